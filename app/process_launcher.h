@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Every external program is started here: a program path and an argument
+// list, never a command string for a shell. A started program can be ended
+// only by the process id remembered here. Tests replace the instance.
+class ProcessLauncher
+{
+public:
+    virtual ~ProcessLauncher() = default;
+
+    // Starts the program detached; its id, or 0 when it could not start.
+    virtual qint64 start_detached(const QString &program, const QStringList &arguments,
+                                  const QString &workingDirectory = QString(),
+                                  const QProcessEnvironment &environment = QProcessEnvironment());
+
+    // Runs the program and waits up to timeoutMs; its exit code, or -1 when it
+    // did not start, crashed or timed out (then it is killed). Standard output
+    // and error go to *output when given.
+    virtual int run(const QString &program, const QStringList &arguments, int timeoutMs,
+                    QByteArray *output = nullptr);
+
+    // Ends a program this launcher started (terminate, then kill after
+    // graceMs). False for an id it did not start.
+    virtual bool end(qint64 pid, int graceMs = 1000);
+
+    static ProcessLauncher &instance();
+    // Tests install a fake; nullptr restores the real launcher. Not owned.
+    static void set_instance(ProcessLauncher *launcher);
+
+protected:
+    QSet<qint64> started_;
+};

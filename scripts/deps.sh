@@ -1,0 +1,22 @@
+# Debian packages the programs and the suite need; sourced by scripts/run and scripts/test.
+ORVANTA_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qtbase5-dev qtbase5-dev-tools libqt5sql5-psql libqt5serialport5-dev qtmultimedia5-dev
+  libqt5svg5-dev qttools5-dev qttools5-dev-tools
+  libopencv-dev libhidapi-dev libssl-dev libpq-dev openssl
+  postgresql postgresql-contrib
+  xvfb xauth fonts-dejavu-core
+)
+
+install_missing_packages() {
+  local missing=()
+  for p in "${ORVANTA_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" = 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "message_presenter.h"
+
+#include <QList>
+
+// Stands in for the message boxes in tests: records each message and answers
+// with a preset button instead of blocking.
+class RecordingPresenter : public MessagePresenter
+{
+public:
+    struct Message
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+    };
+
+    RecordingPresenter() { MessagePresenter::set_instance(this); }
+    ~RecordingPresenter() override { MessagePresenter::set_instance(nullptr); }
+
+    QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        messages.append({icon, title, text});
+        return answer;
+    }
+
+    QList<Message> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
