@@ -70,7 +70,7 @@ void TestSettings::protect_round_trip()
 void TestSettings::tampered_value_counts_as_missing()
 {
     QString sealed = orvanta::protect("secret");
-    const int last = sealed.size() - 3;
+    const int last = sealed.size() / 2; // a data character, not padding bits
     sealed[last] = sealed[last] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QVERIFY(!orvanta::unprotect(sealed).has_value());
     QVERIFY(!orvanta::unprotect("v1:").has_value());
