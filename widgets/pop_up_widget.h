@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QWidget>
+
+// The toast: one line of white text in a dark rounded box that fades in at
+// the bottom-right corner of the first screen, stays a while and fades out.
+// It never takes the focus and stays above the other windows.
+class PopUpWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(double popupOpacity READ getPopupOpacity WRITE setPopupOpacity)
+
+public:
+    explicit PopUpWidget(QWidget *parent = nullptr);
+    ~PopUpWidget() override;
+
+    double getPopupOpacity() const;
+    void setPopupOpacity(double opacity);
+
+    // Timings in milliseconds; 150, 3000 and 1000 unless changed (tests).
+    void setTimings(int fade_in_ms, int stay_ms, int fade_out_ms);
+    int fadeInDuration() const { return fade_in_ms; }
+    int stayDuration() const { return stay_ms; }
+    int fadeOutDuration() const { return fade_out_ms; }
+    bool isHideTimerActive() const { return hide_timer->isActive(); }
+    int hideTimerInterval() const { return hide_timer->interval(); }
+    const QPropertyAnimation *fadeAnimation() const { return &animation; }
+    QString popupText() const { return label.text(); }
+
+public slots:
+    void setPopupText(const QString &text);
+    void show();
+    void show(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void hideAnimation();
+    void hide();
+
+private:
+    void fade_in();
+
+    double popupOpacity = 0.0;
+    QPropertyAnimation animation;
+    QLabel label;
+    QTimer *hide_timer = nullptr;
+    int fade_in_ms = 150;
+    int stay_ms = 3000;
+    int fade_out_ms = 1000;
+};
