@@ -1,0 +1,106 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: fair timing and the output lines
+// that scripts/bench collects.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+// Seconds of one run of `work`; `prepare` runs untimed before it.
+inline double time_once(const std::function<void()> &work, const std::function<void()> &prepare = {})
+{
+    if (prepare)
+        prepare();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n == 0)
+        return 0.0;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Medians of our path and of its baseline, measured alternately after a
+// warm-up of both, so caches, clocks and thread pools treat them alike.
+struct comparison
+{
+    double ours = 0;
+    double baseline = 0;
+    double ratio() const { return baseline > 0 ? ours / baseline : 0; }
+};
+
+inline comparison compare(const std::function<void()> &ours, const std::function<void()> &baseline,
+                          int repetitions = 15, int warm_up = 3,
+                          const std::function<void()> &prepare_ours = {},
+                          const std::function<void()> &prepare_baseline = {})
+{
+    for (int i = 0; i < warm_up; ++i) {
+        time_once(ours, prepare_ours);
+        time_once(baseline, prepare_baseline);
+    }
+    std::vector<double> our_times;
+    std::vector<double> baseline_times;
+    for (int i = 0; i < repetitions; ++i) {
+        our_times.push_back(time_once(ours, prepare_ours));
+        baseline_times.push_back(time_once(baseline, prepare_baseline));
+    }
+    return {median(our_times), median(baseline_times)};
+}
+
+inline void print_ratio(const char *name, double ratio)
+{
+    std::printf("RATIO %s %.3f\n", name, ratio);
+    std::fflush(stdout);
+}
+
+inline void print_value(const char *name, double value, const char *unit)
+{
+    std::printf("VALUE %s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// The throwaway PostgreSQL cluster that scripts/bench starts: the state file
+// named by ORVANTA_PG_STATE holds PGTEST_HOST=, PGTEST_PORT= and PGTEST_DIR=.
+struct pg_cluster
+{
+    QString host;
+    int port = 0;
+    bool available() const { return port > 0; }
+};
+
+inline pg_cluster pg_cluster_from_state()
+{
+    pg_cluster cluster;
+    QFile state(QString::fromLocal8Bit(qgetenv("ORVANTA_PG_STATE")));
+    if (state.fileName().isEmpty() || !state.open(QIODevice::ReadOnly | QIODevice::Text))
+        return cluster;
+    while (!state.atEnd()) {
+        const QString line = QString::fromUtf8(state.readLine()).trimmed();
+        const int equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals);
+        const QString value = line.mid(equals + 1);
+        if (key == QLatin1String("PGTEST_HOST"))
+            cluster.host = value;
+        else if (key == QLatin1String("PGTEST_PORT"))
+            cluster.port = value.toInt();
+    }
+    return cluster;
+}
+
+} // namespace bench

@@ -1,0 +1,55 @@
+#include "contrast_enhancement.h"
+
+#include "common_helpers.h"
+
+#include <QImage>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// The CLAHE object keeps its work buffers between calls; one per thread, as
+// the camera thread and the GUI thread both enhance pictures.
+cv::CLAHE &lightness_equaliser()
+{
+    thread_local cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(3.0, cv::Size(8, 8));
+    return *clahe;
+}
+
+// Equalises plane 0 of a Lab matrix in place.
+void equalise_lightness(cv::Mat &lab)
+{
+    cv::Mat lightness;
+    cv::extractChannel(lab, lightness, 0);
+    cv::Mat equalised;
+    lightness_equaliser().apply(lightness, equalised);
+    cv::insertChannel(equalised, lab, 0);
+}
+
+} // namespace
+
+void apply_clahe(QImage *image)
+{
+    if (!image || image->isNull())
+        return;
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (image->format() == QImage::Format_RGB32) {
+        // The bytes of an RGB32 pixel are B, G, R, X here: convert straight
+        // from them and back into them, without 24-bit copies.
+        cv::Mat pixels = qimage_to_mat(*image, CV_8UC4);
+        cv::Mat lab;
+        cv::cvtColor(pixels, lab, cv::COLOR_BGR2Lab);
+        equalise_lightness(lab);
+        cv::cvtColor(lab, pixels, cv::COLOR_Lab2BGR, 4);
+        return;
+    }
+#endif
+
+    QImage work = image->convertToFormat(QImage::Format_RGB888);
+    cv::Mat pixels = qimage_to_mat(work, CV_8UC3);
+    cv::Mat lab;
+    cv::cvtColor(pixels, lab, cv::COLOR_RGB2Lab);
+    equalise_lightness(lab);
+    cv::cvtColor(lab, pixels, cv::COLOR_Lab2RGB);
+    *image = work.convertToFormat(QImage::Format_RGB32);
+}
