@@ -1,0 +1,215 @@
+#include "message_waiting_widget.h"
+#include "pop_up_widget.h"
+#include "save_delete_progress_widget.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestWidgetOverlays : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toast_uses_its_real_timings();
+    void toast_sits_in_the_screen_corner();
+    void toast_shown_again_stays_for_the_full_time();
+    void toast_show_with_text_fits_the_text();
+
+    void progress_label_texts_data();
+    void progress_label_texts();
+    void abort_flag_is_cleared_by_the_next_run();
+
+    void waiting_overlay_show_and_close_are_idempotent();
+    void waiting_overlay_text_change_while_shown();
+};
+
+void TestWidgetOverlays::toast_uses_its_real_timings()
+{
+    PopUpWidget toast;
+    toast.setPopupText(QStringLiteral("Снимок сохранён"));
+    toast.show();
+    QVERIFY(toast.isVisible());
+    QCOMPARE(toast.fadeAnimation()->duration(), 150);
+    QCOMPARE(toast.fadeAnimation()->endValue().toDouble(), 1.0);
+    QVERIFY(toast.isHideTimerActive());
+    QCOMPARE(toast.hideTimerInterval(), 3000);
+    QVERIFY(toast.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(toast.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // The fade-in leaves it fully visible; the fade-out is one second.
+    QTRY_COMPARE_WITH_TIMEOUT(toast.getPopupOpacity(), 1.0, 2000);
+    QVERIFY(toast.isVisible());
+    QVERIFY(QMetaObject::invokeMethod(&toast, "hideAnimation"));
+    QVERIFY(!toast.isHideTimerActive());
+    QCOMPARE(toast.fadeAnimation()->duration(), 1000);
+    QCOMPARE(toast.fadeAnimation()->endValue().toDouble(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 3000);
+    QCOMPARE(toast.getPopupOpacity(), 0.0);
+}
+
+void TestWidgetOverlays::toast_sits_in_the_screen_corner()
+{
+    PopUpWidget toast;
+    toast.setPopupText(QStringLiteral("Пациент добавлен"));
+    const QSize fitted = toast.size();
+    toast.show();
+    const QRect area = QGuiApplication::screens().first()->availableGeometry();
+    QCOMPARE(toast.geometry(),
+             QRect(area.left() + area.width() - fitted.width() - 36,
+                   area.top() + area.height() - fitted.height() - 36, fitted.width(), fitted.height()));
+    QCOMPARE(toast.popupText(), QStringLiteral("Пациент добавлен"));
+}
+
+void TestWidgetOverlays::toast_shown_again_stays_for_the_full_time()
+{
+    PopUpWidget toast;
+    toast.setTimings(10, 400, 50);
+    toast.setPopupText(QStringLiteral("первое"));
+    toast.show();
+    QTest::qWait(250);
+    toast.setPopupText(QStringLiteral("второе сообщение, длиннее первого"));
+    toast.show();
+    QElapsedTimer since_second;
+    since_second.start();
+    QCOMPARE(toast.popupText(), QStringLiteral("второе сообщение, длиннее первого"));
+
+    // Past the first message's time the toast is still there.
+    QTest::qWait(250);
+    QVERIFY(toast.isVisible());
+    QCOMPARE(toast.getPopupOpacity(), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 2000);
+    QVERIFY(since_second.elapsed() >= 400);
+
+    // A message during the fade-out brings the toast back.
+    toast.setTimings(10, 300, 800);
+    toast.show();
+    QTest::qWait(550);
+    QVERIFY(toast.isVisible());
+    QVERIFY(toast.getPopupOpacity() < 1.0);
+    toast.show();
+    QTRY_COMPARE_WITH_TIMEOUT(toast.getPopupOpacity(), 1.0, 1000);
+    QVERIFY(toast.isVisible());
+    QVERIFY(toast.isHideTimerActive());
+}
+
+void TestWidgetOverlays::toast_show_with_text_fits_the_text()
+{
+    PopUpWidget toast;
+    toast.setPopupText(QStringLiteral("коротко"));
+    const int short_width = toast.width();
+    toast.show(QStringLiteral("Программа будет закрыта через 3 секунды для установки обновления"));
+    QVERIFY(toast.width() > short_width);
+    const QRect area = QGuiApplication::screens().first()->availableGeometry();
+    QCOMPARE(toast.geometry().right(), area.left() + area.width() - 36 - 1);
+    QCOMPARE(toast.popupText(), QStringLiteral("Программа будет закрыта через 3 секунды для установки обновления"));
+}
+
+void TestWidgetOverlays::progress_label_texts_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("delete 3 of 10") << true << 10 << 3 << QStringLiteral("Удалено 3 изображений из 10...");
+    QTest::newRow("save 0 of 5") << false << 5 << 0 << QStringLiteral("Сохранено 0 изображений из 5...");
+    QTest::newRow("save all") << false << 12 << 12 << QStringLiteral("Сохранено 12 изображений из 12...");
+}
+
+void TestWidgetOverlays::progress_label_texts()
+{
+    QFETCH(bool, deleting);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(QString, expected);
+
+    SaveDeleteProgressWidget panel(deleting);
+    QCOMPARE(panel.progressLabel()->text(), deleting ? QStringLiteral("Удалено 0 изображений из 0...")
+                                                     : QStringLiteral("Сохранено 0 изображений из 0..."));
+    panel.setProgressMaximum(maximum);
+    panel.setProgressValue(value);
+    QCOMPARE(panel.progressLabel()->text(), expected);
+    QCOMPARE(panel.getProgressValue(), value);
+    QCOMPARE(panel.progressBar()->value(), value);
+    QCOMPARE(panel.progressBar()->maximum(), maximum);
+}
+
+void TestWidgetOverlays::abort_flag_is_cleared_by_the_next_run()
+{
+    SaveDeleteProgressWidget panel(false);
+    QCOMPARE(panel.panelWidget()->size(), QSize(450, 130));
+    QCOMPARE(panel.panelWidget()->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(panel.abortButton()->text(), QStringLiteral("Прервать"));
+    QVERIFY(!panel.getCancelState());
+
+    // A saving loop: it polls the flag before each picture.
+    panel.setProgressMaximum(5);
+    panel.setProgressValue(0);
+    panel.show();
+    QVERIFY(panel.panelWidget()->isVisible());
+    int saved = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (panel.getCancelState())
+            break;
+        panel.setProgressValue(panel.getProgressValue() + 1);
+        ++saved;
+        if (saved == 2)
+            QTest::mouseClick(panel.abortButton(), Qt::LeftButton);
+    }
+    panel.close();
+    QCOMPARE(saved, 2);
+    QVERIFY(panel.getCancelState());
+    QVERIFY(!panel.panelWidget()->isVisible());
+
+    panel.setProgressValue(0);
+    panel.show();
+    QVERIFY(!panel.getCancelState());
+    panel.close();
+}
+
+void TestWidgetOverlays::waiting_overlay_show_and_close_are_idempotent()
+{
+    MessageWaitingWidget waiting;
+    QCOMPARE(waiting.panelWidget()->size(), QSize(300, 80));
+    QCOMPARE(waiting.text(), QStringLiteral("подождите..."));
+
+    waiting.close(); // not shown: nothing happens
+    QVERIFY(!waiting.isShown());
+    QVERIFY(!waiting.panelWidget()->isVisible());
+
+    waiting.show();
+    waiting.show();
+    QVERIFY(waiting.isShown());
+    QVERIFY(waiting.panelWidget()->isVisible());
+
+    waiting.close();
+    QVERIFY(!waiting.isShown());
+    QVERIFY(!waiting.panelWidget()->isVisible());
+    waiting.close();
+    QVERIFY(!waiting.panelWidget()->isVisible());
+
+    waiting.show();
+    QVERIFY(waiting.panelWidget()->isVisible());
+    waiting.close();
+}
+
+void TestWidgetOverlays::waiting_overlay_text_change_while_shown()
+{
+    MessageWaitingWidget waiting;
+    waiting.show();
+    waiting.show(QStringLiteral("Загрузка атласа..."));
+    QVERIFY(waiting.isShown());
+    QCOMPARE(waiting.text(), QStringLiteral("Загрузка атласа..."));
+    waiting.close();
+    // The text stays for later plain show() calls.
+    waiting.show();
+    QCOMPARE(waiting.text(), QStringLiteral("Загрузка атласа..."));
+    waiting.close();
+}
+
+QTEST_MAIN(TestWidgetOverlays)
+#include "test_widget_overlays.moc"

@@ -1,0 +1,6 @@
+#include "error_animated_combo_box.h"
+
+ErrorAnimatedComboBox::ErrorAnimatedComboBox(QWidget *parent)
+    : ErrorAnimatedField<NoneAutofocusComboBox>(parent, "QComboBox")
+{
+}

@@ -1,0 +1,90 @@
+#include "language_chooser.h"
+
+#include "data_folder.h"
+#include "globals.h"
+#include "pop_up_widget.h"
+
+#include <QAction>
+#include <QDir>
+#include <QSettings>
+
+namespace {
+
+const char *const language_group = "Other_settings";
+const char *const language_key = "language";
+const char *const default_language = "Rus (Рус)";
+
+QString saved_language()
+{
+    QSettings settings(menu_settings_file_path(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    settings.beginGroup(QLatin1String(language_group));
+    return settings.value(QLatin1String(language_key), QString::fromUtf8(default_language)).toString();
+}
+
+void save_language(const QString &name)
+{
+    QSettings settings(menu_settings_file_path(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    settings.beginGroup(QLatin1String(language_group));
+    settings.setValue(QLatin1String(language_key), name);
+    settings.endGroup();
+    settings.sync();
+}
+
+} // namespace
+
+LanguageChooser::LanguageChooser(QWidget *parent)
+    : QDialog(parent, Qt::WindowStaysOnTopHint)
+{
+}
+
+QString LanguageChooser::currentLanguageFile() const
+{
+    return current_language_file;
+}
+
+QMap<QAction *, QString> LanguageChooser::actionsList()
+{
+    actions.clear();
+    current_language_file.clear();
+
+    const QDir folder(orvanta::program_file(QStringLiteral("translations")));
+    const QFileInfoList files =
+        folder.entryInfoList(QStringList{QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString path = file.absoluteFilePath();
+        const QString chosen = saved_language();
+        QTranslator reader;
+        QString name;
+        if (reader.load(path))
+            name = reader.translate("MainWindow", "Язык");
+        if (name == chosen)
+            current_language_file = path;
+
+        auto *action = new QAction(name, this);
+        action->setCheckable(true);
+        action->setChecked(false);
+        actions.insert(action, name);
+        connect(action, &QAction::triggered, this, [this, action, name] { on_language_chosen(action, name); });
+    }
+
+    if (current_language_file.isEmpty())
+        translator.load(static_cast<const uchar *>(nullptr), 0); // empties it: no file has the saved language
+    else
+        translator.load(current_language_file);
+    return actions;
+}
+
+void LanguageChooser::on_language_chosen(QAction *action, const QString &name)
+{
+    for (QAction *other : actions.keys())
+        other->setChecked(false);
+    action->setChecked(true);
+
+    if (popup_widget) {
+        popup_widget->setPopupText(tr("Языковой пакет %1 применится после перезапуска программы").arg(name));
+        popup_widget->show();
+    }
+    save_language(name);
+}

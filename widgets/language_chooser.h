@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+#include <QTranslator>
+
+class QAction;
+
+// Offers the languages of the translation files shipped in the "translations"
+// folder beside the program, one checkable action per file, and remembers
+// the user's choice in menu_settings.ini. A choice applies at the next start;
+// meanwhile the translator holds the language chosen earlier. Never shown.
+class LanguageChooser : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LanguageChooser(QWidget *parent = nullptr);
+
+    // Full path of the file whose language is the saved choice; empty when none.
+    QString currentLanguageFile() const;
+
+    // Translations of the chosen language, for texts translated in code.
+    QTranslator translator;
+
+public slots:
+    // Builds a new set of actions (earlier ones stay alive and working, owned
+    // by the chooser) and returns the action -> language name map.
+    QMap<QAction *, QString> actionsList();
+
+private:
+    void on_language_chosen(QAction *action, const QString &name);
+
+    QMap<QAction *, QString> actions;
+    QString current_language_file;
+};

@@ -1,0 +1,6 @@
+#include "none_autofocus_combo_box.h"
+
+NoneAutofocusComboBox::NoneAutofocusComboBox(QWidget *parent)
+    : NoneAutofocusField<QComboBox>(parent)
+{
+}
