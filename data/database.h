@@ -1,0 +1,131 @@
+#pragma once
+
+#include "database_target.h"
+#include "doctor_info.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+class QSqlQuery;
+class PatientsTableModel;
+
+Q_DECLARE_METATYPE(database_target::TargetName)
+
+// The one object that talks to PostgreSQL. It lives in a thread of its own;
+// the rest of the program reaches it only through queued signals connected
+// to its slots and learns the outcome only from its signals.
+//
+// The implementation is split by concern into database_*.cpp files:
+// connection (construction, switches, shared helpers), bootstrap (start-up
+// sequence), schema, seeds, replication (node identity, central and update
+// servers) and login; the record requests add files of their own.
+class database : public QObject, public database_target
+{
+    Q_OBJECT
+
+public:
+    // Application mode from settings.ini [Main] application_mode.
+    enum application_mode_kind { server_mode = 0, other_mode = 1, local_mode = 2 };
+
+    explicit database(QObject *parent = nullptr);
+    ~database() override;
+
+    int application_mode() const { return app_mode_; }
+    QString replication_host() const { return server_host_; }
+    QString company_id() const { return company_id_; }
+    int node_number() const { return node_number_; }
+    bool is_connected() const { return connected_; }
+
+    // Fixed database and connection names.
+    static const QString local_connection_name;
+    static const QString temp_connection_name;
+    static const QString atlas_database_name;
+    static const QString main_database_name;
+    static const QString metadata_database_name;
+    static const int progress_steps = 38;
+
+public slots:
+    bool initialize_db();
+    bool get_update_version();
+    bool open_atlas();
+    bool open_orvanta_DB();
+    bool add_admin();
+    bool add_test_doctor();
+    bool add_test_patient();
+    bool add_test_act();
+    bool on_verify_user(QString login, QString password);
+    bool check_server_connection();
+
+signals:
+    void database_warned(QString warning_header, QString warning_text);
+    void database_failed(QString error_header, QString error_text);
+    void database_connected();
+    void database_connection_progress_changed(QString caption, int value, int max_value = 0);
+    void query_started();
+    void query_finished();
+    void user_verified(doctor_info info);
+    void server_connection_checked(bool server_connected);
+    void update_version_recieved(QString ver_name, int ver_num);
+    void update_server_unavailable();
+    void setting_serie_id(int serie_id);
+    void delete_progress_changed(int value);
+
+private:
+    // --- shared by every request (database_connection.cpp) ---
+    // Convention of the record requests: false (after the warning) when the
+    // start-up has not succeeded.
+    bool require_connection();
+    // "Ошибка при выполнении запроса" with the operation's phrase and the
+    // driver's text.
+    void report_query_failure(const QString &phrase, const QSqlError &error);
+    // True when the statement failed with the given SQLSTATE.
+    static bool failed_with(const QSqlQuery &query, const char *sqlstate);
+    // The working connection, registered once per worker and reused, so
+    // models handed out on it keep working across a new start-up.
+    QSqlDatabase &working_connection();
+    bool switch_working_database(const QString &name);
+    // A fresh "temp_connection" for one remote operation; release it when done.
+    QSqlDatabase register_temp_connection();
+    static void release_temp_connection(QSqlDatabase &db);
+    // Opens db on a remote server; "default" means the replication host and
+    // is written back into host.
+    bool open_server_database(QSqlDatabase &db, const QString &database_name, QString &host);
+
+    // --- start-up sequence (database_bootstrap.cpp) ---
+    bool connect_and_prepare();
+    bool prepare_atlas_database(int &step);
+    bool prepare_main_database(int &step);
+    bool read_node_number();
+    void report_progress(const QString &caption, int step);
+    void end_progress();
+    // Runs a fixed DDL statement; a tolerated SQLSTATE counts as done.
+    bool exec_schema(const QString &statement, const char *tolerated, const QString &failure_phrase);
+
+    // --- seeds (database_seeds.cpp) ---
+    bool seed_atlas_examples();
+    void sync_atlas_names(QSqlQuery &query);
+    bool insert_seed_doctor(int id, const QString &name, const QString &institution, const QString &login,
+                            const QString &password_key, const QString &role);
+    bool insert_test_picture(int n);
+
+    // --- replication and remote servers (database_replication.cpp) ---
+    QString node_number_text() const;
+    bool restart_sequence(const QString &sequence, const QString &table, bool by_node);
+    bool check_node_registration(bool server_mode_requested);
+    bool request_initial_load(bool server_mode_requested);
+    bool ping_host(const QString &host);
+
+    QSqlDatabase db_;
+    PatientsTableModel *patients_model_ = nullptr;
+    int app_mode_ = local_mode;
+    QString server_host_;
+    QString company_id_;
+    QString local_host_;
+    int local_port_ = 0;
+    QString local_user_;
+    QString local_password_;
+    int node_number_ = -1;
+    bool connected_ = false;
+};

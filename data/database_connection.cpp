@@ -1,0 +1,120 @@
+// Construction, the working connection, its database switches and the
+// helpers every request of the worker shares.
+
+#include "database.h"
+
+#include "globals.h"
+#include "installation_settings.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+const QString database::local_connection_name = QStringLiteral("local_connection");
+const QString database::temp_connection_name = QStringLiteral("temp_connection");
+const QString database::atlas_database_name = QStringLiteral("Corvessa atlas");
+const QString database::main_database_name = QStringLiteral("Corvessa Orvanta");
+const QString database::metadata_database_name = QStringLiteral("Corvessa Metadata DB");
+
+database::database(QObject *parent) : QObject(parent)
+{
+    // The types this worker sends across threads; registering twice is harmless.
+    qRegisterMetaType<doctor_info>("doctor_info");
+    qRegisterMetaType<database::TargetName>("database::TargetName");
+
+    const QString mode = settings_value(QStringLiteral("application_mode"), QStringLiteral("local"),
+                                        QStringLiteral("Main")).toString();
+    if (mode == QLatin1String("server"))
+        app_mode_ = server_mode;
+    else if (mode == QLatin1String("local"))
+        app_mode_ = local_mode;
+    else
+        app_mode_ = other_mode;
+    company_id_ = settings_value(QStringLiteral("company_id"), QStringLiteral("-1"), QStringLiteral("Installation")).toString();
+    server_host_ = settings_value(QStringLiteral("hostname"), QStringLiteral("localhost"), QStringLiteral("Main")).toString();
+}
+
+// The registrations stay until the process ends; only our handle goes.
+database::~database() = default;
+
+bool database::require_connection()
+{
+    if (connected_)
+        return true;
+    emit database_warned(QStringLiteral("Отсутствует подключение к базе данных"),
+                         QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к "
+                                        "системному администратору"));
+    return false;
+}
+
+void database::report_query_failure(const QString &phrase, const QSqlError &error)
+{
+    emit database_failed(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
+}
+
+bool database::failed_with(const QSqlQuery &query, const char *sqlstate)
+{
+    return sqlstate && query.lastError().nativeErrorCode() == QLatin1String(sqlstate);
+}
+
+QSqlDatabase &database::working_connection()
+{
+    // Registering the name again would disable every model already built on
+    // the old handle, so a worker registers it once and then only reopens it.
+    if (!db_.isValid())
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), local_connection_name);
+    return db_;
+}
+
+bool database::switch_working_database(const QString &name)
+{
+    QSqlDatabase &db = working_connection();
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(name);
+    return db.open();
+}
+
+bool database::open_atlas()
+{
+    connected_ = switch_working_database(atlas_database_name);
+    if (!connected_) {
+        emit database_failed(QStringLiteral("Не удалось подключиться к базе данных Corvessa atlas"),
+                             QStringLiteral("Ошибка при подключении: ") + db_.lastError().text());
+        db_.close();
+    }
+    return connected_;
+}
+
+bool database::open_orvanta_DB()
+{
+    connected_ = switch_working_database(main_database_name);
+    if (!connected_) {
+        emit database_failed(QStringLiteral("Не удалось подключиться к базе данных Corvessa Orvanta"),
+                             QStringLiteral("Ошибка при подключении: ") + db_.lastError().text());
+        db_.close();
+    }
+    return connected_;
+}
+
+QSqlDatabase database::register_temp_connection()
+{
+    return QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), temp_connection_name);
+}
+
+void database::release_temp_connection(QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+bool database::open_server_database(QSqlDatabase &db, const QString &database_name, QString &host)
+{
+    if (host == QLatin1String("default"))
+        host = server_host_;
+    installation::apply(db, installation::remote_server(host));
+    db.setDatabaseName(database_name);
+    return db.open();
+}

@@ -1,0 +1,73 @@
+#include "installation_settings.h"
+
+#include "globals.h"
+#include "protection.h"
+
+#include <QSqlDatabase>
+
+namespace installation {
+namespace {
+
+const QString group = QStringLiteral("Installation");
+
+QString text_setting(const QString &key, const QString &fallback)
+{
+    const QString value = settings_value(key, fallback, group).toString().trimmed();
+    return value.isEmpty() ? fallback : value;
+}
+
+int port_setting(const QString &key)
+{
+    bool ok = false;
+    const int port = settings_value(key, 5432, group).toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : 5432;
+}
+
+QString password_setting(const QString &key)
+{
+    const std::optional<QByteArray> secret = orvanta::read_protected_setting(settings_file_path(), group, key);
+    return secret ? QString::fromUtf8(*secret) : QString();
+}
+
+} // namespace
+
+endpoint local_server()
+{
+    endpoint where;
+    where.host = text_setting(QStringLiteral("local_host"), QStringLiteral("localhost"));
+    where.port = port_setting(QStringLiteral("local_port"));
+    where.user = text_setting(QStringLiteral("local_user"), QStringLiteral("postgres"));
+    where.password = password_setting(QStringLiteral("local_password"));
+    return where;
+}
+
+endpoint remote_server(const QString &host)
+{
+    endpoint where;
+    where.host = host;
+    where.port = port_setting(QStringLiteral("server_port"));
+    where.user = text_setting(QStringLiteral("server_user"), QStringLiteral("postgres"));
+    where.password = password_setting(QStringLiteral("server_password"));
+    return where;
+}
+
+QString update_host()
+{
+    return settings_value(QStringLiteral("update_host"), QString(), group).toString().trimmed();
+}
+
+std::optional<QByteArray> initial_password(const QString &key)
+{
+    return orvanta::read_protected_setting(settings_file_path(), group, key);
+}
+
+void apply(QSqlDatabase &db, const endpoint &where)
+{
+    db.setHostName(where.host);
+    db.setPort(where.port);
+    db.setUserName(where.user);
+    db.setPassword(where.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connect_timeout_seconds));
+}
+
+} // namespace installation
