@@ -1,0 +1,41 @@
+#pragma once
+
+#include "message_code.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// One message of the enrolment protocol: the code byte and the text bytes.
+struct EnrolmentMessage
+{
+    quint8 code = 0;
+    QByteArray text;
+
+    // The text as the peer meant it: UTF-8, cut at the first zero byte.
+    QString decoded_text() const;
+};
+
+// A frame on the wire: signed 32-bit little-endian length of what follows,
+// then the message (code byte and text).
+QByteArray encode_frame(const QByteArray &message);
+QByteArray encode_message(MessageCode code, const QByteArray &text);
+
+// Reassembles messages from bytes as they arrive, in any split or merge.
+class FrameDecoder
+{
+public:
+    void feed(const QByteArray &bytes);
+
+    // The next complete message, or nothing until more bytes arrive.
+    std::optional<EnrolmentMessage> next();
+
+    // A negative length was read: nothing of this connection can be trusted
+    // any more, and no further message is handed out.
+    bool broken() const { return expectedLength < 0; }
+
+private:
+    QByteArray receiveBuffer;
+    // Length of the frame being awaited; 0 means that the next 4 bytes are a length.
+    qint32 expectedLength = 0;
+};
