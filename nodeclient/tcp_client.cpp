@@ -113,9 +113,10 @@ bool TcpClient::start(const QStringList &arguments)
     const QString outcome = outcome_key(request);
     if (!outcome.isEmpty())
         write_installation(outcome, error);
-    // A clear password an installer left behind is sealed now, whatever the
-    // request, so it does not wait in the file for a later password run.
-    settings.company_password();
+    // Read once, now: a clear password an installer left behind is sealed at
+    // once, whatever the request, instead of waiting in the file for a later
+    // password run.
+    companyPassword = settings.company_password();
 
     const QString hostname = settings.text(main_group, QStringLiteral("hostname"));
     if (hostname == missing) {
@@ -289,7 +290,7 @@ void TcpClient::sendDatabasePassword()
 {
     log.writeLog(QStringLiteral("Database name setted on server"));
     log.writeLog(QStringLiteral("Acquiring password entrance"));
-    const std::optional<QByteArray> password = settings.company_password();
+    const std::optional<QByteArray> &password = companyPassword;
     if (!password) {
         log.writeLog(QStringLiteral("Failed acquiring user password entrance"));
         end_without_reply(password_unreadable());

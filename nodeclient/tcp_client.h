@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class QHostAddress;
 class QTcpSocket;
 class QTimer;
@@ -96,6 +98,8 @@ private:
     ClientLog log;
     QTimer *timeLimit;
     Request request = NoRequest;
+    // The company's database password for this run; never logged.
+    std::optional<QByteArray> companyPassword;
     bool runFinished = false;
     bool processingScheduled = false;
     bool connectionLost = false;

@@ -300,29 +300,33 @@ void TestNodeclientRuns::password_sequences_data()
     QTest::addColumn<QList<ServerStep>>("script");
     QTest::addColumn<QList<quint8>>("sentCodes");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("sealedBefore");
 
     const ServerStep companyId{{Frame::frame(13)}};
     const ServerStep password{{Frame::frame(15)}};
     auto final = [](quint8 code) { return ServerStep{{Frame::frame(code)}}; };
 
     QTest::newRow("check accepted") << "2" << QList<ServerStep>{companyId, password, final(18)}
-                                    << QList<quint8>{12, 14, 16} << QStringList{"password_state=accepted"};
+                                    << QList<quint8>{12, 14, 16} << QStringList{"password_state=accepted"} << false;
     QTest::newRow("check rejected") << "2" << QList<ServerStep>{companyId, password, final(17)}
-                                    << QList<quint8>{12, 14, 16} << QStringList{"password_state=rejected"};
+                                    << QList<quint8>{12, 14, 16} << QStringList{"password_state=rejected"} << false;
     QTest::newRow("setting succeeded") << "4" << QList<ServerStep>{companyId, password, final(10)}
                                        << QList<quint8>{12, 14, 9}
-                                       << QStringList{"password_state=setting_succeed"};
+                                       << QStringList{"password_state=setting_succeed"} << false;
     QTest::newRow("setting failed") << "4" << QList<ServerStep>{companyId, password, final(11)}
-                                    << QList<quint8>{12, 14, 9} << QStringList{"password_state=setting_failed"};
+                                    << QList<quint8>{12, 14, 9} << QStringList{"password_state=setting_failed"} << false;
     QTest::newRow("both questions in one read")
         << "2" << QList<ServerStep>{ServerStep{{Frame::frame(13) + Frame::frame(15)}}, ServerStep{}, final(18)}
-        << QList<quint8>{12, 14, 16} << QStringList{"password_state=accepted"};
+        << QList<quint8>{12, 14, 16} << QStringList{"password_state=accepted"} << false;
     QTest::newRow("server error ends the sequence early")
         << "2" << QList<ServerStep>{final(2)} << QList<quint8>{12}
-        << QStringList{"password_state=error", "server_state=error"};
+        << QStringList{"password_state=error", "server_state=error"} << false;
     QTest::newRow("password asked after the status request")
         << "0" << QList<ServerStep>{password, ServerStep{{Frame::frame(1, "9")}}} << QList<quint8>{0, 16}
-        << QStringList{"server_state=connected"};
+        << QStringList{"server_state=connected"} << false;
+    QTest::newRow("password sealed by an earlier run")
+        << "4" << QList<ServerStep>{companyId, password, final(10)} << QList<quint8>{12, 14, 9}
+        << QStringList{"password_state=setting_succeed"} << true;
 }
 
 void TestNodeclientRuns::password_sequences()
@@ -331,8 +335,12 @@ void TestNodeclientRuns::password_sequences()
     QFETCH(QList<ServerStep>, script);
     QFETCH(QList<quint8>, sentCodes);
     QFETCH(QStringList, expected);
+    QFETCH(bool, sealedBefore);
 
     prepare_station();
+    if (sealedBefore)
+        QVERIFY(orvanta::write_protected_setting(settings_file_path(), installation, "company_password",
+                                                 company_password));
     server->set_script(script);
     const RunResult run = run_client({argument});
     QVERIFY(run.finished);
@@ -366,74 +374,82 @@ void TestNodeclientRuns::password_sequences()
 void TestNodeclientRuns::local_failures_data()
 {
     QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("remove");      // "Group/key" taken out before the run
-    QTest::addColumn<QString>("hostname");
+    QTest::addColumn<QString>("change"); // "Group/key" removed or "Group/key=value" set before the run
+    QTest::addColumn<bool>("nobodyListening");
     QTest::addColumn<QList<ServerStep>>("script");
     QTest::addColumn<QList<quint8>>("sentCodes");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<QStringList>("expected");
 
     const QList<ServerStep> questions{ServerStep{{Frame::frame(13)}}, ServerStep{{Frame::frame(15)}}};
+    const QString passwordUnreadable =
+        QString::fromUtf8("Installation/error_text=Не удалось считать пароль базы данных компании.");
 
     QTest::newRow("node id missing")
-        << "2" << "Main/node_id" << "127.0.0.1" << QList<ServerStep>{} << QList<quint8>{}
-        << "Failed acquiring node ID"
+        << "2" << "Main/node_id" << false << QList<ServerStep>{} << QList<quint8>{} << "Failed acquiring node ID"
         << QStringList{"Installation/db_connection=error", "Installation/password_state=error",
                        QString::fromUtf8("Installation/error_text=Не удалось считать ID узла.")};
     QTest::newRow("company id missing")
-        << "4" << "Installation/company_id" << "127.0.0.1" << questions << QList<quint8>{12}
+        << "4" << "Installation/company_id" << false << questions << QList<quint8>{12}
         << "Failed acquiring company ID"
         << QStringList{"Installation/db_connection=error", "Installation/password_state=error",
                        QString::fromUtf8("Installation/error_text=Не удалось считать ID компании.")};
     QTest::newRow("password missing")
-        << "2" << "Installation/company_password" << "127.0.0.1" << questions << QList<quint8>{12, 14}
+        << "2" << "Installation/company_password" << false << questions << QList<quint8>{12, 14}
         << "Failed acquiring user password entrance"
-        << QStringList{"Installation/password_state=error", "Installation/db_connection=connected"};
+        << QStringList{"Installation/password_state=error", "Installation/db_connection=connected",
+                       passwordUnreadable};
+    QTest::newRow("password sealed with another key")
+        << "4" << "Installation/company_password=v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" << false
+        << questions << QList<quint8>{12, 14} << "Failed acquiring user password entrance"
+        << QStringList{"Installation/password_state=error", passwordUnreadable};
     QTest::newRow("company name missing, registration")
-        << "1" << "Installation/company_name" << "127.0.0.1" << QList<ServerStep>{} << QList<quint8>{}
+        << "1" << "Installation/company_name" << false << QList<ServerStep>{} << QList<quint8>{}
         << "Check database registration requested"
         << QStringList{"Installation/db_registration=error",
                        QString::fromUtf8("Installation/error_text=Не удалось считать название компании.")};
     QTest::newRow("company name missing, creation")
-        << "3" << "Installation/company_name" << "127.0.0.1" << QList<ServerStep>{} << QList<quint8>{}
+        << "3" << "Installation/company_name" << false << QList<ServerStep>{} << QList<quint8>{}
         << "Database creation requested"
         << QStringList{"Installation/db_connection=error",
                        QString::fromUtf8("Installation/error_text=Не удалось считать название компании.")};
     QTest::newRow("server address missing")
-        << "1" << "Main/hostname" << "" << QList<ServerStep>{} << QList<quint8>{} << "Cannot read server name"
+        << "1" << "Main/hostname" << false << QList<ServerStep>{} << QList<quint8>{} << "Cannot read server name"
         << QStringList{"Installation/server_state=disconnected", "Installation/db_registration=error"};
     QTest::newRow("server given by name")
-        << "0" << "" << "localhost" << QList<ServerStep>{} << QList<quint8>{} << "Cannot connect to the server"
-        << QStringList{"Installation/server_state=disconnected"};
+        << "0" << "Main/hostname=localhost" << false << QList<ServerStep>{} << QList<quint8>{}
+        << "Cannot connect to the server" << QStringList{"Installation/server_state=disconnected"};
     QTest::newRow("nobody listening")
-        << "2" << "" << "closed" << QList<ServerStep>{} << QList<quint8>{} << "Cannot connect to the server"
+        << "2" << "" << true << QList<ServerStep>{} << QList<quint8>{} << "Cannot connect to the server"
         << QStringList{"Installation/server_state=disconnected", "Installation/password_state=error"};
 }
 
 void TestNodeclientRuns::local_failures()
 {
     QFETCH(QString, argument);
-    QFETCH(QString, remove);
-    QFETCH(QString, hostname);
+    QFETCH(QString, change);
+    QFETCH(bool, nobodyListening);
     QFETCH(QList<ServerStep>, script);
     QFETCH(QList<quint8>, sentCodes);
     QFETCH(QString, logLine);
     QFETCH(QStringList, expected);
 
     prepare_station();
-    if (hostname == "closed") {
+    if (nobodyListening) {
         // A port that was free a moment ago and has no listener now.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         clientPort = probe.serverPort();
         probe.close();
-    } else if (!hostname.isEmpty()) {
-        set_settings_value("hostname", hostname, "Main");
     }
-    if (!remove.isEmpty()) {
+    if (!change.isEmpty()) {
         QSettings settings(settings_file_path(), QSettings::IniFormat);
         settings.setIniCodec("UTF-8");
-        settings.remove(remove);
+        const int equals = change.indexOf('=');
+        if (equals < 0)
+            settings.remove(change);
+        else
+            settings.setValue(change.left(equals), change.mid(equals + 1));
     }
     server->set_script(script);
 
