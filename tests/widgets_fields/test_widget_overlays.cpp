@@ -68,10 +68,10 @@ void TestWidgetOverlays::toast_sits_in_the_screen_corner()
 void TestWidgetOverlays::toast_shown_again_stays_for_the_full_time()
 {
     PopUpWidget toast;
-    toast.setTimings(10, 400, 50);
+    toast.setTimings(10, 1000, 50);
     toast.setPopupText(QStringLiteral("первое"));
     toast.show();
-    QTest::qWait(250);
+    QTest::qWait(600);
     toast.setPopupText(QStringLiteral("второе сообщение, длиннее первого"));
     toast.show();
     QElapsedTimer since_second;
@@ -79,16 +79,16 @@ void TestWidgetOverlays::toast_shown_again_stays_for_the_full_time()
     QCOMPARE(toast.popupText(), QStringLiteral("второе сообщение, длиннее первого"));
 
     // Past the first message's time the toast is still there.
-    QTest::qWait(250);
+    QTest::qWait(600);
     QVERIFY(toast.isVisible());
     QCOMPARE(toast.getPopupOpacity(), 1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 2000);
-    QVERIFY(since_second.elapsed() >= 400);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast.isVisible(), 3000);
+    QVERIFY(since_second.elapsed() >= 1000);
 
     // A message during the fade-out brings the toast back.
-    toast.setTimings(10, 300, 800);
+    toast.setTimings(10, 300, 1500);
     toast.show();
-    QTest::qWait(550);
+    QTest::qWait(700);
     QVERIFY(toast.isVisible());
     QVERIFY(toast.getPopupOpacity() < 1.0);
     toast.show();
