@@ -47,6 +47,7 @@ QString LanguageChooser::currentLanguageFile() const
 QMap<QAction *, QString> LanguageChooser::actionsList()
 {
     actions.clear();
+    ordered_actions.clear();
     current_language_file.clear();
 
     const QDir folder(orvanta::program_file(QStringLiteral("translations")));
@@ -66,6 +67,7 @@ QMap<QAction *, QString> LanguageChooser::actionsList()
         action->setCheckable(true);
         action->setChecked(false);
         actions.insert(action, name);
+        ordered_actions.append(action);
         connect(action, &QAction::triggered, this, [this, action, name] { on_language_chosen(action, name); });
     }
 

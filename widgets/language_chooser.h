@@ -19,6 +19,8 @@ public:
 
     // Full path of the file whose language is the saved choice; empty when none.
     QString currentLanguageFile() const;
+    // The actions of the last actionsList() call in file name order, for menus.
+    QList<QAction *> actionsInFileOrder() const { return ordered_actions; }
 
     // Translations of the chosen language, for texts translated in code.
     QTranslator translator;
@@ -32,5 +34,6 @@ private:
     void on_language_chosen(QAction *action, const QString &name);
 
     QMap<QAction *, QString> actions;
+    QList<QAction *> ordered_actions;
     QString current_language_file;
 };

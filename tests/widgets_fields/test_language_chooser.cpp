@@ -128,6 +128,10 @@ void TestLanguageChooser::files_beside_the_program_are_offered()
         QVERIFY(it.key()->isCheckable());
         QVERIFY(!it.key()->isChecked());
     }
+    const QList<QAction *> ordered = chooser.actionsInFileOrder();
+    QCOMPARE(ordered.size(), 2);
+    QCOMPARE(ordered[0]->text(), QStringLiteral("English (Eng)"));
+    QCOMPARE(ordered[1]->text(), QStringLiteral("Қазақ (Қаз)"));
     // The default choice "Rus (Рус)" names no file.
     QCOMPARE(chooser.currentLanguageFile(), QString());
     QVERIFY(chooser.translator.isEmpty());
