@@ -58,6 +58,14 @@ public slots:
     bool on_verify_user(QString login, QString password);
     bool check_server_connection();
 
+    // Record requests: each concern declares its slots in its own block and
+    // implements them in its own database_<concern>.cpp.
+    // -- doctors --
+    // -- patients --
+    // -- studies --
+    // -- atlas --
+    // -- pictures and media --
+
 signals:
     void database_warned(QString warning_header, QString warning_text);
     void database_failed(QString error_header, QString error_text);
@@ -71,6 +79,13 @@ signals:
     void update_server_unavailable();
     void setting_serie_id(int serie_id);
     void delete_progress_changed(int value);
+
+    // Answers of the record requests, one block per concern.
+    // -- doctors --
+    // -- patients --
+    // -- studies --
+    // -- atlas --
+    // -- pictures and media --
 
 private:
     // --- shared by every request (database_connection.cpp) ---
@@ -116,6 +131,13 @@ private:
     bool check_node_registration(bool server_mode_requested);
     bool request_initial_load(bool server_mode_requested);
     bool ping_host(const QString &host);
+
+    // --- helpers of the record requests, one block per concern ---
+    // -- doctors --
+    // -- patients --
+    // -- studies --
+    // -- atlas --
+    // -- pictures and media --
 
     QSqlDatabase db_;
     PatientsTableModel *patients_model_ = nullptr;

@@ -255,6 +255,36 @@ private slots:
         current_user.reset_to_nobody();
     }
 
+    // ---- construction -------------------------------------------------------------
+
+    void settings_decide_mode_data()
+    {
+        QTest::addColumn<QVariant>("application_mode");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("no settings") << QVariant() << int(database::local_mode);
+        QTest::newRow("server") << QVariant(QStringLiteral("server")) << int(database::server_mode);
+        QTest::newRow("letter case differs") << QVariant(QStringLiteral("Server")) << int(database::other_mode);
+        QTest::newRow("local") << QVariant(QStringLiteral("local")) << int(database::local_mode);
+        QTest::newRow("anything else") << QVariant(QStringLiteral("clinic")) << int(database::other_mode);
+    }
+
+    void settings_decide_mode()
+    {
+        QFETCH(QVariant, application_mode);
+        QFETCH(int, mode);
+        if (application_mode.isValid())
+            set_main(QStringLiteral("application_mode"), application_mode);
+        else
+            QFile::remove(settings_file_path());
+        const database db;
+        QCOMPARE(db.application_mode(), mode);
+        QVERIFY(!db.is_connected());
+        if (!application_mode.isValid()) {
+            QCOMPARE(db.replication_host(), QStringLiteral("localhost"));
+            QCOMPARE(db.company_id(), QStringLiteral("-1"));
+        }
+    }
+
     // ---- start-up and bootstrap -------------------------------------------------
 
     void first_start_creates_schema_and_seeds()
@@ -802,7 +832,8 @@ private slots:
 
         QCOMPARE(w.relay.log.count(QStringLiteral("connected")), 1);
         QVERIFY(!current_user.get().registered);
-        QVERIFY2(elapsed < 25000, qPrintable(QString::number(elapsed)));
+        // The connect timeout, not a refusal, ended the attempt, and it ended it.
+        QVERIFY2(elapsed >= 9000 && elapsed < 25000, qPrintable(QString::number(elapsed)));
         QCOMPARE(rows(atlas_db, QStringLiteral("SELECT count(*) FROM sym_table_reload_request")),
                  QStringList{QStringLiteral("0")});
     }
