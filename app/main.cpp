@@ -2,6 +2,7 @@
 #include "single_instance_guard.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 int main(int argc, char *argv[])
@@ -20,6 +21,10 @@ int main(int argc, char *argv[])
 
     // The main window takes this place once it exists.
     QWidget frame;
+    // Also sized to the screen, for displays without a window manager that
+    // would honour the full-screen state.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.setGeometry(screen->geometry());
     frame.setWindowState(Qt::WindowFullScreen | Qt::WindowActive);
     frame.show();
     return app.exec();
