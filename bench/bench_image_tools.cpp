@@ -45,7 +45,7 @@ void bench_wavelength_filter(const QImage &source)
     cv::Mat pixels = qimage_to_mat(theirs, CV_8UC4);
 
     const bench::comparison result = bench::compare([&] { apply_wavelength_filter(&ours, wavelength); },
-                                                    [&] { cv::LUT(pixels, lut, pixels); }, 25, 5);
+                                                    [&] { cv::LUT(pixels, lut, pixels); }, 41, 5);
     bench::print_ratio("wavelength_filter", result.ratio());
 }
 
@@ -69,7 +69,7 @@ void bench_clahe(const QImage &source)
 
     QImage ours;
     const bench::comparison result = bench::compare(
-        [&] { apply_clahe(&ours); }, baseline, 15, 3, [&] { ours = source.copy(); },
+        [&] { apply_clahe(&ours); }, baseline, 31, 3, [&] { ours = source.copy(); },
         [&] { original.copyTo(baseline_pixels); });
     bench::print_ratio("clahe", result.ratio());
 }

@@ -34,8 +34,9 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Medians of our path and of its baseline, measured alternately after a
-// warm-up of both, so caches, clocks and thread pools treat them alike.
+// Medians of our path and of its baseline, measured alternately (each goes
+// first every other round) after a warm-up of both, so caches, clocks,
+// thread pools and the load of the machine treat them alike.
 struct comparison
 {
     double ours = 0;
@@ -44,7 +45,7 @@ struct comparison
 };
 
 inline comparison compare(const std::function<void()> &ours, const std::function<void()> &baseline,
-                          int repetitions = 15, int warm_up = 3,
+                          int repetitions = 21, int warm_up = 3,
                           const std::function<void()> &prepare_ours = {},
                           const std::function<void()> &prepare_baseline = {})
 {
@@ -55,8 +56,13 @@ inline comparison compare(const std::function<void()> &ours, const std::function
     std::vector<double> our_times;
     std::vector<double> baseline_times;
     for (int i = 0; i < repetitions; ++i) {
-        our_times.push_back(time_once(ours, prepare_ours));
-        baseline_times.push_back(time_once(baseline, prepare_baseline));
+        if (i % 2) {
+            baseline_times.push_back(time_once(baseline, prepare_baseline));
+            our_times.push_back(time_once(ours, prepare_ours));
+        } else {
+            our_times.push_back(time_once(ours, prepare_ours));
+            baseline_times.push_back(time_once(baseline, prepare_baseline));
+        }
     }
     return {median(our_times), median(baseline_times)};
 }

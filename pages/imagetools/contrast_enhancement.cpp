@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace {
 
@@ -15,14 +16,15 @@ cv::CLAHE &lightness_equaliser()
     return *clahe;
 }
 
-// Equalises plane 0 of a Lab matrix in place.
+// Equalises plane 0 of a Lab matrix in place. Equalising the split plane
+// in place is markedly faster than into a fresh matrix or through
+// extractChannel / insertChannel.
 void equalise_lightness(cv::Mat &lab)
 {
-    cv::Mat lightness;
-    cv::extractChannel(lab, lightness, 0);
-    cv::Mat equalised;
-    lightness_equaliser().apply(lightness, equalised);
-    cv::insertChannel(equalised, lab, 0);
+    std::vector<cv::Mat> planes;
+    cv::split(lab, planes);
+    lightness_equaliser().apply(planes[0], planes[0]);
+    cv::merge(planes, lab);
 }
 
 } // namespace

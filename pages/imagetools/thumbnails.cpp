@@ -20,7 +20,7 @@ void image_to_icon(QImage *image, QIcon *icon, int width, int height)
 
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(QColor("#ffffff"));
-    if (!fitted.isNull()) {
+    if (!fitted.isNull() && !canvas.isNull()) {
         QPainter painter(&canvas);
         painter.drawImage((width - fitted.width()) / 2, (height - fitted.height()) / 2, fitted);
     }

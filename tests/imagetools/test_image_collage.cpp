@@ -173,6 +173,13 @@ private slots:
         QCOMPARE(out.pixel(150, 150), green);
         QCOMPARE(out.pixel(170, 170), blue);
         QCOMPARE(out.pixel(10, 10), white);
+        // Each frame is drawn after its picture, from two pixels outside its
+        // top-left corner to its own last column and row.
+        QCOMPARE(out.pixel(18, 80), black);
+        QCOMPARE(out.pixel(19, 80), white);
+        QCOMPARE(out.pixel(139, 80), black);
+        QCOMPARE(out.pixel(138, 80), red);
+        QCOMPARE(out.pixel(80, 139), black);
         QVERIFY(!has_colour(out, qRgb(255, 255, 0)));
         QVERIFY(!has_colour(out, qRgb(0, 255, 255)));
     }

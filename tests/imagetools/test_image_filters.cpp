@@ -167,6 +167,22 @@ private slots:
         QCOMPARE(through_copy.format(), QImage::Format_RGB32);
         QCOMPARE(in_place.format(), QImage::Format_RGB32);
         QCOMPARE(in_place, through_copy);
+
+        // The plain sequence: Lab of the real colours, CLAHE of the
+        // lightness into a separate plane, back to RGB.
+        QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+        cv::Mat lab;
+        cv::cvtColor(qimage_to_mat(rgb, CV_8UC3), lab, cv::COLOR_RGB2Lab);
+        std::vector<cv::Mat> planes;
+        cv::split(lab, planes);
+        cv::Mat lightness;
+        cv::createCLAHE(3.0, cv::Size(8, 8))->apply(planes[0], lightness);
+        planes[0] = lightness;
+        cv::merge(planes, lab);
+        cv::Mat expected_pixels;
+        cv::cvtColor(lab, expected_pixels, cv::COLOR_Lab2RGB);
+        const QImage expected = mat_to_qimage(expected_pixels, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(in_place, expected);
     }
 
     // The enhancement works on the lightness of the real colours: their
