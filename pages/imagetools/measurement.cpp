@@ -47,7 +47,7 @@ std::vector<cv::Point> area_polygon(const QList<QPointF> &points, const QImage &
 
 double measure_length(QImage *image, QList<QPointF> *points)
 {
-    if (!image || !points || points->size() != 2 || image->isNull())
+    if (!image || !points || points->size() != 2)
         return -1;
 
     QImage work = image->convertToFormat(QImage::Format_RGB888);

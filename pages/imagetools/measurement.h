@@ -10,8 +10,8 @@ class QImage;
 // pixel coordinates, truncated toward zero.
 
 // Length between exactly two points, drawn as a line with cross marks in the
-// measuring colour and thickness; -1 (nothing drawn) for any other number of
-// points or a null picture.
+// measuring colour and thickness (a null picture stays null); -1 (nothing
+// drawn) for any other number of points.
 double measure_length(QImage *image, QList<QPointF> *points);
 
 // Area inside the closed polygon of three or more points, in square pixels,

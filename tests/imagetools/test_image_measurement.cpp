@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("no point") << PointList{} << false;
         QTest::newRow("one point") << PointList{{3, 3}} << false;
         QTest::newRow("three points") << PointList{{3, 3}, {9, 9}, {20, 3}} << false;
-        QTest::newRow("null picture") << PointList{{3, 3}, {9, 9}} << true;
+        QTest::newRow("three points, null picture") << PointList{{3, 3}, {9, 9}, {20, 3}} << true;
     }
 
     void length_refuses()
@@ -99,6 +99,14 @@ private slots:
         QCOMPARE(picture.format(), before.format());
         QCOMPARE(measure_length(&picture, nullptr), -1.0);
         QCOMPARE(measure_length(nullptr, &points), -1.0);
+    }
+
+    void length_on_null_picture_measures_without_drawing()
+    {
+        QImage picture;
+        PointList points{{10.9, 0}, {13.2, 4.7}};
+        QCOMPARE(measure_length(&picture, &points), 5.0);
+        QVERIFY(picture.isNull());
     }
 
     void area_refuses_data()
