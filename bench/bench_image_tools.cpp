@@ -45,7 +45,7 @@ void bench_wavelength_filter(const QImage &source)
     cv::Mat pixels = qimage_to_mat(theirs, CV_8UC4);
 
     const bench::comparison result = bench::compare([&] { apply_wavelength_filter(&ours, wavelength); },
-                                                    [&] { cv::LUT(pixels, lut, pixels); }, 41, 5);
+                                                    [&] { cv::LUT(pixels, lut, pixels); }, 81, 9);
     bench::print_ratio("wavelength_filter", result.ratio());
 }
 
