@@ -1,0 +1,35 @@
+#include "console.h"
+#include "relay_server.h"
+#include "relay_settings.h"
+
+#include <QCoreApplication>
+#include <QSslConfiguration>
+
+// The mail relay: no command line, no settings file. It listens until it is
+// killed.
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    QStringList warnings;
+    const RelaySettings settings = RelaySettings::from_environment(&warnings);
+    for (const QString& w : warnings)
+        console::print_line(w);
+    if (settings.token.isEmpty())
+        console::print_line(QStringLiteral("SENDRIK_TOKEN не задан: все заказы будут отклонены"));
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    authorities += settings.extra_ca;
+    tls.setCaCertificates(authorities);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+
+    RelayServer server(settings, tls);
+    QString error;
+    if (!server.start(&error)) {
+        console::print_line(QStringLiteral("Server failed to start - %1").arg(error));
+        return 0;
+    }
+    console::print_line(QStringLiteral("sendrik: приём заказов на 127.0.0.1:%1").arg(server.serverPort()));
+    return app.exec();
+}
