@@ -3,6 +3,7 @@
 #include "mount_table.h"
 #include "volume_watcher.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -29,17 +30,18 @@ public:
     bool is_active() const { return timer_.isActive(); }
 
     // The removable volumes known at the last reading, by mount path.
-    QSet<QString> removable_mounts() const { return known_; }
+    QSet<QString> removable_mounts() const;
 
     // Reads the table now and emits for every change since the last reading.
     void check_now();
 
 private:
-    QSet<QString> read_removable_mounts(bool *ok) const;
+    // Mount path -> device of the removable volumes in the table now.
+    QHash<QString, QString> read_removable_mounts(bool *ok);
 
     QString mounts_path_;
     QString sysfs_root_;
     QTimer timer_;
     QByteArray last_text_;
-    QSet<QString> known_;
+    QHash<QString, QString> known_;
 };

@@ -3,6 +3,7 @@
 #include "power_control.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -19,10 +20,18 @@ public:
         QStringList arguments;
     };
 
+    // lookup: finds a program's full path (empty when missing); the system
+    // program folders by default.
+    using Lookup = std::function<QString(const QString &)>;
+    explicit SystemPowerOff(Lookup lookup = Lookup());
+
     bool power_off() override;
 
     // The commands in the order they are tried.
     static QList<Command> commands();
 
     static constexpr int timeout_ms = 10000;
+
+private:
+    Lookup lookup_;
 };

@@ -1,0 +1,8 @@
+#include "volume_watcher.h"
+
+VolumeWatcher::VolumeWatcher(QObject *parent)
+    : QObject(parent)
+{
+}
+
+VolumeWatcher::~VolumeWatcher() = default;

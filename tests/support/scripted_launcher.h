@@ -1,0 +1,65 @@
+#pragma once
+
+#include "fake_launcher.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+// A fake launcher that answers each program (matched by its file name) with
+// an output and exit code of its own, and records detached starts too
+// instead of starting anything. Programs without a scripted answer get the
+// FakeLauncher's common answer.
+class ScriptedLauncher : public FakeLauncher
+{
+public:
+    struct Answer
+    {
+        QByteArray output;
+        int exit_code = 0;
+    };
+
+    void script(const QString &program_name, const QByteArray &output, int exit_code = 0)
+    {
+        QMutexLocker lock(&script_mutex_);
+        answers_.insert(program_name, {output, exit_code});
+    }
+
+    int run(const QString &program, const QStringList &arguments, int timeoutMs, QByteArray *output) override
+    {
+        const int common = FakeLauncher::run(program, arguments, timeoutMs, output);
+        QMutexLocker lock(&script_mutex_);
+        const auto found = answers_.constFind(QFileInfo(program).fileName());
+        if (found == answers_.cend())
+            return common;
+        if (output)
+            *output = found->output;
+        return found->exit_code;
+    }
+
+    qint64 start_detached(const QString &program, const QStringList &arguments, const QString & = QString(),
+                          const QProcessEnvironment & = QProcessEnvironment()) override
+    {
+        QMutexLocker lock(&script_mutex_);
+        detached_.append({program, arguments, 0});
+        return detached_pid_;
+    }
+
+    // 0 makes every detached start fail.
+    void set_detached_pid(qint64 pid)
+    {
+        QMutexLocker lock(&script_mutex_);
+        detached_pid_ = pid;
+    }
+
+    QList<Call> detached_calls() const
+    {
+        QMutexLocker lock(&script_mutex_);
+        return detached_;
+    }
+
+private:
+    mutable QMutex script_mutex_;
+    QHash<QString, Answer> answers_;
+    QList<Call> detached_;
+    qint64 detached_pid_ = 4242;
+};
