@@ -5,7 +5,7 @@ ORVANTA_PACKAGES=(
   libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libopencv-dev libhidapi-dev libssl-dev libpq-dev openssl
   postgresql postgresql-contrib
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core x11-xserver-utils
 )
 
 install_missing_packages() {
