@@ -2,6 +2,9 @@
 #include "xrandr_outputs.h"
 #include "xrandr_patient_screen.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -65,6 +68,7 @@ private slots:
     void nothing_is_switched_without_a_second_display_data();
     void nothing_is_switched_without_a_second_display();
     void failing_start_is_reported();
+    void real_xrandr_on_a_virtual_server();
 };
 
 void TestPatientScreen::parses_outputs_data()
@@ -181,6 +185,57 @@ void TestPatientScreen::failing_start_is_reported()
     XrandrPatientScreen screen(QStringLiteral("/usr/bin/xrandr"));
     QVERIFY(!screen.set_enabled(false));
     QCOMPARE(launcher.detached_calls().size(), 1);
+}
+
+void TestPatientScreen::real_xrandr_on_a_virtual_server()
+{
+    // The real program through the real launcher, against a virtual X
+    // server of the test's own with its single output.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xrandr = XrandrPatientScreen::find_program();
+    if (xvfb.isEmpty() || xrandr.isEmpty())
+        QSKIP("Xvfb or xrandr is not installed");
+
+    QProcess server;
+    server.setProgram(xvfb);
+    server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    server.start();
+    QVERIFY(server.waitForStarted(5000));
+    QByteArray number;
+    QDeadlineTimer deadline(15000);
+    while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    QVERIFY2(number.contains('\n'), "the virtual X server did not start");
+    const bool had_display = qEnvironmentVariableIsSet("DISPLAY");
+    const QByteArray old_display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":" + number.trimmed());
+
+    QByteArray answer;
+    const int code = ProcessLauncher::instance().run(xrandr, XrandrPatientScreen::query_arguments(), 5000, &answer);
+    XrandrPatientScreen screen(xrandr);
+    const bool second = screen.has_second_display();
+    const bool switched = screen.set_enabled(true);
+
+    if (had_display)
+        qputenv("DISPLAY", old_display);
+    else
+        qunsetenv("DISPLAY");
+    server.terminate();
+    if (!server.waitForFinished(5000)) {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+
+    QCOMPARE(code, 0);
+    const QList<XrandrOutput> outputs = parse_xrandr_outputs(answer);
+    QCOMPARE(outputs.size(), 1);
+    QVERIFY(outputs[0].connected);
+    QVERIFY(outputs[0].active);
+    QCOMPARE(primary_output(outputs).name, outputs[0].name);
+    QVERIFY(!second);
+    QVERIFY(!switched);
 }
 
 QTEST_GUILESS_MAIN(TestPatientScreen)
