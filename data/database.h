@@ -2,6 +2,7 @@
 
 #include "database_target.h"
 #include "doctor_info.h"
+#include "database_media_types.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -63,8 +64,29 @@ public slots:
     // -- doctors --
     // -- patients --
     // -- studies --
+    bool fill_table_acts(QString type_act, QString user_id, QString user_src);
+    bool get_act(QVariantList act_data, QVariantList specific_act_data);
+    bool add_act(QVariantList act_data, QVariantList specific_act_data, QStandardItemModel *act_media);
+    bool edit_act(QVariantList act_data, QVariantList specific_act_data, QStandardItemModel *act_media);
+    bool delete_act(int act_id, int act_src, int contents_id, int contents_src);
     // -- atlas --
     // -- pictures and media --
+    void save_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
+                        bool wait_query_end);
+    bool save_img(DataPreviewItem *img_info, QImage *img, QImage *icon, QString format);
+    bool get_img(DataPreviewItem *img_info, QImage *img, database::TargetName target = internal);
+    bool get_imgs_description(DataPreviewItem *img_info, database::TargetName target);
+    bool update_imgs_description(DataPreviewItem *img_info, QString description);
+    bool delete_img(int id, int src);
+    bool delete_video_preview(int id);
+    bool delete_media_data(QStandardItemModel *model);
+    bool save_video_preview(DataPreviewItem *vid_info);
+    bool fill_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
+    bool fill_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
+    bool delete_selected_media_data(QStandardItemModel *model);
+    void get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs);
+    bool get_combined_serie_img(DataPreviewItem *root_serie_info, QImage *combined_img,
+                                database::TargetName target = internal);
 
 signals:
     void database_warned(QString warning_header, QString warning_text);
@@ -84,8 +106,24 @@ signals:
     // -- doctors --
     // -- patients --
     // -- studies --
+    void table_acts_filled(bool result, QSqlQueryModel *table_model);
+    void get_act_succeed(QVariantList act_data, QVariantList specific_act_data);
+    void add_act_succeed();
+    void edit_act_succeed();
+    void delete_act_succeed();
     // -- atlas --
     // -- pictures and media --
+    void save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
+    void save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
+    void img_got(bool result, database::TargetName target);
+    void imgs_description_got(bool result, QString description, database::TargetName target);
+    void imgs_description_updated();
+    void media_data_deleted(bool is_succeed);
+    void save_video_preview_succeed(DataPreviewItem *vid_info);
+    void recent_media_data_filled();
+    void patient_media_data_filled(bool result);
+    void selected_media_data_deleted(bool is_succeed);
+    void act_report_imgs_got(QVector<QImage> *imgs);
 
 private:
     // --- shared by every request (database_connection.cpp) ---
@@ -136,8 +174,48 @@ private:
     // -- doctors --
     // -- patients --
     // -- studies --
+    bool exec_study_statement(QSqlQuery &query, const QString &failure_phrase);
+    bool read_new_study_id(const QString &table, int &id);
+    bool store_study(QVariantList &act_data, const QVariantList &specific_act_data, QStandardItemModel *act_media,
+                     bool adding);
     // -- atlas --
     // -- pictures and media --
+    // One picture row to be written: the fields of an item that the save
+    // reads and sets, kept apart so the item itself changes only in its
+    // model's thread.
+    struct picture_row
+    {
+        int id = -1;
+        int src = -1;
+        int act_id = -1;
+        int act_src = -1;
+        int serie_id = -1;
+        QDateTime date_time;
+        QString name;
+    };
+    // Changes to items of a model, applied in the model's thread once the
+    // statements behind them are committed.
+    using item_changes = QList<std::function<void()>>;
+    QByteArray encode_picture(const QImage &image, const QString &format);
+    bool store_picture(picture_row &row, const QImage &picture, const QImage &icon, const QString &format,
+                       const QString &description = QString());
+    bool read_picture(int id, int src, QImage *img, int *stored_size);
+    bool write_description(int id, int src, const QString &description);
+    void send_next_serie_id();
+    bool delete_media_item(QStandardItemModel *model, const QModelIndex &index);
+    bool save_act_media(const QVariantList &act_data, QStandardItemModel *act_media, item_changes &changes);
+    bool save_act_media_item(DataPreviewItem *item, int act_id, int act_src, item_changes &changes);
+    bool build_media_items(QList<DataPreviewItem *> &top_rows, const char *sql, const QVector<QVariant> &params,
+                           QSqlError &error);
+    void rescale_media_icons(const QList<DataPreviewItem *> &top_rows);
+    bool fill_video_previews(QList<DataPreviewItem *> &top_rows, int count, QSqlError &error);
+    void hand_over_rows(QStandardItemModel *model, const QList<DataPreviewItem *> &top_rows);
+    // A transaction around one request; nested calls join the open one, and
+    // only the call that began it commits or rolls it back.
+    bool begin_work(bool &began);
+    bool commit_work(bool began);
+    void rollback_work(bool began);
+    bool in_transaction_ = false;
 
     QSqlDatabase db_;
     PatientsTableModel *patients_model_ = nullptr;

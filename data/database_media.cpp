@@ -1,0 +1,378 @@
+// Filling the media models (gallery and a patient's pictures), deleting
+// their ticked rows, the pictures of a study report and the collage of a
+// series. Items are built in the worker's thread; the rows of a model are
+// inserted and removed only in the model's own thread.
+
+#include "database.h"
+
+#include "globals.h"
+#include "jpeg_recompress.h"
+#include "pg_binary.h"
+#include "serie_collage.h"
+#include "thread_call.h"
+#include "thumbnails.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+
+namespace {
+
+const int max_picture_previews = 2000;
+const int max_video_previews = 500;
+
+const QString pictures_failed = QStringLiteral("Не удалось извлечь данные об изображениях: ");
+
+const char *const admin_pictures_sql =
+    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon FROM pictures "
+    "ORDER BY src DESC, id DESC, id_serie LIMIT $1";
+// (id, src) is the key of the table, so the rows are distinct as they are.
+const char *const user_pictures_sql =
+    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon FROM pictures "
+    "WHERE pictures.src = 0 OR (pictures.id_doctor, pictures.src_doctor) IN "
+    "(SELECT id, src FROM doctors WHERE (doctors.id = $1 AND doctors.src = $2) "
+    "OR (doctors.id_master = $1 AND doctors.src_master = $2)) "
+    "ORDER BY src DESC, id DESC, id_serie LIMIT $3";
+const char *const act_pictures_sql =
+    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon FROM pictures "
+    "WHERE id_act = $1 AND src_act = $2";
+const char *const admin_videos_sql =
+    "SELECT id, name, date_time, filepath, icon FROM video_previews ORDER BY id DESC LIMIT $1";
+const char *const user_videos_sql =
+    "SELECT id, name, date_time, filepath, icon FROM video_previews "
+    "WHERE (video_previews.id_doctor, video_previews.src_doctor) IN "
+    "(SELECT id, src FROM doctors WHERE (doctors.id = $1 AND doctors.src = $2) "
+    "OR (doctors.id_master = $1 AND doctors.src_master = $2)) "
+    "ORDER BY id DESC LIMIT $3";
+
+QVector<pg_binary::param> bound(const QVector<QVariant> &values)
+{
+    QVector<pg_binary::param> params;
+    params.reserve(values.size());
+    for (const QVariant &value : values)
+        params << (value.type() == QVariant::String ? pg_binary::text(value.toString())
+                                                    : pg_binary::integer(value.toLongLong()));
+    return params;
+}
+
+int int_or_minus_one(const pg_binary::result &rows, int row, int column)
+{
+    return rows.is_null(row, column) ? -1 : int(rows.integer(row, column));
+}
+
+// "…video_13.12.2026_10.05.09.mp4" names the moment the recording began.
+QDateTime date_from_video_name(const QString &name)
+{
+    const int at = name.lastIndexOf(QLatin1String("video_"));
+    if (at < 0)
+        return QDateTime();
+    QString stamp = name.mid(at + 6);
+    stamp.chop(4);
+    return QDateTime::fromString(stamp, QStringLiteral("dd.MM.yyyy_HH.mm.ss"));
+}
+
+QImage decoded_icon(const QByteArray &bytes)
+{
+    QImage icon;
+    if (!icon.loadFromData(bytes, "JPEG"))
+        icon.loadFromData(bytes);
+    return icon;
+}
+
+void delete_items(QList<DataPreviewItem *> &items)
+{
+    qDeleteAll(items);
+    items.clear();
+}
+
+} // namespace
+
+bool database::build_media_items(QList<DataPreviewItem *> &top_rows, const char *sql, const QVector<QVariant> &params,
+                                 QSqlError &error)
+{
+    pg_binary::result rows = pg_binary::exec(pg_binary::native_handle(working_connection()), sql, bound(params));
+    if (!rows.ok()) {
+        error = rows.error();
+        return false;
+    }
+    // A series is one station's numbering: the pair (series, src) names it.
+    QHash<QPair<int, int>, DataPreviewItem *> roots;
+    const int count = rows.rows();
+    for (int r = 0; r < count; ++r) {
+        const QImage icon = decoded_icon(rows.bytes(r, 7));
+        const QString name = rows.value(r, 4).toString();
+        const QDateTime date_time = rows.value(r, 3).toDateTime();
+        auto *item = new DataPreviewItem(name, date_time, media_picture, false);
+        item->id = int(rows.integer(r, 0));
+        item->src = int(rows.integer(r, 1));
+        item->serie_id = int_or_minus_one(rows, r, 2);
+        item->act_id = int_or_minus_one(rows, r, 5);
+        item->act_src = int_or_minus_one(rows, r, 6);
+        if (!icon.isNull())
+            item->image = new QImage(icon);
+        item->stored_in_db = true;
+
+        if (item->serie_id == -1) {
+            top_rows.append(item);
+            continue;
+        }
+        const QPair<int, int> serie(item->serie_id, item->src);
+        DataPreviewItem *root = roots.value(serie);
+        if (!root) {
+            root = new DataPreviewItem(QStringLiteral("serie_") + name, date_time, media_serie, false);
+            root->id = item->id;
+            root->src = item->src;
+            root->serie_id = item->serie_id;
+            root->act_id = item->act_id;
+            root->act_src = item->act_src;
+            root->stored_in_db = true;
+            top_rows.append(root);
+            roots.insert(serie, root);
+        }
+        if (date_time < root->date_time) {
+            root->setText(QStringLiteral("serie_") + name);
+            root->date_time = date_time;
+        }
+        root->appendRow(item);
+    }
+    return true;
+}
+
+void database::rescale_media_icons(const QList<DataPreviewItem *> &top_rows)
+{
+    for (DataPreviewItem *row : top_rows) {
+        if (row->item_type == media_serie) {
+            make_serie_icon(row, 150, 150);
+            for (int k = 0; k < row->rowCount(); ++k) {
+                if (auto *child = dynamic_cast<DataPreviewItem *>(row->child(k)))
+                    make_item_icon(child, 150, 150);
+            }
+        } else {
+            make_item_icon(row, 150, 150);
+        }
+    }
+}
+
+bool database::fill_video_previews(QList<DataPreviewItem *> &top_rows, int count, QSqlError &error)
+{
+    const int limit = qBound(1, count, max_picture_previews);
+    const doctor_info user = current_user.get();
+    const bool admin = user.role == 0;
+    pg_binary::result rows =
+        pg_binary::exec(pg_binary::native_handle(working_connection()), admin ? admin_videos_sql : user_videos_sql,
+                        admin ? bound({limit}) : bound({user.id, user.src, limit}));
+    if (!rows.ok()) {
+        error = rows.error();
+        report_query_failure(QStringLiteral("Не удалось извлечь информацию о сохраненных видеозаписях: "), error);
+        return false;
+    }
+    for (int r = 0; r < rows.rows(); ++r) {
+        const QString name = rows.value(r, 1).toString();
+        const QDateTime stored = rows.value(r, 2).toDateTime();
+        auto *item = new DataPreviewItem(name, rows.is_null(r, 2) ? date_from_video_name(name) : stored, media_video, false);
+        item->id = int(rows.integer(r, 0));
+        QImage icon = decoded_icon(rows.bytes(r, 4));
+        QIcon decoration;
+        image_to_icon(&icon, &decoration, 150, 150);
+        item->setData(decoration, Qt::DecorationRole);
+        item->stored_in_db = false;
+        item->file_path = rows.value(r, 3).toString();
+        top_rows.append(item);
+    }
+    return true;
+}
+
+void database::hand_over_rows(QStandardItemModel *model, const QList<DataPreviewItem *> &top_rows)
+{
+    if (!model || top_rows.isEmpty())
+        return;
+    QList<QStandardItem *> rows;
+    rows.reserve(top_rows.size());
+    QThread *target = model->thread();
+    for (DataPreviewItem *row : top_rows) {
+        row->moveToThread(target);
+        for (int k = 0; k < row->rowCount(); ++k) {
+            if (auto *child = dynamic_cast<DataPreviewItem *>(row->child(k)))
+                child->moveToThread(target);
+        }
+        rows << row;
+    }
+    // One insertion for the whole batch, so the views and proxies map it once.
+    run_in_thread_of(model, [model, &rows] { model->invisibleRootItem()->appendRows(rows); });
+}
+
+bool database::fill_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count)
+{
+    if (!require_connection())
+        return false;
+    emit query_started();
+    const int limit = qBound(1, img_previews_count, max_picture_previews);
+    const doctor_info user = current_user.get();
+    const bool admin = user.role == 0;
+
+    QList<DataPreviewItem *> top_rows;
+    QSqlError error;
+    bool ok = build_media_items(top_rows, admin ? admin_pictures_sql : user_pictures_sql,
+                                admin ? QVector<QVariant>{limit} : QVector<QVariant>{user.id, user.src, limit}, error);
+    if (ok) {
+        rescale_media_icons(top_rows);
+        ok = fill_video_previews(top_rows, qBound(1, video_previews_count, max_video_previews), error);
+    }
+    if (!ok) {
+        delete_items(top_rows);
+        if (model)
+            run_in_thread_of(model, [model] { model->removeRows(0, model->rowCount()); });
+        report_query_failure(pictures_failed, error);
+        emit query_finished();
+        return false;
+    }
+    hand_over_rows(model, top_rows);
+    emit recent_media_data_filled();
+    send_next_serie_id();
+    emit query_finished();
+    return true;
+}
+
+bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src)
+{
+    if (!require_connection())
+        return false;
+    emit query_started();
+    const doctor_info user = current_user.get();
+    QSqlQuery acts(working_connection());
+    if (user.role == 0) {
+        acts.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
+    } else {
+        acts.prepare(QStringLiteral(
+            "SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src AND (src = 0 OR "
+            "(acts.id_doctor, acts.src_doctor) IN (SELECT id as id_doc, src as src_doc FROM doctors WHERE "
+            "(doctors.id = :user_id AND doctors.src = :user_src) OR (doctors.id_master = :master_id AND "
+            "doctors.src_master = :master_src)))"));
+        acts.bindValue(QStringLiteral(":user_id"), user.id);
+        acts.bindValue(QStringLiteral(":user_src"), user.src);
+        acts.bindValue(QStringLiteral(":master_id"), user.id);
+        acts.bindValue(QStringLiteral(":master_src"), user.src);
+    }
+    acts.bindValue(QStringLiteral(":patient_id"), patient_id);
+    acts.bindValue(QStringLiteral(":patient_src"), patient_src);
+
+    QList<DataPreviewItem *> top_rows;
+    QSqlError error;
+    bool ok = acts.exec();
+    if (!ok) {
+        error = acts.lastError();
+    } else {
+        // Series are grouped per study.
+        while (ok && acts.next())
+            ok = build_media_items(top_rows, act_pictures_sql, {acts.value(0).toInt(), acts.value(1).toInt()}, error);
+    }
+    rescale_media_icons(top_rows);
+    hand_over_rows(model, top_rows);
+    if (!ok)
+        report_query_failure(pictures_failed, error);
+    emit patient_media_data_filled(ok);
+    emit query_finished();
+    return ok;
+}
+
+bool database::delete_selected_media_data(QStandardItemModel *model)
+{
+    if (!model)
+        return false;
+    const auto ticked = [](const QStandardItem *item) { return item && item->data(Qt::CheckStateRole).toInt() == 2; };
+    bool ok = true;
+    int deleted = 0;
+    QList<QStandardItem *> touched_roots;
+    for (int row = model->rowCount() - 1; row >= 0 && ok; --row) {
+        QStandardItem *item = model->item(row);
+        if (ticked(item)) {
+            ok = delete_media_item(model, model->index(row, 0));
+            if (ok)
+                emit delete_progress_changed(++deleted);
+            continue;
+        }
+        if (!item || !item->hasChildren())
+            continue;
+        for (int k = item->rowCount() - 1; k >= 0 && ok; --k) {
+            if (!ticked(item->child(k)))
+                continue;
+            ok = delete_media_item(model, model->index(k, 0, item->index()));
+            if (ok) {
+                if (!touched_roots.contains(item))
+                    touched_roots << item;
+                emit delete_progress_changed(++deleted);
+            }
+        }
+    }
+    if (!touched_roots.isEmpty()) {
+        run_in_thread_of(model, [model, &touched_roots] {
+            for (QStandardItem *root : touched_roots) {
+                if (root->rowCount() > 0) {
+                    if (auto *serie = dynamic_cast<DataPreviewItem *>(root))
+                        make_serie_icon(serie, 150, 150);
+                } else {
+                    model->removeRow(root->row(), root->parent() ? root->parent()->index() : QModelIndex());
+                }
+            }
+        });
+    }
+    emit selected_media_data_deleted(ok);
+    return ok;
+}
+
+void database::get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs)
+{
+    emit query_started();
+    auto *pictures = new QVector<QImage>;
+    if (selected_imgs) {
+        for (DataPreviewItem *item : qAsConst(*selected_imgs)) {
+            if (pictures->size() >= 4)
+                break;
+            if (!item)
+                continue;
+            QImage picture;
+            bool read = false;
+            if (item->stored_in_db)
+                read = get_img(item, &picture);
+            else
+                read = picture.load(item->file_path);
+            if (!read || picture.isNull())
+                picture.load(QString::fromLatin1(no_image_resource));
+            pictures->append(picture.scaled(640, 480, Qt::KeepAspectRatio, Qt::FastTransformation));
+        }
+        selected_imgs->clear();
+    }
+    emit act_report_imgs_got(pictures);
+    emit query_finished();
+}
+
+bool database::get_combined_serie_img(DataPreviewItem *root_serie_info, QImage *combined_img, database::TargetName target)
+{
+    emit query_started();
+    QList<QImage> pictures;
+    const int count = root_serie_info ? qMin(3, root_serie_info->rowCount()) : 0;
+    for (int k = 0; k < count; ++k) {
+        auto *child = dynamic_cast<DataPreviewItem *>(root_serie_info->child(k));
+        QImage picture;
+        if (!child || !get_img(child, &picture)) {
+            emit img_got(false, target);
+            emit query_finished();
+            return false;
+        }
+        if (!picture.isNull()) {
+            jpeg_recompress(&picture, &picture);
+            pictures << picture;
+        }
+    }
+    QList<QImage *> collage;
+    for (QImage &picture : pictures)
+        collage << &picture;
+    if (combined_img)
+        combine_serie_images(&collage, combined_img, 1920, 1080);
+    emit img_got(true, target);
+    emit query_finished();
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Types that the picture, media and study requests of the database worker
+// pass between threads by pointer. Include this (or database.h) wherever
+// such a signal is connected, so every side names the same meta types.
+
+#include "data_preview_item.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QModelIndex>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+
+class QSqlQueryModel;
+class QStandardItemModel;
+
+Q_DECLARE_METATYPE(QImage *)
+Q_DECLARE_METATYPE(QVector<QImage> *)
+Q_DECLARE_METATYPE(QVector<DataPreviewItem *> *)
+
+// Registers the types above with the meta-type system (idempotent); the
+// worker calls it on construction, so connecting after that is enough.
+void register_media_meta_types();

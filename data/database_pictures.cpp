@@ -1,0 +1,583 @@
+// Picture storage: encoding, parts, new keys, saving, reading back,
+// descriptions, deleting pictures and video previews, series numbers and the
+// pictures filed under a study.
+
+#include "database.h"
+
+#include "globals.h"
+#include "picture_parts.h"
+#include "pg_binary.h"
+#include "thread_call.h"
+#include "thumbnails.h"
+
+#include <QBuffer>
+#include <QIcon>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString query_failed = QStringLiteral("Ошибка при выполнении запроса");
+const QString add_picture_failed = QStringLiteral("Не удалось добавить новое изображение: ");
+const QString picture_save_failed = QStringLiteral("Ошибка при попытке сохранения изображения");
+
+// Each part has its own fixed statement; the number never comes from outside.
+QByteArray part_update_statement(int part)
+{
+    return "UPDATE pictures SET p_" + QByteArray::number(part) + " = $1 WHERE id = $2 AND src = $3";
+}
+
+QByteArray part_select_statement(int part)
+{
+    return "SELECT p_" + QByteArray::number(part) + " FROM pictures WHERE id = $1 AND src = $2";
+}
+
+// Video items have no picture row of their own: they are looked up with src -1.
+int key_src(const DataPreviewItem *item)
+{
+    return item->item_type == media_video ? -1 : item->src;
+}
+
+QImage picture_or_placeholder(const QImage &picture)
+{
+    return picture.isNull() ? QImage(QString::fromLatin1(no_image_resource)) : picture;
+}
+
+} // namespace
+
+void register_media_meta_types()
+{
+    qRegisterMetaType<DataPreviewItem *>("DataPreviewItem*");
+    qRegisterMetaType<QImage *>("QImage*");
+    qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");
+    qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
+    qRegisterMetaType<QStandardItemModel *>("QStandardItemModel*");
+    qRegisterMetaType<database::TargetName>("database::TargetName");
+}
+
+namespace {
+// Registered when the worker's code is loaded, before any connection is made.
+const bool media_types_registered = (register_media_meta_types(), true);
+} // namespace
+
+// ---- transactions -----------------------------------------------------------------
+
+bool database::begin_work(bool &began)
+{
+    began = false;
+    if (in_transaction_)
+        return true;
+    if (!working_connection().transaction()) {
+        report_query_failure(QStringLiteral("Не удалось начать транзакцию: "), working_connection().lastError());
+        return false;
+    }
+    in_transaction_ = true;
+    began = true;
+    return true;
+}
+
+bool database::commit_work(bool began)
+{
+    if (!began)
+        return true;
+    in_transaction_ = false;
+    if (working_connection().commit())
+        return true;
+    const QSqlError error = working_connection().lastError();
+    working_connection().rollback();
+    report_query_failure(QStringLiteral("Не удалось завершить транзакцию: "), error);
+    return false;
+}
+
+void database::rollback_work(bool began)
+{
+    if (!began)
+        return;
+    in_transaction_ = false;
+    working_connection().rollback();
+}
+
+// ---- encoding and storing ---------------------------------------------------------
+
+QByteArray database::encode_picture(const QImage &image, const QString &format)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    const bool jpeg = format == QLatin1String("JPEG");
+    QImageWriter writer(&buffer, jpeg ? "JPEG" : "PNG");
+    if (jpeg) {
+        writer.setQuality(100);
+        writer.setCompression(100);
+    } else {
+        // A hand-edited level outside 0..4 counts as the nearest one.
+        const int level = qBound(0, current_compression_level, 4);
+        writer.setQuality(100 - 25 * level);
+        writer.setCompression(25 * level);
+    }
+    if (image.isNull() || !writer.write(image)) {
+        emit database_failed(picture_save_failed,
+                             QStringLiteral("Не удалось извлечь массив данных изображения в формате ") + format);
+        return QByteArray();
+    }
+    return data;
+}
+
+bool database::store_picture(picture_row &row, const QImage &picture, const QImage &icon, const QString &format,
+                             const QString &description)
+{
+    if (!require_connection())
+        return false;
+    bool began = false;
+    if (!begin_work(began))
+        return false;
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    const int src = row.src == -1 ? node_number_ : row.src;
+
+    pg_binary::result id_result = pg_binary::exec(
+        conn, "SELECT COALESCE((SELECT MAX(id) + 1 FROM pictures WHERE src = $1), 1)", {pg_binary::integer(node_number_)});
+    if (!id_result.ok()) {
+        report_query_failure(add_picture_failed, id_result.error());
+        rollback_work(began);
+        return false;
+    }
+    const int id = id_result.rows() > 0 ? int(id_result.integer(0, 0)) : 1;
+
+    QByteArray data = encode_picture(picture, format);
+    QByteArray icon_data = data.isEmpty() ? QByteArray() : encode_picture(icon, QStringLiteral("JPEG"));
+    if (data.isEmpty() || icon_data.isEmpty()) {
+        // Nothing decodable would be stored: the save fails, so the caller
+        // keeps the picture (a disk backup when it asked for one).
+        rollback_work(began);
+        return false;
+    }
+    const int count = picture_parts::count_for(format, data.size());
+    QList<QByteArray> parts = picture_parts::split(data, count);
+    data.clear();
+
+    const doctor_info user = current_user.get();
+    const bool no_act = row.act_id == -1;
+    pg_binary::result insert = pg_binary::exec(
+        conn,
+        "INSERT INTO pictures (id, src, id_act, src_act, id_serie, date_time, name, p_1, parts_count, icon, id_doctor, "
+        "src_doctor) VALUES ($1, $2, $3, $4, $5, CAST($6 AS timestamptz), $7, $8, $9, $10, $11, $12)",
+        {pg_binary::integer(id), pg_binary::integer(src), pg_binary::integer_or_null(row.act_id, no_act),
+         pg_binary::integer_or_null(row.act_src, no_act || row.act_src == -1),
+         pg_binary::integer_or_null(row.serie_id, row.serie_id == -1), pg_binary::timestamp(row.date_time),
+         pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name), pg_binary::bytes(parts.at(0)),
+         pg_binary::integer(count), pg_binary::bytes(icon_data), pg_binary::integer(user.id), pg_binary::integer(user.src)});
+    icon_data.clear();
+    if (!insert.ok()) {
+        report_query_failure(add_picture_failed, insert.error());
+        rollback_work(began);
+        return false;
+    }
+    parts[0].clear();
+
+    for (int i = 2; i <= count; ++i) {
+        pg_binary::result update = pg_binary::exec(conn, part_update_statement(i).constData(),
+                                                   {pg_binary::bytes(parts.at(i - 1)), pg_binary::integer(id),
+                                                    pg_binary::integer(src)});
+        parts[i - 1].clear();
+        if (!update.ok()) {
+            const QSqlError error = update.error();
+            emit database_failed(QStringLiteral("Ошибка при сохранении блока изображения "),
+                                 QStringLiteral("Ошибка при сохранении блока изображения номер %1: ").arg(i) + error.text());
+            report_query_failure(add_picture_failed, error);
+            rollback_work(began);
+            return false;
+        }
+    }
+
+    if (!description.isEmpty() && !write_description(id, src, description)) {
+        rollback_work(began);
+        return false;
+    }
+    if (!commit_work(began))
+        return false;
+    row.id = id;
+    row.src = src;
+    return true;
+}
+
+bool database::save_img(DataPreviewItem *img_info, QImage *img, QImage *icon, QString format)
+{
+    if (!img_info || !img || !icon)
+        return false;
+    picture_row row;
+    row.src = img_info->item_type == media_video ? -1 : img_info->src;
+    row.act_id = img_info->act_id;
+    row.act_src = img_info->act_src;
+    row.serie_id = img_info->serie_id;
+    row.date_time = img_info->date_time;
+    row.name = img_info->text();
+    if (!store_picture(row, *img, *icon, format))
+        return false;
+    img_info->id = row.id;
+    img_info->src = row.src;
+    return true;
+}
+
+void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
+                              bool wait_query_end)
+{
+    if (!img_info || !img)
+        return;
+    const QImage icon = img->scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
+    const QString format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    if (wait_query_end)
+        emit query_started();
+    if (img_info->item_type != media_video && img_info->serie_id != -1)
+        img_info->setImage(icon);
+    QImage icon_copy = icon;
+    QIcon decoration;
+    image_to_icon(&icon_copy, &decoration, 150, 150);
+    img_info->setData(decoration, Qt::DecorationRole);
+
+    picture_row row;
+    row.src = img_info->item_type == media_video ? -1 : img_info->src;
+    row.act_id = img_info->act_id;
+    row.act_src = img_info->act_src;
+    row.serie_id = img_info->serie_id;
+    row.date_time = img_info->date_time;
+    row.name = img_info->text();
+    if (store_picture(row, *img, icon, format, description)) {
+        img_info->id = row.id;
+        img_info->src = row.src;
+        img_info->stored_in_db = true;
+        if (!description.isEmpty())
+            emit imgs_description_updated();
+        emit save_img_to_db_succeed(img_info, img);
+    } else if (disk_backup) {
+        emit save_img_to_db_disk_backup(img_info, img);
+    } else {
+        delete img;
+        delete img_info;
+    }
+    if (wait_query_end)
+        emit query_finished();
+}
+
+// ---- reading back -------------------------------------------------------------------
+
+bool database::read_picture(int id, int src, QImage *img, int *stored_size)
+{
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    pg_binary::result counted = pg_binary::exec(conn, "SELECT parts_count FROM pictures WHERE id = $1 AND src = $2",
+                                                {pg_binary::integer(id), pg_binary::integer(src)});
+    if (!counted.ok()) {
+        report_query_failure(QStringLiteral("Не удалось извлечь изображение: "), counted.error());
+        return false;
+    }
+    const int count = counted.rows() > 0 ? int(counted.integer(0, 0)) : 0;
+    QByteArray data;
+    QSqlError failure;
+    bool ok = true;
+    for (int i = 1; i <= count; ++i) {
+        pg_binary::result part = pg_binary::exec(conn, part_select_statement(i).constData(),
+                                                 {pg_binary::integer(id), pg_binary::integer(src)});
+        if (!part.ok()) {
+            failure = part.error();
+            ok = false;
+            break;
+        }
+        if (part.rows() > 0)
+            part.append_bytes(0, 0, data);
+    }
+    if (stored_size)
+        *stored_size = data.size();
+    if (img && (data.isEmpty() || !img->loadFromData(data)))
+        img->load(QString::fromLatin1(no_image_resource));
+    if (!ok)
+        report_query_failure(QStringLiteral("Не удалось извлечь изображение: "), failure);
+    return ok;
+}
+
+bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetName target)
+{
+    if (!require_connection())
+        return false;
+    if (target != internal && target != save_selected_to_folder)
+        emit query_started();
+    int stored_size = 0;
+    const bool ok = img_info && read_picture(img_info->id, key_src(img_info), img, &stored_size);
+    if (img_info)
+        img_info->stored_size = stored_size;
+    if (target != internal) {
+        emit img_got(ok, target);
+        emit query_finished();
+    }
+    return ok;
+}
+
+// ---- descriptions -------------------------------------------------------------------
+
+bool database::get_imgs_description(DataPreviewItem *img_info, database::TargetName target)
+{
+    if (!require_connection() || !img_info)
+        return false;
+    emit query_started();
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral("SELECT description FROM pictures WHERE id = :id AND src = :src"));
+    query.bindValue(QStringLiteral(":id"), img_info->id);
+    query.bindValue(QStringLiteral(":src"), key_src(img_info));
+    QString description;
+    const bool ok = query.exec();
+    if (!ok)
+        report_query_failure(QStringLiteral("Не удалось извлечь описание изображения: "), query.lastError());
+    else if (query.next())
+        description = query.value(0).toString();
+    emit imgs_description_got(ok, description, target);
+    emit query_finished();
+    return ok;
+}
+
+bool database::write_description(int id, int src, const QString &description)
+{
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral("UPDATE pictures SET description = :description WHERE id = :id AND src = :src"));
+    query.bindValue(QStringLiteral(":description"), description);
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":src"), src);
+    if (query.exec())
+        return true;
+    report_query_failure(QStringLiteral("Не удалось обновить описание изображения: "), query.lastError());
+    return false;
+}
+
+bool database::update_imgs_description(DataPreviewItem *img_info, QString description)
+{
+    if (!require_connection() || !img_info)
+        return false;
+    if (!write_description(img_info->id, key_src(img_info), description))
+        return false;
+    emit imgs_description_updated();
+    return true;
+}
+
+// ---- deleting -------------------------------------------------------------------------
+
+bool database::delete_img(int id, int src)
+{
+    if (!require_connection())
+        return false;
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral("DELETE FROM pictures WHERE id = :id AND src = :src"));
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":src"), src);
+    if (query.exec())
+        return true;
+    report_query_failure(QStringLiteral("Не удалось удалить изображение: "), query.lastError());
+    return false;
+}
+
+bool database::delete_video_preview(int id)
+{
+    if (!require_connection())
+        return false;
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral("DELETE FROM video_previews WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (query.exec())
+        return true;
+    report_query_failure(QStringLiteral("Не удалось удалить информацию о видео: "), query.lastError());
+    return false;
+}
+
+bool database::delete_media_item(QStandardItemModel *model, const QModelIndex &index)
+{
+    if (!model || !index.isValid())
+        return false;
+    auto *item = dynamic_cast<DataPreviewItem *>(model->itemFromIndex(index));
+    if (!item)
+        return false;
+
+    // A series goes with all its pictures or not at all.
+    if (!require_connection())
+        return false;
+    bool began = false;
+    if (!begin_work(began))
+        return false;
+    bool ok = true;
+    if (item->item_type == media_picture) {
+        ok = delete_img(item->id, item->src);
+    } else if (item->item_type == media_serie) {
+        for (int k = item->rowCount() - 1; k >= 0 && ok; --k) {
+            auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
+            ok = child && child->item_type == media_picture && delete_img(child->id, child->src);
+        }
+    } else {
+        ok = delete_video_preview(item->id);
+    }
+    if (!ok) {
+        rollback_work(began);
+        return false;
+    }
+    if (!commit_work(began))
+        return false;
+
+    const int row = index.row();
+    const QPersistentModelIndex parent = index.parent();
+    run_in_thread_of(model, [model, row, parent] { model->removeRow(row, parent); });
+    return true;
+}
+
+bool database::delete_media_data(QStandardItemModel *model)
+{
+    if (!model)
+        return false;
+    int counter = 1;
+    for (int row = model->rowCount() - 1; row >= 0; --row, ++counter) {
+        emit delete_progress_changed(counter);
+        if (!delete_media_item(model, model->index(row, 0))) {
+            emit media_data_deleted(false);
+            return false;
+        }
+    }
+    emit media_data_deleted(true);
+    return true;
+}
+
+// ---- series numbers -----------------------------------------------------------------
+
+void database::send_next_serie_id()
+{
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral("SELECT COALESCE((SELECT MAX(id_serie) + 1 FROM pictures WHERE src = :src), 1)"));
+    query.bindValue(QStringLiteral(":src"), node_number_);
+    if (!query.exec()) {
+        report_query_failure(
+            QStringLiteral("Не удалось извлечь информацию по номерам последовательностей снимков, выполненных с данного узла:"),
+            query.lastError());
+        return;
+    }
+    emit setting_serie_id(query.next() ? query.value(0).toInt() : 0);
+}
+
+// ---- pictures of a study ------------------------------------------------------------
+
+bool database::save_act_media(const QVariantList &act_data, QStandardItemModel *act_media, item_changes &changes)
+{
+    if (!act_media)
+        return true;
+    const int act_id = act_data.value(0).toInt();
+    const int act_src = act_data.value(1).toInt();
+    for (int row = act_media->rowCount() - 1; row >= 0; --row) {
+        auto *item = dynamic_cast<DataPreviewItem *>(act_media->item(row));
+        if (!item)
+            continue;
+        if (item->item_type == media_video) {
+            changes << [item] {
+                item->act_id = -1;
+                item->act_src = -1;
+            };
+            continue;
+        }
+        changes << [item, act_id, act_src] {
+            item->act_id = act_id;
+            item->act_src = act_src;
+        };
+        if (item->item_type == media_picture) {
+            if (!save_act_media_item(item, act_id, act_src, changes))
+                return false;
+        } else if (item->item_type == media_serie) {
+            for (int k = item->rowCount() - 1; k >= 0; --k) {
+                auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
+                if (!child)
+                    continue;
+                const bool video = child->item_type == media_video;
+                if (!save_act_media_item(child, video ? -1 : act_id, video ? -1 : act_src, changes))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_src, item_changes &changes)
+{
+    changes << [item, act_id, act_src] {
+        item->act_id = act_id;
+        item->act_src = act_src;
+    };
+    if (item->is_removed)
+        return !item->stored_in_db || delete_img(item->id, key_src(item));
+    if (!item->is_new)
+        return true;
+
+    QImage picture;
+    if (item->stored_in_db) {
+        if (!read_picture(item->id, key_src(item), &picture, nullptr))
+            return false;
+    } else {
+        picture.load(item->file_path);
+    }
+    picture = picture_or_placeholder(picture);
+    const QImage icon = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
+    const QString format = current_image_format != 0 ? QStringLiteral("BMP") : QStringLiteral("JPEG");
+
+    picture_row row;
+    row.date_time = QDateTime::currentDateTime();
+    row.name = row.date_time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_actID-") +
+               QString::number(act_src) + QLatin1Char(':') + QString::number(act_id);
+    row.act_id = act_id;
+    row.act_src = act_src;
+    row.serie_id = item->serie_id;
+    if (!store_picture(row, picture, icon, format))
+        return false;
+    changes << [item, row] {
+        item->date_time = row.date_time;
+        item->setText(row.name);
+        item->id = row.id;
+        item->src = row.src;
+    };
+    return true;
+}
+
+// ---- video previews -------------------------------------------------------------------
+
+bool database::save_video_preview(DataPreviewItem *vid_info)
+{
+    if (!require_connection() || !vid_info)
+        return false;
+    emit query_started();
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    const QString failure = QStringLiteral("Не удалось сохранить информацию о записанном видео: ");
+    bool ok = false;
+    pg_binary::result id_result = pg_binary::exec(conn, "SELECT COALESCE((SELECT MAX(id) + 1 FROM video_previews), 1)", {});
+    if (!id_result.ok()) {
+        report_query_failure(failure, id_result.error());
+    } else {
+        const int id = id_result.rows() > 0 ? int(id_result.integer(0, 0)) : 1;
+        QImage rendered(150, 150, QImage::Format_RGB32);
+        rendered.fill(Qt::white);
+        {
+            QPainter painter(&rendered);
+            qvariant_cast<QIcon>(vid_info->data(Qt::DecorationRole)).paint(&painter, rendered.rect());
+        }
+        const QByteArray icon = encode_picture(rendered, QStringLiteral("JPEG"));
+        const doctor_info user = current_user.get();
+        pg_binary::result insert = pg_binary::exec(
+            conn,
+            "INSERT INTO video_previews (id, name, date_time, icon, filepath, id_doctor, src_doctor) "
+            "VALUES ($1, $2, CAST($3 AS timestamptz), $4, $5, $6, $7)",
+            {pg_binary::integer(id), pg_binary::text(vid_info->text()), pg_binary::timestamp(vid_info->date_time),
+             pg_binary::bytes(icon), pg_binary::text(vid_info->file_path.isNull() ? QString::fromLatin1("") : vid_info->file_path),
+             pg_binary::integer(user.id), pg_binary::integer(user.src)});
+        if (!insert.ok()) {
+            report_query_failure(failure, insert.error());
+        } else {
+            vid_info->id = id;
+            ok = true;
+        }
+    }
+    if (ok)
+        emit save_video_preview_succeed(vid_info);
+    else
+        delete vid_info;
+    emit query_finished();
+    return ok;
+}

@@ -1,0 +1,4 @@
+#include <QtTest>
+class TestStub : public QObject { Q_OBJECT };
+QTEST_GUILESS_MAIN(TestStub)
+#include "test_database_pictures.moc"
