@@ -3,7 +3,6 @@
 #include "relay_settings.h"
 
 #include <QCoreApplication>
-#include <QSslConfiguration>
 
 // The mail relay: no command line, no settings file. It listens until it is
 // killed.
@@ -18,13 +17,7 @@ int main(int argc, char* argv[])
     if (settings.token.isEmpty())
         console::print_line(QStringLiteral("SENDRIK_TOKEN не задан: все заказы будут отклонены"));
 
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-    authorities += settings.extra_ca;
-    tls.setCaCertificates(authorities);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-
-    RelayServer server(settings, tls);
+    RelayServer server(settings);
     QString error;
     if (!server.start(&error)) {
         console::print_line(QStringLiteral("Server failed to start - %1").arg(error));

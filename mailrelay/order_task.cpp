@@ -18,8 +18,8 @@ bool token_matches(const QByteArray& expected, const QString& given)
     return diff == 0;
 }
 
-OrderTask::OrderTask(qintptr descriptor, const RelaySettings& settings, const QSslConfiguration& tls)
-    : descriptor_(descriptor), settings_(settings), tls_(tls)
+OrderTask::OrderTask(qintptr descriptor, const RelaySettings& settings)
+    : descriptor_(descriptor), settings_(settings)
 {
 }
 
@@ -63,7 +63,7 @@ void OrderTask::run()
     }
     console::print_line(order.masked_echo());
 
-    SmtpSession session(settings_, tls_);
+    SmtpSession session(settings_);
     if (!session.send(order, &error))
         console::print_line(QStringLiteral("DialAndSend err %1").arg(error));
 }

@@ -3,20 +3,18 @@
 #include "relay_settings.h"
 
 #include <QRunnable>
-#include <QSslConfiguration>
 
 // Serves one accepted connection in a pool thread: reads the order, checks
 // its token, and sends the mail.
 class OrderTask : public QRunnable
 {
 public:
-    OrderTask(qintptr descriptor, const RelaySettings& settings, const QSslConfiguration& tls);
+    OrderTask(qintptr descriptor, const RelaySettings& settings);
     void run() override;
 
 private:
     qintptr descriptor_;
     const RelaySettings& settings_;
-    QSslConfiguration tls_;
 };
 
 // True when the order's token equals the starter's; compared in constant

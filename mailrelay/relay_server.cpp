@@ -5,8 +5,8 @@
 
 #include <QTimer>
 
-RelayServer::RelayServer(const RelaySettings& settings, const QSslConfiguration& tls, QObject* parent)
-    : QTcpServer(parent), settings_(settings), tls_(tls)
+RelayServer::RelayServer(const RelaySettings& settings, QObject* parent)
+    : QTcpServer(parent), settings_(settings)
 {
     pool_.setMaxThreadCount(max_parallel_orders);
     connect(this, &QTcpServer::acceptError, this, &RelayServer::on_accept_error);
@@ -27,7 +27,7 @@ bool RelayServer::start(QString* error)
 
 void RelayServer::incomingConnection(qintptr descriptor)
 {
-    pool_.start(new OrderTask(descriptor, settings_, tls_));
+    pool_.start(new OrderTask(descriptor, settings_));
 }
 
 void RelayServer::on_accept_error(QAbstractSocket::SocketError)

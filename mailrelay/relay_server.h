@@ -2,7 +2,6 @@
 
 #include "relay_settings.h"
 
-#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QThreadPool>
 
@@ -17,7 +16,7 @@ public:
     // holds their bytes meanwhile.
     static constexpr int max_parallel_orders = 64;
 
-    RelayServer(const RelaySettings& settings, const QSslConfiguration& tls, QObject* parent = nullptr);
+    explicit RelayServer(const RelaySettings& settings, QObject* parent = nullptr);
     ~RelayServer() override;
 
     bool start(QString* error);
@@ -29,6 +28,5 @@ private:
     void on_accept_error(QAbstractSocket::SocketError error);
 
     const RelaySettings& settings_;
-    QSslConfiguration tls_;
     QThreadPool pool_;
 };

@@ -3,6 +3,7 @@
 #include "mail_address.h"
 #include "mime_writer.h"
 #include "smtp_auth.h"
+#include "tls_configuration.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ QString SmtpSession::Reply::text() const
     return lines.join(QLatin1Char(' '));
 }
 
-SmtpSession::SmtpSession(const RelaySettings& settings, const QSslConfiguration& tls)
-    : settings_(settings), tls_(tls)
+SmtpSession::SmtpSession(const RelaySettings& settings)
+    : settings_(settings)
 {
 }
 
@@ -59,13 +60,21 @@ bool SmtpSession::socket_failure(const QString& step)
     return fail(QStringLiteral("%1: %2").arg(step, socket_.errorString()));
 }
 
+void SmtpSession::use_tls_configuration()
+{
+    // Set only when a handshake follows: the first use reads the system's
+    // certificate store, which plain links do not need.
+    socket_.setSslConfiguration(tls_configuration(settings_.extra_ca));
+    socket_.setPeerVerifyMode(QSslSocket::VerifyPeer);
+}
+
 bool SmtpSession::connect_to(const QString& server, quint16 port)
 {
-    socket_.setSslConfiguration(tls_);
-    socket_.setPeerVerifyMode(QSslSocket::VerifyPeer);
     const bool implicit_tls = port == settings_.implicit_tls_port;
-    if (implicit_tls)
+    if (implicit_tls) {
+        use_tls_configuration();
         socket_.connectToHostEncrypted(server, port);
+    }
     else
         socket_.connectToHost(server, port);
     if (!socket_.waitForConnected(settings_.connect_timeout_ms)) {
@@ -174,6 +183,7 @@ bool SmtpSession::start_tls()
 {
     if (!command("STARTTLS", QStringLiteral("STARTTLS"), {220}))
         return false;
+    use_tls_configuration();
     socket_.startClientEncryption();
     if (!socket_.waitForEncrypted(settings_.step_timeout_ms))
         return socket_failure(QStringLiteral("TLS после STARTTLS"));

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QString>
 #include <QStringList>
@@ -18,7 +17,7 @@ class MimeWriter;
 class SmtpSession
 {
 public:
-    SmtpSession(const RelaySettings& settings, const QSslConfiguration& tls);
+    explicit SmtpSession(const RelaySettings& settings);
 
     // False with a description of the failed step. The password never
     // appears in the description.
@@ -34,6 +33,7 @@ private:
         QString text() const;
     };
 
+    void use_tls_configuration();
     bool connect_to(const QString& server, quint16 port);
     bool read_line(QByteArray* line, const QDeadlineTimer& deadline);
     bool read_reply(Reply* reply);
@@ -49,7 +49,6 @@ private:
     bool socket_failure(const QString& step);
 
     const RelaySettings& settings_;
-    QSslConfiguration tls_;
     QSslSocket socket_;
     QStringList extensions_;
     QStringList auth_mechanisms_;

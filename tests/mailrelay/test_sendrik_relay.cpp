@@ -399,7 +399,7 @@ void TestSendrikRelay::fails_sends_data()
         << the_sender << the_recipient << "missing/photo.jpg" << "missing/photo.jpg" << QByteArray("DATA");
     QTest::newRow("a listed file is a named pipe") << the_sender << the_recipient << "fifo" << "не обычный файл"
                                                    << QByteArray("DATA");
-    QTest::newRow("empty from: no AUTH, fails on the the_sender") << "" << the_recipient << "" << "отправитель"
+    QTest::newRow("empty from: no AUTH, fails on the sender") << "" << the_recipient << "" << "отправитель"
                                                               << QByteArray("EHLO localhost");
     QTest::newRow("two recipients") << the_sender << "a@x.test, b@y.test" << "" << "получатель"
                                     << QByteArray("AUTH PLAIN");
