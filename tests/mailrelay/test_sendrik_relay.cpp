@@ -230,6 +230,12 @@ void TestSendrikRelay::keeps_password_off_clear_remote_link()
     if (delivered) {
         QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, 30000);
         QVERIFY(smtp->sessions().first().auth_ok);
+        // No files: the HTML body is the whole message.
+        const ParsedMail mail = parse_mail(smtp->sessions().first().message);
+        QVERIFY2(mail.problems.isEmpty(), qPrintable(mail.problems.join("; ")));
+        QVERIFY(mail.parts.isEmpty());
+        QCOMPARE(mail.top.media_type(), QByteArray("text/html"));
+        QCOMPARE(QString::fromUtf8(mail.top.decoded).trimmed(), QStringLiteral("<b>Отчет</b>"));
     } else {
         QVERIFY(relay->wait_for_line(QStringLiteral("^DialAndSend err .*127\\.0\\.0\\.2"), 30000) >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(smtp->sessions().first().ended, 10000);
