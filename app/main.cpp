@@ -1,9 +1,9 @@
 #include "application_start.h"
+#include "mainwindow.h"
 #include "single_instance_guard.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
@@ -19,13 +19,16 @@ int main(int argc, char *argv[])
     if (guard.claim() == SingleInstanceGuard::already_running)
         return SingleInstanceGuard::refuse_second_instance();
 
-    // The main window takes this place once it exists.
-    QWidget frame;
+    // Builds the whole program and runs the login; without a verified user it
+    // ends here, its worker threads already stopped by the window's teardown.
+    MainWindow window;
+    if (!window.is_logged_in())
+        return 1;
     // Also sized to the screen, for displays without a window manager that
     // would honour the full-screen state.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        frame.setGeometry(screen->geometry());
-    frame.setWindowState(Qt::WindowFullScreen | Qt::WindowActive);
-    frame.show();
+        window.setGeometry(screen->geometry());
+    window.setWindowState(Qt::WindowFullScreen | Qt::WindowActive);
+    window.show();
     return app.exec();
 }

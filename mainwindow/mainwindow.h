@@ -1,0 +1,231 @@
+#pragma once
+
+#include "camera_type.h"
+#include "custom_device.h"
+#include "database.h"
+#include "menu_settings.h"
+#include "platform_services.h"
+
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
+#include <QWidget>
+#include <opencv2/core.hpp>
+#include <optional>
+
+namespace Ui {
+class MainWindow;
+}
+class FramelessWindowManager;
+class LanguageChooser;
+class MessageWaitingWidget;
+class PageManager;
+class QMouseEvent;
+class QPushButton;
+class QShortcut;
+class QStandardItemModel;
+class QThread;
+class QTreeView;
+class SaveDeleteProgressWidget;
+class SpeechServer;
+class authorization;
+class camera;
+class clickedGraphicsView;
+
+// The one top-level window of the workstation. Its constructor brings the
+// whole program up in a fixed order (database worker and login first, then
+// frame, dialogs, camera worker, pages, voice server, saved settings) and its
+// destructor takes it down again: worker threads stopped before their
+// workers are deleted, menu settings saved.
+//
+// The implementation is split by concern into mainwindow_*.cpp files:
+// construction (and teardown), login (and the database wiring), settings
+// (menu_settings.ini), window_state, navigation, monitors (brightness,
+// patient screen, drives, power-off) and camera_page.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // False when the start-up login ended without a verified user: the
+    // window was not built further and the program must end with code 1.
+    bool is_logged_in() const { return logged_in; }
+
+    // For the program's checks.
+    authorization *login_dialog() const { return auth_dialog; }
+    database *database_worker() const { return db_worker; }
+    camera *camera_worker() const { return first_cam; }
+    SpeechServer *speech_server() const { return voice_server; }
+    QThread *database_thread() const { return db_thread; }
+    QThread *camera_thread() const { return cam_thread; }
+    QThread *voice_thread() const { return voice_thread_; }
+    PageManager *page_manager() const { return pages; }
+    FramelessWindowManager *frame_manager() const { return frameless; }
+    clickedGraphicsView *camera_view() const { return first_cam_view; }
+    QPushButton *floating_snap_button() const { return snap_button; }
+    QPushButton *negatoscope_close_button() const { return negatoscope_close; }
+    QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
+    QStandardItemModel *recent_media() const { return recent_media_model; }
+    QStandardItemModel *patient_media() const { return patient_media_model; }
+    bool is_camera_fullscreen() const { return fullscreen; }
+    bool is_patient_screen_on() const { return patient_screen_on; }
+    QString caption_title() const { return caption_title_text; }
+    const menu_settings_values &menu_settings() const { return settings; }
+    Ui::MainWindow *form() const { return ui; }
+
+    // The camera name shown in the caption for a camera kind.
+    static QString camera_title_name(int cam_type);
+
+public slots:
+    void connect_db_warnings(database *db);
+    void connect_db_read_slots(database *db);
+    void connect_db_write_slots(database *db);
+
+    // Sets the primary monitor's brightness; returns the brightness it had
+    // before, or -1 when it cannot be read (then nothing was changed).
+    int set_monitor_brightness(int value);
+    void systemShutDown();
+    void on_buttonPatientScreen_clicked();
+    void change_other_screen_state(bool turning_on);
+
+    void set_windowManagerTitle(camera_type cam_type, bool in_connection);
+    void change_fullscreen(QMouseEvent *event, clickedGraphicsView *view);
+    void exit_fullscreen();
+    void closeFullScreenNegatoscope();
+
+signals:
+    // Requests to the database worker.
+    void getting_update_version();
+    // Requests to the camera worker.
+    void send_first_cam_frame_procceed();
+    void send_snap_request();
+    void reset_cam_ROI_request();
+    // A removable volume came or went, once per volume.
+    void usbDrivePlugUnplug();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    // login
+    void user_reauthorization();
+    void on_user_deleted(bool succeed);
+    // window state
+    void on_widgetPages_currentChanged(int index);
+    void update_content();
+    void check_updates();
+    void show_error_message(QString error_header, QString error_text);
+    void show_warning_message(QString error_header, QString error_text);
+    void show_progress(QString caption, int value, int max_value = 0);
+    // navigation
+    void on_current_page_changed(int current_page_id);
+    void on_window_maximized();
+    void on_buttonCameraFullScreen_clicked();
+    void customize_pageNegatoscope();
+    // camera page
+    void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
+    void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
+
+private:
+    // construction (mainwindow_construction.cpp)
+    void load_translation();
+    void register_meta_types();
+    void start_database_worker();
+    void build_frame();
+    void create_overlays();
+    void create_camera_view();
+    void start_camera_worker();
+    void start_voice_server();
+    void create_media_models();
+    void create_shortcuts();
+    void remove_exit_leftovers();
+    void stop_worker_threads();
+    // login (mainwindow_login.cpp)
+    bool run_start_up_login();
+    bool wait_for_silent_login();
+    // settings (mainwindow_settings.cpp)
+    void load_menu_settings();
+    void save_menu_settings();
+    // window state (mainwindow_window_state.cpp)
+    void remember_normal_size();
+    void place_snap_button_centre();
+    void place_snap_button_corner();
+    QString get_patient_full_name(int row);
+    void restore_bars_and_window(bool maximised);
+    // navigation (mainwindow_navigation.cpp)
+    void customize_tabBar();
+    void enter_negatoscope();
+    void return_negatoscope_view();
+    void put_camera_view_back();
+    // monitors (mainwindow_monitors.cpp)
+    void connect_volume_watcher();
+    void restore_negatoscope_brightness();
+    // camera page (mainwindow_camera_page.cpp)
+    void prepare_first_cam_scene();
+
+    // Members held by value, in the order they come up.
+    CustomDevice light_controller;
+    QTimer fps_timer;
+    QTimer record_timer;
+    QTimer slideshow_timer;
+    QTimer snap_series_timer;
+    QTimer hold_timer;
+    QTimer measure_timer;
+    camera *first_cam = nullptr;
+    QImage first_cam_frame;
+    cv::Mat first_cam_mat;
+    int selected_patient_id = -1;
+    int selected_patient_src = -1;
+    int atlas_cmp_source = 0;
+    int cmp1_source = 0;
+    int cmp2_source = 0;
+    QFileSystemWatcher drive_watcher;
+    QTranslator translator;
+
+    Ui::MainWindow *ui = nullptr;
+    PlatformServices platform;
+    LanguageChooser *language_chooser = nullptr;
+    MessageWaitingWidget *waiting_widget = nullptr;
+    SaveDeleteProgressWidget *delete_progress = nullptr;
+    SaveDeleteProgressWidget *save_progress = nullptr;
+    database *db_worker = nullptr;
+    QThread *db_thread = nullptr;
+    QThread *cam_thread = nullptr;
+    QThread *voice_thread_ = nullptr;
+    SpeechServer *voice_server = nullptr;
+    authorization *auth_dialog = nullptr;
+    FramelessWindowManager *frameless = nullptr;
+    PageManager *pages = nullptr;
+    clickedGraphicsView *first_cam_view = nullptr;
+    QPushButton *snap_button = nullptr;
+    QPushButton *negatoscope_close = nullptr;
+    QPointer<QTreeView> fullscreen_list_view;
+    QStandardItemModel *recent_media_model = nullptr;
+    QStandardItemModel *patient_media_model = nullptr;
+    QShortcut *escape_shortcut = nullptr;
+
+    menu_settings_values settings;
+    bool logged_in = false;
+    bool fully_built = false;
+    bool auto_login = false;
+    bool update_enabled = true;
+    bool progress_running = false;
+    bool fullscreen = false;
+    bool was_maximized = false;
+    bool patient_screen_on = false;
+    bool threads_stopped = false;
+    int microphone_number = 0;
+    int normal_width = 1000;
+    int normal_height = 600;
+    // Brightness in force before the negatoscope raised it; set only while
+    // it must still be given back.
+    std::optional<int> saved_monitor_brightness;
+    QString caption_title_text;
+};

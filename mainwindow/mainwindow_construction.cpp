@@ -1,0 +1,282 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "authorization.h"
+#include "camera.h"
+#include "clicked_graphics_view.h"
+#include "frameless_window_manager.h"
+#include "globals.h"
+#include "language_chooser.h"
+#include "message_waiting_widget.h"
+#include "pop_up_widget.h"
+#include "save_delete_progress_widget.h"
+#include "speech_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QTreeView>
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow)
+{
+    load_translation();
+    ui->setupUi(this);
+    platform = make_platform_services();
+    QDir().mkpath(images_path);
+    register_meta_types();
+
+    popup_widget = new PopUpWidget;
+    waiting_widget = new MessageWaitingWidget;
+    progress_running = false;
+
+    start_database_worker();
+
+    {
+        QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
+        menu.setIniCodec("UTF-8");
+        auto_login = menu.value(QStringLiteral("Other_settings/auto_login"), false).toBool();
+    }
+    if (!run_start_up_login())
+        return; // nobody logged in: the program ends with code 1
+
+    logged_in = true;
+    build_frame();
+    current_act_type = 1;
+    create_overlays();
+    connect_db_read_slots(db_worker);
+    connect_db_write_slots(db_worker);
+    // From here on a later login refreshes the views; the start-up one did
+    // not need to, the first fill below does it.
+    connect(auth_dialog, &authorization::update_content, this, &MainWindow::update_content);
+
+    create_camera_view();
+    prepare_first_cam_scene();
+    start_camera_worker();
+    customize_tabBar();
+    start_voice_server();
+    create_media_models();
+    load_menu_settings();
+    create_shortcuts();
+
+    QFontDatabase::addApplicationFont(QStringLiteral("/fonts/segoe_ui/segoeui.ttf"));
+    const QFont table_font(QStringLiteral("Segoe UI"), 10);
+    ui->tablePatients->setFont(table_font);
+    ui->tableActs->setFont(table_font);
+    hold_timer.setInterval(150);
+
+    if (update_enabled)
+        emit getting_update_version();
+    update_content();
+
+    // Recordings in progress are written here, beside the other written files.
+    QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
+
+    const bool titled = bool(connect(first_cam, &camera::cameraForTitle, this, &MainWindow::set_windowManagerTitle));
+    Q_ASSERT(titled);
+    Q_UNUSED(titled)
+
+    connect_volume_watcher();
+    customize_pageNegatoscope();
+    fully_built = true;
+}
+
+MainWindow::~MainWindow()
+{
+    restore_negatoscope_brightness();
+    stop_worker_threads();
+    delete db_worker;
+    db_worker = nullptr;
+    delete first_cam;
+    first_cam = nullptr;
+    delete delete_progress;
+    delete_progress = nullptr;
+
+    if (fully_built)
+        save_menu_settings();
+    remove_exit_leftovers();
+
+    // What the program keeps until it ends goes with the window, so nothing
+    // outlives the objects it refers to.
+    delete voice_server;
+    delete save_progress;
+    delete auth_dialog;
+    delete waiting_widget;
+    delete language_chooser;
+    delete recent_media_model;
+    delete patient_media_model;
+    delete fullscreen_list_view.data();
+    if (popup_widget) {
+        delete popup_widget;
+        popup_widget = nullptr;
+    }
+    delete db_thread;
+    delete cam_thread;
+    delete voice_thread_;
+    delete ui;
+}
+
+void MainWindow::load_translation()
+{
+    language_chooser = new LanguageChooser;
+    language_chooser->actionsList();
+    const QString file = language_chooser->currentLanguageFile();
+    if (!file.isEmpty())
+        translator.load(file);
+    QCoreApplication::installTranslator(&translator);
+}
+
+void MainWindow::register_meta_types()
+{
+    // Everything that crosses a thread in a queued signal, pointers included.
+    qRegisterMetaType<database::TargetName>("database::TargetName");
+    qRegisterMetaType<DataPreviewItem *>("DataPreviewItem*");
+    qRegisterMetaType<camera_type>("camera_type");
+    qRegisterMetaType<doctor_info>("doctor_info");
+    qRegisterMetaType<cv::Mat>("cv::Mat");
+    qRegisterMetaType<QImage *>("QImage*");
+    qRegisterMetaType<QStandardItemModel *>("QStandardItemModel*");
+    qRegisterMetaType<QList<QVariant> *>("QList<QVariant>*");
+    qRegisterMetaType<QStringList *>("QStringList*");
+    qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
+    qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");
+}
+
+void MainWindow::start_database_worker()
+{
+    db_worker = new database;
+    connect_db_warnings(db_worker);
+    db_thread = new QThread;
+    db_thread->setObjectName(QStringLiteral("database"));
+    db_worker->moveToThread(db_thread);
+    db_thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::build_frame()
+{
+    {
+        QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
+        menu.setIniCodec("UTF-8");
+        normal_height = menu.value(QStringLiteral("Other_settings/height_screen"), 600).toInt();
+        normal_width = menu.value(QStringLiteral("Other_settings/width_screen"), 1000).toInt();
+    }
+    resize(normal_width, normal_height);
+
+    frameless = new FramelessWindowManager(this);
+    frameless->setContentWidget(ui->widgetInterface, true, false);
+    frameless->setCaptionWidget(ui->widgetCaption, 7);
+    set_windowManagerTitle(camera_none, false);
+    connect(frameless, &FramelessWindowManager::windowMaximized, this, &MainWindow::on_window_maximized);
+}
+
+void MainWindow::create_overlays()
+{
+    delete_progress = new SaveDeleteProgressWidget(true);
+    save_progress = new SaveDeleteProgressWidget(false);
+}
+
+void MainWindow::create_camera_view()
+{
+    first_cam_view = new clickedGraphicsView;
+    first_cam_view->setStyleSheet(QStringLiteral("background-color: white;"));
+    first_cam_view->setFrameShape(QFrame::NoFrame);
+    connect(first_cam_view, &clickedGraphicsView::graphicsViewDoubleClickEvent, this, &MainWindow::change_fullscreen);
+    ui->widgetFullscreen->hide();
+    ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
+
+    snap_button = new QPushButton(first_cam_view);
+    snap_button->setObjectName(QStringLiteral("buttonFloatingSnap"));
+    snap_button->move(10, 10);
+    snap_button->setFixedSize(50, 50);
+    snap_button->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(188, 107, 60); image: url(:icons/icons/buttons/snap-white.png); "
+        "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
+    connect(snap_button, &QPushButton::clicked, this, &MainWindow::send_snap_request);
+    snap_button->hide();
+}
+
+void MainWindow::start_camera_worker()
+{
+    cam_thread = new QThread;
+    cam_thread->setObjectName(QStringLiteral("camera"));
+    first_cam = new camera(0);
+    fps_timer.setInterval(1000);
+    first_cam->moveToThread(cam_thread);
+
+    bool ok = true;
+    ok &= bool(connect(first_cam, &camera::send_frame, this, &MainWindow::display_first_cam_frame));
+    ok &= bool(connect(first_cam, &camera::send_snap, this, &MainWindow::get_cam_snap));
+    ok &= bool(connect(this, &MainWindow::send_first_cam_frame_procceed, first_cam, &camera::confirm_frame_procceed));
+    ok &= bool(connect(this, &MainWindow::send_snap_request, first_cam, &camera::make_snap));
+    ok &= bool(connect(this, &MainWindow::reset_cam_ROI_request, first_cam, &camera::reset_cam_ROI));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+    cam_thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::start_voice_server()
+{
+    QString language;
+    {
+        QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
+        menu.setIniCodec("UTF-8");
+        microphone_number = menu.value(QStringLiteral("cameraSettings_menu/micropfone_number"), 0).toInt();
+        language = menu.value(QStringLiteral("Other_settings/language"), QStringLiteral("Rus (Рус)")).toString();
+    }
+    voice_server = new SpeechServer(!language.contains(QStringLiteral("Rus")));
+    voice_thread_ = new QThread;
+    voice_thread_->setObjectName(QStringLiteral("voice"));
+    voice_server->moveToThread(voice_thread_);
+    voice_thread_->start(QThread::InheritPriority);
+}
+
+void MainWindow::create_media_models()
+{
+    recent_media_model = new QStandardItemModel;
+    patient_media_model = new QStandardItemModel;
+}
+
+void MainWindow::create_shortcuts()
+{
+    escape_shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_shortcut->setContext(Qt::WindowShortcut);
+    connect(escape_shortcut, &QShortcut::activated, this, &MainWindow::exit_fullscreen);
+}
+
+void MainWindow::stop_worker_threads()
+{
+    if (threads_stopped)
+        return;
+    threads_stopped = true;
+    const auto stop = [](QThread *thread, QObject *worker) {
+        if (!thread)
+            return;
+        if (worker && thread->isRunning()) {
+            // Quit from the worker's own queue, so every request queued
+            // before (a picture still to be stored) is handled first.
+            QMetaObject::invokeMethod(worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        } else {
+            thread->quit();
+        }
+        // A worker may be waiting for this thread (a blocking hand-over of
+        // rows): deliver what it posted until it has finished.
+        while (!thread->wait(20))
+            QCoreApplication::sendPostedEvents();
+    };
+    stop(db_thread, db_worker);
+    stop(cam_thread, first_cam);
+    stop(voice_thread_, voice_server);
+}
+
+void MainWindow::remove_exit_leftovers()
+{
+    // The scratch picture of the study report and the image editor.
+    QFile::remove(QDir(data_folder_path).filePath(QStringLiteral("_tempsnap.bmp")));
+}

@@ -1,0 +1,153 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "authorization.h"
+#include "clicked_graphics_view.h"
+#include "common_helpers.h"
+#include "frameless_window_manager.h"
+#include "message_presenter.h"
+#include "page_manager.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+
+void MainWindow::on_widgetPages_currentChanged(int index)
+{
+    if (index == 3 || index == 4) {
+        int id = -1;
+        int src = -1;
+        const QModelIndex current = ui->tablePatients->currentIndex();
+        QAbstractItemModel *model = ui->tablePatients->model();
+        if (model && current.isValid() && !ui->tablePatients->isRowHidden(current.row())) {
+            id = model->index(current.row(), 0).data(Qt::DisplayRole).toInt();
+            src = model->index(current.row(), 1).data(Qt::DisplayRole).toInt();
+        }
+        selected_patient_id = id;
+        selected_patient_src = src;
+    }
+}
+
+void MainWindow::exit_fullscreen()
+{
+    if (pages && pages->currentPage() == 5) {
+        pages->setCurrentPage(0);
+        restore_negatoscope_brightness();
+        return_negatoscope_view();
+        clear_layout(ui->widgetFullscreen->layout(), true);
+        pages->setCurrentPage(0);
+        put_camera_view_back();
+        restore_bars_and_window(was_maximized);
+        return;
+    }
+    if (!fullscreen)
+        return;
+    fullscreen = false;
+    if (pages && pages->currentPage() == 0)
+        put_camera_view_back();
+    if (pages && pages->currentPage() == 2) {
+        ui->widgetGalleryImage->layout()->addWidget(ui->viewGalleryImage);
+        ui->viewGalleryImage->setStyleSheet(QString());
+    }
+    restore_bars_and_window(was_maximized);
+}
+
+void MainWindow::restore_bars_and_window(bool maximised)
+{
+    if (maximised)
+        frameless->showMaximized();
+    else
+        frameless->showNormal();
+    ui->widgetFullscreen->hide();
+    ui->widgetPages->show();
+    ui->widgetTabbar->show();
+    ui->widgetSettings->show();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(20, this, &MainWindow::remember_normal_size);
+}
+
+void MainWindow::remember_normal_size()
+{
+    if (fullscreen || !frameless || frameless->isMaximized() || frameless->isFullScreen())
+        return;
+    normal_width = width();
+    normal_height = height();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    // The screen goes back to its own brightness whatever page was shown.
+    restore_negatoscope_brightness();
+    QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(10, this, &QWidget::hide);
+}
+
+void MainWindow::update_content()
+{
+    // The views' own refreshes come with their pages.
+}
+
+void MainWindow::check_updates()
+{
+    emit getting_update_version();
+}
+
+void MainWindow::show_error_message(QString error_header, QString error_text)
+{
+    show_critical(nullptr, error_header, error_text);
+}
+
+void MainWindow::show_warning_message(QString error_header, QString error_text)
+{
+    show_warning(nullptr, error_header, error_text);
+}
+
+void MainWindow::show_progress(QString caption, int value, int max_value)
+{
+    Q_UNUSED(caption)
+    if (!progress_running) {
+        auth_dialog->reset_progress(max_value);
+        progress_running = true;
+    }
+    if (value < 0)
+        progress_running = false;
+    else
+        auth_dialog->set_progress_value(value);
+    // The login dialog repaints while the worker prepares the databases.
+    QCoreApplication::processEvents();
+}
+
+QString MainWindow::get_patient_full_name(int row)
+{
+    QAbstractItemModel *model = ui->tablePatients->model();
+    if (!model)
+        return QString();
+    selected_patient_id = model->index(row, 0).data(Qt::DisplayRole).toInt();
+    selected_patient_src = model->index(row, 1).data(Qt::DisplayRole).toInt();
+    return model->index(row, 3).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
+           model->index(row, 2).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
+           model->index(row, 4).data(Qt::DisplayRole).toString();
+}
+
+void MainWindow::place_snap_button_centre()
+{
+    snap_button->move(first_cam_view->width() / 2, first_cam_view->height() - 70);
+    snap_button->show();
+    snap_button->raise();
+}
+
+void MainWindow::place_snap_button_corner()
+{
+    snap_button->move(20, first_cam_view->height() - 70);
+    snap_button->show();
+    snap_button->raise();
+}
