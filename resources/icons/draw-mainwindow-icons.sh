@@ -189,6 +189,8 @@ draw_arrow "$WHITE" buttons/arrow-right-white.png right
 # ---- frame buttons
 convert -size 26x26 xc:none "PNG32:buttons/null_icon.png"
 draw_gear "$FRAME_GRAY" buttons/settings-gray.png
+# Shown by the window while the settings menu is open.
+draw_gear "$BLUE" buttons/settings-blue.png
 draw_question "$FRAME_GRAY" buttons/question-other-gray.png
 
 # ---- small pictures of the pages
