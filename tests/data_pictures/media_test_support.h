@@ -1,0 +1,82 @@
+#pragma once
+
+// Shared by the picture and study tests: a worker started once against the
+// cluster, requests that wait while this (the GUI) thread keeps serving the
+// worker's blocking calls into its models, and small readers of the tables.
+
+#include "database_worker_harness.h"
+#include "globals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <memory>
+
+namespace media_test {
+
+const QString main_db = QStringLiteral("Corvessa Orvanta");
+
+using worker_harness::scalar;
+
+inline int count(const QString &sql)
+{
+    return scalar(main_db, sql).toInt();
+}
+
+// Runs `f` in the worker's thread and waits for it while this thread keeps
+// its event loop going (the worker hands rows over to models living here),
+// then delivers the answers the worker queued.
+template <typename F> void run(worker_harness::Worker &w, F f)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    w.request([f, done](database *db) {
+        f(db);
+        *done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!*done && timer.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// A worker on a fresh main database, logged in as the administrator.
+inline std::unique_ptr<worker_harness::Worker> start_worker()
+{
+    test_pg::drop_databases({main_db});
+    test_pg::write_installation_settings();
+    auto w = std::make_unique<worker_harness::Worker>();
+    w->initialize();
+    doctor_info admin;
+    admin.id = 0;
+    admin.src = 0;
+    admin.role = 0;
+    current_user.set(admin);
+    return w;
+}
+
+// Removes what a test stored, keeping the built-in rows.
+// `all_pictures` removes the built-in pictures too.
+inline bool clean_tables(bool all_pictures)
+{
+    return test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER IF EXISTS refuse ON pictures"),
+                                   QStringLiteral("DROP FUNCTION IF EXISTS refuse_picture()"),
+                                   all_pictures ? QStringLiteral("DELETE FROM pictures")
+                                                : QStringLiteral("DELETE FROM pictures WHERE src <> 0"),
+                                   QStringLiteral("DELETE FROM video_previews"),
+                                   QStringLiteral("DELETE FROM act_contents WHERE src <> 0")});
+}
+
+// Makes the server refuse a picture statement: `when` is the trigger's
+// timing and event ("BEFORE UPDATE", "BEFORE INSERT"), `condition` its WHEN.
+inline bool refuse_pictures(const QString &when, const QString &condition)
+{
+    return test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION refuse_picture() RETURNS trigger AS $$ BEGIN "
+                                                  "RAISE EXCEPTION 'picture refused by test'; END $$ LANGUAGE plpgsql"),
+                                   QStringLiteral("CREATE TRIGGER refuse ") + when +
+                                       QStringLiteral(" ON pictures FOR EACH ROW WHEN (") + condition +
+                                       QStringLiteral(") EXECUTE FUNCTION refuse_picture()")});
+}
+
+} // namespace media_test
