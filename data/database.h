@@ -11,6 +11,8 @@
 class QSqlError;
 class QSqlQuery;
 class PatientsTableModel;
+class DoctorSqlTableModel;
+class AtlasTableModel;
 
 Q_DECLARE_METATYPE(database_target::TargetName)
 
@@ -62,7 +64,17 @@ public slots:
     // Record requests: each concern declares its slots in its own block and
     // implements them in its own database_<concern>.cpp.
     // -- doctors --
+    bool fill_table_doctors();
+    bool add_doctor(DoctorSqlTableModel *table, QStringList *doctor_data);
+    bool edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data, int row);
+    bool delete_doctor(DoctorSqlTableModel *table, int row);
+    bool get_doctor_data(int id, int src);
+    bool get_doctor_data(int id, int src, database::TargetName target);
     // -- patients --
+    bool fill_table_patients();
+    bool add_patient(PatientsTableModel *model, QStringList data);
+    bool edit_patient(PatientsTableModel *model, int row, QStringList data);
+    bool delete_patient(PatientsTableModel *model, int row);
     // -- studies --
     bool fill_table_acts(QString type_act, QString user_id, QString user_src);
     bool get_act(QVariantList act_data, QVariantList specific_act_data);
@@ -70,6 +82,13 @@ public slots:
     bool edit_act(QVariantList act_data, QVariantList specific_act_data, QStandardItemModel *act_media);
     bool delete_act(int act_id, int act_src, int contents_id, int contents_src);
     // -- atlas --
+    bool fill_table_atlas();
+    bool fill_table_atlas(QString atlas_name);
+    bool get_illustration_atlas(int id, int src, int atlas_number, QList<QVariant> *data);
+    bool get_illustration_atlas(int id, int src, int atlas_number, QList<QVariant> *data, database::TargetName target);
+    bool add_atlas_record(QList<QVariant> *data, QImage *image, QString format);
+    bool edit_atlas_record(int id, int src, int atlasnumber, QList<QVariant> *data, QImage *image, QString format);
+    bool delete_atlas_record(int id, int src);
     // -- pictures and media --
     void save_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                         bool wait_query_end);
@@ -104,7 +123,16 @@ signals:
 
     // Answers of the record requests, one block per concern.
     // -- doctors --
+    void table_doctors_filled(bool succeed, DoctorSqlTableModel *table_model);
+    void add_doctor_result(bool succeed);
+    void edit_doctor_result(bool succeed);
+    void delete_doctor_result(bool succeed);
+    void get_doctor_data_result(bool succeed, QString name, QString institution, database::TargetName target);
     // -- patients --
+    void table_patients_filled(bool result, PatientsTableModel *table_model);
+    void add_patient_succeed();
+    void edit_patient_succeed();
+    void delete_patient_succeed();
     // -- studies --
     void table_acts_filled(bool result, QSqlQueryModel *table_model);
     void get_act_succeed(QVariantList act_data, QVariantList specific_act_data);
@@ -112,6 +140,12 @@ signals:
     void edit_act_succeed();
     void delete_act_succeed();
     // -- atlas --
+    void table_atlas_filled(bool result, AtlasTableModel *table_model);
+    void illustration_atlas_get_succeed(database::TargetName target);
+    void add_atlas_record_succeed();
+    void edit_atlas_record_succeed();
+    void atlas_record_delete_succeed();
+    void diagnosis_not_in_atlas(QString diagnosis_name);
     // -- pictures and media --
     void save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
@@ -172,13 +206,30 @@ private:
 
     // --- helpers of the record requests, one block per concern ---
     // -- doctors --
+    enum user_change { user_added, user_edited, user_deleted };
+    // The central-server half of a user write in the server mode: false
+    // (after query_finished, the report and the false answer) when the
+    // change must not reach the local database.
+    bool write_user_centrally(user_change change, QStringList &doctor_data, const QVariantList &stored_row);
+    bool write_user_locally(user_change change, DoctorSqlTableModel *table, QStringList &doctor_data,
+                            const QVariantList &stored_row);
+    void answer_user_change(user_change change, bool succeed);
+    void report_local_user_failure(user_change change, const QSqlError &error);
+    bool select_doctor_rows(QVector<QVariantList> &rows, QSqlError &error);
     // -- patients --
+    bool select_patient_row(qlonglong id, int src, QVariantList &row, QSqlError &error);
+    bool delete_patient_records(qlonglong id, int src, QSqlError &error);
     // -- studies --
     bool exec_study_statement(QSqlQuery &query, const QString &failure_phrase);
     bool read_new_study_id(const QString &table, int &id);
     bool store_study(QVariantList &act_data, const QVariantList &specific_act_data, QStandardItemModel *act_media,
                      bool adding);
     // -- atlas --
+    // Switches the working connection to the atlas database for one request
+    // (false when not connected or the switch failed, both reported).
+    bool begin_atlas_request();
+    void end_atlas_request();
+    bool list_atlas(const QString *atlas_name);
     // -- pictures and media --
     // One picture row to be written: the fields of an item that the save
     // reads and sets, kept apart so the item itself changes only in its

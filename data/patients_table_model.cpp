@@ -1,0 +1,26 @@
+#include "patients_table_model.h"
+
+#include <QDate>
+
+namespace {
+
+QStringList patient_headers()
+{
+    return {QObject::tr("ID"),       QObject::tr("SRC"),     QObject::tr("Имя"),
+            QObject::tr("Фамилия"),  QObject::tr("Отчество"), QObject::tr("Пол"),
+            QObject::tr("Дата рождения"), QObject::tr("Адрес"), QObject::tr("Телефон"),
+            QObject::tr("e-mail"),   QObject::tr("ID врача"), QObject::tr("SRC врача")};
+}
+
+} // namespace
+
+PatientsTableModel::PatientsTableModel(QObject *parent) : RecordTableModel(patient_headers(), parent) {}
+
+QVariant PatientsTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DisplayRole && index.isValid() && index.column() == birth_column) {
+        const QVariant value = RecordTableModel::data(index, role);
+        return value.isNull() ? QVariant(QString()) : QVariant(value.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return RecordTableModel::data(index, role);
+}

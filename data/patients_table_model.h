@@ -1,0 +1,18 @@
+#pragma once
+
+#include "record_table_model.h"
+
+// The patients of the patients page: columns id, src, name, surname,
+// middle_name, sex, birth, address, phone, email, id_doctor, src_doctor.
+// The birth date is stored as a date and shown as "dd.MM.yyyy".
+class PatientsTableModel : public RecordTableModel
+{
+    Q_OBJECT
+
+public:
+    enum column { id_column = 0, src_column = 1, birth_column = 6, column_count = 12 };
+
+    explicit PatientsTableModel(QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+};
