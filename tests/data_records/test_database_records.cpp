@@ -1036,6 +1036,53 @@ private slots:
         QCOMPARE(scalar(atlas_db, QStringLiteral("SELECT count(*) FROM atlas")), QStringLiteral("3"));
     }
 
+    void fills_that_fail_still_answer_data()
+    {
+        QTest::addColumn<QString>("database_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text_start");
+        QTest::newRow("patients") << main_db << "patients" << "patients_filled"
+                                  << "Не удалось извлечь информацию о пациентах: ";
+        QTest::newRow("users") << main_db << "doctors" << "doctors_filled"
+                               << "Не удалось извлечь данные о пользователях : ";
+        QTest::newRow("atlas") << atlas_db << "atlas" << "atlas_filled" << "Не удалось извлечь информацию об атласе: ";
+    }
+
+    void fills_that_fail_still_answer()
+    {
+        QFETCH(QString, database_name);
+        QFETCH(QString, table);
+        QFETCH(QString, answer);
+        QFETCH(QString, text_start);
+
+        auto w = connected_worker();
+        current_user.set(user(0, 0, 0));
+        QVERIFY(test_pg::exec(database_name, {QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)}));
+        w->request([](database *db) {
+            db->fill_table_patients();
+            db->fill_table_doctors();
+            db->fill_table_atlas();
+        });
+        w->settle();
+        const QList<QVariantList> answers = w->of(answer);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.at(0).at(0).toBool(), false);
+        QObject *model = answers.at(0).at(1).value<QObject *>();
+        QVERIFY(model);
+        QCOMPARE(qobject_cast<QAbstractItemModel *>(model)->rowCount(), 0);
+        QCOMPARE(model->thread(), QThread::currentThread());
+        const QList<QVariantList> failures = w->of(QStringLiteral("failed"));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.at(0).at(1).toString().startsWith(text_start), qPrintable(w->describe()));
+        // Every fill answered, the models belong to the test.
+        for (const QString &name : {QStringLiteral("patients_filled"), QStringLiteral("doctors_filled"),
+                                    QStringLiteral("atlas_filled")}) {
+            QCOMPARE(w->of(name).size(), 1);
+            delete w->of(name).at(0).at(1).value<QObject *>();
+        }
+    }
+
     void requests_by_queued_signals()
     {
         // The pointer types cross the thread boundary as queued signal arguments.
