@@ -1,0 +1,291 @@
+// Navigation of the logged-in main window: the seven tabs, the camera full
+// screen and the light box with the monitor brightness, the caption title by
+// camera kind, the patient screen, drive notices and the orderly power-off.
+// The desktop services are fakes; the database is the suite's cluster.
+
+#include "fake_platform.h"
+#include "login_driver.h"
+#include "pg_window_setup.h"
+#include "recording_presenter.h"
+
+#include "camera.h"
+#include "clicked_graphics_view.h"
+#include "frameless_window_manager.h"
+#include "page_manager.h"
+#include "ribbon_tab_bar.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QGraphicsView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+class TestMainWindowNavigation : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakePlatform platform;
+    std::unique_ptr<RecordingPresenter> presenter;
+    std::unique_ptr<MainWindow> w;
+
+    Ui::MainWindow *ui() const { return w->form(); }
+
+    bool camera_view_in(QWidget *holder) const
+    {
+        for (QWidget *p = w->camera_view()->parentWidget(); p; p = p->parentWidget()) {
+            if (p == holder)
+                return true;
+        }
+        return false;
+    }
+
+    void back_to_camera_page()
+    {
+        w->exit_fullscreen();
+        w->page_manager()->setCurrentPage(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        if (!test_pg::available())
+            QSKIP("no PostgreSQL test cluster (run through ctest)");
+        pg_window_setup::prepare_installation();
+        pg_window_setup::write_menu(false);
+        presenter = std::make_unique<RecordingPresenter>();
+        LoginDriver driver;
+        driver.start({LoginDriver::sign_in(QStringLiteral("admin"), pg_window_setup::admin_password)});
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->is_logged_in());
+    }
+
+    void cleanupTestCase()
+    {
+        w.reset();
+        presenter.reset();
+    }
+
+    void init()
+    {
+        if (w)
+            back_to_camera_page();
+    }
+
+    void seven_tabs_each_show_their_page()
+    {
+        RibbonTabBar *bar = w->page_manager()->tabBar();
+        QCOMPARE(bar->count(), 7);
+        const QStringList captions{"Камера", "Пациенты", "Фото", "Атлас", "  Сравнение  ", "  Негатоскоп  ", "  Носитель  "};
+        const QStringList pages{"pageCamera", "pagePatients", "pagePhoto", "pageAtlas", "pageCompare", "pageNegotoscope", "pageUsb"};
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(bar->caption(i), captions.at(i));
+            if (i == 5)
+                continue; // the light box, below
+            w->page_manager()->setCurrentPage(i);
+            QCOMPARE(ui()->widgetPages->currentWidget()->objectName(), pages.at(i));
+            QCOMPARE(w->page_manager()->currentPage(), i);
+        }
+        const int tab = w->page_manager()->pageTabWidth();
+        QCOMPARE(ui()->buttonRef->width(), tab + 4);
+        QCOMPARE(ui()->buttonSettings->width(), tab + 4);
+        QCOMPARE(ui()->widgetSettings->width(), 2 * tab + 8);
+    }
+
+    void camera_full_screen_and_back()
+    {
+        ui()->buttonCameraFullScreen->click();
+        QVERIFY(w->is_camera_fullscreen());
+        QVERIFY(ui()->widgetPages->isHidden());
+        QVERIFY(ui()->widgetTabbar->isHidden());
+        QVERIFY(ui()->widgetSettings->isHidden());
+        QVERIFY(!ui()->widgetFullscreen->isHidden());
+        QVERIFY(camera_view_in(ui()->widgetFullscreen));
+        QVERIFY(w->frame_manager()->isFullScreen());
+        QPointer<QTreeView> first_list = w->fullscreen_list();
+        QVERIFY(first_list);
+        QTRY_VERIFY(!w->floating_snap_button()->isHidden());
+        QCOMPARE(w->floating_snap_button()->geometry(),
+                 QRect(20, w->camera_view()->height() - 70, 50, 50));
+
+        // Escape (and a second click) lead back.
+        w->exit_fullscreen();
+        QVERIFY(!w->is_camera_fullscreen());
+        QVERIFY(camera_view_in(ui()->widgetNormalScreen));
+        QVERIFY(w->floating_snap_button()->isHidden());
+        QVERIFY(ui()->widgetFullscreen->isHidden());
+        QVERIFY(!ui()->widgetPages->isHidden());
+        QVERIFY(!w->frame_manager()->isFullScreen());
+
+        // Each entry makes a new list; the earlier one is disposed of.
+        ui()->buttonCameraFullScreen->click();
+        QVERIFY(w->fullscreen_list());
+        QVERIFY(w->fullscreen_list() != first_list.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first_list);
+        ui()->buttonCameraFullScreen->click();
+        QVERIFY(!w->is_camera_fullscreen());
+        QVERIFY(camera_view_in(ui()->widgetNormalScreen));
+    }
+
+    void double_click_switches_only_with_the_left_button()
+    {
+        clickedGraphicsView *view = w->camera_view();
+        QMouseEvent right(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        emit view->graphicsViewDoubleClickEvent(&right, view);
+        QVERIFY(!w->is_camera_fullscreen());
+        QMouseEvent left(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        emit view->graphicsViewDoubleClickEvent(&left, view);
+        QVERIFY(w->is_camera_fullscreen());
+        emit view->graphicsViewDoubleClickEvent(&left, view);
+        QVERIFY(!w->is_camera_fullscreen());
+    }
+
+    void light_box_restores_the_brightness_data()
+    {
+        QTest::addColumn<QString>("way_out");
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("close button") << "close button";
+        QTest::newRow("another page") << "another page";
+    }
+
+    void light_box_restores_the_brightness()
+    {
+        QFETCH(QString, way_out);
+        platform.log.brightness = 40;
+        platform.log.brightness_sets.clear();
+        w->page_manager()->setCurrentPage(5);
+        QCOMPARE(platform.log.brightness, 100);
+        QVERIFY(ui()->widgetPages->isHidden());
+        QVERIFY(!ui()->widgetFullscreen->isHidden());
+        QCOMPARE(ui()->viewNegatoscopeWhiteImage->parentWidget(), ui()->widgetFullscreen);
+        QVERIFY(!w->negatoscope_close_button()->isHidden());
+        QVERIFY(w->frame_manager()->isFullScreen());
+
+        if (way_out == QLatin1String("escape"))
+            w->exit_fullscreen();
+        else if (way_out == QLatin1String("close button"))
+            w->negatoscope_close_button()->click();
+        else
+            w->page_manager()->setCurrentPage(2);
+
+        QCOMPARE(platform.log.brightness, 40);
+        QCOMPARE(platform.log.brightness_sets, (QList<int>{100, 40}));
+        if (way_out != QLatin1String("another page")) {
+            QCOMPARE(w->page_manager()->currentPage(), 0);
+            QVERIFY(ui()->widgetFullscreen->isHidden());
+            QVERIFY(!ui()->widgetPages->isHidden());
+            QVERIFY(w->negatoscope_close_button()->isHidden());
+            QVERIFY(camera_view_in(ui()->widgetNormalScreen));
+            QCOMPARE(ui()->viewNegatoscopeWhiteImage->parentWidget(), ui()->pageNegotoscope);
+            QVERIFY(!w->frame_manager()->isFullScreen());
+        }
+        // Once given back, the brightness is not set again.
+        w->exit_fullscreen();
+        QCOMPARE(platform.log.brightness_sets.size(), 2);
+    }
+
+    void unreadable_brightness_is_left_alone()
+    {
+        platform.log.brightness_readable = false;
+        platform.log.brightness_sets.clear();
+        w->page_manager()->setCurrentPage(5);
+        w->exit_fullscreen();
+        platform.log.brightness_readable = true;
+        QVERIFY(platform.log.brightness_sets.isEmpty());
+        QCOMPARE(w->page_manager()->currentPage(), 0);
+    }
+
+    void title_by_camera_kind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none") << 0 << "No Camera";
+        QTest::newRow("toupcam") << 1 << "ToupCam";
+        QTest::newRow("zenit") << 2 << "Zenit Camera";
+        QTest::newRow("wireless") << 3 << "Wireless Digital Microscope";
+        QTest::newRow("digital") << 4 << "Digital Miscroscope";
+        QTest::newRow("otoscope") << 5 << "Otoscope";
+        QTest::newRow("uvcsam") << 6 << "UVCSAM";
+        QTest::newRow("scmcam") << 7 << "SCMCAM";
+        QTest::newRow("hdmi") << 8 << "HDMI";
+        QTest::newRow("sg") << 9 << "UVCCamera";
+        QTest::newRow("out of range") << 10 << "Unknown Camera";
+    }
+
+    void title_by_camera_kind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        w->set_windowManagerTitle(static_cast<camera_type>(kind), true);
+        QCOMPARE(w->caption_title(), QStringLiteral("Orvanta - подключение к ") + name);
+        // Without a connected camera a plain request changes nothing.
+        QVERIFY(!w->camera_worker()->isConnected());
+        w->set_windowManagerTitle(static_cast<camera_type>(kind), false);
+        QCOMPARE(w->caption_title(), QStringLiteral("Orvanta - подключение к ") + name);
+    }
+
+    void title_follows_the_camera_worker()
+    {
+        QSignalSpy spy(w->camera_worker(), &camera::cameraForTitle);
+        emit w->camera_worker()->cameraForTitle(camera_hdmi, true);
+        QTRY_COMPARE(w->caption_title(), QStringLiteral("Orvanta - подключение к HDMI"));
+    }
+
+    void patient_screen_toggles()
+    {
+        platform.log.patient_screen_requests.clear();
+        w->on_buttonPatientScreen_clicked();
+        QVERIFY(w->is_patient_screen_on());
+        w->on_buttonPatientScreen_clicked();
+        QVERIFY(!w->is_patient_screen_on());
+        QCOMPARE(platform.log.patient_screen_requests, (QList<bool>{true, false}));
+    }
+
+    void each_volume_change_is_announced()
+    {
+        QSignalSpy spy(w.get(), &MainWindow::usbDrivePlugUnplug);
+        platform.watcher()->mount(QStringLiteral("/media/card/a"));
+        platform.watcher()->mount(QStringLiteral("/media/card/b"));
+        platform.watcher()->remove(QStringLiteral("/media/card/a"));
+        QCOMPARE(spy.count(), 3);
+    }
+
+    // Last: the window is of no further use after it.
+    void power_off_saves_and_drains_first()
+    {
+        QFile::remove(menu_settings_file_path());
+        // Writes queued to the database worker before the power-off are done.
+        QStringList done;
+        QMutex lock;
+        for (int i = 0; i < 3; ++i) {
+            QMetaObject::invokeMethod(
+                w->database_worker(),
+                [&done, &lock, i] {
+                    QThread::msleep(50);
+                    QMutexLocker l(&lock);
+                    done << QString::number(i);
+                },
+                Qt::QueuedConnection);
+        }
+        platform.log.power_off_requests = 0;
+        w->systemShutDown();
+        QCOMPARE(platform.log.power_off_requests, 1);
+        QVERIFY(w->database_thread()->isFinished());
+        QVERIFY(w->camera_thread()->isFinished());
+        QVERIFY(w->voice_thread()->isFinished());
+        QCOMPARE(done, (QStringList{"0", "1", "2"}));
+        QVERIFY(QFile::exists(menu_settings_file_path()));
+        QVERIFY(presenter->messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindowNavigation)
+#include "test_mainwindow_navigation.moc"
