@@ -7,6 +7,7 @@
 
 #include "globals.h"
 #include "jpeg_recompress.h"
+#include "parallel_for.h"
 #include "pg_binary.h"
 #include "serie_collage.h"
 #include "thread_call.h"
@@ -101,8 +102,10 @@ bool database::build_media_items(QList<DataPreviewItem *> &top_rows, const char 
     // A series is one station's numbering: the pair (series, src) names it.
     QHash<QPair<int, int>, DataPreviewItem *> roots;
     const int count = rows.rows();
+    QVector<QImage> icons(count);
+    parallel_for(count, [&rows, &icons](int r) { icons[r] = decoded_icon(rows.raw_bytes(r, 7)); });
     for (int r = 0; r < count; ++r) {
-        const QImage icon = decoded_icon(rows.bytes(r, 7));
+        const QImage &icon = icons.at(r);
         const QString name = rows.value(r, 4).toString();
         const QDateTime date_time = rows.value(r, 3).toDateTime();
         auto *item = new DataPreviewItem(name, date_time, media_picture, false);
@@ -143,7 +146,9 @@ bool database::build_media_items(QList<DataPreviewItem *> &top_rows, const char 
 
 void database::rescale_media_icons(const QList<DataPreviewItem *> &top_rows)
 {
-    for (DataPreviewItem *row : top_rows) {
+    // Every row draws from its own pictures only, so the rows are independent.
+    parallel_for(top_rows.size(), [&top_rows](int i) {
+        DataPreviewItem *row = top_rows.at(i);
         if (row->item_type == media_serie) {
             make_serie_icon(row, 150, 150);
             for (int k = 0; k < row->rowCount(); ++k) {
@@ -153,7 +158,7 @@ void database::rescale_media_icons(const QList<DataPreviewItem *> &top_rows)
         } else {
             make_item_icon(row, 150, 150);
         }
-    }
+    });
 }
 
 bool database::fill_video_previews(QList<DataPreviewItem *> &top_rows, int count, QSqlError &error)
@@ -169,15 +174,18 @@ bool database::fill_video_previews(QList<DataPreviewItem *> &top_rows, int count
         report_query_failure(QStringLiteral("Не удалось извлечь информацию о сохраненных видеозаписях: "), error);
         return false;
     }
-    for (int r = 0; r < rows.rows(); ++r) {
+    const int found = rows.rows();
+    QVector<QIcon> icons(found);
+    parallel_for(found, [&rows, &icons](int r) {
+        QImage icon = decoded_icon(rows.raw_bytes(r, 4));
+        image_to_icon(&icon, &icons[r], 150, 150);
+    });
+    for (int r = 0; r < found; ++r) {
         const QString name = rows.value(r, 1).toString();
         const QDateTime stored = rows.value(r, 2).toDateTime();
         auto *item = new DataPreviewItem(name, rows.is_null(r, 2) ? date_from_video_name(name) : stored, media_video, false);
         item->id = int(rows.integer(r, 0));
-        QImage icon = decoded_icon(rows.bytes(r, 4));
-        QIcon decoration;
-        image_to_icon(&icon, &decoration, 150, 150);
-        item->setData(decoration, Qt::DecorationRole);
+        item->setData(icons.at(r), Qt::DecorationRole);
         item->stored_in_db = false;
         item->file_path = rows.value(r, 3).toString();
         top_rows.append(item);

@@ -273,6 +273,8 @@ bool database::read_picture(int id, int src, QImage *img, int *stored_size)
         return false;
     }
     const int count = counted.rows() > 0 ? int(counted.integer(0, 0)) : 0;
+    // A picture of one part is decoded straight from the statement's result.
+    pg_binary::result single;
     QByteArray data;
     QSqlError failure;
     bool ok = true;
@@ -284,9 +286,13 @@ bool database::read_picture(int id, int src, QImage *img, int *stored_size)
             ok = false;
             break;
         }
-        if (part.rows() > 0)
+        if (count == 1)
+            single = std::move(part);
+        else if (part.rows() > 0)
             part.append_bytes(0, 0, data);
     }
+    if (count == 1 && single.rows() > 0)
+        data = single.raw_bytes(0, 0);
     if (stored_size)
         *stored_size = data.size();
     if (img && (data.isEmpty() || !img->loadFromData(data)))

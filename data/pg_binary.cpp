@@ -107,6 +107,13 @@ QByteArray result::bytes(int row, int column) const
     return QByteArray(PQgetvalue(res_, row, column), PQgetlength(res_, row, column));
 }
 
+QByteArray result::raw_bytes(int row, int column) const
+{
+    if (is_null(row, column))
+        return QByteArray();
+    return QByteArray::fromRawData(PQgetvalue(res_, row, column), PQgetlength(res_, row, column));
+}
+
 void result::append_bytes(int row, int column, QByteArray &out) const
 {
     if (!is_null(row, column))

@@ -57,6 +57,8 @@ public:
     bool is_null(int row, int column) const;
     // A copy of the column's bytes.
     QByteArray bytes(int row, int column) const;
+    // The column's bytes without a copy: valid while this result lives.
+    QByteArray raw_bytes(int row, int column) const;
     // Appends the column's bytes to `out`.
     void append_bytes(int row, int column, QByteArray &out) const;
     // Integers, texts, booleans, dates and time stamps by the column's type;

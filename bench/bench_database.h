@@ -1,0 +1,77 @@
+#pragma once
+
+// A database worker for the benchmarks: pointed at scripts/bench's cluster,
+// started in a thread of its own and logged in as the administrator; and a
+// plain libpq connection to the same database for the baselines.
+
+#include "bench_support.h"
+#include "database.h"
+#include "globals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <libpq-fe.h>
+
+namespace bench {
+
+struct worker
+{
+    QThread thread;
+    database *db = nullptr;
+    PGconn *baseline = nullptr;
+
+    bool start(const pg_cluster &cluster)
+    {
+        set_settings_value(QStringLiteral("local_host"), cluster.host, QStringLiteral("Installation"));
+        set_settings_value(QStringLiteral("local_port"), cluster.port, QStringLiteral("Installation"));
+        set_settings_value(QStringLiteral("local_user"), QStringLiteral("postgres"), QStringLiteral("Installation"));
+        db = new database;
+        db->moveToThread(&thread);
+        thread.start();
+        bool connected = false;
+        QMetaObject::invokeMethod(db, [this, &connected] { connected = db->initialize_db(); },
+                                  Qt::BlockingQueuedConnection);
+        doctor_info admin;
+        admin.id = 0;
+        admin.src = 0;
+        admin.role = 0;
+        current_user.set(admin);
+        const QByteArray info = "host=" + cluster.host.toUtf8() + " port=" + QByteArray::number(cluster.port) +
+                                " user=postgres dbname='Corvessa Orvanta'";
+        baseline = PQconnectdb(info.constData());
+        return connected && PQstatus(baseline) == CONNECTION_OK;
+    }
+
+    // Runs f in the worker's thread while this thread keeps serving the
+    // worker's calls into models that live here.
+    template <typename F> void run(F f)
+    {
+        QAtomicInt done(0);
+        QMetaObject::invokeMethod(db, [&] { f(db); done.storeRelease(1); }, Qt::QueuedConnection);
+        while (!done.loadAcquire())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    bool sql(const char *statement)
+    {
+        PGresult *res = PQexec(baseline, statement);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        if (!ok)
+            std::fprintf(stderr, "%s: %s\n", statement, PQerrorMessage(baseline));
+        PQclear(res);
+        return ok;
+    }
+
+    ~worker()
+    {
+        thread.quit();
+        thread.wait();
+        delete db;
+        if (baseline)
+            PQfinish(baseline);
+    }
+};
+
+} // namespace bench

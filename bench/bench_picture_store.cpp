@@ -1,0 +1,150 @@
+// Storing a 5 MP picture through the worker's whole save path (encoding,
+// icon, parts, statements) and reading it back, against encoding the same
+// picture the same way and moving its bytes with one binary libpq statement.
+
+#include "bench_database.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+namespace {
+
+// Something like a photograph: smooth shading with fine grain.
+QImage test_picture()
+{
+    QImage image(2592, 1944, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(24));
+            const int r = qBound(0, 120 + (x * 100) / image.width() + grain, 255);
+            const int g = qBound(0, 60 + (y * 120) / image.height() + grain, 255);
+            const int b = qBound(0, 90 + ((x + y) % 256) / 4 + grain, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format, int quality, int compression)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setCompression(compression);
+    writer.write(image);
+    return data;
+}
+
+bool insert_bytes(PGconn *conn, const QByteArray &bytes)
+{
+    const char *values[1] = {bytes.constData()};
+    const int lengths[1] = {bytes.size()};
+    const int formats[1] = {1};
+    PGresult *res = PQexecParams(conn, "INSERT INTO bench_blobs (data) VALUES ($1)", 1, nullptr, values, lengths, formats, 1);
+    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+    return ok;
+}
+
+QImage select_and_decode(PGconn *conn)
+{
+    PGresult *res = PQexecParams(conn, "SELECT data FROM bench_blobs LIMIT 1", 0, nullptr, nullptr, nullptr, nullptr, 1);
+    QImage image;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
+        image.loadFromData(reinterpret_cast<const uchar *>(PQgetvalue(res, 0, 0)), PQgetlength(res, 0, 0));
+    PQclear(res);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bench::pg_cluster cluster = bench::pg_cluster_from_state();
+    if (!cluster.available() || !ensure_data_folders()) {
+        std::fprintf(stderr, "bench_picture_store: no PostgreSQL cluster (run through scripts/bench)\n");
+        return 1;
+    }
+    bench::worker w;
+    if (!w.start(cluster) || !w.sql("CREATE TABLE IF NOT EXISTS bench_blobs (data bytea NOT NULL)"))
+        return 1;
+    QObject::connect(w.db, &database::save_img_to_db_succeed, [](DataPreviewItem *item, QImage *img) {
+        delete item;
+        delete img;
+    });
+
+    const QImage picture = test_picture();
+    const auto clear_tables = [&w] { w.sql("DELETE FROM pictures"); w.sql("TRUNCATE bench_blobs"); };
+
+    struct variant
+    {
+        const char *name;
+        int image_format; // 0 JPEG, 1 PNG
+        const char *format;
+        int quality;
+        int compression;
+    };
+    const variant variants[] = {{"jpeg", 0, "JPEG", 100, 100}, {"png", 1, "PNG", 100, 0}};
+    double worst_store = 0;
+    double worst_read = 0;
+    for (const variant &v : variants) {
+        current_image_format = v.image_format;
+        current_compression_level = 0;
+        const bench::comparison store = bench::compare(
+            [&] {
+                auto *item = new DataPreviewItem(QStringLiteral("bench"), QDateTime::currentDateTime(), media_picture, true);
+                auto *img = new QImage(picture);
+                w.run([item, img](database *db) { db->save_img_to_db(item, img, QString(), false, false); });
+            },
+            [&] {
+                const QByteArray bytes = encode(picture, v.format, v.quality, v.compression);
+                insert_bytes(w.baseline, bytes);
+            },
+            11, 1, clear_tables, clear_tables);
+        std::fprintf(stderr, "store %s: ours %.3f s, baseline %.3f s\n", v.name, store.ours, store.baseline);
+        worst_store = std::max(worst_store, store.ratio());
+
+        // One stored copy of each for reading.
+        clear_tables();
+        auto *item = new DataPreviewItem(QStringLiteral("bench"), QDateTime::currentDateTime(), media_picture, true);
+        auto *img = new QImage(picture);
+        DataPreviewItem key(QStringLiteral("key"), QDateTime(), media_picture, false);
+        w.run([&key, item, img](database *db) {
+            db->save_img_to_db(item, img, QString(), false, false);
+            key.id = 1;
+            key.src = db->node_number();
+        });
+        insert_bytes(w.baseline, encode(picture, v.format, v.quality, v.compression));
+        const bench::comparison read = bench::compare(
+            [&] {
+                QImage back;
+                w.run([&key, &back](database *db) { db->get_img(&key, &back); });
+                if (back.size() != picture.size())
+                    std::fprintf(stderr, "read back a wrong picture\n");
+            },
+            [&] {
+                const QImage back = select_and_decode(w.baseline);
+                if (back.size() != picture.size())
+                    std::fprintf(stderr, "baseline read a wrong picture\n");
+            },
+            15, 2);
+        std::fprintf(stderr, "read %s (%d bytes): ours %.3f s, baseline %.3f s\n", v.name, key.stored_size, read.ours,
+                     read.baseline);
+        worst_read = std::max(worst_read, read.ratio());
+    }
+    clear_tables();
+    bench::print_ratio("picture_store", worst_store);
+    bench::print_ratio("picture_read", worst_read);
+    return 0;
+}
