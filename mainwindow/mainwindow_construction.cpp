@@ -172,6 +172,9 @@ void MainWindow::build_frame()
     frameless = new FramelessWindowManager(this);
     frameless->setContentWidget(ui->widgetInterface, true, false);
     frameless->setCaptionWidget(ui->widgetCaption, 7);
+    // The caption names the program until a camera gives it a longer title.
+    caption_title_text = windowTitle();
+    frameless->setWindowTitle(caption_title_text);
     set_windowManagerTitle(camera_none, false);
     connect(frameless, &FramelessWindowManager::windowMaximized, this, &MainWindow::on_window_maximized);
 }

@@ -65,6 +65,8 @@ private slots:
         driver.start({LoginDriver::sign_in(QStringLiteral("admin"), pg_window_setup::admin_password)});
         w = std::make_unique<MainWindow>();
         QVERIFY(w->is_logged_in());
+        // No camera has connected yet: the caption names the program.
+        QCOMPARE(w->caption_title(), QStringLiteral("Orvanta"));
     }
 
     void cleanupTestCase()
