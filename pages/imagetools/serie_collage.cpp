@@ -1,18 +1,25 @@
 #include "serie_collage.h"
 
 #include "data_preview_item.h"
+#include "image_icon.h"
 
 #include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-#include <QPixmap>
 #include <algorithm>
 
 namespace {
 
 const char *const serie_badge_resource = ":/icons/icons/buttons/snap-sequence-gray.png";
+
+// Decoded once; scaled per icon size.
+const QImage &serie_badge()
+{
+    static const QImage badge(QString::fromLatin1(serie_badge_resource));
+    return badge;
+}
 
 int truncated(double value)
 {
@@ -147,10 +154,9 @@ void make_serie_icon(DataPreviewItem *root, int width, int height)
         QPainter painter(&canvas);
         draw_collage(painter, fitted, width, height, frame_style::serie_icon);
 
-        const QImage badge = QImage(serie_badge_resource)
-                                 .scaled(truncated(width * 0.15), truncated(height * 0.15), Qt::KeepAspectRatio);
+        const QImage badge = serie_badge().scaled(truncated(width * 0.15), truncated(height * 0.15), Qt::KeepAspectRatio);
         if (!badge.isNull())
             painter.drawImage(width - badge.width() - 5, 10, badge);
     }
-    root->setData(QIcon(QPixmap::fromImage(canvas)), Qt::DecorationRole);
+    root->setData(icon_from_image(canvas), Qt::DecorationRole);
 }
