@@ -9,6 +9,7 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThread>
 #include <cstring>
 
 namespace {
@@ -80,7 +81,18 @@ public:
     {
         const QPaintDevice *device = painter->device();
         const qreal ratio = device ? device->devicePixelRatioF() : qApp->devicePixelRatio();
-        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+        const QSize size = rect.size() * ratio;
+        if (!in_gui_thread()) {
+            // Drawn into a picture by a worker (a video preview being
+            // stored): no pixmap there.
+            const QImage canvas = centred_on_white(image, picture_size);
+            const QSize actual = actualSize(size, mode, state);
+            painter->drawImage(rect, actual == canvas.size()
+                                         ? canvas
+                                         : canvas.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            return;
+        }
+        painter->drawPixmap(rect, pixmap(size, mode, state));
     }
 
     QIconEngine *clone() const override { return new image_icon_engine(*this); }
@@ -108,14 +120,18 @@ public:
 private:
     image_icon_engine(const image_icon_engine &other) = default;
 
-    // Made once, in the thread that first draws the icon; the picture is
-    // then no longer needed.
+    static bool in_gui_thread()
+    {
+        const QCoreApplication *app = QCoreApplication::instance();
+        return !app || QThread::currentThread() == app->thread();
+    }
+
+    // Made once, where the icon is first shown (only icons on screen get
+    // one); the picture stays for drawing in other threads.
     const QPixmap &base_pixmap()
     {
-        if (made.isNull() && !image.isNull()) {
+        if (made.isNull() && !image.isNull())
             made = QPixmap::fromImage(centred_on_white(image, picture_size));
-            image = QImage();
-        }
         return made;
     }
 

@@ -138,15 +138,33 @@ private slots:
     {
         // The gallery draws its icons in worker threads; the pixmap is made
         // where the icon is shown.
+        // A worker may also paint an icon into a picture (a video preview
+        // being stored) and must get the same pixels.
         const QImage picture = jpeg_decoded({150, 112}, false);
         QIcon icon;
+        QImage painted_in_worker(150, 150, QImage::Format_RGB32);
+        QImage shrunk_in_worker(120, 120, QImage::Format_RGB32);
         QScopedPointer<QThread> worker(QThread::create([&] {
             QImage copy = picture;
             image_to_icon(&copy, &icon, 150, 150);
+            for (QImage *target : {&painted_in_worker, &shrunk_in_worker}) {
+                target->fill(Qt::white);
+                QPainter painter(target);
+                icon.paint(&painter, target->rect());
+            }
         }));
         worker->start();
         QVERIFY(worker->wait(10000));
-        QCOMPARE(shown(icon, QSize(150, 150)), reference_canvas(picture, 150, 150));
+        const QImage expected = reference_canvas(picture, 150, 150);
+        QCOMPARE(shown(icon, QSize(150, 150)), expected);
+        QCOMPARE(painted_in_worker, expected);
+        QImage shrunk_plain(120, 120, QImage::Format_RGB32);
+        shrunk_plain.fill(Qt::white);
+        {
+            QPainter painter(&shrunk_plain);
+            QIcon(QPixmap::fromImage(expected)).paint(&painter, shrunk_plain.rect());
+        }
+        QCOMPARE(shrunk_in_worker, shrunk_plain);
     }
 
     void empty_canvas_gives_a_null_icon()
