@@ -173,29 +173,30 @@ private:
         return w;
     }
 
-    static void fill_patients(Worker &w, held_model<PatientsTableModel> &held)
+    // Runs a table's fill request and takes the model it answers with, which
+    // must already belong to this thread.
+    template <typename M, typename Request>
+    static void fill(Worker &w, held_model<M> &held, Request request, const QString &answer)
     {
-        w.request([](database *db) { db->fill_table_patients(); });
+        w.request(request);
         w.settle();
-        const QList<QVariantList> filled = w.of(QStringLiteral("patients_filled"));
+        const QList<QVariantList> filled = w.of(answer);
         QCOMPARE(filled.size(), 1);
         QVERIFY(filled.at(0).at(0).toBool());
-        held.take(filled.at(0).at(1).value<PatientsTableModel *>());
+        held.take(filled.at(0).at(1).value<M *>());
         QVERIFY(held.get());
         QCOMPARE(held.get()->thread(), QThread::currentThread());
         w.events.clear();
     }
 
+    static void fill_patients(Worker &w, held_model<PatientsTableModel> &held)
+    {
+        fill(w, held, [](database *db) { db->fill_table_patients(); }, QStringLiteral("patients_filled"));
+    }
+
     static void fill_doctors(Worker &w, held_model<DoctorSqlTableModel> &held)
     {
-        w.request([](database *db) { db->fill_table_doctors(); });
-        w.settle();
-        const QList<QVariantList> filled = w.of(QStringLiteral("doctors_filled"));
-        QCOMPARE(filled.size(), 1);
-        QVERIFY(filled.at(0).at(0).toBool());
-        held.take(filled.at(0).at(1).value<DoctorSqlTableModel *>());
-        QVERIFY(held.get());
-        w.events.clear();
+        fill(w, held, [](database *db) { db->fill_table_doctors(); }, QStringLiteral("doctors_filled"));
     }
 
     static int row_of(const QAbstractItemModel *model, int column, const QString &text)

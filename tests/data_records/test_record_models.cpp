@@ -90,6 +90,14 @@ QStringList shown(const QAbstractItemModel &model, int column)
     return values;
 }
 
+QStringList headers(const QAbstractItemModel &model)
+{
+    QStringList texts;
+    for (int c = 0; c < model.columnCount(); ++c)
+        texts << model.headerData(c, Qt::Horizontal).toString();
+    return texts;
+}
+
 doctor_info logged_in(int id, int src, int role)
 {
     doctor_info info;
@@ -98,6 +106,24 @@ doctor_info logged_in(int id, int src, int role)
     info.role = role;
     return info;
 }
+
+// A table model of the given rows behind a page's search proxy, filtered by
+// text in one column; both are watched by a tester.
+template <typename Model, typename Proxy> struct searched_table
+{
+    Model model;
+    Tester model_tester{&model, qt_test_mode};
+    Proxy proxy;
+    Tester proxy_tester{&proxy, qt_test_mode};
+
+    searched_table(const RecordTableModel::Rows &rows, int index, const QString &text)
+    {
+        model.set_rows(rows);
+        proxy.setSourceModel(&model);
+        proxy.setFilterIndex(index);
+        proxy.setFilterText(text);
+    }
+};
 
 } // namespace
 
@@ -143,16 +169,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, surnames);
 
-        PatientsTableModel model;
-        Tester model_tester(&model, qt_test_mode);
-        model.set_rows(patients());
-        PatientSortFilterProxyModel proxy;
-        Tester proxy_tester(&proxy, qt_test_mode);
-        proxy.setSourceModel(&model);
-        proxy.setFilterIndex(index);
-        proxy.setFilterText(text);
-        QCOMPARE(proxy.filterText(), text.toUpper());
-        QCOMPARE(shown(proxy, 3), surnames);
+        searched_table<PatientsTableModel, PatientSortFilterProxyModel> table(patients(), index, text);
+        QCOMPARE(table.proxy.filterText(), text.toUpper());
+        QCOMPARE(shown(table.proxy, 3), surnames);
     }
 
     void patients_sort_by_birth_date()
@@ -218,16 +237,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, surnames);
 
-        DoctorSqlTableModel model;
-        Tester model_tester(&model, qt_test_mode);
-        model.set_rows(doctors());
-        DoctorSortFilterProxyModel proxy;
-        Tester proxy_tester(&proxy, qt_test_mode);
-        proxy.setSourceModel(&model);
-        proxy.setFilterIndex(index);
-        proxy.setFilterText(text);
-        QCOMPARE(proxy.filterText(), text.toLower());
-        QCOMPARE(shown(proxy, 3), surnames);
+        searched_table<DoctorSqlTableModel, DoctorSortFilterProxyModel> table(doctors(), index, text);
+        QCOMPARE(table.proxy.filterText(), text.toLower());
+        QCOMPARE(shown(table.proxy, 3), surnames);
     }
 
     void users_tint_by_rights_data()
@@ -271,11 +283,8 @@ private slots:
             // Other roles are the stored values.
             QCOMPARE(model.index(r, 9).data().toString(), doctors().at(r).at(9).toString());
         }
-        QStringList headers;
-        for (int c = 0; c < model.columnCount(); ++c)
-            headers << model.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"ID", "SRC", "Имя", "Фамилия", "Отчество", "Специализация", "Учреждение",
-                                       "Контакты", "Пароль", "Логин", "Роль", "ID_m", "SRC_m"}));
+        QCOMPARE(headers(model), (QStringList{"ID", "SRC", "Имя", "Фамилия", "Отчество", "Специализация", "Учреждение",
+                                              "Контакты", "Пароль", "Логин", "Роль", "ID_m", "SRC_m"}));
     }
 
     // ---- atlas -----------------------------------------------------------------
@@ -301,31 +310,16 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, diagnoses);
 
-        AtlasTableModel model;
-        Tester model_tester(&model, qt_test_mode);
-        model.set_rows(atlas());
-        AtlasSortFilterProxyModel proxy;
-        Tester proxy_tester(&proxy, qt_test_mode);
-        proxy.setSourceModel(&model);
-        proxy.setFilterIndex(index);
-        proxy.setFilterText(text);
-        QCOMPARE(shown(proxy, 3), diagnoses);
-        QStringList headers;
-        for (int c = 0; c < model.columnCount(); ++c)
-            headers << model.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"ID", "SRC", "Индекс", "Диагноз", "Номер Атласа", "Название Атласа"}));
+        searched_table<AtlasTableModel, AtlasSortFilterProxyModel> table(atlas(), index, text);
+        QCOMPARE(shown(table.proxy, 3), diagnoses);
+        QCOMPARE(headers(table.model), (QStringList{"ID", "SRC", "Индекс", "Диагноз", "Номер Атласа", "Название Атласа"}));
     }
 
     void search_follows_model_changes()
     {
-        PatientsTableModel model;
-        Tester model_tester(&model, qt_test_mode);
-        model.set_rows(patients());
-        PatientSortFilterProxyModel proxy;
-        Tester proxy_tester(&proxy, qt_test_mode);
-        proxy.setSourceModel(&model);
-        proxy.setFilterIndex(2);
-        proxy.setFilterText(QStringLiteral("иван"));
+        searched_table<PatientsTableModel, PatientSortFilterProxyModel> table(patients(), 2, QStringLiteral("иван"));
+        PatientsTableModel &model = table.model;
+        const PatientSortFilterProxyModel &proxy = table.proxy;
         QCOMPARE(proxy.rowCount(), 2);
         model.append_row(patient(40, "Н", "Иваненко", "О", QDate(2000, 1, 1), "П"));
         QCOMPARE(proxy.rowCount(), 3);
