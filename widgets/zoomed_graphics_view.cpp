@@ -165,68 +165,55 @@ float ZoomedGraphicsView::pan_step(qreal extent, int amount) const
 
 void ZoomedGraphicsView::move_up(int amount)
 {
-    if (m_view->items().isEmpty())
-        return;
-    const Geometry g = geometry();
-    const QRectF &v = g.visible;
-    const float step = pan_step(g.scene.height(), amount);
-    qreal y;
-    if (v.top() > step) {
-        y = v.top() - step + v.height() / 2;
-    } else {
-        y = v.height() / 2;
-        emit view_move_up_limit_state(true);
-    }
-    m_view->centerOn(v.left() + v.width() / 2, y);
+    pan(Qt::Vertical, false, amount);
 }
 
 void ZoomedGraphicsView::move_down(int amount)
 {
-    if (m_view->items().isEmpty())
-        return;
-    const Geometry g = geometry();
-    const QRectF &v = g.visible;
-    const float step = pan_step(g.scene.height(), amount);
-    qreal y;
-    if (g.scene.height() - (v.height() + v.top()) > step) {
-        y = v.top() + v.height() / 2 + step;
-    } else {
-        y = g.scene.height() - v.height() / 2;
-        emit view_move_down_limit_state(true);
-    }
-    m_view->centerOn(v.left() + v.width() / 2, y);
+    pan(Qt::Vertical, true, amount);
 }
 
 void ZoomedGraphicsView::move_left(int amount)
 {
-    if (m_view->items().isEmpty())
-        return;
-    const Geometry g = geometry();
-    const QRectF &v = g.visible;
-    const float step = pan_step(g.scene.width(), amount);
-    qreal x;
-    if (v.left() > step) {
-        x = v.left() + v.width() / 2 - step;
-    } else {
-        x = v.width() / 2;
-        emit view_move_left_limit_state(true);
-    }
-    m_view->centerOn(x, v.top() + v.height() / 2);
+    pan(Qt::Horizontal, false, amount);
 }
 
 void ZoomedGraphicsView::move_right(int amount)
+{
+    pan(Qt::Horizontal, true, amount);
+}
+
+void ZoomedGraphicsView::pan(Qt::Orientation orientation, bool forwards, int amount)
 {
     if (m_view->items().isEmpty())
         return;
     const Geometry g = geometry();
     const QRectF &v = g.visible;
-    const float step = pan_step(g.scene.width(), amount);
-    qreal x;
-    if (g.scene.width() - (v.width() + v.left()) > step) {
-        x = v.left() + v.width() / 2 + step;
+    const bool vertical = orientation == Qt::Vertical;
+    // The visible span along the axis and the scene's length there.
+    const qreal start = vertical ? v.top() : v.left();
+    const qreal size = vertical ? v.height() : v.width();
+    const qreal extent = vertical ? g.scene.height() : g.scene.width();
+    const float step = pan_step(extent, amount);
+    bool at_edge;
+    qreal centre;
+    if (forwards) {
+        at_edge = !(extent - (size + start) > step);
+        centre = at_edge ? extent - size / 2 : start + size / 2 + step;
     } else {
-        x = g.scene.width() - v.width() / 2;
-        emit view_move_right_limit_state(true);
+        at_edge = !(start > step);
+        centre = at_edge ? size / 2 : start - step + size / 2;
     }
-    m_view->centerOn(x, v.top() + v.height() / 2);
+    if (at_edge) {
+        void (ZoomedGraphicsView::*limit_state)(bool) =
+            vertical ? (forwards ? &ZoomedGraphicsView::view_move_down_limit_state
+                                 : &ZoomedGraphicsView::view_move_up_limit_state)
+                     : (forwards ? &ZoomedGraphicsView::view_move_right_limit_state
+                                 : &ZoomedGraphicsView::view_move_left_limit_state);
+        emit(this->*limit_state)(true);
+    }
+    if (vertical)
+        m_view->centerOn(v.left() + v.width() / 2, centre);
+    else
+        m_view->centerOn(centre, v.top() + v.height() / 2);
 }

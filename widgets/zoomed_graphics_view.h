@@ -66,6 +66,9 @@ private:
     // Rounded zoom factor used as a divisor: never below 1.
     int step_divisor() const;
     float pan_step(qreal extent, int amount) const;
+    // Moves the view along one axis; at the scene's edge it stops there and
+    // says so through that direction's limit signal.
+    void pan(Qt::Orientation orientation, bool forwards, int amount);
     void start_animation();
 
     QGraphicsView *m_view;
