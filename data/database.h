@@ -169,6 +169,13 @@ private:
     void report_query_failure(const QString &phrase, const QSqlError &error);
     // True when the statement failed with the given SQLSTATE.
     static bool failed_with(const QSqlQuery &query, const char *sqlstate);
+    // Every column of the query's current row.
+    static QVariantList current_row(const QSqlQuery &query);
+    // A number of a request's text list as a number; other text goes to the
+    // server as it is, which refuses it with its own error.
+    static QVariant number_value(const QString &text);
+    // A fault of a request's input, reported like a driver error.
+    static QSqlError input_error(const QString &text);
     // The working connection, registered once per worker and reused, so
     // models handed out on it keep working across a new start-up.
     QSqlDatabase &working_connection();
@@ -216,7 +223,19 @@ private:
     void answer_user_change(user_change change, bool succeed);
     void report_local_user_failure(user_change change, const QSqlError &error);
     bool select_doctor_rows(QVector<QVariantList> &rows, QSqlError &error);
+    // Binds the columns name .. src_master (list entries 2 .. 12).
+    static void bind_user_values(QSqlQuery &query, const QStringList &data);
+    // The stored key of the row an edit or deletion names; false (after the
+    // report and the false answer) when the table has no such row.
+    bool find_stored_user(user_change change, DoctorSqlTableModel *table, int row, QVariantList &stored_row);
+    // A user write once its list and stored row are known: in the server
+    // mode on the central server first, then locally.
+    bool write_user(user_change change, DoctorSqlTableModel *table, QStringList &doctor_data,
+                    const QVariantList &stored_row);
     // -- patients --
+    // Binds the editable columns name .. email (list entries 2 .. 9); false
+    // with an input error when the birth date is not a date.
+    static bool bind_patient_values(QSqlQuery &query, const QStringList &data, QSqlError &error);
     bool select_patient_row(qlonglong id, int src, QVariantList &row, QSqlError &error);
     bool delete_patient_records(qlonglong id, int src, QSqlError &error);
     // -- studies --
@@ -229,6 +248,10 @@ private:
     // (false when not connected or the switch failed, both reported).
     bool begin_atlas_request();
     void end_atlas_request();
+    // The close of an atlas write: its answer, or the report of its failure,
+    // then the end of the request.
+    bool end_atlas_write(bool stored, void (database::*answer)(), const QString &failure_phrase,
+                         const QSqlError &error);
     bool list_atlas(const QString *atlas_name);
     // -- pictures and media --
     // One picture row to be written: the fields of an item that the save

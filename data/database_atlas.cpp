@@ -65,6 +65,17 @@ void database::end_atlas_request()
     open_orvanta_DB();
 }
 
+bool database::end_atlas_write(bool stored, void (database::*answer)(), const QString &failure_phrase,
+                               const QSqlError &error)
+{
+    if (stored)
+        emit(this->*answer)();
+    else
+        report_query_failure(failure_phrase, error);
+    end_atlas_request();
+    return stored;
+}
+
 bool database::list_atlas(const QString *atlas_name)
 {
     register_record_meta_types();
@@ -87,12 +98,8 @@ bool database::list_atlas(const QString *atlas_name)
 
         result = query.exec();
         if (result) {
-            while (query.next()) {
-                QVariantList row;
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i);
-                rows << row;
-            }
+            while (query.next())
+                rows << current_row(query);
         } else {
             report_query_failure(QStringLiteral("Не удалось извлечь информацию об атласе: "), query.lastError());
         }
@@ -194,12 +201,8 @@ bool database::add_atlas_record(QList<QVariant> *data, QImage *image, QString fo
         sync_atlas_names(query);
     }
 
-    if (stored)
-        emit add_atlas_record_succeed();
-    else
-        report_query_failure(QStringLiteral("Не удалось добавить новую запись в атлас: "), error);
-    end_atlas_request();
-    return stored;
+    return end_atlas_write(stored, &database::add_atlas_record_succeed,
+                           QStringLiteral("Не удалось добавить новую запись в атлас: "), error);
 }
 
 bool database::edit_atlas_record(int id, int src, int atlasnumber, QList<QVariant> *data, QImage *image, QString format)
@@ -230,12 +233,8 @@ bool database::edit_atlas_record(int id, int src, int atlasnumber, QList<QVarian
         sync_atlas_names(query);
     }
 
-    if (stored)
-        emit edit_atlas_record_succeed();
-    else
-        report_query_failure(QStringLiteral("Не удалось обновить запись атласа: "), error);
-    end_atlas_request();
-    return stored;
+    return end_atlas_write(stored, &database::edit_atlas_record_succeed,
+                           QStringLiteral("Не удалось обновить запись атласа: "), error);
 }
 
 bool database::delete_atlas_record(int id, int src)
@@ -244,17 +243,15 @@ bool database::delete_atlas_record(int id, int src)
         return false;
 
     bool deleted = false;
+    QSqlError error;
     {
         QSqlQuery query(working_connection());
         query.prepare(QStringLiteral("DELETE FROM atlas WHERE id = :id AND src = :src"));
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":src"), src);
         deleted = query.exec();
-        if (deleted)
-            emit atlas_record_delete_succeed();
-        else
-            report_query_failure(QStringLiteral("Не удалось удалить запись из атласа: "), query.lastError());
+        error = query.lastError();
     }
-    end_atlas_request();
-    return deleted;
+    return end_atlas_write(deleted, &database::atlas_record_delete_succeed,
+                           QStringLiteral("Не удалось удалить запись из атласа: "), error);
 }

@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 const QString database::local_connection_name = QStringLiteral("local_connection");
 const QString database::temp_connection_name = QStringLiteral("temp_connection");
@@ -54,6 +55,28 @@ void database::report_query_failure(const QString &phrase, const QSqlError &erro
 bool database::failed_with(const QSqlQuery &query, const char *sqlstate)
 {
     return sqlstate && query.lastError().nativeErrorCode() == QLatin1String(sqlstate);
+}
+
+QVariantList database::current_row(const QSqlQuery &query)
+{
+    QVariantList row;
+    const int count = query.record().count();
+    row.reserve(count);
+    for (int i = 0; i < count; ++i)
+        row << query.value(i);
+    return row;
+}
+
+QVariant database::number_value(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? QVariant(value) : QVariant(text);
+}
+
+QSqlError database::input_error(const QString &text)
+{
+    return QSqlError(QString(), text, QSqlError::StatementError);
 }
 
 QSqlDatabase &database::working_connection()

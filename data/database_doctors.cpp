@@ -28,31 +28,25 @@ QString company_database(const QString &company_id)
     return QStringLiteral("Orvanta_") + company_id + QStringLiteral(" DB");
 }
 
-QVariantList current_row(const QSqlQuery &query)
-{
-    QVariantList row;
-    for (int i = 0; i < query.record().count(); ++i)
-        row << query.value(i);
-    return row;
-}
-
-// A number of the list as a number; other text goes to the server as it is,
-// which refuses it with its own error.
-QVariant number_value(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? QVariant(value) : QVariant(text);
-}
-
 void fit_user_list(QStringList &data)
 {
     while (data.size() < doctor_column_count)
         data << QString();
 }
 
-// Binds the columns name .. src_master (list entries 2 .. 12).
-void bind_user_values(QSqlQuery &query, const QStringList &data)
+const QString insert_user = QStringLiteral(
+    "INSERT INTO doctors (id, src, name, surname, second_name, profession, institution, contact, password, login, "
+    "role, id_master, src_master) VALUES (:id, :src, :name, :surname, :second_name, :profession, :institution, "
+    ":contact, :password, :login, :role, :id_master, :src_master)");
+const QString update_user = QStringLiteral(
+    "UPDATE doctors SET name = :name, surname = :surname, second_name = :second_name, profession = :profession, "
+    "institution = :institution, contact = :contact, password = :password, login = :login, role = :role, "
+    "id_master = :id_master, src_master = :src_master WHERE id = :id AND src = :src");
+const QString delete_user = QStringLiteral("DELETE FROM doctors WHERE id = :id AND src = :src");
+
+} // namespace
+
+void database::bind_user_values(QSqlQuery &query, const QStringList &data)
 {
     query.bindValue(QStringLiteral(":name"), data.at(2));
     query.bindValue(QStringLiteral(":surname"), data.at(3));
@@ -66,23 +60,6 @@ void bind_user_values(QSqlQuery &query, const QStringList &data)
     query.bindValue(QStringLiteral(":id_master"), number_value(data.at(11)));
     query.bindValue(QStringLiteral(":src_master"), number_value(data.at(12)));
 }
-
-const QString insert_user = QStringLiteral(
-    "INSERT INTO doctors (id, src, name, surname, second_name, profession, institution, contact, password, login, "
-    "role, id_master, src_master) VALUES (:id, :src, :name, :surname, :second_name, :profession, :institution, "
-    ":contact, :password, :login, :role, :id_master, :src_master)");
-const QString update_user = QStringLiteral(
-    "UPDATE doctors SET name = :name, surname = :surname, second_name = :second_name, profession = :profession, "
-    "institution = :institution, contact = :contact, password = :password, login = :login, role = :role, "
-    "id_master = :id_master, src_master = :src_master WHERE id = :id AND src = :src");
-const QString delete_user = QStringLiteral("DELETE FROM doctors WHERE id = :id AND src = :src");
-
-QSqlError input_error(const QString &text)
-{
-    return QSqlError(QString(), text, QSqlError::StatementError);
-}
-
-} // namespace
 
 bool database::select_doctor_rows(QVector<QVariantList> &rows, QSqlError &error)
 {
@@ -324,15 +301,32 @@ QString user_row_error(DoctorSqlTableModel *table, int row, QVariantList &stored
 
 } // namespace
 
+bool database::find_stored_user(user_change change, DoctorSqlTableModel *table, int row, QVariantList &stored_row)
+{
+    const QString missing = user_row_error(table, row, stored_row);
+    if (missing.isEmpty())
+        return true;
+    emit query_finished();
+    report_local_user_failure(change, input_error(missing));
+    answer_user_change(change, false);
+    return false;
+}
+
+bool database::write_user(user_change change, DoctorSqlTableModel *table, QStringList &doctor_data,
+                          const QVariantList &stored_row)
+{
+    if (app_mode_ == server_mode && !write_user_centrally(change, doctor_data, stored_row))
+        return false;
+    return write_user_locally(change, table, doctor_data, stored_row);
+}
+
 bool database::add_doctor(DoctorSqlTableModel *table, QStringList *doctor_data)
 {
     emit query_started();
     QStringList scratch;
     QStringList &data = doctor_data ? *doctor_data : scratch;
     fit_user_list(data);
-    if (app_mode_ == server_mode && !write_user_centrally(user_added, data, QVariantList()))
-        return false;
-    return write_user_locally(user_added, table, data, QVariantList());
+    return write_user(user_added, table, data, QVariantList());
 }
 
 bool database::edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data, int row)
@@ -342,19 +336,12 @@ bool database::edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data,
     QStringList &data = doctor_data ? *doctor_data : scratch;
     fit_user_list(data);
     QVariantList stored_row;
-    const QString missing = user_row_error(table, row, stored_row);
-    if (!missing.isEmpty()) {
-        emit query_finished();
-        report_local_user_failure(user_edited, input_error(missing));
-        emit edit_doctor_result(false);
+    if (!find_stored_user(user_edited, table, row, stored_row))
         return false;
-    }
     // The user being changed is the row's stored user.
     data[0] = stored_row.at(0).toString();
     data[1] = stored_row.at(1).toString();
-    if (app_mode_ == server_mode && !write_user_centrally(user_edited, data, stored_row))
-        return false;
-    return write_user_locally(user_edited, table, data, stored_row);
+    return write_user(user_edited, table, data, stored_row);
 }
 
 bool database::delete_doctor(DoctorSqlTableModel *table, int row)
@@ -363,16 +350,9 @@ bool database::delete_doctor(DoctorSqlTableModel *table, int row)
     QStringList data;
     fit_user_list(data);
     QVariantList stored_row;
-    const QString missing = user_row_error(table, row, stored_row);
-    if (!missing.isEmpty()) {
-        emit query_finished();
-        report_local_user_failure(user_deleted, input_error(missing));
-        emit delete_doctor_result(false);
+    if (!find_stored_user(user_deleted, table, row, stored_row))
         return false;
-    }
-    if (app_mode_ == server_mode && !write_user_centrally(user_deleted, data, stored_row))
-        return false;
-    return write_user_locally(user_deleted, table, data, stored_row);
+    return write_user(user_deleted, table, data, stored_row);
 }
 
 bool database::get_doctor_data(int id, int src)

@@ -25,16 +25,6 @@ const QString add_failure = QStringLiteral("Не удалось добавить
 const QString edit_failure = QStringLiteral("Не удалось обновить данные пациента: ");
 const QString delete_failure = QStringLiteral("Не удалось удалить данные пациента: ");
 
-QVariantList current_row(const QSqlQuery &query)
-{
-    QVariantList row;
-    const int count = query.record().count();
-    row.reserve(count);
-    for (int i = 0; i < count; ++i)
-        row << query.value(i);
-    return row;
-}
-
 // The editor sends the birth date as "dd.MM.yyyy"; it is stored as a date,
 // so the server's DateStyle cannot turn day and month round.
 QDate birth_date(const QString &text)
@@ -48,27 +38,14 @@ QDate birth_date(const QString &text)
     return date;
 }
 
-// A number of the list as a number; other text goes to the server as it is,
-// which refuses it with its own error.
-QVariant number_value(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? QVariant(value) : QVariant(text);
-}
-
 QString list_entry(const QStringList &data, int i)
 {
     return i < data.size() ? data.at(i) : QString();
 }
 
-QSqlError input_error(const QString &text)
-{
-    return QSqlError(QString(), text, QSqlError::StatementError);
-}
+} // namespace
 
-// Binds the editable columns name .. email (list entries 2 .. 9).
-bool bind_patient_values(QSqlQuery &query, const QStringList &data, QSqlError &error)
+bool database::bind_patient_values(QSqlQuery &query, const QStringList &data, QSqlError &error)
 {
     const QDate birth = birth_date(list_entry(data, 6));
     if (!birth.isValid()) {
@@ -85,8 +62,6 @@ bool bind_patient_values(QSqlQuery &query, const QStringList &data, QSqlError &e
     query.bindValue(QStringLiteral(":email"), list_entry(data, 9));
     return true;
 }
-
-} // namespace
 
 bool database::select_patient_row(qlonglong id, int src, QVariantList &row, QSqlError &error)
 {
