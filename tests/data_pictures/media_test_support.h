@@ -7,9 +7,7 @@
 #include "database_worker_harness.h"
 #include "globals.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <atomic>
+#include <QtTest>
 #include <memory>
 
 namespace media_test {
@@ -24,21 +22,12 @@ inline int count(const QString &sql)
 }
 
 // Runs `f` in the worker's thread and waits for it while this thread keeps
-// its event loop going (the worker hands rows over to models living here),
-// then delivers the answers the worker queued.
+// serving the worker's calls into models living here; then delivers the
+// answers the worker queued.
 template <typename F> void run(worker_harness::Worker &w, F f)
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    w.request([f, done](database *db) {
-        f(db);
-        *done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!*done && timer.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    w.request(f);
+    QVERIFY2(w.settle(), "the worker did not finish its request in time");
 }
 
 // A worker on a fresh main database, logged in as the administrator.
