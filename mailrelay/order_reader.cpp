@@ -90,19 +90,40 @@ private:
         return true;
     }
 
-    bool parse_object(MailOrder* order)
+    // An object or an array from its opening bracket on: element() reads
+    // each member or element, found after any white space.
+    template <typename Element> bool parse_container(char close, Element element)
     {
         if (++depth_ > max_depth_allowed())
             return fail(QStringLiteral("слишком глубокая вложенность"));
-        ++pos_; // '{'
+        ++pos_; // '{' or '['
         skip_space();
-        if (peek() == '}') {
+        if (peek() == close) {
             ++pos_;
             --depth_;
             return true;
         }
         for (;;) {
             skip_space();
+            if (!element())
+                return false;
+            skip_space();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == close) {
+                ++pos_;
+                --depth_;
+                return true;
+            }
+            return fail(QStringLiteral("ожидалось «,» или «%1»").arg(QLatin1Char(close)));
+        }
+    }
+
+    bool parse_object(MailOrder* order)
+    {
+        return parse_container('}', [this, order] {
             if (peek() != '"')
                 return fail(QStringLiteral("ожидалось имя ключа"));
             QString key;
@@ -114,21 +135,25 @@ private:
             ++pos_;
             skip_space();
             const Field field = order ? field_for_key(key) : Field::none;
-            if (!parse_field(field, order))
-                return false;
-            skip_space();
-            if (peek() == ',') {
-                ++pos_;
-                continue;
-            }
-            if (peek() == '}') {
-                ++pos_;
-                --depth_;
-                return true;
-            }
-            return fail(QStringLiteral("ожидалось «,» или «}»"));
-        }
+            return parse_field(field, order);
+        });
     }
+
+    // A value of another type than a field's: null clears the field, anything
+    // else refuses the order once the whole text is read.
+    template <typename Target> bool skip_mismatched(Target* target, const QString& what)
+    {
+        Kind kind;
+        if (!skip_value(&kind))
+            return false;
+        if (kind == Kind::null)
+            target->clear();
+        else
+            type_mismatch(what);
+        return true;
+    }
+
+    bool starts_number() const { return peek() == '-' || is_digit(peek()); }
 
     static int max_depth_allowed() { return OrderReader::max_depth; }
 
@@ -156,14 +181,7 @@ private:
         }
         if (peek() == '"')
             return parse_string(target);
-        Kind kind;
-        if (!skip_value(&kind))
-            return false;
-        if (kind == Kind::null)
-            target->clear();
-        else
-            type_mismatch(QStringLiteral("поле %1 должно быть строкой").arg(QLatin1String(name)));
-        return true;
+        return skip_mismatched(target, QStringLiteral("поле %1 должно быть строкой").arg(QLatin1String(name)));
     }
 
     bool parse_port(qint64* port)
@@ -171,7 +189,7 @@ private:
         const int start = pos_;
         Kind kind;
         bool integral = false;
-        if (peek() == '-' || (peek() >= '0' && peek() <= '9')) {
+        if (starts_number()) {
             if (!parse_number(&integral))
                 return false;
             kind = Kind::number;
@@ -198,51 +216,26 @@ private:
 
     bool parse_files(QStringList* files)
     {
-        if (peek() != '[') {
-            Kind kind;
-            if (!skip_value(&kind))
-                return false;
-            if (kind == Kind::null)
-                files->clear();
-            else
-                type_mismatch(QStringLiteral("поле files должно быть массивом строк"));
-            return true;
-        }
-        if (++depth_ > max_depth_allowed())
-            return fail(QStringLiteral("слишком глубокая вложенность"));
-        ++pos_;
+        const QString mismatch = QStringLiteral("поле files должно быть массивом строк");
+        if (peek() != '[')
+            return skip_mismatched(files, mismatch);
         QStringList list;
-        skip_space();
-        if (peek() == ']') {
-            ++pos_;
-        } else {
-            for (;;) {
-                skip_space();
-                if (peek() == '"') {
-                    QString path;
-                    if (!parse_string(&path))
-                        return false;
-                    list.append(path);
-                } else {
-                    if (!skip_value())
-                        return false;
-                    type_mismatch(QStringLiteral("поле files должно быть массивом строк"));
-                }
-                skip_space();
-                if (peek() == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (peek() == ']') {
-                    ++pos_;
-                    break;
-                }
-                return fail(QStringLiteral("ожидалось «,» или «]»"));
+        const bool read = parse_container(']', [this, &list, &mismatch] {
+            if (peek() != '"') {
+                if (!skip_value())
+                    return false;
+                type_mismatch(mismatch);
+                return true;
             }
-        }
-        --depth_;
-        *files = list;
-        return true;
+            QString path;
+            if (!parse_string(&path))
+                return false;
+            list.append(path);
+            return true;
+        });
+        if (read)
+            *files = list;
+        return read;
     }
 
     bool skip_value(Kind* kind = nullptr)
@@ -253,34 +246,9 @@ private:
         case '{':
             k = Kind::object;
             return parse_object(nullptr);
-        case '[': {
+        case '[':
             k = Kind::array;
-            if (++depth_ > max_depth_allowed())
-                return fail(QStringLiteral("слишком глубокая вложенность"));
-            ++pos_;
-            skip_space();
-            if (peek() == ']') {
-                ++pos_;
-                --depth_;
-                return true;
-            }
-            for (;;) {
-                skip_space();
-                if (!skip_value())
-                    return false;
-                skip_space();
-                if (peek() == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (peek() == ']') {
-                    ++pos_;
-                    --depth_;
-                    return true;
-                }
-                return fail(QStringLiteral("ожидалось «,» или «]»"));
-            }
-        }
+            return parse_container(']', [this] { return skip_value(); });
         case '"':
             k = Kind::string;
             return parse_string(nullptr);
@@ -294,7 +262,7 @@ private:
             k = Kind::null;
             return expect_literal("null");
         default:
-            if (peek() == '-' || (peek() >= '0' && peek() <= '9')) {
+            if (starts_number()) {
                 k = Kind::number;
                 bool integral;
                 return parse_number(&integral);

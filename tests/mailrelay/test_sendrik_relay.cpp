@@ -3,9 +3,9 @@
 #include "mail_parser.h"
 #include "relay_process.h"
 #include "test_ca.h"
+#include "test_files.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,22 +19,6 @@ using Tls = FakeSmtpServer::Tls;
 const QString the_sender = QStringLiteral("doctor@clinic.test");
 const QString the_recipient = QStringLiteral("patient@mail.test");
 const QString password = FakeSmtpServer::Options().password;
-
-QByteArray random_bytes(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(generator.bounded(256));
-    return bytes;
-}
-
-bool write_file(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 bool contains_command(const FakeSmtpServer::Session& session, const QByteArray& prefix)
 {
