@@ -3,11 +3,15 @@
 #include "camera_type.h"
 #include "custom_device.h"
 #include "database.h"
+#include "database_record_types.h"
 #include "menu_settings.h"
 #include "platform_services.h"
 
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QMap>
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
@@ -23,7 +27,15 @@ class FramelessWindowManager;
 class LanguageChooser;
 class MessageWaitingWidget;
 class PageManager;
+class AtlasSortFilterProxyModel;
+class HierarchicalListItemDelegate;
+class HierarchicalListSortFilterProxyModel;
+class NonHierarchicalProxyModel;
+class PatientSortFilterProxyModel;
+class QGraphicsScene;
+class QModelIndex;
 class QMouseEvent;
+class QSqlQueryModel;
 class QPushButton;
 class QShortcut;
 class QStandardItemModel;
@@ -73,6 +85,18 @@ public:
     QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
     QStandardItemModel *recent_media() const { return recent_media_model; }
     QStandardItemModel *patient_media() const { return patient_media_model; }
+    // The library views' models, as the pages show them.
+    PatientSortFilterProxyModel *patients_filter() const { return patients_filter_model; }
+    QSqlQueryModel *acts_table() const { return acts_table_model; }
+    AtlasSortFilterProxyModel *atlas_filter() const { return atlas_filter_model; }
+    HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
+    HierarchicalListSortFilterProxyModel *patient_images() const { return patient_images_filter; }
+    // The picture a request of the given pane is answered into; one buffer
+    // per pane, so answers for different panes never share one.
+    QImage *fetch_buffer(database::TargetName target) { return &fetched_images[target]; }
+    QGraphicsScene *pane_scene(database::TargetName target) const;
+    bool is_fetching(database::TargetName target) const { return fetches_in_flight.contains(target); }
+    int current_serie_id() const { return current_serie; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
     QString caption_title() const { return caption_title_text; }
@@ -102,6 +126,26 @@ public slots:
 signals:
     // Requests to the database worker.
     void getting_update_version();
+    void getting_combined_serie_img(DataPreviewItem *root_inf, QImage *combined_img, database::TargetName target);
+    void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
+    void filling_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
+    void filling_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
+    void filling_table_patients();
+    void filling_table_acts(QString type_act, QString user_id, QString user_src);
+    void filling_table_atlas();
+    void filling_table_atlas(QString atlas_name);
+    void getting_illustration_atlas(int id, int src, int atlas_num, QList<QVariant> *data,
+                                    database::TargetName target);
+    void deleting_atlas_record(int id, int src);
+    void adding_patient(PatientsTableModel *model, QStringList data);
+    void editing_patient(PatientsTableModel *model, int row, QStringList data);
+    void deleting_patient(PatientsTableModel *model, int row);
+    void deleting_act(int act_id, int act_src, int contents_id, int contents_src);
+    void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
+                          bool wait_query_end);
+    void deleting_selected_media_data(QStandardItemModel *model);
+    void deleting_media_data(QStandardItemModel *model);
+    void saving_video_preview(DataPreviewItem *vid_info);
     // Requests to the camera worker.
     void send_first_cam_frame_procceed();
     void send_snap_request();
@@ -129,6 +173,25 @@ private slots:
     void on_window_maximized();
     void on_buttonCameraFullScreen_clicked();
     void customize_pageNegatoscope();
+    // library views (mainwindow_library.cpp)
+    void update_media_data();
+    void update_tablePatients();
+    void update_tableActs();
+    void update_tableAtlas();
+    void update_patient_media();
+    void on_recent_media_data_filled();
+    void on_patient_media_data_filled(bool result);
+    void on_tablePatients_fill(bool result, PatientsTableModel *table_model);
+    void on_tableActs_fill(bool result, QSqlQueryModel *new_model);
+    void on_tableAtlas_fill(bool result, AtlasTableModel *new_model);
+    void on_get_img_res(bool result, database::TargetName target);
+    void on_illustrationAtlas_getSucceed(database::TargetName target);
+    void on_patient_addSucceed();
+    void on_patient_editSucceed();
+    void on_patient_deleteSucceed();
+    void on_act_deleteSucceed();
+    void on_recordAtlas_deleteSucceed();
+    void set_current_serie_id(int serie_id);
     // camera page
     void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
@@ -164,6 +227,13 @@ private:
     void enter_negatoscope();
     void return_negatoscope_view();
     void put_camera_view_back();
+    // library views (mainwindow_library.cpp)
+    void customize_library_views();
+    void choose_patient(const QModelIndex &current);
+    void choose_atlas_record(const QModelIndex &current);
+    void show_gallery_item(const QModelIndex &current);
+    void show_fetched_image(database::TargetName target);
+    void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
     void restore_negatoscope_brightness();
@@ -210,6 +280,30 @@ private:
     QStandardItemModel *recent_media_model = nullptr;
     QStandardItemModel *patient_media_model = nullptr;
     QShortcut *escape_shortcut = nullptr;
+    // Library views. The worker hands over a new table model with every
+    // fill; the window owns it from then on.
+    PatientsTableModel *patients_table_model = nullptr;
+    PatientSortFilterProxyModel *patients_filter_model = nullptr;
+    QSqlQueryModel *acts_table_model = nullptr;
+    AtlasTableModel *atlas_table_model = nullptr;
+    AtlasSortFilterProxyModel *atlas_filter_model = nullptr;
+    HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
+    HierarchicalListItemDelegate *gallery_delegate = nullptr;
+    HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
+    NonHierarchicalProxyModel *patient_media_flat_model = nullptr;
+    HierarchicalListSortFilterProxyModel *patient_images_filter = nullptr;
+    HierarchicalListSortFilterProxyModel *act_images_filter = nullptr;
+    QMap<int, QImage> fetched_images;
+    QMap<int, DataPreviewItem *> fetched_items;
+    QList<QVariant> atlas_illustration;
+    // A buffer, list or item handed to the worker is not touched again until
+    // its answer; what was asked for meanwhile waits for that answer.
+    QSet<int> fetches_in_flight;
+    QPersistentModelIndex wanted_gallery_index;
+    QPersistentModelIndex wanted_atlas_index;
+    bool media_refill_wanted = false;
+    bool atlas_illustration_in_flight = false;
+    int current_serie = -1;
 
     menu_settings_values settings;
     bool logged_in = false;

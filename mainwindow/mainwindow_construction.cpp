@@ -6,6 +6,8 @@
 #include "clicked_graphics_view.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "non_hierarchical_proxy_model.h"
 #include "language_chooser.h"
 #include "message_waiting_widget.h"
 #include "pop_up_widget.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTreeView>
@@ -63,6 +66,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     customize_tabBar();
     start_voice_server();
     create_media_models();
+    customize_library_views();
     load_menu_settings();
     create_shortcuts();
 
@@ -74,7 +78,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     if (update_enabled)
         emit getting_update_version();
-    update_content();
+    update_media_data();
+    update_tablePatients();
+    update_tableAtlas();
+    update_tableActs();
 
     // Recordings in progress are written here, beside the other written files.
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
@@ -110,6 +117,12 @@ MainWindow::~MainWindow()
     delete auth_dialog;
     delete waiting_widget;
     delete language_chooser;
+    // The views' proxies go before the models under them.
+    delete gallery_proxy;
+    delete camera_media_proxy;
+    delete patient_images_filter;
+    delete act_images_filter;
+    delete patient_media_flat_model;
     delete recent_media_model;
     delete patient_media_model;
     delete fullscreen_list_view.data();
@@ -147,6 +160,8 @@ void MainWindow::register_meta_types()
     qRegisterMetaType<QStringList *>("QStringList*");
     qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
     qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");
+    qRegisterMetaType<QSqlQueryModel *>("QSqlQueryModel*");
+    register_record_meta_types();
 }
 
 void MainWindow::start_database_worker()

@@ -3,8 +3,10 @@
 #include "authorization.h"
 #include "globals.h"
 #include "message_waiting_widget.h"
+#include "save_delete_progress_widget.h"
 
 #include <QEventLoop>
+#include <QSqlQueryModel>
 
 bool MainWindow::run_start_up_login()
 {
@@ -62,8 +64,31 @@ void MainWindow::connect_db_warnings(database *db)
 void MainWindow::connect_db_read_slots(database *db)
 {
     // Requests whose answers shared by several receivers carry the
-    // requester's target; each receiver acts on its own only.
+    // requester's target; each receiver acts on its own only. The dialogs
+    // that share these answers connect themselves when they are built.
+    using target = database::TargetName;
     bool ok = true;
+    ok &= bool(connect(this, &MainWindow::getting_combined_serie_img, db, &database::get_combined_serie_img));
+    ok &= bool(connect(this, &MainWindow::getting_img, db, &database::get_img));
+    ok &= bool(connect(db, &database::img_got, this, &MainWindow::on_get_img_res));
+    ok &= bool(connect(this, &MainWindow::filling_recent_media_data, db, &database::fill_recent_media_data));
+    ok &= bool(connect(db, &database::recent_media_data_filled, this, &MainWindow::on_recent_media_data_filled));
+    ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
+    ok &= bool(connect(this, &MainWindow::filling_patient_media_data, db, &database::fill_patient_media_data));
+    ok &= bool(connect(db, &database::patient_media_data_filled, this, &MainWindow::on_patient_media_data_filled));
+    ok &= bool(connect(this, &MainWindow::filling_table_patients, db, &database::fill_table_patients));
+    ok &= bool(connect(db, &database::table_patients_filled, this, &MainWindow::on_tablePatients_fill));
+    ok &= bool(connect(this, &MainWindow::filling_table_acts, db, &database::fill_table_acts));
+    ok &= bool(connect(db, &database::table_acts_filled, this, &MainWindow::on_tableActs_fill));
+    ok &= bool(connect(this, qOverload<>(&MainWindow::filling_table_atlas), db,
+                       qOverload<>(&database::fill_table_atlas)));
+    ok &= bool(connect(this, qOverload<QString>(&MainWindow::filling_table_atlas), db,
+                       qOverload<QString>(&database::fill_table_atlas)));
+    ok &= bool(connect(db, &database::table_atlas_filled, this, &MainWindow::on_tableAtlas_fill));
+    ok &= bool(connect(this, &MainWindow::getting_illustration_atlas, db,
+                       qOverload<int, int, int, QList<QVariant> *, target>(&database::get_illustration_atlas)));
+    ok &= bool(connect(db, &database::illustration_atlas_get_succeed, this,
+                       &MainWindow::on_illustrationAtlas_getSucceed));
     ok &= bool(connect(this, &MainWindow::getting_update_version, db, &database::get_update_version));
     Q_ASSERT(ok);
     Q_UNUSED(ok)
@@ -71,7 +96,26 @@ void MainWindow::connect_db_read_slots(database *db)
 
 void MainWindow::connect_db_write_slots(database *db)
 {
-    Q_UNUSED(db)
+    bool ok = true;
+    ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
+    ok &= bool(connect(this, &MainWindow::deleting_atlas_record, db, &database::delete_atlas_record));
+    ok &= bool(connect(db, &database::atlas_record_delete_succeed, this, &MainWindow::on_recordAtlas_deleteSucceed));
+    ok &= bool(connect(this, &MainWindow::adding_patient, db, &database::add_patient));
+    ok &= bool(connect(db, &database::add_patient_succeed, this, &MainWindow::on_patient_addSucceed));
+    ok &= bool(connect(this, &MainWindow::editing_patient, db, &database::edit_patient));
+    ok &= bool(connect(db, &database::edit_patient_succeed, this, &MainWindow::on_patient_editSucceed));
+    ok &= bool(connect(this, &MainWindow::deleting_patient, db, &database::delete_patient));
+    ok &= bool(connect(db, &database::delete_patient_succeed, this, &MainWindow::on_patient_deleteSucceed));
+    ok &= bool(connect(this, &MainWindow::deleting_act, db, &database::delete_act));
+    ok &= bool(connect(db, &database::delete_act_succeed, this, &MainWindow::on_act_deleteSucceed));
+    ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
+    ok &= bool(connect(this, &MainWindow::deleting_selected_media_data, db, &database::delete_selected_media_data));
+    ok &= bool(connect(this, &MainWindow::deleting_media_data, db, &database::delete_media_data));
+    ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
+                       &SaveDeleteProgressWidget::setProgressValue));
+    ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
 void MainWindow::user_reauthorization()
@@ -82,6 +126,9 @@ void MainWindow::user_reauthorization()
 
 void MainWindow::on_user_deleted(bool succeed)
 {
-    if (succeed)
-        update_content();
+    if (!succeed)
+        return;
+    update_media_data();
+    update_tablePatients();
+    update_tableActs();
 }

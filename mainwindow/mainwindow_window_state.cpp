@@ -93,7 +93,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::update_content()
 {
-    // The views' own refreshes come with their pages.
+    update_media_data();
+    update_tablePatients();
+    update_tableActs();
 }
 
 void MainWindow::check_updates()

@@ -1,0 +1,319 @@
+// The library views of the logged-in main window, filled through the real
+// database worker on the suite's cluster (patients, studies, gallery, atlas),
+// and the routing of the worker's shared answers by requester: a second
+// worker object, never started, is wired exactly as the window wires the
+// real one and emits chosen answers.
+
+#include "fake_platform.h"
+#include "login_driver.h"
+#include "pg_window_setup.h"
+#include "recording_presenter.h"
+
+#include "atlas_sort_filter_proxy_model.h"
+#include "data_folder.h"
+#include "elided_label.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "patient_sort_filter_proxy_model.h"
+#include "ui_mainwindow.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QList<database::TargetName> panes = {database::gallery_view, database::atlas_page, database::compare_first,
+                                           database::compare_second};
+
+// The colour of the one picture a pane shows; invalid when it shows none.
+QColor shown_colour(QGraphicsScene *scene)
+{
+    const QList<QGraphicsItem *> items = scene->items();
+    if (items.size() != 1)
+        return QColor();
+    auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(items.first());
+    return pixmap ? pixmap->pixmap().toImage().pixelColor(1, 1) : QColor();
+}
+
+} // namespace
+
+class TestMainWindowLibrary : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakePlatform platform;
+    std::unique_ptr<RecordingPresenter> presenter;
+    std::unique_ptr<MainWindow> w;
+
+    Ui::MainWindow *ui() const { return w->form(); }
+
+    int test_patient_row() const
+    {
+        PatientSortFilterProxyModel *patients = w->patients_filter();
+        for (int row = 0; patients && row < patients->rowCount(); ++row) {
+            if (patients->index(row, 0).data().toInt() == 0 && patients->index(row, 1).data().toInt() == 0)
+                return row;
+        }
+        return -1;
+    }
+
+    // No request of the window's own panes is still with the real worker.
+    bool idle() const
+    {
+        for (database::TargetName target : panes) {
+            if (w->is_fetching(target))
+                return false;
+        }
+        return true;
+    }
+
+    void clear_panes()
+    {
+        for (database::TargetName target : panes)
+            w->pane_scene(target)->clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        if (!test_pg::available())
+            QSKIP("no PostgreSQL test cluster (run through ctest)");
+        pg_window_setup::prepare_installation();
+        pg_window_setup::write_menu(false);
+        presenter = std::make_unique<RecordingPresenter>();
+        LoginDriver driver;
+        driver.start({LoginDriver::sign_in(QStringLiteral("admin"), pg_window_setup::admin_password)});
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->is_logged_in());
+    }
+
+    void cleanupTestCase()
+    {
+        w.reset();
+        presenter.reset();
+    }
+
+    void login_fills_patients_table()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(w->patients_filter() && test_patient_row() >= 0, 30000);
+        QCOMPARE(ui()->tablePatients->model(), static_cast<QAbstractItemModel *>(w->patients_filter()));
+        const int row = test_patient_row();
+        QCOMPARE(w->patients_filter()->index(row, 3).data().toString(), QStringLiteral("тестовый"));
+        // Sex, phone, e-mail and the doctor's key are not shown.
+        for (int column : {5, 8, 9, 10, 11})
+            QVERIFY(ui()->tablePatients->isColumnHidden(column));
+        QVERIFY(!ui()->tablePatients->isColumnHidden(3));
+        // Nobody chosen yet: no studies asked for.
+        QVERIFY(!ui()->buttonAddAct->isEnabled());
+        QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: "));
+    }
+
+    void login_fills_gallery()
+    {
+        // The seeded study's seven pictures, single pictures all.
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QCOMPARE(w->gallery_filter()->rowCount(), 7);
+        QCOMPARE(ui()->treeGalleryMultimedia->model(), static_cast<QAbstractItemModel *>(w->gallery_filter()));
+        // Nothing came from the camera since start: its strip is empty.
+        QCOMPARE(ui()->treeRecentMedia->model()->rowCount(), 0);
+        // The newest picture is chosen and fetched into the photo page.
+        QCOMPARE(ui()->treeGalleryMultimedia->currentIndex().row(), 6);
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && !w->pane_scene(database::gallery_view)->items().isEmpty(), 30000);
+        const QModelIndex current = ui()->treeGalleryMultimedia->currentIndex();
+        QCOMPARE(ui()->labelGalleryImageName->text(), current.data().toString());
+        const QImage *shown = w->fetch_buffer(database::gallery_view);
+        QVERIFY(!shown->isNull());
+    }
+
+    void refill_replaces_gallery_rows()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        QSignalSpy asked(w.get(), &MainWindow::filling_recent_media_data);
+        QMetaObject::invokeMethod(w.get(), "update_media_data");
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.first().at(1).toInt(), 500);
+        QCOMPARE(asked.first().at(2).toInt(), 250);
+        QCOMPARE(w->recent_media()->rowCount(), 0);
+        // Filled again, not added to: the same seven pictures.
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        QCOMPARE(w->gallery_filter()->rowCount(), 7);
+    }
+
+    void choosing_patient_fills_studies_and_pictures()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
+        ui()->tablePatients->setCurrentIndex(w->patients_filter()->index(test_patient_row(), 0));
+        QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: тестовый тестовый тестовый"));
+        QVERIFY(ui()->buttonAddAct->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w->acts_table() && w->acts_table()->rowCount() == 1, 30000);
+        QCOMPARE(ui()->tableActs->model(), static_cast<QAbstractItemModel *>(w->acts_table()));
+        QVERIFY(ui()->tableActs->isColumnHidden(4) && ui()->tableActs->isColumnHidden(13));
+        QVERIFY(!ui()->tableActs->isColumnHidden(14));
+        // The patient's pictures: those of the seeded study.
+        QTRY_COMPARE_WITH_TIMEOUT(w->patient_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->patient_images()->rowCount(), 7, 30000);
+
+        // Choosing nobody empties what belonged to the patient.
+        ui()->tablePatients->setCurrentIndex(QModelIndex());
+        QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: "));
+        QCOMPARE(ui()->tableActs->model(), nullptr);
+        QCOMPARE(w->patient_media()->rowCount(), 0);
+    }
+
+    void atlas_list_and_illustration()
+    {
+        QSettings examples(orvanta::program_file(QStringLiteral("atlas_examples/descriptions.ini")),
+                           QSettings::IniFormat);
+        examples.setIniCodec("UTF-8");
+        const int seeded = examples.childGroups().size();
+        if (seeded == 0)
+            QSKIP("no atlas examples beside the program");
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
+        const QModelIndex first = w->atlas_filter()->index(0, 0);
+        const QString name = w->atlas_filter()->index(0, 3).data().toString();
+        QVERIFY(!name.isEmpty());
+        ui()->tableAtlas->setCurrentIndex(first);
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
+        QVERIFY(!ui()->editDiagnosisDescription->toPlainText().isEmpty());
+        QCOMPARE(ui()->viewDiagnosisImage->scene()->items().size(), 1);
+    }
+
+    void shared_answers_reach_only_their_requester_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("pane"); // index into panes, -1 for none of them
+        QTest::newRow("gallery view") << int(database::gallery_view) << 0;
+        QTest::newRow("atlas comparison") << int(database::atlas_page) << 1;
+        QTest::newRow("comparison 1") << int(database::compare_first) << 2;
+        QTest::newRow("comparison 2") << int(database::compare_second) << 3;
+        QTest::newRow("preview dialog") << int(database::preview_view) << -1;
+        QTest::newRow("image editor") << int(database::filter_photo_view) << -1;
+        QTest::newRow("atlas record editor") << int(database::atlas_record_gallery) << -1;
+        QTest::newRow("study window") << int(database::act_media) << -1;
+        QTest::newRow("internal") << int(database::internal) << -1;
+    }
+
+    void shared_answers_reach_only_their_requester()
+    {
+        QFETCH(int, target);
+        QFETCH(int, pane);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        // The gallery shows its answers only while it has a chosen item.
+        QVERIFY(ui()->treeGalleryMultimedia->currentIndex().isValid());
+
+        database fake;
+        w->connect_db_read_slots(&fake);
+        w->connect_db_write_slots(&fake);
+        const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+        for (int i = 0; i < panes.size(); ++i) {
+            QImage picture(8, 6, QImage::Format_RGB32);
+            picture.fill(colours.at(i));
+            *w->fetch_buffer(panes.at(i)) = picture;
+        }
+        clear_panes();
+
+        emit fake.img_got(true, database::TargetName(target));
+        for (int i = 0; i < panes.size(); ++i) {
+            QGraphicsScene *scene = w->pane_scene(panes.at(i));
+            if (i == pane)
+                QCOMPARE(shown_colour(scene), colours.at(i));
+            else
+                QVERIFY2(scene->items().isEmpty(), qPrintable(QStringLiteral("pane %1 reacted").arg(i)));
+        }
+    }
+
+    void failed_answer_shows_no_image_picture()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        database fake;
+        w->connect_db_read_slots(&fake);
+        clear_panes();
+        QImage red(8, 6, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        *w->fetch_buffer(database::compare_first) = red;
+        emit fake.img_got(false, database::compare_first);
+        const QImage no_image(QStringLiteral(":/icons/icons/no_image.jpeg"));
+        QVERIFY(!no_image.isNull());
+        const QList<QGraphicsItem *> items = w->pane_scene(database::compare_first)->items();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(dynamic_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size(), no_image.size());
+    }
+
+    void gallery_answer_after_losing_its_item_changes_nothing()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        database fake;
+        w->connect_db_read_slots(&fake);
+        const QModelIndex kept = ui()->treeGalleryMultimedia->currentIndex();
+        ui()->treeGalleryMultimedia->setCurrentIndex(QModelIndex());
+        clear_panes();
+        emit fake.img_got(true, database::gallery_view);
+        QVERIFY(w->pane_scene(database::gallery_view)->items().isEmpty());
+        ui()->treeGalleryMultimedia->setCurrentIndex(kept);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+    }
+
+    void illustration_answer_of_an_editor_leaves_atlas_page_alone()
+    {
+        if (!w->atlas_filter() || w->atlas_filter()->rowCount() == 0)
+            QSKIP("no atlas records");
+        ui()->tableAtlas->setCurrentIndex(w->atlas_filter()->index(0, 0));
+        const QString name = w->atlas_filter()->index(0, 3).data().toString();
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
+
+        database fake;
+        w->connect_db_read_slots(&fake);
+        ui()->labelDiagnosisImageName->setText(QStringLiteral("-"));
+        for (database::TargetName other : {database::atlas_record_open, database::atlas_record_add})
+            emit fake.illustration_atlas_get_succeed(other);
+        QCOMPARE(ui()->labelDiagnosisImageName->text(), QStringLiteral("-"));
+        emit fake.illustration_atlas_get_succeed(database::atlas_page);
+        QCOMPARE(ui()->labelDiagnosisImageName->text(), name);
+    }
+
+    void deleted_user_refreshes_views_only_on_success()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        database fake;
+        w->connect_db_write_slots(&fake);
+        QSignalSpy media(w.get(), &MainWindow::filling_recent_media_data);
+        QSignalSpy patients(w.get(), &MainWindow::filling_table_patients);
+        emit fake.delete_doctor_result(false);
+        QCOMPARE(media.count(), 0);
+        QCOMPARE(patients.count(), 0);
+        emit fake.delete_doctor_result(true);
+        QCOMPARE(media.count(), 1);
+        QCOMPARE(patients.count(), 1);
+        // The real worker answers the refresh; the views fill again.
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+    }
+
+    void studies_answer_of_a_failed_fill_leaves_table_empty()
+    {
+        database fake;
+        w->connect_db_read_slots(&fake);
+        ui()->tableActs->setModel(nullptr);
+        auto *failed = new QSqlQueryModel;
+        QPointer<QSqlQueryModel> watched(failed);
+        emit fake.table_acts_filled(false, failed);
+        QCOMPARE(ui()->tableActs->model(), nullptr);
+        // Handed over and not shown: released, not leaked.
+        QVERIFY(watched.isNull());
+    }
+};
+
+QTEST_MAIN(TestMainWindowLibrary)
+#include "test_mainwindow_library.moc"
