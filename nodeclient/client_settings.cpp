@@ -1,10 +1,10 @@
 #include "client_settings.h"
 
 #include "data_folder.h"
+#include "ini_file.h"
 #include "protection.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
@@ -21,8 +21,7 @@ ClientSettings::ClientSettings(const QString &filePath) : path(filePath) {}
 
 QString ClientSettings::text(const QString &group, const QString &key) const
 {
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(path);
     settings.beginGroup(group);
     return settings.value(key, missing).toString();
 }
@@ -30,13 +29,7 @@ QString ClientSettings::text(const QString &group, const QString &key) const
 void ClientSettings::write(const QString &group, const QString &key, const QVariant &value)
 {
     orvanta::ensure_private_folder(QFileInfo(path).absolutePath());
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
+    if (!orvanta::write_ini_value(path, group, key, value))
         qWarning("nodeclient: cannot write %s", qPrintable(path));
 }
 

@@ -1,10 +1,10 @@
 #include "protection.h"
 
 #include "data_folder.h"
+#include "ini_file.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -135,8 +135,7 @@ std::optional<QByteArray> unprotect(const QString &text)
 
 std::optional<QByteArray> read_protected_setting(const QString &iniPath, const QString &group, const QString &key)
 {
-    QSettings settings(iniPath, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    IniFile settings(iniPath);
     settings.beginGroup(group);
     const QVariant stored = settings.value(key);
     settings.endGroup();
@@ -164,13 +163,7 @@ bool write_protected_setting(const QString &iniPath, const QString &group, const
     const QString sealed = protect(secret);
     if (sealed.isEmpty())
         return false;
-    QSettings settings(iniPath, QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.beginGroup(group);
-    settings.setValue(key, sealed);
-    settings.endGroup();
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return write_ini_value(iniPath, group, key, sealed);
 }
 
 } // namespace orvanta
