@@ -153,40 +153,15 @@ public:
         ok &= bool(QObject::connect(&requester, &Requester::request_update_version, db, &database::get_update_version));
         ok &= bool(QObject::connect(&requester, &Requester::check_server, db, &database::check_server_connection));
 
+        ok &= relay_as(&database::database_warned, &Relay::database_warned, "warned");
+        ok &= relay_as(&database::database_failed, &Relay::database_failed, "failed");
+        ok &= relay_as(&database::database_connected, &Relay::database_connected, "connected");
+        ok &= relay_as(&database::database_connection_progress_changed, &Relay::progress, "progress");
+        ok &= relay_as(&database::user_verified, &Relay::user_verified, "verified");
+        ok &= relay_as(&database::server_connection_checked, &Relay::server_connection_checked, "checked");
+        ok &= relay_as(&database::update_version_recieved, &Relay::update_version_recieved, "version");
+        ok &= relay_as(&database::update_server_unavailable, &Relay::update_server_unavailable, "unavailable");
         Relay *r = &relay;
-        ok &= bool(QObject::connect(db, &database::database_warned, r, [r](const QString &h, const QString &t) {
-            r->log << QStringLiteral("warned");
-            emit r->database_warned(h, t);
-        }));
-        ok &= bool(QObject::connect(db, &database::database_failed, r, [r](const QString &h, const QString &t) {
-            r->log << QStringLiteral("failed");
-            emit r->database_failed(h, t);
-        }));
-        ok &= bool(QObject::connect(db, &database::database_connected, r, [r]() {
-            r->log << QStringLiteral("connected");
-            emit r->database_connected();
-        }));
-        ok &= bool(QObject::connect(db, &database::database_connection_progress_changed, r,
-                                    [r](const QString &caption, int value, int max_value) {
-                                        r->log << QStringLiteral("progress");
-                                        emit r->progress(caption, value, max_value);
-                                    }));
-        ok &= bool(QObject::connect(db, &database::user_verified, r, [r](const doctor_info &info) {
-            r->log << QStringLiteral("verified");
-            emit r->user_verified(info);
-        }));
-        ok &= bool(QObject::connect(db, &database::server_connection_checked, r, [r](bool connected) {
-            r->log << QStringLiteral("checked");
-            emit r->server_connection_checked(connected);
-        }));
-        ok &= bool(QObject::connect(db, &database::update_version_recieved, r, [r](const QString &name, int number) {
-            r->log << QStringLiteral("version");
-            emit r->update_version_recieved(name, number);
-        }));
-        ok &= bool(QObject::connect(db, &database::update_server_unavailable, r, [r]() {
-            r->log << QStringLiteral("unavailable");
-            emit r->update_server_unavailable();
-        }));
         ok &= bool(QObject::connect(db, &database::query_started, r, [r]() { r->log << QStringLiteral("started"); }));
         ok &= bool(QObject::connect(db, &database::query_finished, r, [r]() { r->log << QStringLiteral("finished"); }));
         Q_ASSERT(ok);
@@ -221,6 +196,19 @@ public:
     database *db = nullptr;
     Relay relay;
     Requester requester;
+
+private:
+    // Logs a signal of the worker under name and passes it on as the relay's own.
+    template <typename... From, typename... To>
+    bool relay_as(void (database::*from)(From...), void (Relay::*to)(To...), const char *name)
+    {
+        Relay *r = &relay;
+        const QString entry = QString::fromLatin1(name);
+        return bool(QObject::connect(db, from, r, [r, to, entry](From... args) {
+            r->log << entry;
+            emit(r->*to)(args...);
+        }));
+    }
 };
 
 class TestDatabaseCore : public QObject
