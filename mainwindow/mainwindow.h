@@ -160,7 +160,6 @@ protected:
 private slots:
     // login
     void user_reauthorization();
-    void on_user_deleted(bool succeed);
     // window state
     void on_widgetPages_currentChanged(int index);
     void update_content();
@@ -169,8 +168,6 @@ private slots:
     void show_warning_message(QString error_header, QString error_text);
     void show_progress(QString caption, int value, int max_value = 0);
     // navigation
-    void on_current_page_changed(int current_page_id);
-    void on_window_maximized();
     void on_buttonCameraFullScreen_clicked();
     void customize_pageNegatoscope();
     // library views (mainwindow_library.cpp)
@@ -179,6 +176,18 @@ private slots:
     void update_tableActs();
     void update_tableAtlas();
     void update_patient_media();
+    void set_current_serie_id(int serie_id);
+    // camera page
+    void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
+    void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
+
+private:
+    // Answers and notices reached only through functor connections. They
+    // are plain member functions so the form's by-name wiring, which looks
+    // at slots only, does not look for widgets of these names.
+    void on_user_deleted(bool succeed);
+    void on_current_page_changed(int current_page_id);
+    void on_window_maximized();
     void on_recent_media_data_filled();
     void on_patient_media_data_filled(bool result);
     void on_tablePatients_fill(bool result, PatientsTableModel *table_model);
@@ -191,10 +200,6 @@ private slots:
     void on_patient_deleteSucceed();
     void on_act_deleteSucceed();
     void on_recordAtlas_deleteSucceed();
-    void set_current_serie_id(int serie_id);
-    // camera page
-    void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
-    void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
 
 private:
     // construction (mainwindow_construction.cpp)
@@ -230,6 +235,7 @@ private:
     // library views (mainwindow_library.cpp)
     void customize_library_views();
     void choose_patient(const QModelIndex &current);
+    void release_acts_model(QSqlQueryModel *model);
     void choose_atlas_record(const QModelIndex &current);
     void show_gallery_item(const QModelIndex &current);
     void show_fetched_image(database::TargetName target);

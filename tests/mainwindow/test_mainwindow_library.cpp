@@ -311,7 +311,7 @@ private slots:
         emit fake.table_acts_filled(false, failed);
         QCOMPARE(ui()->tableActs->model(), nullptr);
         // Handed over and not shown: released, not leaked.
-        QVERIFY(watched.isNull());
+        QTRY_VERIFY(watched.isNull());
     }
 };
 
