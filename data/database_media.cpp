@@ -251,10 +251,12 @@ bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id
     emit query_started();
     const doctor_info user = current_user.get();
     QSqlQuery acts(working_connection());
+    // A statement the server refuses to prepare keeps that error.
+    bool prepared = false;
     if (user.role == 0) {
-        acts.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
+        prepared = acts.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
     } else {
-        acts.prepare(QStringLiteral(
+        prepared = acts.prepare(QStringLiteral(
             "SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src AND (src = 0 OR "
             "(acts.id_doctor, acts.src_doctor) IN (SELECT id as id_doc, src as src_doc FROM doctors WHERE "
             "(doctors.id = :user_id AND doctors.src = :user_src) OR (doctors.id_master = :master_id AND "
@@ -269,7 +271,7 @@ bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id
 
     QList<DataPreviewItem *> top_rows;
     QSqlError error;
-    bool ok = acts.exec();
+    bool ok = prepared && acts.exec();
     if (!ok) {
         error = acts.lastError();
     } else {

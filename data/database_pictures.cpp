@@ -327,11 +327,12 @@ bool database::get_imgs_description(DataPreviewItem *img_info, database::TargetN
         return false;
     emit query_started();
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("SELECT description FROM pictures WHERE id = :id AND src = :src"));
+    // A statement the server refuses to prepare keeps that error.
+    const bool prepared = query.prepare(QStringLiteral("SELECT description FROM pictures WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), img_info->id);
     query.bindValue(QStringLiteral(":src"), key_src(img_info));
     QString description;
-    const bool ok = query.exec();
+    const bool ok = prepared && query.exec();
     if (!ok)
         report_query_failure(QStringLiteral("Не удалось извлечь описание изображения: "), query.lastError());
     else if (query.next())
@@ -344,11 +345,12 @@ bool database::get_imgs_description(DataPreviewItem *img_info, database::TargetN
 bool database::write_description(int id, int src, const QString &description)
 {
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("UPDATE pictures SET description = :description WHERE id = :id AND src = :src"));
+    const bool prepared =
+        query.prepare(QStringLiteral("UPDATE pictures SET description = :description WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":description"), description);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    if (query.exec())
+    if (prepared && query.exec())
         return true;
     report_query_failure(QStringLiteral("Не удалось обновить описание изображения: "), query.lastError());
     return false;

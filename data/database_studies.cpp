@@ -112,10 +112,13 @@ bool database::fill_table_acts(QString type_act, QString user_id, QString user_s
     auto *model = new QSqlQueryModel;
     const doctor_info user = current_user.get();
     QSqlQuery query(working_connection());
+    // A statement the server refuses to prepare keeps that error: running it
+    // anyway would only report a meaningless one.
+    bool prepared = false;
     if (user.role == 0) {
-        query.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
+        prepared = query.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
     } else {
-        query.prepare(QStringLiteral(
+        prepared = query.prepare(QStringLiteral(
             "SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src AND (src = 0 OR "
             "(acts.id_doctor, acts.src_doctor) IN (SELECT id, src FROM doctors WHERE (doctors.id = :user_id AND "
             "doctors.src = :user_src) OR (doctors.id_master = :master_id AND doctors.src_master = :master_src)))"));
@@ -126,7 +129,7 @@ bool database::fill_table_acts(QString type_act, QString user_id, QString user_s
     }
     query.bindValue(QStringLiteral(":patient_id"), user_id.toInt());
     query.bindValue(QStringLiteral(":patient_src"), user_src.toInt());
-    bool ok = query.exec();
+    bool ok = prepared && query.exec();
     if (ok) {
         model->setQuery(query);
         // Every row is read here: the view in the GUI thread must never make

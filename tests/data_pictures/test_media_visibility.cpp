@@ -1,0 +1,427 @@
+// Who sees what, and the request paths beside the main ones, against the
+// suite's PostgreSQL cluster: a non-administrator's gallery, patient
+// pictures and study list (built-in rows, his own, those of the users he is
+// master of); the list of a patient's studies; failing statements of the
+// fills, descriptions and video previews, each reported with its own text;
+// and a stored picture removed in the study window.
+
+#include "media_test_support.h"
+
+#include <QIcon>
+#include <QBuffer>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace media_test;
+
+namespace {
+
+QString icon_hex()
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImage icon(12, 8, QImage::Format_RGB32);
+    icon.fill(Qt::green);
+    icon.save(&buffer, "JPEG");
+    return QString::fromLatin1(data.toHex());
+}
+
+// Doctors of station 1: me (10), the user I made (11), a stranger (12);
+// doctor 10 of station 2 is someone else with my number, and 13 was made by
+// him. Patient (5, 1) has a study by each of them and a built-in one of
+// station 0 made by the stranger; each study holds one picture of its
+// doctor, the built-in study's picture (of station 0) too. Every doctor also
+// has a video, the administrator as well.
+QStringList circle_rows()
+{
+    const QString icon = icon_hex();
+    QStringList sql = {
+        QStringLiteral("INSERT INTO doctors (id, src, name, surname, profession, institution, password, login, role, "
+                       "id_master, src_master) VALUES "
+                       "(10, 1, 'me', 'me', 'gynecologist', 'i', 'x', 'me', 'doctor', 0, 0), "
+                       "(11, 1, 'mine', 'mine', 'gynecologist', 'i', 'x', 'mine', 'doctor', 10, 1), "
+                       "(12, 1, 'stranger', 's', 'gynecologist', 'i', 'x', 'stranger', 'doctor', 0, 0), "
+                       "(10, 2, 'namesake', 'n', 'gynecologist', 'i', 'x', 'namesake', 'doctor', 0, 0), "
+                       "(13, 2, 'his', 'h', 'gynecologist', 'i', 'x', 'his', 'doctor', 10, 2)"),
+        QStringLiteral("INSERT INTO patients (id, src, name, surname, sex, birth) VALUES (5, 1, 'p', 'p', 'female', "
+                       "'1990-01-01')"),
+    };
+    struct study
+    {
+        int id;
+        int src;
+        int doctor;
+        int doctor_src;
+        QString name;
+    };
+    const QList<study> studies = {{1, 1, 10, 1, "me"},      {2, 1, 11, 1, "mine"}, {3, 1, 12, 1, "stranger"},
+                                  {4, 1, 10, 2, "namesake"}, {5, 1, 13, 2, "his"},  {9, 0, 12, 1, "builtin"}};
+    for (const study &s : studies) {
+        sql << QStringLiteral("INSERT INTO act_contents (id, src, menstruation_date, cervix_form, cervix_state, "
+                              "colposcopy_class, colposcopy_junction) VALUES (%1, %2, '2026-11-30', 'conical', "
+                              "'not hypertrophied', 'unsatisfactory', 'non-visible')")
+                   .arg(100 + s.id)
+                   .arg(s.src)
+            << QStringLiteral("INSERT INTO acts (id, src, incoming_diagnosis, id_type, id_patient, src_patient, "
+                              "id_doctor, src_doctor, id_contents, src_contents, date) VALUES (%1, %2, '%3', 1, 5, 1, "
+                              "%4, %5, %6, %2, '2026-12-13')")
+                   .arg(s.id)
+                   .arg(s.src)
+                   .arg(s.name)
+                   .arg(s.doctor)
+                   .arg(s.doctor_src)
+                   .arg(100 + s.id)
+            << QStringLiteral("INSERT INTO pictures (id, src, id_serie, date_time, name, id_act, src_act, p_1, "
+                              "parts_count, icon, id_doctor, src_doctor) VALUES (%1, %2, 3, '2026-12-13 10:0%1', "
+                              "'picture %3', %1, %2, '\\x00', 1, decode('%4', 'hex'), %5, %6)")
+                   .arg(s.id)
+                   .arg(s.src)
+                   .arg(s.name, icon)
+                   .arg(s.doctor)
+                   .arg(s.doctor_src)
+            << QStringLiteral("INSERT INTO video_previews (id, name, icon, filepath, id_doctor, src_doctor) VALUES "
+                              "(%1, 'video %2', decode('%3', 'hex'), '/v', %4, %5)")
+                   .arg(s.id)
+                   .arg(s.name, icon)
+                   .arg(s.doctor)
+                   .arg(s.doctor_src);
+    }
+    sql << QStringLiteral("INSERT INTO video_previews (id, name, icon, filepath, id_doctor, src_doctor) VALUES "
+                          "(20, 'video admin', decode('%1', 'hex'), '/v', 0, 0)")
+               .arg(icon);
+    return sql;
+}
+
+void log_in(int id, int src, int role)
+{
+    doctor_info user;
+    user.id = id;
+    user.src = src;
+    user.role = role;
+    current_user.set(user);
+}
+
+// Texts of the top rows and of their children, sorted.
+QStringList texts(const QStandardItemModel &model)
+{
+    QStringList result;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QStandardItem *top = model.item(r);
+        result << top->text();
+        for (int k = 0; k < top->rowCount(); ++k)
+            result << QStringLiteral("  ") + top->child(k)->text();
+    }
+    return result;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestMediaVisibility : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<worker_harness::Worker> w;
+
+    QString failure_text(int n = 0) const
+    {
+        const QList<QVariantList> failed = w->of(QStringLiteral("failed"));
+        return n < failed.size() ? failed.at(n).value(1).toString() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        REQUIRE_TEST_PG();
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        w->record(&database::recent_media_data_filled, QStringLiteral("recent_filled"));
+        w->record(&database::patient_media_data_filled, QStringLiteral("patient_filled"));
+        w->record(&database::table_acts_filled, QStringLiteral("acts_filled"));
+        w->record(&database::imgs_description_got, QStringLiteral("description"));
+        w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
+        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
+        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
+        w->record(&database::save_video_preview_succeed, QStringLiteral("video_saved"));
+        w->record(&database::edit_act_succeed, QStringLiteral("edited"));
+        w->record(&database::setting_serie_id, QStringLiteral("serie_id"));
+        QVERIFY(clean_tables(false));
+        QVERIFY(test_pg::exec(main_db, circle_rows()));
+    }
+
+    void cleanupTestCase()
+    {
+        log_in(0, 0, 0);
+        w.reset();
+    }
+
+    void init()
+    {
+        REQUIRE_TEST_PG();
+        log_in(0, 0, 0);
+        w->events.clear();
+    }
+
+    void gallery_shows_the_user_circle_data()
+    {
+        // The gallery groups one station's series over all studies: the
+        // pictures of station 1 form one root, named after the earliest.
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("administrator sees everything")
+            << 0
+            << QStringList{"serie_picture me", "  picture his", "  picture namesake", "  picture stranger",
+                           "  picture mine", "  picture me", "serie_picture builtin", "  picture builtin",
+                           "video admin", "video builtin", "video his", "video namesake", "video stranger",
+                           "video mine", "video me"};
+        const QStringList circle = {"serie_picture me", "  picture mine", "  picture me", "serie_picture builtin",
+                                    "  picture builtin", "video mine", "video me"};
+        QTest::newRow("head doctor sees his circle") << 1 << circle;
+        QTest::newRow("doctor sees his circle") << 2 << circle;
+    }
+
+    // Besides these rows, everybody sees the seven built-in single pictures
+    // of station 0 (videos have no built-in rows).
+    void gallery_shows_the_user_circle()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, seen);
+        log_in(10, 1, role);
+        QStandardItemModel model;
+        run(*w, [&model](database *db) { db->fill_recent_media_data(&model, 500, 250); });
+        QCOMPARE(w->names(), (QStringList{"started", "recent_filled", "serie_id", "finished"}));
+        const QStringList shown = texts(model);
+        const QStringList builtin = shown.filter(QRegularExpression(QStringLiteral("^2019-11-20 ")));
+        QCOMPARE(builtin.size(), 7);
+        QStringList rest = shown;
+        for (const QString &text : builtin)
+            rest.removeOne(text);
+        QCOMPARE(rest, seen);
+    }
+
+    void patient_media_follow_the_visible_studies_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("seen");
+        // Series are grouped per study: the same series number and station
+        // in two studies makes two roots.
+        const QStringList circle = {"serie_picture me", "  picture me", "serie_picture mine", "  picture mine",
+                                    "serie_picture builtin", "  picture builtin"};
+        QTest::newRow("administrator") << 0
+                                       << circle + QStringList{"serie_picture stranger", "  picture stranger",
+                                                               "serie_picture namesake", "  picture namesake",
+                                                               "serie_picture his", "  picture his"};
+        QTest::newRow("doctor") << 2 << circle;
+    }
+
+    void patient_media_follow_the_visible_studies()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, seen);
+        log_in(10, 1, role);
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("already there")));
+        run(*w, [&model](database *db) { db->fill_patient_media_data(&model, 5, 1); });
+        QCOMPARE(w->names(), (QStringList{"started", "patient_filled", "finished"}));
+        QCOMPARE(w->of(QStringLiteral("patient_filled")).first(), QVariantList{true});
+        QCOMPARE(model.item(0)->text(), QStringLiteral("already there")); // a fill appends
+        model.removeRow(0);
+        QCOMPARE(sorted(texts(model)), sorted(seen));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            auto *root = dynamic_cast<DataPreviewItem *>(model.item(r));
+            QVERIFY(root);
+            QCOMPARE(root->thread(), QThread::currentThread());
+            QVERIFY(!qvariant_cast<QIcon>(root->data(Qt::DecorationRole)).isNull());
+            auto *picture = dynamic_cast<DataPreviewItem *>(root->child(0));
+            QCOMPARE(picture->act_id, root->act_id);
+            QVERIFY(picture->image); // kept for the series collage
+        }
+    }
+
+    void study_list_follows_the_visibility_rule_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("administrator") << 0 << 5
+                                       << QStringList{"builtin", "his", "me", "mine", "namesake", "stranger"};
+        QTest::newRow("doctor") << 2 << 5 << QStringList{"builtin", "me", "mine"};
+        QTest::newRow("no such patient") << 0 << 77 << QStringList{};
+    }
+
+    void study_list_follows_the_visibility_rule()
+    {
+        QFETCH(int, role);
+        QFETCH(int, patient);
+        QFETCH(QStringList, seen);
+        log_in(10, 1, role);
+        run(*w, [patient](database *db) { db->fill_table_acts(QStringLiteral("1"), QString::number(patient), QStringLiteral("1")); });
+        QCOMPARE(w->names(), QStringList{QStringLiteral("acts_filled")});
+        const QVariantList answer = w->of(QStringLiteral("acts_filled")).first();
+        QCOMPARE(answer.at(0).toBool(), true);
+        std::unique_ptr<QSqlQueryModel> model(answer.at(1).value<QSqlQueryModel *>());
+        QVERIFY(model);
+        QCOMPARE(model->thread(), QThread::currentThread());
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << model->index(r, 2).data().toString();
+        QCOMPARE(sorted(shown), seen);
+        QCOMPARE(model->columnCount(), 15);
+        const QStringList headers = {"ID", "SRC", "Входящий диагноз", "Исходящий диагноз", "conclusion", "ID врача",
+                                     "SRC врача", "id_contents", "Дата"};
+        const QList<int> columns = {0, 1, 2, 3, 4, 10, 11, 12, 14};
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(model->headerData(columns.at(i), Qt::Horizontal).toString(), headers.at(i));
+    }
+
+    void failing_fills_report_their_own_text()
+    {
+        // Without the table of studies, listing answers false with an empty
+        // model and the patient fill answers false.
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE acts RENAME TO acts_away")}));
+        QStandardItemModel patient_model;
+        run(*w, [&patient_model](database *db) {
+            db->fill_table_acts(QString(), QStringLiteral("5"), QStringLiteral("1"));
+            db->fill_patient_media_data(&patient_model, 5, 1);
+        });
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE acts_away RENAME TO acts")}));
+        QCOMPARE(w->names(), (QStringList{"failed", "acts_filled", "started", "failed", "patient_filled", "finished"}));
+        QVERIFY(failure_text(0).startsWith(QStringLiteral("Не удалось извлечь информацию об исследованиях: ")));
+        QVERIFY2(failure_text(0).contains(QStringLiteral("acts")), qPrintable(failure_text(0)));
+        const QVariantList listed = w->of(QStringLiteral("acts_filled")).first();
+        QCOMPARE(listed.at(0).toBool(), false);
+        std::unique_ptr<QSqlQueryModel> model(listed.at(1).value<QSqlQueryModel *>());
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(failure_text(1).startsWith(QStringLiteral("Не удалось извлечь данные об изображениях: ")));
+        QVERIFY(failure_text(1).contains(QStringLiteral("acts")));
+        QCOMPARE(w->of(QStringLiteral("patient_filled")).first(), QVariantList{false});
+        QCOMPARE(patient_model.rowCount(), 0);
+
+        // Without the videos, the gallery reports the videos, then the
+        // pictures, and is left empty, also of what it held before.
+        QStandardItemModel gallery;
+        run(*w, [&gallery](database *db) { db->fill_recent_media_data(&gallery, 500, 250); });
+        QVERIFY(gallery.rowCount() > 0);
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE video_previews RENAME TO videos_away")}));
+        w->events.clear();
+        run(*w, [&gallery](database *db) { db->fill_recent_media_data(&gallery, 500, 250); });
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE videos_away RENAME TO video_previews")}));
+        QCOMPARE(w->names(), (QStringList{"started", "failed", "failed", "finished"}));
+        QVERIFY(failure_text(0).startsWith(QStringLiteral("Не удалось извлечь информацию о сохраненных видеозаписях: ")));
+        QVERIFY(failure_text(0).contains(QStringLiteral("video_previews")));
+        QVERIFY(failure_text(1).startsWith(QStringLiteral("Не удалось извлечь данные об изображениях: ")));
+        QCOMPARE(gallery.rowCount(), 0);
+    }
+
+    void failing_description_statements_report_their_own_text()
+    {
+        DataPreviewItem picture(QStringLiteral("p"), QDateTime(), media_picture, false);
+        picture.id = 1;
+        picture.src = 1;
+        QVERIFY(refuse_pictures(QStringLiteral("BEFORE UPDATE"), QStringLiteral("NEW.description IS NOT NULL")));
+        run(*w, [&picture](database *db) { db->update_imgs_description(&picture, QStringLiteral("новое")); });
+        QCOMPARE(w->names(), QStringList{QStringLiteral("failed")});
+        QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось обновить описание изображения: ")));
+        QVERIFY(failure_text().contains(QStringLiteral("picture refused by test")));
+
+        // A new picture whose description cannot be written is not stored.
+        w->events.clear();
+        const int before = count(QStringLiteral("SELECT count(*) FROM pictures"));
+        auto *fresh = new DataPreviewItem(QStringLiteral("fresh"), QDateTime::currentDateTime(), media_picture, true);
+        auto *img = new QImage(40, 30, QImage::Format_RGB32);
+        img->fill(Qt::red);
+        run(*w, [fresh, img](database *db) { db->save_img_to_db(fresh, img, QStringLiteral("описание"), true, false); });
+        QCOMPARE(w->names(), (QStringList{"failed", "backup"}));
+        QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось обновить описание изображения: ")));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), before);
+        QVERIFY(!fresh->stored_in_db);
+        delete fresh;
+        delete img;
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER refuse ON pictures"),
+                                        QStringLiteral("DROP FUNCTION refuse_picture()")}));
+
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE pictures RENAME COLUMN description TO kept_away")}));
+        w->events.clear();
+        run(*w, [&picture](database *db) { db->get_imgs_description(&picture, database::description_dialog); });
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE pictures RENAME COLUMN kept_away TO description")}));
+        QCOMPARE(w->names(), (QStringList{"started", "failed", "description", "finished"}));
+        QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось извлечь описание изображения: ")));
+        QVERIFY(failure_text().contains(QStringLiteral("description")));
+        QCOMPARE(w->of(QStringLiteral("description")).first(),
+                 (QVariantList{false, QString(), QVariant::fromValue(database::description_dialog)}));
+    }
+
+    void failing_video_preview_reports_its_own_text()
+    {
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION refuse_video() RETURNS trigger AS $$ BEGIN "
+                                                       "RAISE EXCEPTION 'video refused by test'; END $$ LANGUAGE plpgsql"),
+                                        QStringLiteral("CREATE TRIGGER refuse_video BEFORE INSERT ON video_previews "
+                                                       "FOR EACH ROW EXECUTE FUNCTION refuse_video()")}));
+        const int before = count(QStringLiteral("SELECT count(*) FROM video_previews"));
+        auto *video = new DataPreviewItem(QStringLiteral("video_x.mp4"), QDateTime::currentDateTime(), media_video, true);
+        video->file_path = QStringLiteral("/tmp/video_x.mp4");
+        run(*w, [video](database *db) { db->save_video_preview(video); }); // the worker frees a refused item
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER refuse_video ON video_previews"),
+                                        QStringLiteral("DROP FUNCTION refuse_video()")}));
+        QCOMPARE(w->names(), (QStringList{"started", "failed", "finished"}));
+        QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось сохранить информацию о записанном видео: ")));
+        QVERIFY(failure_text().contains(QStringLiteral("video refused by test")));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews")), before);
+    }
+
+    void picture_removed_in_the_study_window_is_deleted_with_the_save()
+    {
+        // Study (1, 1) holds "picture me" (1, 1); the study window gets it,
+        // marked removed, and a new picture, and the study is saved.
+        QTemporaryDir dir;
+        QImage snap(32, 24, QImage::Format_RGB32);
+        snap.fill(Qt::darkBlue);
+        QVERIFY(snap.save(dir.filePath(QStringLiteral("snap.png"))));
+        QStandardItemModel media;
+        auto *removed = new DataPreviewItem(QStringLiteral("picture me"), QDateTime(), media_picture, false);
+        removed->id = 1;
+        removed->src = 1;
+        removed->stored_in_db = true;
+        removed->is_removed = true;
+        media.appendRow(removed);
+        auto *never_stored = new DataPreviewItem(QStringLiteral("dropped"), QDateTime(), media_picture, true);
+        never_stored->is_removed = true;
+        media.appendRow(never_stored);
+        auto *fresh = new DataPreviewItem(QStringLiteral("snap"), QDateTime(), media_picture, true);
+        fresh->file_path = dir.filePath(QStringLiteral("snap.png"));
+        media.appendRow(fresh);
+
+        const QVariantList act = {1, 1, QStringLiteral("me"), QVariant(QVariant::String), QVariant(QVariant::String),
+                                  QVariant(QVariant::String), QVariant(QVariant::String), 1, 5, 1, 10, 1, 101, 1,
+                                  QDate(2026, 12, 13)};
+        QVariantList contents = {101, 1, 0, 0, QDate(2026, 11, 30)};
+        for (int i = 5; i < 13; ++i)
+            contents << QVariant(QVariant::String);
+        contents << QStringLiteral("conical") << QStringLiteral("not hypertrophied") << QStringLiteral("unsatisfactory")
+                 << QStringLiteral("non-visible");
+        for (int i = 17; i < 40; ++i)
+            contents << (i % 2 ? QVariant(false) : QVariant(QVariant::String));
+        const int before = count(QStringLiteral("SELECT count(*) FROM pictures"));
+        run(*w, [act, contents, &media](database *db) { db->edit_act(act, contents, &media); });
+        QCOMPARE(w->names(), (QStringList{"started", "serie_id", "edited", "finished"}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE id = 1 AND src = 1")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), before);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE id_act = 1 AND src_act = 1")), 1);
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT name FROM pictures WHERE id_act = 1 AND src_act = 1")), fresh->text());
+        QCOMPARE(removed->act_id, 1);
+        QCOMPARE(fresh->act_id, 1);
+    }
+};
+
+QTEST_MAIN(TestMediaVisibility)
+#include "test_media_visibility.moc"
