@@ -13,6 +13,7 @@ class QSqlQuery;
 class PatientsTableModel;
 class DoctorSqlTableModel;
 class AtlasTableModel;
+class StudiesTableModel;
 
 Q_DECLARE_METATYPE(database_target::TargetName)
 
@@ -134,7 +135,7 @@ signals:
     void edit_patient_succeed();
     void delete_patient_succeed();
     // -- studies --
-    void table_acts_filled(bool result, QSqlQueryModel *table_model);
+    void table_acts_filled(bool result, StudiesTableModel *table_model);
     void get_act_succeed(QVariantList act_data, QVariantList specific_act_data);
     void add_act_succeed();
     void edit_act_succeed();
@@ -167,6 +168,11 @@ private:
     // "Ошибка при выполнении запроса" with the operation's phrase and the
     // driver's text.
     void report_query_failure(const QString &phrase, const QSqlError &error);
+    // Runs a statement whose prepare() answered `prepared`. One the server
+    // refused to prepare is not run: the driver would send it anyway and
+    // replace the server's own error with a meaningless one. Either way a
+    // failure leaves its own error in the query.
+    static bool exec_prepared(QSqlQuery &query, bool prepared);
     // True when the statement failed with the given SQLSTATE.
     static bool failed_with(const QSqlQuery &query, const char *sqlstate);
     // Every column of the query's current row.
@@ -239,7 +245,7 @@ private:
     bool select_patient_row(qlonglong id, int src, QVariantList &row, QSqlError &error);
     bool delete_patient_records(qlonglong id, int src, QSqlError &error);
     // -- studies --
-    bool exec_study_statement(QSqlQuery &query, const QString &failure_phrase);
+    bool exec_study_statement(QSqlQuery &query, bool prepared, const QString &failure_phrase);
     bool read_new_study_id(const QString &table, int &id);
     bool store_study(QVariantList &act_data, const QVariantList &specific_act_data, QStandardItemModel *act_media,
                      bool adding);

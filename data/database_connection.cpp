@@ -52,6 +52,11 @@ void database::report_query_failure(const QString &phrase, const QSqlError &erro
     emit database_failed(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
 }
 
+bool database::exec_prepared(QSqlQuery &query, bool prepared)
+{
+    return prepared && query.exec();
+}
+
 bool database::failed_with(const QSqlQuery &query, const char *sqlstate)
 {
     return sqlstate && query.lastError().nativeErrorCode() == QLatin1String(sqlstate);

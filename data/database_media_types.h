@@ -15,7 +15,6 @@
 #include <QVector>
 #include <functional>
 
-class QSqlQueryModel;
 class QStandardItemModel;
 
 Q_DECLARE_METATYPE(QImage *)

@@ -10,6 +10,7 @@ void register_record_meta_types()
     qRegisterMetaType<PatientsTableModel *>("PatientsTableModel*");
     qRegisterMetaType<DoctorSqlTableModel *>("DoctorSqlTableModel*");
     qRegisterMetaType<AtlasTableModel *>("AtlasTableModel*");
+    qRegisterMetaType<StudiesTableModel *>("StudiesTableModel*");
 }
 
 // Before any window connects to the worker.

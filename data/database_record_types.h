@@ -1,12 +1,13 @@
 #pragma once
 
-// Types that the patient, user and atlas requests of the database worker
+// Types that the patient, user, study and atlas requests of the database worker
 // pass between threads: the record table models and the caller's lists.
 // Include this wherever such a signal is connected.
 
 #include "atlas_table_model.h"
 #include "doctor_sql_table_model.h"
 #include "patients_table_model.h"
+#include "studies_table_model.h"
 
 #include <QMetaType>
 #include <QStringList>

@@ -5,13 +5,13 @@
 #include "database.h"
 
 #include "globals.h"
+#include "studies_table_model.h"
 #include "thread_call.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 
@@ -83,9 +83,9 @@ QString placeholders(int count)
 
 } // namespace
 
-bool database::exec_study_statement(QSqlQuery &query, const QString &failure_phrase)
+bool database::exec_study_statement(QSqlQuery &query, bool prepared, const QString &failure_phrase)
 {
-    if (query.exec())
+    if (exec_prepared(query, prepared))
         return true;
     report_query_failure(failure_phrase, query.lastError());
     return false;
@@ -95,10 +95,11 @@ bool database::read_new_study_id(const QString &table, int &id)
 {
     // The table name is one of two constants of this file.
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("SELECT MAX(id) FROM ") + table + QStringLiteral(" WHERE src = :src"));
+    bool prepared = query.prepare(QStringLiteral("SELECT MAX(id) FROM ") + table + QStringLiteral(" WHERE src = :src"));
     query.bindValue(QStringLiteral(":src"), node_number_);
-    if (!exec_study_statement(query, QStringLiteral("Не удалось получить максимальное значение ID таблицы ") + table +
-                                         QStringLiteral(": ")))
+    if (!exec_study_statement(query, prepared,
+                              QStringLiteral("Не удалось получить максимальное значение ID таблицы ") + table +
+                                  QStringLiteral(": ")))
         return false;
     id = query.next() ? query.value(0).toInt() : 0;
     return true;
@@ -109,19 +110,24 @@ bool database::fill_table_acts(QString type_act, QString user_id, QString user_s
     Q_UNUSED(type_act)
     if (!require_connection())
         return false;
-    auto *model = new QSqlQueryModel;
     const doctor_info user = current_user.get();
+    StudiesTableModel::Rows rows;
     QSqlQuery query(working_connection());
-    // A statement the server refuses to prepare keeps that error: running it
-    // anyway would only report a meaningless one.
+    // The column list is a constant of the model, in the order it shows them.
+    const QString columns =
+        joined(StudiesTableModel::table_columns, StudiesTableModel::column_count, QStringLiteral("acts.%1"));
     bool prepared = false;
     if (user.role == 0) {
-        prepared = query.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
+        prepared =
+            query.prepare(QStringLiteral("SELECT ") + columns +
+                          QStringLiteral(" FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
     } else {
-        prepared = query.prepare(QStringLiteral(
-            "SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src AND (src = 0 OR "
-            "(acts.id_doctor, acts.src_doctor) IN (SELECT id, src FROM doctors WHERE (doctors.id = :user_id AND "
-            "doctors.src = :user_src) OR (doctors.id_master = :master_id AND doctors.src_master = :master_src)))"));
+        prepared = query.prepare(
+            QStringLiteral("SELECT ") + columns +
+            QStringLiteral(
+                " FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src AND (src = 0 OR "
+                "(acts.id_doctor, acts.src_doctor) IN (SELECT id, src FROM doctors WHERE (doctors.id = :user_id AND "
+                "doctors.src = :user_src) OR (doctors.id_master = :master_id AND doctors.src_master = :master_src)))"));
         query.bindValue(QStringLiteral(":user_id"), user.id);
         query.bindValue(QStringLiteral(":user_src"), user.src);
         query.bindValue(QStringLiteral(":master_id"), user.id);
@@ -129,30 +135,18 @@ bool database::fill_table_acts(QString type_act, QString user_id, QString user_s
     }
     query.bindValue(QStringLiteral(":patient_id"), user_id.toInt());
     query.bindValue(QStringLiteral(":patient_src"), user_src.toInt());
-    bool ok = prepared && query.exec();
+    const bool ok = exec_prepared(query, prepared);
     if (ok) {
-        model->setQuery(query);
-        // Every row is read here: the view in the GUI thread must never make
-        // the model fetch on this thread's connection.
-        while (model->canFetchMore())
-            model->fetchMore();
-        ok = !model->lastError().isValid();
-    }
-    if (ok) {
-        const QList<QPair<int, const char *>> headers = {{0, "ID"},
-                                                         {1, "SRC"},
-                                                         {2, QT_TRANSLATE_NOOP("QObject", "Входящий диагноз")},
-                                                         {3, QT_TRANSLATE_NOOP("QObject", "Исходящий диагноз")},
-                                                         {10, QT_TRANSLATE_NOOP("QObject", "ID врача")},
-                                                         {11, QT_TRANSLATE_NOOP("QObject", "SRC врача")},
-                                                         {14, QT_TRANSLATE_NOOP("QObject", "Дата")}};
-        for (const auto &header : headers)
-            model->setHeaderData(header.first, Qt::Horizontal, QObject::tr(header.second));
+        // Every row is read here, so the view never touches this connection.
+        while (query.next())
+            rows << current_row(query);
     } else {
-        report_query_failure(QStringLiteral("Не удалось извлечь информацию об исследованиях: "),
-                             query.lastError().isValid() ? query.lastError() : model->lastError());
-        model->clear();
+        report_query_failure(QStringLiteral("Не удалось извлечь информацию об исследованиях: "), query.lastError());
     }
+    query.finish();
+
+    auto *model = new StudiesTableModel;
+    model->set_rows(rows);
     if (QCoreApplication::instance())
         model->moveToThread(QCoreApplication::instance()->thread());
     emit table_acts_filled(ok, model);
@@ -167,10 +161,10 @@ bool database::get_act(QVariantList act_data, QVariantList specific_act_data)
     const int id = act_data.value(0).toInt();
     const int src = act_data.value(1).toInt();
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("SELECT * FROM acts WHERE id = :id AND src = :src"));
+    bool prepared = query.prepare(QStringLiteral("SELECT * FROM acts WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    bool ok = exec_study_statement(query, QStringLiteral("Не удалось извлечь данные об исследовании: "));
+    bool ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось извлечь данные об исследовании: "));
     if (ok && !query.next()) {
         emit database_failed(QStringLiteral("Ошибка при выполнении запроса"),
                              QStringLiteral("Исследование с идентификатором %1:%2 отсутствует в базе данных.").arg(src).arg(id));
@@ -182,10 +176,12 @@ bool database::get_act(QVariantList act_data, QVariantList specific_act_data)
         const int contents_id = act_data.value(12).toInt();
         const int contents_src = act_data.value(13).toInt();
         QSqlQuery contents(working_connection());
-        contents.prepare(QStringLiteral("SELECT * FROM act_contents WHERE id = :id AND src = :src"));
+        const bool contents_prepared =
+            contents.prepare(QStringLiteral("SELECT * FROM act_contents WHERE id = :id AND src = :src"));
         contents.bindValue(QStringLiteral(":id"), contents_id);
         contents.bindValue(QStringLiteral(":src"), contents_src);
-        ok = exec_study_statement(contents, QStringLiteral("Не удалось извлечь данные кольпоскопии: "));
+        ok = exec_study_statement(contents, contents_prepared,
+                                  QStringLiteral("Не удалось извлечь данные кольпоскопии: "));
         if (ok && !contents.next()) {
             emit database_failed(QStringLiteral("Ошибка при выполнении запроса"),
                                  QStringLiteral("Данные кольпоскопии с идентификатором %1:%2 отсутствует в базе данных.")
@@ -213,24 +209,28 @@ bool database::store_study(QVariantList &act_data, const QVariantList &specific_
         return false;
     QSqlQuery query(working_connection());
     bool ok = true;
+    bool prepared = false;
     if (adding) {
-        query.prepare(QStringLiteral("INSERT INTO act_contents (src, ") + joined(contents_columns, 38, QStringLiteral("%1")) +
-                      QStringLiteral(") VALUES (") + placeholders(39) + QLatin1Char(')'));
+        prepared = query.prepare(QStringLiteral("INSERT INTO act_contents (src, ") +
+                                 joined(contents_columns, 38, QStringLiteral("%1")) + QStringLiteral(") VALUES (") +
+                                 placeholders(39) + QLatin1Char(')'));
         query.addBindValue(node_number_);
         for (int i = 2; i < 40; ++i)
             query.addBindValue(typed(specific_act_data.value(i), contents_kind(i)));
-        ok = exec_study_statement(query, QStringLiteral("Не удалось добавить данные колпоскопии нового исследования: "));
+        ok = exec_study_statement(query, prepared,
+                                  QStringLiteral("Не удалось добавить данные колпоскопии нового исследования: "));
         int contents_id = 0;
         ok = ok && read_new_study_id(QStringLiteral("act_contents"), contents_id);
         if (ok) {
             act_data[12] = contents_id;
             act_data[13] = node_number_;
-            query.prepare(QStringLiteral("INSERT INTO acts (src, ") + joined(act_columns, 13, QStringLiteral("%1")) +
-                          QStringLiteral(") VALUES (") + placeholders(14) + QLatin1Char(')'));
+            prepared = query.prepare(QStringLiteral("INSERT INTO acts (src, ") +
+                                     joined(act_columns, 13, QStringLiteral("%1")) + QStringLiteral(") VALUES (") +
+                                     placeholders(14) + QLatin1Char(')'));
             query.addBindValue(node_number_);
             for (int i = 2; i <= 14; ++i)
                 query.addBindValue(typed(act_data.value(i), act_kinds[i]));
-            ok = exec_study_statement(query, QStringLiteral("Не удалось добавить новое исследование: "));
+            ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось добавить новое исследование: "));
         }
         int act_id = 0;
         ok = ok && read_new_study_id(QStringLiteral("acts"), act_id);
@@ -239,21 +239,23 @@ bool database::store_study(QVariantList &act_data, const QVariantList &specific_
             act_data[1] = node_number_;
         }
     } else {
-        query.prepare(QStringLiteral("UPDATE act_contents SET ") + joined(contents_columns, 38, QStringLiteral("%1 = ?")) +
-                      QStringLiteral(" WHERE id = ? AND src = ?"));
+        prepared = query.prepare(QStringLiteral("UPDATE act_contents SET ") +
+                                 joined(contents_columns, 38, QStringLiteral("%1 = ?")) +
+                                 QStringLiteral(" WHERE id = ? AND src = ?"));
         for (int i = 2; i < 40; ++i)
             query.addBindValue(typed(specific_act_data.value(i), contents_kind(i)));
         query.addBindValue(specific_act_data.value(0).toInt());
         query.addBindValue(specific_act_data.value(1).toInt());
-        ok = exec_study_statement(query, QStringLiteral("Не удалось обновить данные кольпоскопии: "));
+        ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось обновить данные кольпоскопии: "));
         if (ok) {
-            query.prepare(QStringLiteral("UPDATE acts SET ") + joined(act_columns, 13, QStringLiteral("%1 = ?")) +
-                          QStringLiteral(" WHERE id = ? AND src = ?"));
+            prepared =
+                query.prepare(QStringLiteral("UPDATE acts SET ") + joined(act_columns, 13, QStringLiteral("%1 = ?")) +
+                              QStringLiteral(" WHERE id = ? AND src = ?"));
             for (int i = 2; i <= 14; ++i)
                 query.addBindValue(typed(act_data.value(i), act_kinds[i]));
             query.addBindValue(act_data.value(0).toInt());
             query.addBindValue(act_data.value(1).toInt());
-            ok = exec_study_statement(query, QStringLiteral("Не удалось обновить данные исследования: "));
+            ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось обновить данные исследования: "));
         }
     }
     query.finish();
@@ -310,15 +312,16 @@ bool database::delete_act(int act_id, int act_src, int contents_id, int contents
     if (ok) {
         // The contents row takes the study (and with it its pictures) along.
         QSqlQuery query(working_connection());
-        query.prepare(QStringLiteral("DELETE FROM act_contents WHERE id = :id AND src = :src"));
+        bool prepared = query.prepare(QStringLiteral("DELETE FROM act_contents WHERE id = :id AND src = :src"));
         query.bindValue(QStringLiteral(":id"), contents_id);
         query.bindValue(QStringLiteral(":src"), contents_src);
-        ok = exec_study_statement(query, QStringLiteral("Не удалось удалить запись исследования: "));
+        ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось удалить запись исследования: "));
         if (ok) {
-            query.prepare(QStringLiteral("DELETE FROM pictures WHERE id_act = :id AND src_act = :src"));
+            prepared = query.prepare(QStringLiteral("DELETE FROM pictures WHERE id_act = :id AND src_act = :src"));
             query.bindValue(QStringLiteral(":id"), act_id);
             query.bindValue(QStringLiteral(":src"), act_src);
-            ok = exec_study_statement(query, QStringLiteral("Не удалось удалить изображения, связанные с исследованием: "));
+            ok = exec_study_statement(query, prepared,
+                                      QStringLiteral("Не удалось удалить изображения, связанные с исследованием: "));
         }
         if (ok)
             ok = commit_work(began);

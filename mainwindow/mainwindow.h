@@ -35,7 +35,6 @@ class PatientSortFilterProxyModel;
 class QGraphicsScene;
 class QModelIndex;
 class QMouseEvent;
-class QSqlQueryModel;
 class QPushButton;
 class QShortcut;
 class QStandardItemModel;
@@ -43,6 +42,7 @@ class QThread;
 class QTreeView;
 class SaveDeleteProgressWidget;
 class SpeechServer;
+class StudiesTableModel;
 class authorization;
 class camera;
 class clickedGraphicsView;
@@ -87,7 +87,7 @@ public:
     QStandardItemModel *patient_media() const { return patient_media_model; }
     // The library views' models, as the pages show them.
     PatientSortFilterProxyModel *patients_filter() const { return patients_filter_model; }
-    QSqlQueryModel *acts_table() const { return acts_table_model; }
+    StudiesTableModel *acts_table() const { return acts_table_model; }
     AtlasSortFilterProxyModel *atlas_filter() const { return atlas_filter_model; }
     HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
     HierarchicalListSortFilterProxyModel *patient_images() const { return patient_images_filter; }
@@ -191,7 +191,7 @@ private:
     void on_recent_media_data_filled();
     void on_patient_media_data_filled(bool result);
     void on_tablePatients_fill(bool result, PatientsTableModel *table_model);
-    void on_tableActs_fill(bool result, QSqlQueryModel *new_model);
+    void on_tableActs_fill(bool result, StudiesTableModel *new_model);
     void on_tableAtlas_fill(bool result, AtlasTableModel *new_model);
     void on_get_img_res(bool result, database::TargetName target);
     void on_illustrationAtlas_getSucceed(database::TargetName target);
@@ -235,7 +235,6 @@ private:
     // library views (mainwindow_library.cpp)
     void customize_library_views();
     void choose_patient(const QModelIndex &current);
-    void release_acts_model(QSqlQueryModel *model);
     void choose_atlas_record(const QModelIndex &current);
     void show_gallery_item(const QModelIndex &current);
     void show_fetched_image(database::TargetName target);
@@ -290,7 +289,7 @@ private:
     // fill; the window owns it from then on.
     PatientsTableModel *patients_table_model = nullptr;
     PatientSortFilterProxyModel *patients_filter_model = nullptr;
-    QSqlQueryModel *acts_table_model = nullptr;
+    StudiesTableModel *acts_table_model = nullptr;
     AtlasTableModel *atlas_table_model = nullptr;
     AtlasSortFilterProxyModel *atlas_filter_model = nullptr;
     HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;

@@ -15,14 +15,13 @@
 #include "non_hierarchical_proxy_model.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "pop_up_widget.h"
+#include "studies_table_model.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QSqlQueryModel>
 #include <QStandardItemModel>
-#include <QThread>
 
 namespace {
 
@@ -354,21 +353,6 @@ void MainWindow::on_patient_deleteSucceed()
 
 // ---- studies ------------------------------------------------------------------
 
-void MainWindow::release_acts_model(QSqlQueryModel *model)
-{
-    if (!model)
-        return;
-    // Its query runs on the worker's connection, which only the worker's
-    // thread may touch: the model is released there.
-    model->setParent(nullptr);
-    if (db_thread && db_thread->isRunning()) {
-        model->moveToThread(db_thread);
-        model->deleteLater();
-    } else {
-        delete model;
-    }
-}
-
 void MainWindow::update_tableActs()
 {
     const QModelIndex current = ui->tablePatients->currentIndex();
@@ -377,21 +361,21 @@ void MainWindow::update_tableActs()
     const QString id = patients_filter_model->index(current.row(), 0).data().toString();
     const QString src = patients_filter_model->index(current.row(), 1).data().toString();
     ui->tableActs->setModel(nullptr);
-    release_acts_model(acts_table_model);
+    delete acts_table_model;
     acts_table_model = nullptr;
     emit filling_table_acts(QString::number(current_act_type), id, src);
 }
 
-void MainWindow::on_tableActs_fill(bool result, QSqlQueryModel *new_model)
+void MainWindow::on_tableActs_fill(bool result, StudiesTableModel *new_model)
 {
     if (!new_model)
         return;
     if (!result) {
-        release_acts_model(new_model); // the table stays empty
+        delete new_model; // the table stays empty
         return;
     }
     ui->tableActs->setModel(nullptr);
-    release_acts_model(acts_table_model);
+    delete acts_table_model;
     new_model->setParent(this);
     acts_table_model = new_model;
     QTableView *table = ui->tableActs;

@@ -2,14 +2,15 @@
 // suite's PostgreSQL cluster: a non-administrator's gallery, patient
 // pictures and study list (built-in rows, his own, those of the users he is
 // master of); the list of a patient's studies; failing statements of the
-// fills, descriptions and video previews, each reported with its own text;
+// fills, descriptions, video previews and of statements the server refuses
+// to prepare, each reported with its own text;
 // and a stored picture removed in the study window.
 
 #include "media_test_support.h"
+#include "studies_table_model.h"
 
 #include <QIcon>
 #include <QBuffer>
-#include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -268,7 +269,7 @@ private slots:
         QCOMPARE(w->names(), QStringList{QStringLiteral("acts_filled")});
         const QVariantList answer = w->of(QStringLiteral("acts_filled")).first();
         QCOMPARE(answer.at(0).toBool(), true);
-        std::unique_ptr<QSqlQueryModel> model(answer.at(1).value<QSqlQueryModel *>());
+        std::unique_ptr<StudiesTableModel> model(answer.at(1).value<StudiesTableModel *>());
         QVERIFY(model);
         QCOMPARE(model->thread(), QThread::currentThread());
         QStringList shown;
@@ -299,7 +300,7 @@ private slots:
         QVERIFY2(failure_text(0).contains(QStringLiteral("acts")), qPrintable(failure_text(0)));
         const QVariantList listed = w->of(QStringLiteral("acts_filled")).first();
         QCOMPARE(listed.at(0).toBool(), false);
-        std::unique_ptr<QSqlQueryModel> model(listed.at(1).value<QSqlQueryModel *>());
+        std::unique_ptr<StudiesTableModel> model(listed.at(1).value<StudiesTableModel *>());
         QVERIFY(model);
         QCOMPARE(model->rowCount(), 0);
         QVERIFY(failure_text(1).startsWith(QStringLiteral("Не удалось извлечь данные об изображениях: ")));
@@ -359,6 +360,55 @@ private slots:
         QVERIFY(failure_text().contains(QStringLiteral("description")));
         QCOMPARE(w->of(QStringLiteral("description")).first(),
                  (QVariantList{false, QString(), QVariant::fromValue(database::description_dialog)}));
+    }
+
+    // A statement the server refuses to prepare (its table is away) is not
+    // run anyway: the report carries the server's own reason, not the
+    // driver's meaningless "EXECUTE" syntax error.
+    void unpreparable_statements_report_the_server_text_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QStringList>("answers");
+        const QStringList bracketed = {"started", "failed", "finished"};
+        QTest::newRow("reading a study") << "acts" << 0 << "Не удалось извлечь данные об исследовании: " << bracketed;
+        QTest::newRow("deleting a study") << "act_contents" << 1 << "Не удалось удалить запись исследования: "
+                                          << bracketed;
+        QTest::newRow("deleting a picture") << "pictures" << 2 << "Не удалось удалить изображение: "
+                                            << QStringList{"failed"};
+        QTest::newRow("deleting a video") << "video_previews" << 3 << "Не удалось удалить информацию о видео: "
+                                          << QStringList{"failed"};
+    }
+
+    void unpreparable_statements_report_the_server_text()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, request);
+        QFETCH(QString, phrase);
+        QFETCH(QStringList, answers);
+        // The names are constants of the table above.
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE %1 RENAME TO kept_away").arg(table)}));
+        run(*w, [request](database *db) {
+            switch (request) {
+            case 0:
+                db->get_act({1, 1}, {});
+                break;
+            case 1:
+                db->delete_act(1, 1, 1, 1);
+                break;
+            case 2:
+                db->delete_img(1, 1);
+                break;
+            default:
+                db->delete_video_preview(1);
+            }
+        });
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE kept_away RENAME TO %1").arg(table)}));
+        QCOMPARE(w->names(), answers);
+        QVERIFY2(failure_text().startsWith(phrase), qPrintable(failure_text()));
+        QVERIFY2(failure_text().contains(QStringLiteral("\"%1\"").arg(table)), qPrintable(failure_text()));
+        QVERIFY2(!failure_text().contains(QStringLiteral("EXECUTE")), qPrintable(failure_text()));
     }
 
     void failing_video_preview_reports_its_own_text()

@@ -14,13 +14,13 @@
 #include "elided_label.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "patient_sort_filter_proxy_model.h"
+#include "studies_table_model.h"
 #include "ui_mainwindow.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextEdit>
@@ -306,8 +306,8 @@ private slots:
         database fake;
         w->connect_db_read_slots(&fake);
         ui()->tableActs->setModel(nullptr);
-        auto *failed = new QSqlQueryModel;
-        QPointer<QSqlQueryModel> watched(failed);
+        auto *failed = new StudiesTableModel;
+        QPointer<StudiesTableModel> watched(failed);
         emit fake.table_acts_filled(false, failed);
         QCOMPARE(ui()->tableActs->model(), nullptr);
         // Handed over and not shown: released, not leaked.

@@ -1,0 +1,27 @@
+#include "studies_table_model.h"
+
+const char *const StudiesTableModel::table_columns[column_count] = {
+    "id",          "src",        "incoming_diagnosis", "outgoing_diagnosis", "conclusion",
+    "recommendations", "note",   "id_type",            "id_patient",         "src_patient",
+    "id_doctor",   "src_doctor", "id_contents",        "src_contents",       "date"};
+
+namespace {
+
+QStringList study_headers()
+{
+    QStringList headers;
+    for (const char *name : StudiesTableModel::table_columns)
+        headers << QString::fromLatin1(name);
+    headers[0] = QObject::tr("ID");
+    headers[1] = QObject::tr("SRC");
+    headers[2] = QObject::tr("Входящий диагноз");
+    headers[3] = QObject::tr("Исходящий диагноз");
+    headers[10] = QObject::tr("ID врача");
+    headers[11] = QObject::tr("SRC врача");
+    headers[14] = QObject::tr("Дата");
+    return headers;
+}
+
+} // namespace
+
+StudiesTableModel::StudiesTableModel(QObject *parent) : RecordTableModel(study_headers(), parent) {}
