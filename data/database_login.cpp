@@ -14,11 +14,11 @@ bool database::on_verify_user(QString login, QString password)
         return false;
 
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("SELECT id, src, name, surname, second_name, institution, role FROM doctors "
-                                 "WHERE login = :login AND password = :password"));
+    const bool prepared = query.prepare(QStringLiteral("SELECT id, src, name, surname, second_name, institution, role "
+                                                       "FROM doctors WHERE login = :login AND password = :password"));
     query.bindValue(QStringLiteral(":login"), login);
     query.bindValue(QStringLiteral(":password"), password);
-    if (!query.exec()) {
+    if (!exec_prepared(query, prepared)) {
         report_query_failure(QStringLiteral("Не удалось извлечь данные о пользователях : "), query.lastError());
         return false;
     }

@@ -251,7 +251,6 @@ bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id
     emit query_started();
     const doctor_info user = current_user.get();
     QSqlQuery acts(working_connection());
-    // A statement the server refuses to prepare keeps that error.
     bool prepared = false;
     if (user.role == 0) {
         prepared = acts.prepare(QStringLiteral("SELECT * FROM acts WHERE id_patient = :patient_id AND src_patient = :patient_src"));
@@ -271,7 +270,7 @@ bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id
 
     QList<DataPreviewItem *> top_rows;
     QSqlError error;
-    bool ok = prepared && acts.exec();
+    bool ok = exec_prepared(acts, prepared);
     if (!ok) {
         error = acts.lastError();
     } else {

@@ -327,12 +327,11 @@ bool database::get_imgs_description(DataPreviewItem *img_info, database::TargetN
         return false;
     emit query_started();
     QSqlQuery query(working_connection());
-    // A statement the server refuses to prepare keeps that error.
     const bool prepared = query.prepare(QStringLiteral("SELECT description FROM pictures WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), img_info->id);
     query.bindValue(QStringLiteral(":src"), key_src(img_info));
     QString description;
-    const bool ok = prepared && query.exec();
+    const bool ok = exec_prepared(query, prepared);
     if (!ok)
         report_query_failure(QStringLiteral("Не удалось извлечь описание изображения: "), query.lastError());
     else if (query.next())
@@ -350,7 +349,7 @@ bool database::write_description(int id, int src, const QString &description)
     query.bindValue(QStringLiteral(":description"), description);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    if (prepared && query.exec())
+    if (exec_prepared(query, prepared))
         return true;
     report_query_failure(QStringLiteral("Не удалось обновить описание изображения: "), query.lastError());
     return false;
@@ -373,10 +372,10 @@ bool database::delete_img(int id, int src)
     if (!require_connection())
         return false;
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("DELETE FROM pictures WHERE id = :id AND src = :src"));
+    const bool prepared = query.prepare(QStringLiteral("DELETE FROM pictures WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    if (query.exec())
+    if (exec_prepared(query, prepared))
         return true;
     report_query_failure(QStringLiteral("Не удалось удалить изображение: "), query.lastError());
     return false;
@@ -387,9 +386,9 @@ bool database::delete_video_preview(int id)
     if (!require_connection())
         return false;
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("DELETE FROM video_previews WHERE id = :id"));
+    const bool prepared = query.prepare(QStringLiteral("DELETE FROM video_previews WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
-    if (query.exec())
+    if (exec_prepared(query, prepared))
         return true;
     report_query_failure(QStringLiteral("Не удалось удалить информацию о видео: "), query.lastError());
     return false;
@@ -454,9 +453,10 @@ bool database::delete_media_data(QStandardItemModel *model)
 void database::send_next_serie_id()
 {
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("SELECT COALESCE((SELECT MAX(id_serie) + 1 FROM pictures WHERE src = :src), 1)"));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT COALESCE((SELECT MAX(id_serie) + 1 FROM pictures WHERE src = :src), 1)"));
     query.bindValue(QStringLiteral(":src"), node_number_);
-    if (!query.exec()) {
+    if (!exec_prepared(query, prepared)) {
         report_query_failure(
             QStringLiteral("Не удалось извлечь информацию по номерам последовательностей снимков, выполненных с данного узла:"),
             query.lastError());

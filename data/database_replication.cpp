@@ -31,13 +31,15 @@ bool database::restart_sequence(const QString &sequence, const QString &table, b
 {
     // Table and sequence names come only from the constants of the callers.
     QSqlQuery query(working_connection());
+    bool prepared = false;
     if (by_node) {
-        query.prepare(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + table + QStringLiteral(" WHERE src = :src"));
+        prepared = query.prepare(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + table +
+                                 QStringLiteral(" WHERE src = :src"));
         query.bindValue(QStringLiteral(":src"), node_number_);
     } else {
-        query.prepare(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + table);
+        prepared = query.prepare(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + table);
     }
-    if (!query.exec() || !query.next()) {
+    if (!exec_prepared(query, prepared) || !query.next()) {
         emit database_failed(statement_failed, QStringLiteral("Не удалось получить максимальное значение ID таблицы ") +
                                                    table + QStringLiteral(": ") + query.lastError().text());
         return false;
@@ -46,10 +48,10 @@ bool database::restart_sequence(const QString &sequence, const QString &table, b
     query.finish();
 
     // The next nextval() gives next_id, as a restart of the sequence would.
-    query.prepare(QStringLiteral("SELECT setval(CAST(:sequence AS regclass), :next_id, false)"));
+    prepared = query.prepare(QStringLiteral("SELECT setval(CAST(:sequence AS regclass), :next_id, false)"));
     query.bindValue(QStringLiteral(":sequence"), sequence);
     query.bindValue(QStringLiteral(":next_id"), next_id);
-    if (!query.exec()) {
+    if (!exec_prepared(query, prepared)) {
         emit database_failed(statement_failed, QStringLiteral("Не удалось перезапустить последовательность ") + sequence +
                                                    QStringLiteral(": ") + query.lastError().text());
         return false;
@@ -65,9 +67,10 @@ bool database::check_node_registration(bool server_mode_requested)
         QString host = server_host_;
         if (open_server_database(remote, atlas_database_name, host)) {
             QSqlQuery query(remote);
-            query.prepare(QStringLiteral("SELECT node_id FROM sym_node WHERE node_id = :node_id"));
+            const bool query_prepared =
+                query.prepare(QStringLiteral("SELECT node_id FROM sym_node WHERE node_id = :node_id"));
             query.bindValue(QStringLiteral(":node_id"), QStringLiteral("atlas_") + node_number_text());
-            registered = query.exec() && query.next();
+            registered = exec_prepared(query, query_prepared) && query.next();
             query.finish();
             query.clear();
             if (registered && server_mode_requested) {
@@ -77,9 +80,10 @@ bool database::check_node_registration(bool server_mode_requested)
                     remote.setDatabaseName(company_database(company_id_));
                     if (remote.open()) {
                         QSqlQuery company(remote);
-                        company.prepare(QStringLiteral("SELECT node_id FROM sym_node WHERE node_id = :node_id"));
+                        const bool company_prepared =
+                            company.prepare(QStringLiteral("SELECT node_id FROM sym_node WHERE node_id = :node_id"));
                         company.bindValue(QStringLiteral(":node_id"), QStringLiteral("orvanta_") + node_number_text());
-                        registered = company.exec() && company.next();
+                        registered = exec_prepared(company, company_prepared) && company.next();
                     }
                 }
             }
@@ -100,10 +104,10 @@ bool database::request_initial_load(bool server_mode_requested)
         QString host = server_host_;
         if (open_server_database(remote, atlas_database_name, host)) {
             QSqlQuery query(remote);
-            query.prepare(insert);
+            const bool query_prepared = query.prepare(insert);
             query.bindValue(QStringLiteral(":node_id"), QStringLiteral("atlas_") + node_number_text());
             query.bindValue(QStringLiteral(":server_id"), QStringLiteral("atlas_000"));
-            filed = query.exec();
+            filed = exec_prepared(query, query_prepared);
             query.clear();
             if (filed && server_mode_requested) {
                 filed = false;
@@ -112,11 +116,11 @@ bool database::request_initial_load(bool server_mode_requested)
                     remote.setDatabaseName(company_database(company_id_));
                     if (remote.open()) {
                         QSqlQuery company(remote);
-                        company.prepare(insert);
+                        const bool company_prepared = company.prepare(insert);
                         company.bindValue(QStringLiteral(":node_id"), QStringLiteral("orvanta_") + node_number_text());
                         company.bindValue(QStringLiteral(":server_id"),
                                           QStringLiteral("orvanta_") + company_id_ + QStringLiteral("_000"));
-                        filed = company.exec();
+                        filed = exec_prepared(company, company_prepared);
                     }
                 }
             }
@@ -161,9 +165,9 @@ bool database::get_update_version()
         QString host = installation::update_host();
         if (ping_host(host) && open_server_database(remote, metadata_database_name, host)) {
             QSqlQuery query(remote);
-            query.prepare(QStringLiteral(
-                "SELECT version_num, version_name FROM updates WHERE version_num = (SELECT MAX(version_num) FROM updates)"));
-            if (query.exec()) {
+            const bool prepared = query.prepare(QStringLiteral("SELECT version_num, version_name FROM updates WHERE "
+                                                               "version_num = (SELECT MAX(version_num) FROM updates)"));
+            if (exec_prepared(query, prepared)) {
                 reachable = true;
                 if (query.next()) {
                     answered = true;

@@ -79,9 +79,10 @@ bool database::insert_seed_doctor(int id, const QString &name, const QString &in
     const QString password = initial ? password_digest(QString::fromUtf8(*initial), login) : locked_password;
 
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("INSERT INTO doctors (id, src, name, surname, profession, institution, login, "
-                                 "password, role, id_master, src_master) VALUES (:id, :src, :name, :surname, "
-                                 ":profession, :institution, :login, :password, :role, :id_master, :src_master)"));
+    bool prepared =
+        query.prepare(QStringLiteral("INSERT INTO doctors (id, src, name, surname, profession, institution, login, "
+                                     "password, role, id_master, src_master) VALUES (:id, :src, :name, :surname, "
+                                     ":profession, :institution, :login, :password, :role, :id_master, :src_master)"));
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), 0);
     query.bindValue(QStringLiteral(":name"), name);
@@ -93,7 +94,7 @@ bool database::insert_seed_doctor(int id, const QString &name, const QString &in
     query.bindValue(QStringLiteral(":role"), role);
     query.bindValue(QStringLiteral(":id_master"), 0);
     query.bindValue(QStringLiteral(":src_master"), 0);
-    if (query.exec() || failed_with(query, unique_violation))
+    if (exec_prepared(query, prepared) || failed_with(query, unique_violation))
         return true;
     report_query_failure(QStringLiteral("Не удалось добавить нового пользователя: "), query.lastError());
     return false;
@@ -114,9 +115,10 @@ bool database::add_test_doctor()
 bool database::add_test_patient()
 {
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("INSERT INTO patients (id, src, name, surname, middle_name, sex, birth, address, "
-                                 "phone, email) VALUES (:id, :src, :name, :surname, :middle_name, :sex, :birth, "
-                                 ":address, :phone, :email)"));
+    bool prepared =
+        query.prepare(QStringLiteral("INSERT INTO patients (id, src, name, surname, middle_name, sex, birth, address, "
+                                     "phone, email) VALUES (:id, :src, :name, :surname, :middle_name, :sex, :birth, "
+                                     ":address, :phone, :email)"));
     const QString test = QStringLiteral("тестовый");
     query.bindValue(QStringLiteral(":id"), 0);
     query.bindValue(QStringLiteral(":src"), 0);
@@ -128,7 +130,7 @@ bool database::add_test_patient()
     query.bindValue(QStringLiteral(":address"), test);
     query.bindValue(QStringLiteral(":phone"), test);
     query.bindValue(QStringLiteral(":email"), test);
-    if (query.exec() || failed_with(query, unique_violation))
+    if (exec_prepared(query, prepared) || failed_with(query, unique_violation))
         return true;
     report_query_failure(QStringLiteral("Не удалось добавить нового пациента: "), query.lastError());
     return false;
@@ -139,9 +141,9 @@ bool database::add_test_act()
     QSqlQuery query(working_connection());
     // act_contents in table order: key, history, the four classes, then each
     // finding flag with its optional grade.
-    query.prepare(QStringLiteral(
-        "INSERT INTO act_contents VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    bool prepared = query.prepare(QStringLiteral("INSERT INTO act_contents VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                 "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                 "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QVariant no_grade(QVariant::String);
     const QVariantList contents = {
         0, 0, 3, 1, QDate(2019, 11, 7),
@@ -164,13 +166,13 @@ bool database::add_test_act()
     };
     for (int i = 0; i < contents.size(); ++i)
         query.bindValue(i, contents.at(i));
-    if (!query.exec() && !failed_with(query, unique_violation)) {
+    if (!exec_prepared(query, prepared) && !failed_with(query, unique_violation)) {
         report_query_failure(QStringLiteral("Не удалось добавить данные колпоскопии нового исследования: "),
                              query.lastError());
         return false;
     }
 
-    query.prepare(QStringLiteral(
+    prepared = query.prepare(QStringLiteral(
         "INSERT INTO acts (id, src, incoming_diagnosis, outgoing_diagnosis, conclusion, recommendations, note, "
         "id_type, id_patient, src_patient, id_doctor, src_doctor, id_contents, src_contents, date) VALUES "
         "(:id, :src, :incoming, :outgoing, :conclusion, :recommendations, :note, :id_type, :id_patient, "
@@ -191,7 +193,7 @@ bool database::add_test_act()
     query.bindValue(QStringLiteral(":id_contents"), 0);
     query.bindValue(QStringLiteral(":src_contents"), 0);
     query.bindValue(QStringLiteral(":date"), QDate(2019, 11, 20));
-    if (!query.exec() && !failed_with(query, unique_violation)) {
+    if (!exec_prepared(query, prepared) && !failed_with(query, unique_violation)) {
         report_query_failure(QStringLiteral("Не удалось добавить новое исследование: "), query.lastError());
         return false;
     }
@@ -208,10 +210,10 @@ bool database::insert_test_picture(int n)
 {
     const QString failure = QStringLiteral("Не удалось добавить новое изображение: ");
     QSqlQuery query(working_connection());
-    query.prepare(QStringLiteral("SELECT id, src FROM pictures WHERE id = :id AND src = :src"));
+    bool prepared = query.prepare(QStringLiteral("SELECT id, src FROM pictures WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), n);
     query.bindValue(QStringLiteral(":src"), 0);
-    if (!query.exec()) {
+    if (!exec_prepared(query, prepared)) {
         report_query_failure(failure, query.lastError());
         return false;
     }
@@ -232,9 +234,10 @@ bool database::insert_test_picture(int n)
     if (shot.filtered)
         name += QStringLiteral("_filtered");
 
-    query.prepare(QStringLiteral("INSERT INTO pictures (id, id_act, date_time, name, p_1, parts_count, icon, src, "
-                                 "src_act) VALUES (:id, :id_act, :date_time, :name, :p_1, :parts_count, :icon, "
-                                 ":src, :src_act)"));
+    prepared =
+        query.prepare(QStringLiteral("INSERT INTO pictures (id, id_act, date_time, name, p_1, parts_count, icon, src, "
+                                     "src_act) VALUES (:id, :id_act, :date_time, :name, :p_1, :parts_count, :icon, "
+                                     ":src, :src_act)"));
     query.bindValue(QStringLiteral(":id"), n);
     query.bindValue(QStringLiteral(":id_act"), 0);
     query.bindValue(QStringLiteral(":date_time"), taken);
@@ -244,7 +247,7 @@ bool database::insert_test_picture(int n)
     query.bindValue(QStringLiteral(":icon"), encode_jpeg(icon));
     query.bindValue(QStringLiteral(":src"), 0);
     query.bindValue(QStringLiteral(":src_act"), 0);
-    if (query.exec() || failed_with(query, unique_violation))
+    if (exec_prepared(query, prepared) || failed_with(query, unique_violation))
         return true;
     report_query_failure(failure, query.lastError());
     return false;
@@ -283,9 +286,10 @@ bool database::seed_atlas_examples()
                 atlas_number = i + 1;
         }
 
-        query.prepare(QStringLiteral("INSERT INTO atlas (id, src, index, diagnosis_name, description, atlas_name, "
-                                     "atlas_number, picture) VALUES (:id, :src, :index, :diagnosis_name, "
-                                     ":description, :atlas_name, :atlas_number, :picture)"));
+        bool prepared =
+            query.prepare(QStringLiteral("INSERT INTO atlas (id, src, index, diagnosis_name, description, atlas_name, "
+                                         "atlas_number, picture) VALUES (:id, :src, :index, :diagnosis_name, "
+                                         ":description, :atlas_name, :atlas_number, :picture)"));
         query.bindValue(QStringLiteral(":id"), n);
         query.bindValue(QStringLiteral(":src"), 0);
         query.bindValue(QStringLiteral(":index"), img_id);
@@ -294,7 +298,7 @@ bool database::seed_atlas_examples()
         query.bindValue(QStringLiteral(":atlas_name"), atlas);
         query.bindValue(QStringLiteral(":atlas_number"), atlas_number);
         query.bindValue(QStringLiteral(":picture"), encode_jpeg(picture));
-        if (!query.exec() && !failed_with(query, unique_violation)) {
+        if (!exec_prepared(query, prepared) && !failed_with(query, unique_violation)) {
             report_query_failure(QStringLiteral("Не удалось создать базу данных Corvessa atlas: "), query.lastError());
             end_progress();
             return false;
@@ -313,10 +317,11 @@ void database::sync_atlas_names(QSqlQuery &query)
         const QString key = QStringLiteral("atlas%1").arg(i + 1);
         const QString display_name = settings.value(key, QString::fromUtf8(built_in_atlases[i])).toString();
         settings.setValue(key, display_name);
-        query.prepare(QStringLiteral("UPDATE atlas SET atlas_name = :atlas_name WHERE atlas_number = :atlas_number"));
+        bool prepared = query.prepare(
+            QStringLiteral("UPDATE atlas SET atlas_name = :atlas_name WHERE atlas_number = :atlas_number"));
         query.bindValue(QStringLiteral(":atlas_name"), display_name);
         query.bindValue(QStringLiteral(":atlas_number"), i + 1);
-        query.exec();
+        exec_prepared(query, prepared);
     }
     settings.endGroup();
     settings.sync();
