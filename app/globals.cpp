@@ -1,10 +1,10 @@
 #include "globals.h"
 
 #include "data_folder.h"
+#include "ini_file.h"
 
 #include <QDir>
 #include <QMutexLocker>
-#include <QSettings>
 
 doctor_info doctor_info::nobody()
 {
@@ -79,8 +79,7 @@ QString menu_settings_file_path()
 
 QVariant settings_value(const QString &key, const QVariant &defaultValue, const QString &group)
 {
-    QSettings settings(settings_file_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(settings_file_path());
     if (group.isEmpty())
         return settings.value(key, defaultValue);
     settings.beginGroup(group);
@@ -92,12 +91,6 @@ QVariant settings_value(const QString &key, const QVariant &defaultValue, const 
 void set_settings_value(const QString &key, const QVariant &value, const QString &group)
 {
     orvanta::ensure_private_folder(data_folder_path);
-    QSettings settings(settings_file_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    if (!group.isEmpty())
-        settings.beginGroup(group);
-    settings.setValue(key, value);
-    if (!group.isEmpty())
-        settings.endGroup();
-    settings.sync();
+    // An empty group leaves the key at the top level of the file.
+    orvanta::write_ini_value(settings_file_path(), group, key, value);
 }

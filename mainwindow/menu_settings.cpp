@@ -1,6 +1,6 @@
 #include "menu_settings.h"
 
-#include <QSettings>
+#include "ini_file.h"
 
 const std::array<const char *, 12> menu_settings_values::section_keys = {
     "photoMenuItem_opened",   "seriesPhotosMenuItem_opened", "patientScreenMenuItem_opened",
@@ -9,19 +9,10 @@ const std::array<const char *, 12> menu_settings_values::section_keys = {
     "zoomMenuItem_opened",    "profileMenuItem_opened",      "redLevelMenuItem_opened",
 };
 
-namespace {
-
-struct MenuFile : QSettings
-{
-    explicit MenuFile(const QString &path) : QSettings(path, QSettings::IniFormat) { setIniCodec("UTF-8"); }
-};
-
-} // namespace
-
 menu_settings_values read_menu_settings(const QString &path)
 {
     menu_settings_values v;
-    MenuFile s(path);
+    orvanta::IniFile s(path);
 
     s.beginGroup(QStringLiteral("Other_settings"));
     v.full_screen_mode = s.value(QStringLiteral("Full_screen_mode"), v.full_screen_mode).toBool();
@@ -60,7 +51,7 @@ menu_settings_values read_menu_settings(const QString &path)
 
 void write_menu_settings(const QString &path, const menu_settings_values &v)
 {
-    MenuFile s(path);
+    orvanta::IniFile s(path);
 
     s.beginGroup(QStringLiteral("cameraSettings_menu"));
     for (size_t i = 0; i < v.sections.size(); ++i)

@@ -3,23 +3,16 @@
 
 #include "frameless_window_manager.h"
 #include "globals.h"
+#include "ini_file.h"
 #include "message_presenter.h"
 #include "password_digest.h"
 #include "protection.h"
-
-#include <QSettings>
 
 namespace {
 
 const QString group = QStringLiteral("Authorization");
 const QString digest_key = QStringLiteral("password_digest");
 const QString legacy_password_key = QStringLiteral("password");
-
-// settings.ini, read and written as UTF-8 like every INI file of the program.
-struct SettingsFile : QSettings
-{
-    SettingsFile() : QSettings(settings_file_path(), QSettings::IniFormat) { setIniCodec("UTF-8"); }
-};
 
 } // namespace
 
@@ -52,7 +45,7 @@ authorization::~authorization()
 
 void authorization::read_remembered_sign_in()
 {
-    SettingsFile settings;
+    orvanta::IniFile settings(settings_file_path());
     settings.beginGroup(group);
     recent_logins = settings.value(QStringLiteral("recent_logins")).toStringList();
     login = settings.value(QStringLiteral("login"), QStringLiteral("doctor")).toString();
@@ -76,7 +69,7 @@ void authorization::read_remembered_sign_in()
             digest = password_digest(password, login);
             orvanta::write_protected_setting(settings_file_path(), group, digest_key, digest.toUtf8());
         }
-        SettingsFile cleanup;
+        orvanta::IniFile cleanup(settings_file_path());
         cleanup.remove(group + QLatin1Char('/') + legacy_password_key);
     }
 }
@@ -192,7 +185,7 @@ void authorization::remember_sign_in()
         logins << login;
     logins << recent_logins.mid(0, max_recent_logins);
     {
-        SettingsFile settings;
+        orvanta::IniFile settings(settings_file_path());
         settings.beginGroup(group);
         settings.setValue(QStringLiteral("recent_logins"), logins);
         settings.setValue(QStringLiteral("login"), login);
@@ -231,9 +224,7 @@ void authorization::on_auto_login_changed(int state)
 {
     if (state != Qt::Checked)
         return;
-    QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
-    menu.setIniCodec("UTF-8");
-    menu.setValue(QStringLiteral("Other_settings/auto_login"), true);
+    orvanta::write_ini_value(menu_settings_file_path(), QStringLiteral("Other_settings"), QStringLiteral("auto_login"), true);
     emit setAutoLogin(true);
     QTimer::singleShot(10, this, &authorization::on_buttonAuthorization_clicked);
 }
