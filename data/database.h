@@ -173,6 +173,9 @@ private:
     // replace the server's own error with a meaningless one. Either way a
     // failure leaves its own error in the query.
     static bool exec_prepared(QSqlQuery &query, bool prepared);
+    // The same for a statement prepared just before: prepare() clears the
+    // query's error, so an error left there means the prepare failed.
+    static bool exec_prepared(QSqlQuery &query);
     // True when the statement failed with the given SQLSTATE.
     static bool failed_with(const QSqlQuery &query, const char *sqlstate);
     // Every column of the query's current row.

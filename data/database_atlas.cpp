@@ -96,7 +96,7 @@ bool database::list_atlas(const QString *atlas_name)
         if (atlas_name)
             query.bindValue(QStringLiteral(":atlas_name"), *atlas_name);
 
-        result = query.exec();
+        result = exec_prepared(query);
         if (result) {
             while (query.next())
                 rows << current_row(query);
@@ -142,7 +142,7 @@ bool database::get_illustration_atlas(int id, int src, int atlas_number, QList<Q
                                      "src = :src"));
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":src"), src);
-        if (!query.exec()) {
+        if (!exec_prepared(query)) {
             report_query_failure(QStringLiteral("Не удалось извлечь данные об иллюстрации: "), query.lastError());
         } else if (!query.next()) {
             emit database_failed(
@@ -195,7 +195,7 @@ bool database::add_atlas_record(QList<QVariant> *data, QImage *image, QString fo
         // Atlas 0 is none: the record stays outside the five atlases.
         query.bindValue(QStringLiteral(":atlas_number"),
                         atlas_number != 0 ? QVariant(atlas_number) : QVariant(QVariant::Int));
-        stored = query.exec();
+        stored = exec_prepared(query);
         error = query.lastError();
         // The new record takes its atlas's display name from the settings.
         sync_atlas_names(query);
@@ -228,7 +228,7 @@ bool database::edit_atlas_record(int id, int src, int atlasnumber, QList<QVarian
         query.bindValue(QStringLiteral(":atlas_number"), list_value(data, 3).toInt());
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":src"), src);
-        stored = query.exec();
+        stored = exec_prepared(query);
         error = query.lastError();
         sync_atlas_names(query);
     }
@@ -249,7 +249,7 @@ bool database::delete_atlas_record(int id, int src)
         query.prepare(QStringLiteral("DELETE FROM atlas WHERE id = :id AND src = :src"));
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":src"), src);
-        deleted = query.exec();
+        deleted = exec_prepared(query);
         error = query.lastError();
     }
     return end_atlas_write(deleted, &database::atlas_record_delete_succeed,

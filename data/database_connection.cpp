@@ -57,6 +57,11 @@ bool database::exec_prepared(QSqlQuery &query, bool prepared)
     return prepared && query.exec();
 }
 
+bool database::exec_prepared(QSqlQuery &query)
+{
+    return exec_prepared(query, !query.lastError().isValid());
+}
+
 bool database::failed_with(const QSqlQuery &query, const char *sqlstate)
 {
     return sqlstate && query.lastError().nativeErrorCode() == QLatin1String(sqlstate);

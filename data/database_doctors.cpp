@@ -129,7 +129,7 @@ bool database::write_user_centrally(user_change change, QStringList &doctor_data
             query.prepare(QStringLiteral("SELECT id FROM doctors WHERE id = :id AND src = :src"));
             query.bindValue(QStringLiteral(":id"), user.id);
             query.bindValue(QStringLiteral(":src"), user.src);
-            if (!query.exec())
+            if (!exec_prepared(query))
                 failure = central_read_failure + query.lastError().text();
             else if (!query.next())
                 failure = QStringLiteral("Пользователь, от имени которого вносятся изменения, не существует на сервере.");
@@ -139,7 +139,7 @@ bool database::write_user_centrally(user_change change, QStringList &doctor_data
         if (failure.isEmpty() && change != user_deleted) {
             query.prepare(QStringLiteral("SELECT id, src FROM doctors WHERE login = :login"));
             query.bindValue(QStringLiteral(":login"), doctor_data.at(9));
-            if (!query.exec()) {
+            if (!exec_prepared(query)) {
                 failure = central_read_failure + query.lastError().text();
             } else {
                 while (failure.isEmpty() && query.next()) {
@@ -191,7 +191,7 @@ bool database::write_user_centrally(user_change change, QStringList &doctor_data
                 query.bindValue(QStringLiteral(":src"), stored_row.at(1));
                 break;
             }
-            if (!query.exec()) {
+            if (!exec_prepared(query)) {
                 const QString phrase = change == user_added   ? QStringLiteral("Не удалось добавить нового пользователя: ")
                                        : change == user_edited ? QStringLiteral("Не удалось обновить запись пользователя: ")
                                                                : QStringLiteral("Не удалось удалить данные о пользователе: ");
@@ -264,7 +264,7 @@ bool database::write_user_locally(user_change change, DoctorSqlTableModel *table
     }
 
     QSqlError error;
-    bool stored = query.exec();
+    bool stored = exec_prepared(query);
     if (!stored) {
         error = query.lastError();
     } else if (change == user_added && app_mode_ != server_mode && query.next()) {
@@ -373,7 +373,7 @@ bool database::get_doctor_data(int id, int src, database::TargetName target)
     bool succeed = false;
     QString shown_name;
     QString institution;
-    if (!query.exec()) {
+    if (!exec_prepared(query)) {
         report_query_failure(read_failure, query.lastError());
     } else if (query.next()) {
         const QString name = query.value(0).toString();

@@ -69,7 +69,7 @@ bool database::select_patient_row(qlonglong id, int src, QVariantList &row, QSql
     query.prepare(QStringLiteral("SELECT ") + patient_columns + QStringLiteral(" FROM patients WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    if (!query.exec()) {
+    if (!exec_prepared(query)) {
         error = query.lastError();
         return false;
     }
@@ -104,7 +104,7 @@ bool database::fill_table_patients()
         query.bindValue(QStringLiteral(":master_src"), user.src);
     }
 
-    bool result = query.exec();
+    bool result = exec_prepared(query);
     RecordTableModel::Rows rows;
     if (result) {
         while (query.next())
@@ -148,7 +148,7 @@ bool database::add_patient(PatientsTableModel *model, QStringList data)
     query.bindValue(QStringLiteral(":src_doctor"), number_value(list_entry(data, 11)));
     bool stored = bind_patient_values(query, data, error);
     if (stored) {
-        stored = query.exec();
+        stored = exec_prepared(query);
         if (!stored)
             error = query.lastError();
     }
@@ -190,7 +190,7 @@ bool database::edit_patient(PatientsTableModel *model, int row, QStringList data
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
     QSqlError error;
-    if (!bind_patient_values(query, data, error) || !query.exec()) {
+    if (!bind_patient_values(query, data, error) || !exec_prepared(query)) {
         if (!error.isValid())
             error = query.lastError();
         report_query_failure(edit_failure, error);
@@ -229,7 +229,7 @@ bool database::delete_patient_records(qlonglong id, int src, QSqlError &error)
                                  "id_patient = :id AND src_patient = :src)"));
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    if (!query.exec())
+    if (!exec_prepared(query))
         return fail(query);
 
     // The questionnaires of the patient's studies (the studies go with them),
@@ -242,13 +242,13 @@ bool database::delete_patient_records(qlonglong id, int src, QSqlError &error)
     query.bindValue(QStringLiteral(":src"), src);
     query.bindValue(QStringLiteral(":other_id"), id);
     query.bindValue(QStringLiteral(":other_src"), src);
-    if (!query.exec())
+    if (!exec_prepared(query))
         return fail(query);
 
     query.prepare(QStringLiteral("DELETE FROM patients WHERE id = :id AND src = :src"));
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":src"), src);
-    if (!query.exec())
+    if (!exec_prepared(query))
         return fail(query);
     query.finish();
 
