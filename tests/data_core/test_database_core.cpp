@@ -5,6 +5,7 @@
 
 #include "central_server.h"
 #include "database.h"
+#include "database_worker_harness.h"
 #include "fake_launcher.h"
 #include "globals.h"
 #include "password_digest.h"
@@ -18,13 +19,10 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -35,44 +33,8 @@ const QString no_connection_header = QStringLiteral("Отсутствует по
 const QString no_connection_text = QStringLiteral(
     "Проверьте подключение к интернету и повторите попытку, или обратитесь к системному администратору");
 
-// Rows of a query on a database of the cluster, each row as its values joined
-// by "|" (NULL as "<null>").
-QStringList rows(const QString &database_name, const QString &sql)
-{
-    QStringList result;
-    const QString name = QStringLiteral("test_rows_") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(test_pg::host());
-        db.setPort(test_pg::port());
-        db.setUserName(QStringLiteral("postgres"));
-        db.setDatabaseName(database_name);
-        if (!db.open()) {
-            result << QStringLiteral("<cannot open: %1>").arg(db.lastError().text());
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(sql)) {
-                result << QStringLiteral("<failed: %1>").arg(query.lastError().text());
-            } else {
-                while (query.next()) {
-                    QStringList values;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        values << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
-                    result << values.join(QLatin1Char('|'));
-                }
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
-QString scalar(const QString &database_name, const QString &sql)
-{
-    const QStringList result = rows(database_name, sql);
-    return result.isEmpty() ? QString() : result.first();
-}
+using worker_harness::rows;
+using worker_harness::scalar;
 
 QStringList golden(const QString &file_name)
 {
