@@ -74,4 +74,25 @@ struct worker
     }
 };
 
+// The benchmarks draw without a screen unless told otherwise; call before
+// the application object is made.
+inline void use_offscreen_platform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Starts w against scripts/bench's cluster. False when the worker cannot
+// connect, and when there is no cluster, then with a line naming the program
+// on stderr.
+inline bool start_worker(worker &w, const char *program)
+{
+    const pg_cluster cluster = pg_cluster_from_state();
+    if (!cluster.available() || !ensure_data_folders()) {
+        std::fprintf(stderr, "%s: no PostgreSQL cluster (run through scripts/bench)\n", program);
+        return false;
+    }
+    return w.start(cluster);
+}
+
 } // namespace bench

@@ -47,16 +47,10 @@ int decode_icons(PGconn *conn, const char *sql, int icon_column)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_offscreen_platform();
     QApplication app(argc, argv);
-    const bench::pg_cluster cluster = bench::pg_cluster_from_state();
-    if (!cluster.available() || !ensure_data_folders()) {
-        std::fprintf(stderr, "bench_media_fill: no PostgreSQL cluster (run through scripts/bench)\n");
-        return 1;
-    }
     bench::worker w;
-    if (!w.start(cluster))
+    if (!bench::start_worker(w, "bench_media_fill"))
         return 1;
 
     // 2000 pictures, every fourth group of four a series, and 500 videos,

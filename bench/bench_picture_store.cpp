@@ -68,16 +68,10 @@ QImage select_and_decode(PGconn *conn)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_offscreen_platform();
     QApplication app(argc, argv);
-    const bench::pg_cluster cluster = bench::pg_cluster_from_state();
-    if (!cluster.available() || !ensure_data_folders()) {
-        std::fprintf(stderr, "bench_picture_store: no PostgreSQL cluster (run through scripts/bench)\n");
-        return 1;
-    }
     bench::worker w;
-    if (!w.start(cluster) || !w.sql("CREATE TABLE IF NOT EXISTS bench_blobs (data bytea NOT NULL)"))
+    if (!bench::start_worker(w, "bench_picture_store") || !w.sql("CREATE TABLE IF NOT EXISTS bench_blobs (data bytea NOT NULL)"))
         return 1;
     QObject::connect(w.db, &database::save_img_to_db_succeed, [](DataPreviewItem *item, QImage *img) {
         delete item;
