@@ -6,6 +6,8 @@
 #   buttons/NAME-blue.png    checked state
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=draw-common.sh
+. ./draw-common.sh
 
 WHITE='rgb(255,255,255)'
 GRAY='rgb(118,131,140)'
@@ -13,15 +15,6 @@ BLUE='rgb(37,72,92)'
 FRAME_GRAY='rgb(150,150,150)'
 LIGHT_GRAY='rgb(190,190,190)'
 FONT=DejaVu-Sans-Bold
-
-# outline COLOUR FILE DRAW...: 64 x 64 line art, 5 px strokes.
-outline() {
-  local colour=$1 file=$2; shift 2
-  local args=()
-  for d in "$@"; do args+=(-draw "stroke-linecap round stroke-linejoin round $d"); done
-  convert -size 64x64 xc:none -stroke "$colour" -strokewidth 5 -fill none \
-    "${args[@]}" "PNG32:$file"
-}
 
 # solid COLOUR FILE DRAW...: 64 x 64 filled shapes.
 solid() {
@@ -126,9 +119,6 @@ draw_microscope() {
     -stroke "$1" -strokewidth 5 -fill none \
     -draw "line 10,58 54,58" -draw "line 22,42 44,42" -draw "path 'M 46,58 A 22,22 0 0 0 42,24'" \
     -draw "line 34,36 34,42" "PNG32:$2"
-}
-draw_compare() {
-  outline "$1" "$2" "roundrectangle 4,12 28,52 3,3" "roundrectangle 36,12 60,52 3,3" "line 32,6 32,58"
 }
 draw_gear() {  # colour file
   local args=(-stroke none -fill "$1")

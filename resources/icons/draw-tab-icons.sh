@@ -6,20 +6,13 @@
 #   tabs/NAME-blue.png   tab selected
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=draw-common.sh
+. ./draw-common.sh
 
 GRAY='rgb(118,131,140)'
 BLUE='rgb(37,72,92)'
 ORANGE='rgb(188,107,60)'
 WHITE='rgb(255,255,255)'
-
-# outline COLOUR FILE DRAW...: 64 x 64 line art, 5 px strokes.
-outline() {
-  local colour=$1 file=$2; shift 2
-  local args=()
-  for d in "$@"; do args+=(-draw "stroke-linecap round stroke-linejoin round $d"); done
-  convert -size 64x64 xc:none -stroke "$colour" -strokewidth 5 -fill none \
-    "${args[@]}" "PNG32:$file"
-}
 
 draw_camera() {
   outline "$1" "$2" "roundrectangle 6,18 58,52 6,6" "polyline 22,18 26,10 38,10 42,18" \
@@ -36,10 +29,6 @@ draw_images() {
 draw_atlas() {
   outline "$1" "$2" "path 'M 32,14 C 24,8 12,8 6,10 L 6,54 C 12,52 24,52 32,58 C 40,52 52,52 58,54 L 58,10 C 52,8 40,8 32,14 Z'" \
     "line 32,14 32,58"
-}
-draw_compare() {
-  outline "$1" "$2" "roundrectangle 4,12 28,52 3,3" "roundrectangle 36,12 60,52 3,3" \
-    "line 32,6 32,58"
 }
 
 for name in camera patients images atlas compare; do
