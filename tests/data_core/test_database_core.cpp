@@ -35,6 +35,8 @@ const QString no_connection_text = QStringLiteral(
 
 using worker_harness::rows;
 using worker_harness::scalar;
+using worker_harness::set_installation;
+using worker_harness::set_main;
 
 QStringList golden(const QString &file_name)
 {
@@ -177,13 +179,6 @@ class TestDatabaseCore : public QObject
 {
     Q_OBJECT
 
-private:
-    static void set_main(const QString &key, const QVariant &value) { set_settings_value(key, value, QStringLiteral("Main")); }
-    static void set_installation(const QString &key, const QVariant &value)
-    {
-        set_settings_value(key, value, QStringLiteral("Installation"));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -194,12 +189,7 @@ private slots:
     void init()
     {
         REQUIRE_TEST_PG();
-        QStringList all = central_server::databases();
-        all << main_db;
-        test_pg::drop_databases(all);
-        QFile::remove(settings_file_path());
-        test_pg::write_installation_settings();
-        set_main(QStringLiteral("hostname"), test_pg::host());
+        worker_harness::start_clean(main_db);
         set_installation(QStringLiteral("update_host"), test_pg::host());
         qunsetenv("ORVANTA_PROGRAM_DIR");
         current_user.reset_to_nobody();

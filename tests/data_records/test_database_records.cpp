@@ -23,6 +23,8 @@
 
 using worker_harness::rows;
 using worker_harness::scalar;
+using worker_harness::set_installation;
+using worker_harness::set_main;
 using worker_harness::Worker;
 
 // The answers' names, with every answer and its texts shown on a mismatch.
@@ -156,12 +158,6 @@ class TestDatabaseRecords : public QObject
     Q_OBJECT
 
 private:
-    static void set_main(const QString &key, const QVariant &value) { set_settings_value(key, value, QStringLiteral("Main")); }
-    static void set_installation(const QString &key, const QVariant &value)
-    {
-        set_settings_value(key, value, QStringLiteral("Installation"));
-    }
-
     static std::unique_ptr<Worker> connected_worker()
     {
         auto w = make_worker();
@@ -217,12 +213,7 @@ private slots:
     void init()
     {
         REQUIRE_TEST_PG();
-        QStringList all = central_server::databases();
-        all << main_db;
-        test_pg::drop_databases(all);
-        QFile::remove(settings_file_path());
-        test_pg::write_installation_settings();
-        set_main(QStringLiteral("hostname"), test_pg::host());
+        worker_harness::start_clean(main_db);
         current_user.reset_to_nobody();
     }
 

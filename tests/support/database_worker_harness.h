@@ -6,11 +6,14 @@
 // the support library itself does not depend on the data layer: include it
 // from tests that link orvanta_data.
 
+#include "central_server.h"
 #include "database.h"
+#include "globals.h"
 #include "test_pg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,6 +64,26 @@ inline QString scalar(const QString &database_name, const QString &sql)
 {
     const QStringList result = rows(database_name, sql);
     return result.isEmpty() ? QString() : result.first();
+}
+
+// Values of settings.ini's "Main" and "Installation" groups.
+inline void set_main(const QString &key, const QVariant &value) { set_settings_value(key, value, QStringLiteral("Main")); }
+inline void set_installation(const QString &key, const QVariant &value)
+{
+    set_settings_value(key, value, QStringLiteral("Installation"));
+}
+
+// A clean start for a case: neither the fake central server's databases nor
+// the local one exist, and settings.ini holds only the cluster's installation
+// settings with the main host pointing at it.
+inline void start_clean(const QString &main_database)
+{
+    QStringList all = central_server::databases();
+    all << main_database;
+    test_pg::drop_databases(all);
+    QFile::remove(settings_file_path());
+    test_pg::write_installation_settings();
+    set_main(QStringLiteral("hostname"), test_pg::host());
 }
 
 // One answer of the worker: the signal's name and its arguments.
