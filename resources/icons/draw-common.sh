@@ -1,6 +1,12 @@
 # Drawing helpers shared by the draw-*-icons.sh scripts (ImageMagick); sourced
 # by them after they change to this folder.
 
+# The program's palette: white artwork, gray when disabled or not selected,
+# blue when checked or selected.
+WHITE='rgb(255,255,255)'
+GRAY='rgb(118,131,140)'
+BLUE='rgb(37,72,92)'
+
 # outline COLOUR FILE DRAW...: 64 x 64 line art, 5 px strokes.
 outline() {
   local colour=$1 file=$2; shift 2

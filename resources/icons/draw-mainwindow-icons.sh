@@ -9,9 +9,6 @@ cd "$(dirname "$0")"
 # shellcheck source=draw-common.sh
 . ./draw-common.sh
 
-WHITE='rgb(255,255,255)'
-GRAY='rgb(118,131,140)'
-BLUE='rgb(37,72,92)'
 FRAME_GRAY='rgb(150,150,150)'
 LIGHT_GRAY='rgb(190,190,190)'
 FONT=DejaVu-Sans-Bold

@@ -9,10 +9,7 @@ cd "$(dirname "$0")"
 # shellcheck source=draw-common.sh
 . ./draw-common.sh
 
-GRAY='rgb(118,131,140)'
-BLUE='rgb(37,72,92)'
 ORANGE='rgb(188,107,60)'
-WHITE='rgb(255,255,255)'
 
 draw_camera() {
   outline "$1" "$2" "roundrectangle 6,18 58,52 6,6" "polyline 22,18 26,10 38,10 42,18" \
