@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
-#include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTreeView>
@@ -160,7 +159,6 @@ void MainWindow::register_meta_types()
     qRegisterMetaType<QStringList *>("QStringList*");
     qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
     qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");
-    qRegisterMetaType<QSqlQueryModel *>("QSqlQueryModel*");
     register_record_meta_types();
 }
 

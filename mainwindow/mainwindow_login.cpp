@@ -6,7 +6,6 @@
 #include "save_delete_progress_widget.h"
 
 #include <QEventLoop>
-#include <QSqlQueryModel>
 
 bool MainWindow::run_start_up_login()
 {

@@ -49,12 +49,17 @@ signals:
     // the data layer failed, or no answer in time).
     void silent_authorization_finished(bool verified);
 
-public slots:
-    void set_authorization_data();
+public:
+    // Answers of the data layer, reached through functor connects only: as
+    // plain members they are not offered to the form's by-name connection,
+    // which would look for widgets of these names.
     void on_database_connected();
     void on_user_verified(doctor_info info);
     // The data layer reported a failure; ends a login that waits for it.
     void on_database_failed();
+
+public slots:
+    void set_authorization_data();
     void on_buttonAuthorization_clicked();
 
 private:
