@@ -276,6 +276,8 @@ private:
         QDateTime date_time;
         QString name;
     };
+    // The row of a picture item as the gallery or the camera gave it.
+    static picture_row picture_row_of(const DataPreviewItem &item);
     // Changes to items of a model, applied in the model's thread once the
     // statements behind them are committed.
     using item_changes = QList<std::function<void()>>;

@@ -203,17 +203,23 @@ bool database::store_picture(picture_row &row, const QImage &picture, const QIma
     return true;
 }
 
+database::picture_row database::picture_row_of(const DataPreviewItem &item)
+{
+    picture_row row;
+    row.src = item.item_type == media_video ? -1 : item.src;
+    row.act_id = item.act_id;
+    row.act_src = item.act_src;
+    row.serie_id = item.serie_id;
+    row.date_time = item.date_time;
+    row.name = item.text();
+    return row;
+}
+
 bool database::save_img(DataPreviewItem *img_info, QImage *img, QImage *icon, QString format)
 {
     if (!img_info || !img || !icon)
         return false;
-    picture_row row;
-    row.src = img_info->item_type == media_video ? -1 : img_info->src;
-    row.act_id = img_info->act_id;
-    row.act_src = img_info->act_src;
-    row.serie_id = img_info->serie_id;
-    row.date_time = img_info->date_time;
-    row.name = img_info->text();
+    picture_row row = picture_row_of(*img_info);
     if (!store_picture(row, *img, *icon, format))
         return false;
     img_info->id = row.id;
@@ -237,13 +243,7 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
     image_to_icon(&icon_copy, &decoration, 150, 150);
     img_info->setData(decoration, Qt::DecorationRole);
 
-    picture_row row;
-    row.src = img_info->item_type == media_video ? -1 : img_info->src;
-    row.act_id = img_info->act_id;
-    row.act_src = img_info->act_src;
-    row.serie_id = img_info->serie_id;
-    row.date_time = img_info->date_time;
-    row.name = img_info->text();
+    picture_row row = picture_row_of(*img_info);
     if (store_picture(row, *img, icon, format, description)) {
         img_info->id = row.id;
         img_info->src = row.src;
