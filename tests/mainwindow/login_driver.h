@@ -4,11 +4,13 @@
 #include "error_animated_combo_box.h"
 #include "error_animated_line_edit.h"
 #include "mainwindow.h"
+#include "pg_window_setup.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // Drives the modal login dialog from inside its own event loop, as a user
 // would: waits until it is shown, then acts. Polls, so it also finds the
@@ -91,3 +93,14 @@ private:
     QTimer timer;
     bool seen = false;
 };
+
+// A window on empty databases, built and signed in as the administrator
+// through the login dialog.
+inline std::unique_ptr<MainWindow> open_window_as_admin()
+{
+    pg_window_setup::prepare_installation();
+    pg_window_setup::write_menu(false);
+    LoginDriver driver;
+    driver.start({LoginDriver::sign_in(QStringLiteral("admin"), pg_window_setup::admin_password)});
+    return std::make_unique<MainWindow>();
+}

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "globals.h"
+#include "ini_file.h"
 #include "protection.h"
 #include "test_pg.h"
 
 #include <QFile>
-#include <QSettings>
 
 // Points this test's data folder at the suite's cluster with empty databases
 // and an administrator whose initial password the test knows.
@@ -28,8 +28,7 @@ inline void prepare_installation()
 // network), a normal window.
 inline void write_menu(bool auto_login)
 {
-    QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
-    menu.setIniCodec("UTF-8");
+    orvanta::IniFile menu(menu_settings_file_path());
     menu.setValue(QStringLiteral("Other_settings/update_enabled"), false);
     menu.setValue(QStringLiteral("Other_settings/Full_screen_mode"), false);
     menu.setValue(QStringLiteral("Other_settings/auto_login"), auto_login);

@@ -58,12 +58,8 @@ private slots:
         QVERIFY(ensure_data_folders());
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
-        pg_window_setup::prepare_installation();
-        pg_window_setup::write_menu(false);
         presenter = std::make_unique<RecordingPresenter>();
-        LoginDriver driver;
-        driver.start({LoginDriver::sign_in(QStringLiteral("admin"), pg_window_setup::admin_password)});
-        w = std::make_unique<MainWindow>();
+        w = open_window_as_admin();
         QVERIFY(w->is_logged_in());
         // No camera has connected yet: the caption names the program.
         QCOMPARE(w->caption_title(), QStringLiteral("Orvanta"));
