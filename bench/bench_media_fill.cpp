@@ -3,6 +3,7 @@
 // columns with one binary libpq statement each and decoding the icons.
 
 #include "bench_database.h"
+#include "flat_gallery_view.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "non_hierarchical_proxy_model.h"
@@ -79,21 +80,9 @@ int main(int argc, char **argv)
     }
     w.sql("COMMIT");
 
-    QStandardItemModel model;
-    NonHierarchicalProxyModel flat(nullptr);
-    flat.setSourceModel(&model);
-    HierarchicalListSortFilterProxyModel proxy;
-    proxy.source_is_flat = true;
-    proxy.show_videos = true;
-    proxy.setSourceModel(&flat);
-    proxy.sort(0, Qt::AscendingOrder);
-    HierarchicalListItemDelegate delegate(nullptr);
-    delegate.source_is_flat = true;
-    QListView view;
-    view.setItemDelegate(&delegate);
-    view.setModel(&proxy);
-    view.resize(1200, 800);
-    view.show();
+    FlatGalleryView gallery(QSize(1200, 800));
+    QStandardItemModel &model = gallery.model;
+    HierarchicalListSortFilterProxyModel &proxy = gallery.proxy;
 
     int rows = 0;
     const bench::comparison fill = bench::compare(

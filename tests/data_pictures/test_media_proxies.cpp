@@ -2,6 +2,7 @@
 // delegate, each under QAbstractItemModelTester and with a view attached.
 
 #include "data_preview_item.h"
+#include "flat_gallery_view.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "non_hierarchical_proxy_model.h"
@@ -313,21 +314,10 @@ private slots:
     // every layer; then deletions of single pictures, series pictures and roots.
     void view_follows_large_fill_and_deletions()
     {
-        QStandardItemModel model;
-        NonHierarchicalProxyModel flat(nullptr);
-        flat.setSourceModel(&model);
-        HierarchicalListSortFilterProxyModel proxy;
-        proxy.source_is_flat = true;
-        proxy.show_videos = true;
-        proxy.setSourceModel(&flat);
-        proxy.sort(0, Qt::AscendingOrder);
-        HierarchicalListItemDelegate delegate(nullptr);
-        delegate.source_is_flat = true;
-        QListView view;
-        view.setItemDelegate(&delegate);
-        view.setModel(&proxy);
-        view.resize(800, 600);
-        view.show();
+        FlatGalleryView gallery(QSize(800, 600));
+        QStandardItemModel &model = gallery.model;
+        NonHierarchicalProxyModel &flat = gallery.flat;
+        HierarchicalListSortFilterProxyModel &proxy = gallery.proxy;
         tester check_flat(&flat, report_to_qtest);
         tester check_proxy(&proxy, report_to_qtest);
 
