@@ -1,0 +1,24 @@
+#pragma once
+
+#include "key_combinations.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The recogniser's word list as the shortcut dialog writes it from the
+// phrases of the table.
+namespace voice_grammar {
+
+// model/words.txt in the data folder: a written file, never the program
+// folder or the working directory.
+QString file_path();
+
+// One UTF-8 line without a line end: "[" + the non-empty phrases in table
+// order, each quoted and lower-cased, joined with ", " + "]".
+QByteArray text(const key_combinations *table, int count);
+
+// Replaces the file with text(); creates its folder. False when the file
+// cannot be written.
+bool write(const QString &path, const key_combinations *table, int count);
+
+} // namespace voice_grammar
