@@ -1,0 +1,45 @@
+#pragma once
+
+#include "database.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+namespace Ui {
+class add_patient;
+}
+class FramelessWindowManager;
+
+// The patient editor: registers a new patient or corrects a patient's card.
+// It hands the patient list to the main window, which passes it on to the
+// data layer, and asks the data layer who created the card it shows.
+class add_patient : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit add_patient(QWidget *parent = nullptr);
+    ~add_patient() override;
+
+signals:
+    // The twelve texts of the patient list, in the column order of patients.
+    void send_data_to_add_patient(QStringList data_patient);
+    void send_data_to_edit_patient(QStringList data_patient);
+    // Asks for the name of the user who created the card (patient_doctor_info).
+    void getting_doctor_info(int id, int src, database::TargetName target);
+
+public:
+    // Answer of the data layer, reached through a functor connect only: as a
+    // plain member it is not offered to the form's by-name connection. The
+    // answer is shared with the study window and the users dialog; only
+    // patient_doctor_info is this editor's.
+    void on_get_doctor_info(bool status, QString name, QString inst, database::TargetName target);
+
+private:
+    Ui::add_patient *ui;
+    FramelessWindowManager *frame = nullptr;
+    // Key of the user who created the card shown, as the patients row holds it.
+    QString doctor_id;
+    QString doctor_src;
+};
