@@ -1,0 +1,51 @@
+#include "add_description.h"
+#include "ui_add_description.h"
+
+#include "data_preview_item.h"
+
+namespace {
+
+// Megabytes with two decimals; a size never read (negative) shows as 0.
+QString size_text(int stored_bytes)
+{
+    const double megabytes = qMax(stored_bytes, 0) / 1024.0 / 1024.0;
+    return QString::number(megabytes, 'f', 2) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+add_description::add_description(QWidget *parent) : QDialog(parent), ui(new Ui::add_description)
+{
+    ui->setupUi(this);
+}
+
+add_description::~add_description()
+{
+    delete ui;
+}
+
+void add_description::show_description(DataPreviewItem *info)
+{
+    item = info;
+    ui->editDescriptionNote->clear();
+    if (!item)
+        return;
+    waiting = true;
+    emit getting_imgs_description(item, database::description_dialog);
+}
+
+void add_description::on_imgs_description_got(bool result, QString description, database::TargetName target)
+{
+    if (target != database::description_dialog || !waiting)
+        return;
+    waiting = false;
+    if (!result)
+        return;
+    ui->editDescriptionNote->setPlainText(description);
+    ui->labelImageSize->setText(size_text(item->stored_size));
+}
+
+void add_description::on_imgs_description_updated()
+{
+    close();
+}
