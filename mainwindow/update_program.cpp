@@ -1,0 +1,132 @@
+#include "update_program.h"
+#include "ui_update_program.h"
+
+#include "data_folder.h"
+#include "downloader.h"
+#include "frameless_window_manager.h"
+#include "globals.h"
+#include "installation_settings.h"
+#include "process_launcher.h"
+
+#include <QFileInfo>
+
+update_program::update_program(QWidget *parent)
+    : QDialog(parent), ui(new Ui::update_program), file_loader(new downloader(this)), setup_url(default_setup_url())
+{
+    ui->setupUi(this);
+    frame = new FramelessWindowManager(this);
+    frame->setContentWidget(ui->widgetInterface, false, true);
+    frame->setCaptionWidget(ui->widgetCaption, 1);
+    frame->setWindowTitle(tr("Обновление Orvanta"));
+
+    setResult(0);
+    connect(file_loader, &downloader::loadProgress, this, &update_program::on_load_progress);
+    connect(file_loader, &downloader::finished, this, &update_program::on_load_finished);
+    ui->enableUpdCb->setChecked(settings_value(QStringLiteral("update_enabled"), true, QStringLiteral("Other_settings")).toBool());
+}
+
+update_program::~update_program()
+{
+    delete ui;
+}
+
+QString update_program::installer_path()
+{
+    return data_folder_path + QStringLiteral("/updates/update_installer.exe");
+}
+
+QString update_program::update_script_path()
+{
+    return orvanta::program_file(QStringLiteral("updates/perform_update.sh"));
+}
+
+QUrl update_program::default_setup_url()
+{
+    const QString host = installation::update_host();
+    if (host.isEmpty())
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(host);
+    url.setPath(QStringLiteral("/updates/Orvanta-setup.exe"));
+    return url;
+}
+
+qint64 update_program::start_update_script()
+{
+    return ProcessLauncher::instance().start_detached(update_script_path(), {installer_path()}, data_folder_path);
+}
+
+void update_program::set_info(const QString &text, bool update_offered)
+{
+    ui->labelInfo->setText(text);
+    ui->buttonUpdate->setEnabled(update_offered);
+    ui->enableUpdCb->setChecked(settings_value(QStringLiteral("update_enabled"), true, QStringLiteral("Other_settings")).toBool());
+}
+
+void update_program::set_new_version_text(const QString &ver_name)
+{
+    set_info(tr("Обнаружена новая версия программы Orvanta (v. ") + ver_name +
+                 tr("). Вы хотите продолжить и обновить приложение?"),
+             true);
+}
+
+void update_program::set_latest_version_text()
+{
+    set_info(tr("Вы используете последнюю версию Orvanta "), false);
+}
+
+void update_program::set_server_unavailable_text()
+{
+    set_info(tr("Не удалось получить информацию об обновлениях Orvanta. Отсутствует связь с сервером."), false);
+}
+
+void update_program::on_buttonUpdate_clicked()
+{
+    if (QFileInfo::exists(installer_path())) {
+        on_load_finished();
+        return;
+    }
+    ui->buttonUpdate->setEnabled(false);
+    ui->enableUpdCb->setEnabled(false);
+    // The setup file cannot be made or no server is set: the dialog stays
+    // with both disabled until it is cancelled.
+    orvanta::ensure_private_folder(QFileInfo(installer_path()).absolutePath());
+    file_loader->get(setup_url, installer_path());
+}
+
+void update_program::on_load_progress(qlonglong bytesRecieved, qlonglong bytesTotal)
+{
+    // The maximum first: a value beyond the old maximum would be dropped.
+    if (bytesTotal > 0)
+        ui->progressUpdate->setMaximum(static_cast<int>(qMin<qlonglong>(bytesTotal, INT_MAX)));
+    ui->progressUpdate->setValue(static_cast<int>(qMin<qlonglong>(bytesRecieved, INT_MAX)));
+}
+
+void update_program::on_load_finished()
+{
+    ui->progressUpdate->setValue(ui->progressUpdate->maximum());
+    // A transfer that failed left no file: nothing to install then.
+    if (QFileInfo::exists(installer_path())) {
+        done(install_result);
+        return;
+    }
+    set_server_unavailable_text();
+    ui->enableUpdCb->setEnabled(true);
+    ui->progressUpdate->setMaximum(100);
+    ui->progressUpdate->setValue(0);
+}
+
+void update_program::on_buttonCancel_clicked()
+{
+    file_loader->cancel();
+    reject();
+    ui->progressUpdate->setMaximum(100);
+    ui->progressUpdate->setValue(0);
+    ui->enableUpdCb->setEnabled(true);
+}
+
+void update_program::on_enableUpdCb_clicked()
+{
+    emit auto_update_value_changed(ui->enableUpdCb->isChecked());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+
+namespace Ui {
+class update_program;
+}
+class FramelessWindowManager;
+class downloader;
+
+// Offers an update the server holds, downloads its setup program into the
+// data folder and ends with install_result once the setup program is there.
+// Created once by the main window and reused; the owner sets one of the
+// three texts before each run.
+class update_program : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The dialog's result when the setup program is ready to be installed.
+    static constexpr int install_result = 2;
+    // Version numbers from this one on mean the server holds a newer program.
+    static constexpr int first_newer_version = 20;
+
+    explicit update_program(QWidget *parent = nullptr);
+    ~update_program() override;
+
+    void set_new_version_text(const QString &ver_name);
+    void set_latest_version_text();
+    void set_server_unavailable_text();
+
+    // The downloaded setup program: updates/update_installer.exe in the data
+    // folder.
+    static QString installer_path();
+    // The script that installs it, shipped beside the executable.
+    static QString update_script_path();
+    // The setup program on the update server of the installation; empty when
+    // no update server is configured.
+    static QUrl default_setup_url();
+    // Starts the update script detached through the launcher, with the setup
+    // program as its one argument; the script's process id, or 0.
+    static qint64 start_update_script();
+
+    // Where the setup program is fetched from (tests point it elsewhere).
+    void set_setup_url(const QUrl &url) { setup_url = url; }
+    downloader *loader() const { return file_loader; }
+
+signals:
+    void auto_update_value_changed(bool value);
+
+public:
+    // The downloader's reports, reached through functor connects only: as
+    // plain members they are not offered to the form's by-name connection,
+    // which would look for widgets of these names.
+    void on_load_progress(qlonglong bytesRecieved, qlonglong bytesTotal);
+    void on_load_finished();
+
+public slots:
+    void on_buttonUpdate_clicked();
+    void on_buttonCancel_clicked();
+    void on_enableUpdCb_clicked();
+
+private:
+    void set_info(const QString &text, bool update_offered);
+
+    Ui::update_program *ui;
+    FramelessWindowManager *frame = nullptr;
+    downloader *file_loader = nullptr;
+    QUrl setup_url;
+};

@@ -1,0 +1,387 @@
+// The update dialog and the about dialog: texts, the download of the setup
+// program, and when each dialog acts on a version answer.
+#include "about_program.h"
+#include "downloader.h"
+#include "globals.h"
+#include "relay_launchers.h"
+#include "update_program.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// A one-file HTTP server: answers every GET with the body, with a 404, or
+// with the headers and part of the body and then nothing more. The network
+// layer reports progress at most every 150 ms, so the stalling answer sends
+// its share in two writes apart.
+class SetupServer : public QTcpServer
+{
+public:
+    enum class Mode { whole, missing, stalls };
+
+    SetupServer(Mode mode, const QByteArray &body) : mode(mode), body(body)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                s->setParent(this);
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    request += s->readAll();
+                    if (request.contains("\r\n\r\n"))
+                        answer(s);
+                });
+            }
+        });
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/updates/Orvanta-setup.exe").arg(serverPort())); }
+
+    QByteArray request;
+
+private:
+    void answer(QTcpSocket *s)
+    {
+        if (mode == Mode::missing) {
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+            return;
+        }
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+        if (mode == Mode::stalls) {
+            s->write(body.left(body.size() / 4));
+            QTimer::singleShot(400, s, [this, s] { s->write(body.mid(body.size() / 4, body.size() / 4)); });
+            return;
+        }
+        s->write(body);
+        s->disconnectFromHost();
+    }
+
+    Mode mode;
+    QByteArray body;
+};
+
+template <typename T>
+T *child(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<T *>(QLatin1String(name));
+}
+
+QString info_of(update_program &dialog)
+{
+    return child<QLabel>(&dialog, "labelInfo")->text();
+}
+
+// Runs the dialog modally and, once it shows, the step (which may end it).
+int exec_with(QDialog &dialog, const std::function<void()> &step)
+{
+    QTimer::singleShot(0, &dialog, step);
+    return dialog.exec();
+}
+
+void remove_installer()
+{
+    QFile::remove(update_program::installer_path());
+}
+
+} // namespace
+
+class TestUpdateProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void texts_data();
+    void texts();
+    void check_box_reports_its_state();
+    void present_installer_ends_with_install_result();
+    void downloads_setup_program();
+    void failed_download_leaves_no_file_and_no_install();
+    void cancel_during_download_removes_partial_file();
+    void update_script_starts_beside_executable();
+    void build_date_text_data();
+    void build_date_text();
+    void about_ignores_answers_until_asked();
+    void about_offers_update_and_requests_installation();
+    void about_reports_server_unavailable();
+};
+
+void TestUpdateProgram::init()
+{
+    remove_installer();
+    set_settings_value(QStringLiteral("update_enabled"), true, QStringLiteral("Other_settings"));
+}
+
+void TestUpdateProgram::texts_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<bool>("auto_update");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("update_enabled");
+
+    QTest::newRow("new version") << 0 << true
+                                 << "Обнаружена новая версия программы Orvanta (v. 3.4.0 beta). Вы хотите продолжить "
+                                    "и обновить приложение?"
+                                 << true;
+    QTest::newRow("latest version, automatic check off") << 1 << false << "Вы используете последнюю версию Orvanta "
+                                                         << false;
+    QTest::newRow("server unavailable")
+        << 2 << true << "Не удалось получить информацию об обновлениях Orvanta. Отсутствует связь с сервером." << false;
+}
+
+void TestUpdateProgram::texts()
+{
+    QFETCH(int, which);
+    QFETCH(bool, auto_update);
+    QFETCH(QString, text);
+    QFETCH(bool, update_enabled);
+
+    update_program dialog;
+    QCOMPARE(dialog.result(), 0);
+    set_settings_value(QStringLiteral("update_enabled"), auto_update, QStringLiteral("Other_settings"));
+    // Start from the opposite state so each text must set both.
+    dialog.set_new_version_text(QStringLiteral("x"));
+    child<QPushButton>(&dialog, "buttonUpdate")->setEnabled(!update_enabled);
+    child<QCheckBox>(&dialog, "enableUpdCb")->setChecked(!auto_update);
+
+    if (which == 0)
+        dialog.set_new_version_text(QStringLiteral("3.4.0 beta"));
+    else if (which == 1)
+        dialog.set_latest_version_text();
+    else
+        dialog.set_server_unavailable_text();
+    QCOMPARE(info_of(dialog), text);
+    QCOMPARE(child<QPushButton>(&dialog, "buttonUpdate")->isEnabled(), update_enabled);
+    QCOMPARE(child<QCheckBox>(&dialog, "enableUpdCb")->isChecked(), auto_update);
+}
+
+void TestUpdateProgram::check_box_reports_its_state()
+{
+    update_program dialog;
+    QSignalSpy changed(&dialog, &update_program::auto_update_value_changed);
+    QCheckBox *box = child<QCheckBox>(&dialog, "enableUpdCb");
+    QVERIFY(box->isChecked());
+    box->click();
+    box->click();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(0).at(0).toBool(), false);
+    QCOMPARE(changed.at(1).at(0).toBool(), true);
+    // Only the main window keeps the setting; the dialog writes nothing.
+    QCOMPARE(settings_value(QStringLiteral("update_enabled"), QVariant(), QStringLiteral("Other_settings")).toBool(), true);
+}
+
+void TestUpdateProgram::present_installer_ends_with_install_result()
+{
+    QDir().mkpath(QFileInfo(update_program::installer_path()).absolutePath());
+    QFile old(update_program::installer_path());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("setup");
+    old.close();
+
+    SetupServer server(SetupServer::Mode::whole, "never fetched");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    update_program dialog;
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    const int result = exec_with(dialog, [&] { child<QPushButton>(&dialog, "buttonUpdate")->click(); });
+    QCOMPARE(result, update_program::install_result);
+    QVERIFY(server.request.isEmpty());
+    QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->value(),
+             child<QProgressBar>(&dialog, "progressUpdate")->maximum());
+}
+
+void TestUpdateProgram::downloads_setup_program()
+{
+    const QByteArray body = QByteArray(200000, 'u') + "end";
+    SetupServer server(SetupServer::Mode::whole, body);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    update_program dialog;
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    const int result = exec_with(dialog, [&] {
+        child<QPushButton>(&dialog, "buttonUpdate")->click();
+        QVERIFY(!child<QPushButton>(&dialog, "buttonUpdate")->isEnabled());
+        QVERIFY(!child<QCheckBox>(&dialog, "enableUpdCb")->isEnabled());
+    });
+    QCOMPARE(result, update_program::install_result);
+    QVERIFY(server.request.startsWith("GET /updates/Orvanta-setup.exe "));
+    QFile file(update_program::installer_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), body);
+    QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->maximum(), body.size());
+}
+
+void TestUpdateProgram::failed_download_leaves_no_file_and_no_install()
+{
+    SetupServer server(SetupServer::Mode::missing, QByteArray());
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    update_program dialog;
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    bool was_open = false;
+    bool transfer_ended = false;
+    const int result = exec_with(dialog, [&] {
+        child<QPushButton>(&dialog, "buttonUpdate")->click();
+        transfer_ended = QTest::qWaitFor([&] { return !dialog.loader()->is_running(); }, 10000);
+        was_open = dialog.isVisible();
+        QVERIFY(child<QCheckBox>(&dialog, "enableUpdCb")->isEnabled());
+        QVERIFY(!child<QPushButton>(&dialog, "buttonUpdate")->isEnabled());
+        child<QPushButton>(&dialog, "buttonCancel")->click();
+    });
+    QVERIFY(transfer_ended);
+    QVERIFY(was_open);
+    QVERIFY(result != update_program::install_result);
+    QVERIFY(!QFile::exists(update_program::installer_path()));
+    QCOMPARE(info_of(dialog), QStringLiteral("Не удалось получить информацию об обновлениях Orvanta. Отсутствует связь с сервером."));
+}
+
+void TestUpdateProgram::cancel_during_download_removes_partial_file()
+{
+    SetupServer server(SetupServer::Mode::stalls, QByteArray(100000, 's'));
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    update_program dialog;
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    QProgressBar *progress = child<QProgressBar>(&dialog, "progressUpdate");
+    bool progressed = false;
+    bool partial_file = false;
+    const int result = exec_with(dialog, [&] {
+        child<QPushButton>(&dialog, "buttonUpdate")->click();
+        progressed = QTest::qWaitFor([&] { return progress->value() > 0; }, 10000);
+        partial_file = QFile::exists(update_program::installer_path());
+        child<QPushButton>(&dialog, "buttonCancel")->click();
+    });
+    QVERIFY(progressed);
+    QVERIFY(partial_file);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!dialog.loader()->is_running());
+    QVERIFY(!QFile::exists(update_program::installer_path()));
+    QCOMPARE(progress->maximum(), 100);
+    QCOMPARE(progress->value(), 0);
+    QVERIFY(child<QCheckBox>(&dialog, "enableUpdCb")->isEnabled());
+    // The aborted transfer's late report does not end a later run.
+    QTest::qWait(50);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestUpdateProgram::update_script_starts_beside_executable()
+{
+    qputenv("ORVANTA_PROGRAM_DIR", "/opt/orvanta-test");
+    RecordingLauncher launcher;
+    const qint64 pid = update_program::start_update_script();
+    qunsetenv("ORVANTA_PROGRAM_DIR");
+    QCOMPARE(launcher.starts.size(), 1);
+    QCOMPARE(pid, launcher.starts.at(0).pid);
+    QCOMPARE(launcher.starts.at(0).program, QStringLiteral("/opt/orvanta-test/updates/perform_update.sh"));
+    QCOMPARE(launcher.starts.at(0).arguments, QStringList{update_program::installer_path()});
+    QVERIFY(update_program::installer_path().startsWith(data_folder_path + QLatin1Char('/')));
+}
+
+void TestUpdateProgram::build_date_text_data()
+{
+    QTest::addColumn<QString>("compiler");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one-digit day, two blanks") << "Jul  7 2024" << "07.07.2024";
+    QTest::newRow("two-digit day") << "Dec 25 2023" << "25.12.2023";
+    QTest::newRow("not a date") << "??? ?? ????" << "";
+}
+
+void TestUpdateProgram::build_date_text()
+{
+    QFETCH(QString, compiler);
+    QFETCH(QString, shown);
+    QCOMPARE(about_program::build_date_text(compiler), shown);
+}
+
+void TestUpdateProgram::about_ignores_answers_until_asked()
+{
+    update_program update;
+    about_program about(&update);
+    QVERIFY(child<QLabel>(&about, "labelVersion")->text().endsWith(QStringLiteral(": Orvanta 3.3.4")));
+    QVERIFY(QRegularExpression(QStringLiteral("^Дата сборки: \\d\\d\\.\\d\\d\\.\\d{4}$"))
+                .match(child<QLabel>(&about, "labelBuild")->text())
+                .hasMatch());
+    QSignalSpy install(&about, &about_program::requesting_update_installation);
+    bool shown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &update, [&] {
+        if (update.isVisible()) {
+            shown = true;
+            update.reject();
+        }
+    });
+    watch.start(5);
+    about.on_upd_info_recieved(QStringLiteral("3.4.0"), 25);
+    about.on_upd_server_unavailable();
+    QTest::qWait(30);
+    QVERIFY(!shown);
+    QCOMPARE(info_of(update), QStringLiteral("Обнаружена новая версия программы Orvanta. Вы хотите продолжить и обновить приложение?"));
+    QCOMPARE(install.size(), 0);
+}
+
+void TestUpdateProgram::about_offers_update_and_requests_installation()
+{
+    update_program update;
+    about_program about(&update);
+    about.show();
+    QSignalSpy asked(&about, &about_program::getting_upd_info);
+    QSignalSpy install(&about, &about_program::requesting_update_installation);
+    child<QToolButton>(&about, "updButton")->click();
+    QCOMPARE(asked.size(), 1);
+
+    // Current program: the latest-version text, nothing to install.
+    QString text;
+    bool can_update = true;
+    QTimer::singleShot(0, &update, [&] {
+        text = info_of(update);
+        can_update = child<QPushButton>(&update, "buttonUpdate")->isEnabled();
+        child<QPushButton>(&update, "buttonCancel")->click();
+    });
+    about.on_upd_info_recieved(QStringLiteral("3.3.4"), 19);
+    QCOMPARE(text, QStringLiteral("Вы используете последнюю версию Orvanta "));
+    QVERIFY(!can_update);
+    QCOMPARE(install.size(), 0);
+    QVERIFY(about.isVisible());
+
+    // Newer program, setup program ready: installation is requested and the
+    // about dialog closes.
+    QTimer::singleShot(0, &update, [&] {
+        text = info_of(update);
+        update.done(update_program::install_result);
+    });
+    about.on_upd_info_recieved(QStringLiteral("3.4.0"), 20);
+    QVERIFY(text.contains(QStringLiteral("(v. 3.4.0)")));
+    QCOMPARE(install.size(), 1);
+    QVERIFY(!about.isVisible());
+}
+
+void TestUpdateProgram::about_reports_server_unavailable()
+{
+    update_program update;
+    about_program about(&update);
+    child<QToolButton>(&about, "updButton")->click();
+    QString text;
+    bool can_update = true;
+    QTimer::singleShot(0, &update, [&] {
+        text = info_of(update);
+        can_update = child<QPushButton>(&update, "buttonUpdate")->isEnabled();
+        update.reject();
+    });
+    about.on_upd_server_unavailable();
+    QCOMPARE(text, QStringLiteral("Не удалось получить информацию об обновлениях Orvanta. Отсутствует связь с сервером."));
+    QVERIFY(!can_update);
+}
+
+QTEST_MAIN(TestUpdateProgram)
+#include "test_update_program.moc"
