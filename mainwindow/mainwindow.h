@@ -4,7 +4,9 @@
 #include "custom_device.h"
 #include "database.h"
 #include "database_record_types.h"
+#include "key_combinations.h"
 #include "menu_settings.h"
+#include "pelco_d_camera.h"
 #include "platform_services.h"
 
 #include <QFileSystemWatcher>
@@ -36,12 +38,32 @@ class QGraphicsScene;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
+class QToolButton;
 class QShortcut;
 class QStandardItemModel;
 class QThread;
 class QTreeView;
+class Preview;
+class QActionGroup;
+class QStandardItem;
+class QWheelEvent;
 class SaveDeleteProgressWidget;
+class SettingsMenu;
 class SpeechServer;
+class about_program;
+class add_act;
+class add_atlas_record;
+class add_description;
+class add_patient;
+class compare_images;
+class database_settings;
+class filter_photo;
+class keyboard_settings;
+class patient_window;
+class post_client;
+class slider_camera;
+class slider_images;
+class update_program;
 class StudiesTableModel;
 class authorization;
 class camera;
@@ -101,10 +123,36 @@ public:
     bool is_patient_screen_on() const { return patient_screen_on; }
     QString caption_title() const { return caption_title_text; }
     const menu_settings_values &menu_settings() const { return settings; }
+    // The dialogs and panels the window made, for the program's checks.
+    update_program *update_dialog() const { return upd_dialog; }
+    about_program *about_dialog() const { return about_dialog_; }
+    patient_window *patient_monitor_window() const { return patient_monitor; }
+    filter_photo *image_editor() const { return filter_dialog; }
+    add_patient *patient_editor() const { return patient_dialog; }
+    add_atlas_record *atlas_record_editor() const { return atlas_dialog; }
+    add_description *description_dialog() const { return description_dialog_; }
+    compare_images *overlay_dialog() const { return compare_dialog; }
+    add_act *study_window() const { return act_dialog; }
+    database_settings *users_dialog() const { return users_dialog_; }
+    Preview *preview_dialog() const { return preview_dialog_; }
+    keyboard_settings *shortcut_dialog() const { return shortcut_dialog_; }
+    post_client *mail_client() const { return mail_client_; }
+    SettingsMenu *settings_menu() const { return settings_menu_; }
+    slider_camera *camera_panel() const { return camera_panel_; }
+    slider_images *patient_images_panel() const { return patient_images_panel_; }
+    slider_images *act_images_panel() const { return act_images_panel_; }
+    QActionGroup *atlas_group() const { return atlas_group_; }
+    const key_combinations *published_key_combinations() const { return key_table; }
+    bool is_voice_control_on() const { return voice_control_on; }
     Ui::MainWindow *form() const { return ui; }
 
     // The camera name shown in the caption for a camera kind.
     static QString camera_title_name(int cam_type);
+
+    // The patient-screen button of the camera panel. A plain member: the
+    // button lives on the panel, so the form's by-name wiring has no widget
+    // of that name to look for.
+    void on_buttonPatientScreen_clicked();
 
 public slots:
     void connect_db_warnings(database *db);
@@ -115,7 +163,6 @@ public slots:
     // before, or -1 when it cannot be read (then nothing was changed).
     int set_monitor_brightness(int value);
     void systemShutDown();
-    void on_buttonPatientScreen_clicked();
     void change_other_screen_state(bool turning_on);
 
     void set_windowManagerTitle(camera_type cam_type, bool in_connection);
@@ -124,6 +171,9 @@ public slots:
     void closeFullScreenNegatoscope();
 
 signals:
+    // Opening the preview and description dialogs for an item.
+    void show_preview_form(DataPreviewItem *info);
+    void show_description_form(DataPreviewItem *info);
     // Requests to the database worker.
     void getting_update_version();
     void getting_combined_serie_img(DataPreviewItem *root_inf, QImage *combined_img, database::TargetName target);
@@ -177,9 +227,42 @@ private slots:
     void update_tableAtlas();
     void update_patient_media();
     void set_current_serie_id(int serie_id);
+    void updateUsbDrives();
+    void reset_serie_check_flags(QStandardItem *item);
+    void fullscreen_galleryImage_next();
+    void fullscreen_galleryImage_previous();
+    void show_slideshowGalleryImage();
+    // dialogs (mainwindow_dialogs.cpp)
+    void run_update_installer();
+    // settings menu (mainwindow_settings_menu.cpp)
+    void on_buttonSettings_pressed();
+    void on_buttonSettings_released();
+    void on_buttonSettings_clicked();
+    void on_buttonRef_clicked();
+    void select_Atlas(QAction *atlasnum);
+    // hot keys and voice (mainwindow_hotkeys.cpp)
+    void update_key_combinations(key_combinations *new_key_combinations);
+    void handleVoiceCommand(QAction *command);
+    void on_buttonVoiceControl_clicked();
+    void refresh_audiodevices_list();
     // camera page
     void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
+    void set_first_cam_video_resolution(int width, int height);
+    void display_cam_state(bool is_connected, QString cam_name, int cam_id);
+    void set_wb_gain_min_max_values(int min, int max);
+    void set_snap_resolution_combobox_availability(bool state);
+    void set_uvcsam_snap_resolution(int res_id);
+    void set_scmcam_snap_resolution(int res_id);
+    void reset_cam_fps();
+    void record_cam_frame();
+    void snapSeries_make();
+    void on_buttonCameraSnap_clicked();
+    void on_buttonCameraMoveUp_clicked();
+    void on_buttonCameraMoveDown_clicked();
+    void on_buttonCameraMoveLeft_clicked();
+    void on_buttonCameraMoveRight_clicked();
+    void onAvailablePortsChanged(QStringList ports);
 
 private:
     // Answers and notices reached only through functor connections. They
@@ -200,6 +283,40 @@ private:
     void on_patient_deleteSucceed();
     void on_act_deleteSucceed();
     void on_recordAtlas_deleteSucceed();
+    void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
+    void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
+    void on_selected_media_data_deleted(bool is_succeed);
+    void on_media_data_deleted(bool is_succeed);
+    void on_save_video_preview_succeed(DataPreviewItem *vid_info);
+    void on_upd_version_recieved(QString ver_name, int ver_num);
+    // Receivers of the dialogs, the camera view and the timers.
+    void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
+    void on_patient_add(QStringList data_patient);
+    void on_patient_edit(QStringList data_patient);
+    void on_recordAtlas_add();
+    void on_recordAtlas_edit();
+    void on_actData_update();
+    void on_auto_update_value_changed(bool value);
+    void on_buttonHold_timer_tick();
+    void on_cameraView_zoom(QWheelEvent *event);
+    void on_buttonMainLightsOff_clicked();
+    // Settings-menu entries (their objects come after the form is wired).
+    void on_action_Emailtriggered();
+    void on_action_saveDisk_triggered(bool checked);
+    void on_action_saveDatetime_triggered(bool checked);
+    void on_action_formatJPG_triggered();
+    void on_action_formatBMP_triggered();
+    void on_action_updatesAutoCheck_triggered();
+    // Camera kinds, from the menu, the saved settings and the keys.
+    void on_action_cameraToupcam_triggered();
+    void on_action_cameraZenit_triggered();
+    void on_action_cameraWirelessDM_triggered();
+    void on_action_cameraDM_triggered();
+    void on_action_cameraOtoscope_triggered();
+    void onActionCameraUVCSAMTriggered();
+    void onActionCameraSCMCAMTriggered();
+    void onActionHDMICameraTriggered();
+    void onActionSGCameraTriggered();
 
 private:
     // construction (mainwindow_construction.cpp)
@@ -208,11 +325,18 @@ private:
     void start_database_worker();
     void build_frame();
     void create_overlays();
+    void create_dialogs();
+    void connect_dialogs_read_slots(database *db);
+    void connect_dialogs_write_slots(database *db);
+    void connect_camera_signals(camera *cam);
+    void connect_camera_slots(camera *cam);
+    void create_timers();
     void create_camera_view();
     void start_camera_worker();
     void start_voice_server();
     void create_media_models();
     void create_shortcuts();
+    void route_arrow_shortcuts(int page);
     void remove_exit_leftovers();
     void stop_worker_threads();
     // login (mainwindow_login.cpp)
@@ -233,7 +357,16 @@ private:
     void return_negatoscope_view();
     void put_camera_view_back();
     // library views (mainwindow_library.cpp)
-    void customize_library_views();
+    void customize_pageCamera();
+    void customize_pagePhoto();
+    void customize_pagePatients();
+    void customize_pageAtlas();
+    void customize_pageCompare();
+    void customize_pageUsb();
+    void refresh_atlass_list();
+    void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
+    void add_item_to_media_model(DataPreviewItem *item);
+    void update_media_views();
     void choose_patient(const QModelIndex &current);
     void choose_atlas_record(const QModelIndex &current);
     void show_gallery_item(const QModelIndex &current);
@@ -244,6 +377,15 @@ private:
     void restore_negatoscope_brightness();
     // camera page (mainwindow_camera_page.cpp)
     void prepare_first_cam_scene();
+    QList<QWidget *> camera_frame_buttons() const;
+    void switch_camera_kind(camera_type kind);
+    // The camera-kind slot of each kind 1 to 9.
+    static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();
+    void move_camera_view(QToolButton *button, QToolButton *opposite);
+    void customize_lightControllers();
+    void connect_pelco_ports();
+    // settings menu (mainwindow_settings_menu.cpp)
+    void build_settings_menu();
 
     // Members held by value, in the order they come up.
     CustomDevice light_controller;
@@ -256,12 +398,20 @@ private:
     camera *first_cam = nullptr;
     QImage first_cam_frame;
     cv::Mat first_cam_mat;
+    QSize first_cam_resolution;
+    std::pair<int, int> wb_gain_range{0, 0};
+    bool snap_resolution_choice_available = false;
+    int uvcsam_snap_resolution = 0;
+    int scmcam_snap_resolution = 0;
+    int camera_fps = 0;
+    int frames_this_second = 0;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
     int atlas_cmp_source = 0;
     int cmp1_source = 0;
     int cmp2_source = 0;
     QFileSystemWatcher drive_watcher;
+    PelcoDCamera pelco_camera;
     QTranslator translator;
 
     Ui::MainWindow *ui = nullptr;
@@ -285,6 +435,39 @@ private:
     QStandardItemModel *recent_media_model = nullptr;
     QStandardItemModel *patient_media_model = nullptr;
     QShortcut *escape_shortcut = nullptr;
+    QShortcut *right_shortcut = nullptr;
+    QShortcut *left_shortcut = nullptr;
+    QShortcut *up_shortcut = nullptr;
+    QShortcut *down_shortcut = nullptr;
+    update_program *upd_dialog = nullptr;
+    patient_window *patient_monitor = nullptr;
+    about_program *about_dialog_ = nullptr;
+    filter_photo *filter_dialog = nullptr;
+    add_patient *patient_dialog = nullptr;
+    add_atlas_record *atlas_dialog = nullptr;
+    add_description *description_dialog_ = nullptr;
+    compare_images *compare_dialog = nullptr;
+    add_act *act_dialog = nullptr;
+    database_settings *users_dialog_ = nullptr;
+    Preview *preview_dialog_ = nullptr;
+    keyboard_settings *shortcut_dialog_ = nullptr;
+    post_client *mail_client_ = nullptr;
+    SettingsMenu *settings_menu_ = nullptr;
+    slider_camera *camera_panel_ = nullptr;
+    slider_images *patient_images_panel_ = nullptr;
+    slider_images *act_images_panel_ = nullptr;
+    QActionGroup *atlas_group_ = nullptr;
+    QActionGroup *microphone_group = nullptr;
+    // The shortcut dialog's table, as last published (owned by the dialog).
+    key_combinations *key_table = nullptr;
+    // Roots of series filed since the last refill, by series number.
+    QMap<int, DataPreviewItem *> serie_roots;
+    bool serie_check_sync_active = false;
+    bool voice_control_on = false;
+    int light_balance = 0;
+    int light_total_bright = 100;
+    int light_left_bright = 50;
+    int light_right_bright = 50;
     // Library views. The worker hands over a new table model with every
     // fill; the window owns it from then on.
     PatientsTableModel *patients_table_model = nullptr;

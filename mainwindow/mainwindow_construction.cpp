@@ -3,6 +3,9 @@
 
 #include "authorization.h"
 #include "camera.h"
+#include "database_settings.h"
+#include "keyboard_settings.h"
+#include "post_client.h"
 #include "clicked_graphics_view.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -13,6 +16,16 @@
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
 #include "speech_server.h"
+#include "about_program.h"
+#include "add_act.h"
+#include "add_atlas_record.h"
+#include "add_description.h"
+#include "add_patient.h"
+#include "compare_images.h"
+#include "filter_photo.h"
+#include "patient_window.h"
+#include "preview.h"
+#include "update_program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,27 +66,43 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     build_frame();
     current_act_type = 1;
     create_overlays();
+    create_dialogs();
     connect_db_read_slots(db_worker);
     connect_db_write_slots(db_worker);
-    // From here on a later login refreshes the views; the start-up one did
-    // not need to, the first fill below does it.
+    // From here on a later login refreshes the views and the users dialog;
+    // the start-up one did not need to, the first fill below does it.
     connect(auth_dialog, &authorization::update_content, this, &MainWindow::update_content);
+    connect(auth_dialog, &authorization::update_content, users_dialog_, &database_settings::prepare_form);
+
+    shortcut_dialog_ = new keyboard_settings;
+    connect(shortcut_dialog_, &keyboard_settings::key_combinations_have_been_updated, this,
+            &MainWindow::update_key_combinations);
 
     create_camera_view();
     prepare_first_cam_scene();
     start_camera_worker();
     customize_tabBar();
     start_voice_server();
+    mail_client_ = new post_client;
+    build_settings_menu();
     create_media_models();
-    customize_library_views();
+
+    customize_pageCamera();
+    customize_pagePhoto();
+    customize_pagePatients();
+    customize_pageAtlas();
+    customize_pageCompare();
     load_menu_settings();
+    customize_lightControllers();
+    connect_pelco_ports();
+    shortcut_dialog_->send_key_combinations();
     create_shortcuts();
+    create_timers();
 
     QFontDatabase::addApplicationFont(QStringLiteral("/fonts/segoe_ui/segoeui.ttf"));
     const QFont table_font(QStringLiteral("Segoe UI"), 10);
     ui->tablePatients->setFont(table_font);
     ui->tableActs->setFont(table_font);
-    hold_timer.setInterval(150);
 
     if (update_enabled)
         emit getting_update_version();
@@ -90,6 +119,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     Q_UNUSED(titled)
 
     connect_volume_watcher();
+    refresh_audiodevices_list();
+    refresh_atlass_list();
+    customize_pageUsb();
     customize_pageNegatoscope();
     fully_built = true;
 }
@@ -112,6 +144,19 @@ MainWindow::~MainWindow()
     // What the program keeps until it ends goes with the window, so nothing
     // outlives the objects it refers to.
     delete voice_server;
+    delete mail_client_;
+    delete shortcut_dialog_;
+    delete preview_dialog_;
+    delete users_dialog_;
+    delete act_dialog;
+    delete compare_dialog;
+    delete description_dialog_;
+    delete atlas_dialog;
+    delete patient_dialog;
+    delete filter_dialog;
+    delete about_dialog_;
+    delete patient_monitor;
+    delete upd_dialog;
     delete save_progress;
     delete auth_dialog;
     delete waiting_widget;
@@ -204,6 +249,7 @@ void MainWindow::create_camera_view()
     first_cam_view->setStyleSheet(QStringLiteral("background-color: white;"));
     first_cam_view->setFrameShape(QFrame::NoFrame);
     connect(first_cam_view, &clickedGraphicsView::graphicsViewDoubleClickEvent, this, &MainWindow::change_fullscreen);
+    connect(first_cam_view, &clickedGraphicsView::graphicsViewWheelEvent, this, &MainWindow::on_cameraView_zoom);
     ui->widgetFullscreen->hide();
     ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
 
@@ -214,7 +260,7 @@ void MainWindow::create_camera_view()
     snap_button->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: rgb(188, 107, 60); image: url(:icons/icons/buttons/snap-white.png); "
         "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
-    connect(snap_button, &QPushButton::clicked, this, &MainWindow::send_snap_request);
+    connect(snap_button, &QPushButton::clicked, this, &MainWindow::on_buttonCameraSnap_clicked);
     snap_button->hide();
 }
 
@@ -224,16 +270,11 @@ void MainWindow::start_camera_worker()
     cam_thread->setObjectName(QStringLiteral("camera"));
     first_cam = new camera(0);
     fps_timer.setInterval(1000);
+    connect(&fps_timer, &QTimer::timeout, this, &MainWindow::reset_cam_fps);
+    connect(&record_timer, &QTimer::timeout, this, &MainWindow::record_cam_frame);
     first_cam->moveToThread(cam_thread);
-
-    bool ok = true;
-    ok &= bool(connect(first_cam, &camera::send_frame, this, &MainWindow::display_first_cam_frame));
-    ok &= bool(connect(first_cam, &camera::send_snap, this, &MainWindow::get_cam_snap));
-    ok &= bool(connect(this, &MainWindow::send_first_cam_frame_procceed, first_cam, &camera::confirm_frame_procceed));
-    ok &= bool(connect(this, &MainWindow::send_snap_request, first_cam, &camera::make_snap));
-    ok &= bool(connect(this, &MainWindow::reset_cam_ROI_request, first_cam, &camera::reset_cam_ROI));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    connect_camera_signals(first_cam);
+    connect_camera_slots(first_cam);
     cam_thread->start(QThread::InheritPriority);
 }
 
@@ -251,19 +292,22 @@ void MainWindow::start_voice_server()
     voice_thread_->setObjectName(QStringLiteral("voice"));
     voice_server->moveToThread(voice_thread_);
     voice_thread_->start(QThread::InheritPriority);
+    connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand);
 }
 
 void MainWindow::create_media_models()
 {
     recent_media_model = new QStandardItemModel;
     patient_media_model = new QStandardItemModel;
+    connect(recent_media_model, &QStandardItemModel::itemChanged, this, &MainWindow::reset_serie_check_flags);
 }
 
-void MainWindow::create_shortcuts()
+void MainWindow::create_timers()
 {
-    escape_shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape_shortcut->setContext(Qt::WindowShortcut);
-    connect(escape_shortcut, &QShortcut::activated, this, &MainWindow::exit_fullscreen);
+    connect(&slideshow_timer, &QTimer::timeout, this, &MainWindow::show_slideshowGalleryImage);
+    connect(&snap_series_timer, &QTimer::timeout, this, &MainWindow::snapSeries_make);
+    hold_timer.setInterval(150);
+    connect(&hold_timer, &QTimer::timeout, this, &MainWindow::on_buttonHold_timer_tick);
 }
 
 void MainWindow::stop_worker_threads()

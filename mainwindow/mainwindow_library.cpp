@@ -15,6 +15,7 @@
 #include "non_hierarchical_proxy_model.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "pop_up_widget.h"
+#include "slider_images.h"
 #include "studies_table_model.h"
 
 #include <QGraphicsPixmapItem>
@@ -52,14 +53,20 @@ int rounded(double value)
 
 } // namespace
 
-void MainWindow::customize_library_views()
+namespace {
+
+void give_scene(QGraphicsView *view)
 {
     // Each picture pane draws into a scene of its own.
-    for (QGraphicsView *view : {ui->viewGalleryImage, ui->viewDiagnosisImage, ui->viewAtlasCmpImage,
-                                ui->viewCmpImage1, ui->viewCmpImage2}) {
-        if (!view->scene())
-            view->setScene(new QGraphicsScene(view));
-    }
+    if (!view->scene())
+        view->setScene(new QGraphicsScene(view));
+}
+
+} // namespace
+
+void MainWindow::customize_pagePhoto()
+{
+    give_scene(ui->viewGalleryImage);
 
     // Gallery of the photo page: every kind of item, oldest first.
     gallery_proxy = new HierarchicalListSortFilterProxyModel;
@@ -90,7 +97,10 @@ void MainWindow::customize_library_views()
     camera_media_proxy->setSourceModel(recent_media_model);
     camera_media_proxy->sort(0, Qt::DescendingOrder);
     ui->treeRecentMedia->setModel(camera_media_proxy);
+}
 
+void MainWindow::customize_pagePatients()
+{
     // The chosen patient's pictures, flat, and those of the chosen study.
     patient_media_flat_model = new NonHierarchicalProxyModel(this);
     patient_media_flat_model->setSourceModel(patient_media_model);
@@ -102,6 +112,31 @@ void MainWindow::customize_library_views()
         (*filter)->setSourceModel(patient_media_flat_model);
     }
     act_images_filter->filter_by_act = true;
+
+    // The two sliding strips under the tables: the patient's pictures and
+    // those of the chosen study.
+    patient_images_panel_ = new slider_images(ui->widgetPatients);
+    ui->widgetPatients->layout()->addWidget(patient_images_panel_);
+    act_images_panel_ = new slider_images(ui->widgetActs);
+    ui->widgetActs->layout()->addWidget(act_images_panel_);
+}
+
+void MainWindow::customize_pageAtlas()
+{
+    give_scene(ui->viewDiagnosisImage);
+    give_scene(ui->viewAtlasCmpImage);
+}
+
+void MainWindow::customize_pageCompare()
+{
+    give_scene(ui->viewCmpImage1);
+    give_scene(ui->viewCmpImage2);
+}
+
+void MainWindow::customize_pageUsb()
+{
+    connect(this, &MainWindow::usbDrivePlugUnplug, this, &MainWindow::updateUsbDrives);
+    updateUsbDrives();
 }
 
 QGraphicsScene *MainWindow::pane_scene(database::TargetName target) const
@@ -140,6 +175,7 @@ void MainWindow::update_media_data()
     // The items go with the rows; the answers of a fill still on its way
     // land in the emptied model.
     recent_media_model->removeRows(0, recent_media_model->rowCount());
+    serie_roots.clear(); // the roots went with the rows
     fetched_items.remove(database::gallery_view);
     ui->viewGalleryImage->scene()->clear();
     ui->labelGalleryImageName->setText(QString());

@@ -62,10 +62,10 @@ void MainWindow::connect_db_warnings(database *db)
 
 void MainWindow::connect_db_read_slots(database *db)
 {
-    // Requests whose answers shared by several receivers carry the
-    // requester's target; each receiver acts on its own only. The dialogs
-    // that share these answers connect themselves when they are built.
+    // Requests whose answers are shared by several receivers carry the
+    // requester's target; each receiver acts on its own only.
     using target = database::TargetName;
+    connect_dialogs_read_slots(db);
     bool ok = true;
     ok &= bool(connect(this, &MainWindow::getting_combined_serie_img, db, &database::get_combined_serie_img));
     ok &= bool(connect(this, &MainWindow::getting_img, db, &database::get_img));
@@ -89,12 +89,14 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(db, &database::illustration_atlas_get_succeed, this,
                        &MainWindow::on_illustrationAtlas_getSucceed));
     ok &= bool(connect(this, &MainWindow::getting_update_version, db, &database::get_update_version));
+    ok &= bool(connect(db, &database::update_version_recieved, this, &MainWindow::on_upd_version_recieved));
     Q_ASSERT(ok);
     Q_UNUSED(ok)
 }
 
 void MainWindow::connect_db_write_slots(database *db)
 {
+    connect_dialogs_write_slots(db);
     bool ok = true;
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
     ok &= bool(connect(this, &MainWindow::deleting_atlas_record, db, &database::delete_atlas_record));
@@ -108,11 +110,17 @@ void MainWindow::connect_db_write_slots(database *db)
     ok &= bool(connect(this, &MainWindow::deleting_act, db, &database::delete_act));
     ok &= bool(connect(db, &database::delete_act_succeed, this, &MainWindow::on_act_deleteSucceed));
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
+    ok &= bool(connect(db, &database::save_img_to_db_succeed, this, &MainWindow::on_save_img_to_db_succeed));
+    ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
     ok &= bool(connect(this, &MainWindow::deleting_selected_media_data, db, &database::delete_selected_media_data));
+    ok &= bool(connect(db, &database::selected_media_data_deleted, this,
+                       &MainWindow::on_selected_media_data_deleted));
     ok &= bool(connect(this, &MainWindow::deleting_media_data, db, &database::delete_media_data));
+    ok &= bool(connect(db, &database::media_data_deleted, this, &MainWindow::on_media_data_deleted));
     ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
                        &SaveDeleteProgressWidget::setProgressValue));
     ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));
+    ok &= bool(connect(db, &database::save_video_preview_succeed, this, &MainWindow::on_save_video_preview_succeed));
     Q_ASSERT(ok);
     Q_UNUSED(ok)
 }

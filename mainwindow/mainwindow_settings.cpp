@@ -4,21 +4,56 @@
 #include "camera.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
+#include "settings_menu.h"
+#include "slider_camera.h"
+#include "slider_images.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
+
+namespace {
+
+// The twelve sections of the camera panel in the order of their keys.
+using section_setter = void (slider_camera::*)(bool);
+using section_getter = bool (slider_camera::*)() const;
+struct panel_section
+{
+    section_setter set;
+    section_getter get;
+};
+
+const panel_section panel_sections[12] = {
+    {&slider_camera::set_captionPhoto_checked, &slider_camera::is_captionPhoto_checked},
+    {&slider_camera::set_captionSeriesPhotos_checked, &slider_camera::is_captionSeriesPhotos_checked},
+    {&slider_camera::set_buttonPatientScreen_checked, &slider_camera::is_buttonPatientScreen_checked},
+    {&slider_camera::set_buttonTouptekSettings_checked, &slider_camera::is_buttonTouptekSettings_checked},
+    {&slider_camera::set_captionExposureGain_checked, &slider_camera::is_captionExposureGain_checked},
+    {&slider_camera::set_captionWhiteBalance_checked, &slider_camera::is_captionWhiteBalance_checked},
+    {&slider_camera::set_captionColor_checked, &slider_camera::is_captionColor_checked},
+    {&slider_camera::set_captionRotate_checked, &slider_camera::is_captionRotate_checked},
+    {&slider_camera::set_captionFlip_checked, &slider_camera::is_captionFlip_checked},
+    {&slider_camera::set_captionZoom_checked, &slider_camera::is_captionZoom_checked},
+    {&slider_camera::set_captionProfile_checked, &slider_camera::is_captionProfile_checked},
+    {&slider_camera::set_captionRedLevel_checked, &slider_camera::is_captionRedLevel_checked},
+};
+
+} // namespace
 
 void MainWindow::load_menu_settings()
 {
     // The camera page starts without a camera.
-    for (QWidget *button : {static_cast<QWidget *>(ui->buttonCameraFreeze), static_cast<QWidget *>(ui->buttonCameraSnap),
-                            static_cast<QWidget *>(ui->buttonStartSnapSeries), static_cast<QWidget *>(ui->buttonVideoGrab),
-                            static_cast<QWidget *>(ui->buttonCameraFilter_R), static_cast<QWidget *>(ui->buttonCameraFilter_G),
-                            static_cast<QWidget *>(ui->buttonCameraFilter_B), static_cast<QWidget *>(ui->buttonCameraZoomIn),
-                            static_cast<QWidget *>(ui->buttonCameraZoomOut), static_cast<QWidget *>(ui->buttonCameraMoveUp),
-                            static_cast<QWidget *>(ui->buttonCameraMoveDown), static_cast<QWidget *>(ui->buttonCameraMoveRight),
-                            static_cast<QWidget *>(ui->buttonCameraMoveLeft)})
+    // The panel's patient-screen button stays usable: the patient's screen
+    // can be switched without a camera.
+    for (QWidget *button : {camera_panel_->get_buttonSnap(), camera_panel_->get_buttonVideoGrab(),
+                            camera_panel_->get_buttonStartSeries(), camera_panel_->get_buttonCameraFreeze(),
+                            camera_panel_->get_buttonGreenFilter()})
+        button->setEnabled(false);
+    for (QWidget *button : camera_frame_buttons())
         button->setEnabled(false);
     ui->buttonVoiceControl->setEnabled(true);
     ui->widgetNormalScreen->hide();
@@ -29,43 +64,83 @@ void MainWindow::load_menu_settings()
     embed_date_time_enabled = settings.embed_date_time;
     update_enabled = settings.update_enabled;
     auto_login = settings.auto_login;
+    settings_menu_->auto_login_action()->setChecked(auto_login);
 
     if (settings.full_screen_mode)
         frameless->showMaximized();
 
+    patient_images_panel_->setShown(settings.show_patient_images);
+    act_images_panel_->setShown(settings.show_act_images);
+
+    camera_panel_->get_spinBoxInterval()->setValue(double(settings.take_seq_interval));
+    camera_panel_->get_spinBoxNumPhotos()->setValue(settings.take_seq_number_of_images);
     ui->spinBoxSlideshowInterval->setValue(double(settings.slideshow_interval));
+    // Checking the panel's box switches voice control on through the box's
+    // own connection.
+    camera_panel_->get_checkBoxVoiceComandsOnOff()->setChecked(settings.voice_enabled);
+    settings_menu_->voice_enabled_action()->setChecked(settings.voice_enabled);
     microphone_number = settings.microphone_number;
+
+    light_balance = settings.light_balance;
+    light_total_bright = settings.light_total_bright;
+    light_left_bright = settings.light_left_bright;
+    light_right_bright = settings.light_right_bright;
+
+    settings_menu_->updates_auto_check_action()->setChecked(update_enabled);
+
+    camera_panel_->set_buttonCameraStatus_checked(true);
+    camera_panel_->refresh_cameraStatus_section();
+    camera_panel_->set_buttonPhotoAndResolution_checked(true);
+    camera_panel_->set_captionResolution_checked(true);
+    for (size_t i = 0; i < settings.sections.size(); ++i)
+        (camera_panel_->*panel_sections[i].set)(settings.sections[i]);
 
     current_compression_level = settings.compression_level;
     current_image_format = settings.format_images;
+    settings_menu_->format_jpg_action()->setChecked(current_image_format == 0);
+    settings_menu_->format_bmp_action()->setChecked(current_image_format != 0);
+    settings_menu_->save_disk_action()->setChecked(save_to_disk_enabled);
+    settings_menu_->save_datetime_action()->setChecked(embed_date_time_enabled);
 
     // The saved camera kind is reopened once the event loop runs.
-    if (settings.type_camera >= camera_toupcam && settings.type_camera <= camera_sg) {
-        const camera_type kind = static_cast<camera_type>(settings.type_camera);
-        QTimer::singleShot(20, this, [this, kind] {
-            camera *cam = first_cam;
-            if (cam && cam->camType() != kind)
-                QMetaObject::invokeMethod(cam, [cam, kind] { cam->set_cam_type_value(kind); }, Qt::QueuedConnection);
-        });
-    }
+    if (const auto reopen = camera_kind_slots().value(static_cast<camera_type>(settings.type_camera)))
+        QTimer::singleShot(20, this, reopen);
 }
 
 void MainWindow::save_menu_settings()
 {
     menu_settings_values values = settings;
-    values.slideshow_interval = float(ui->spinBoxSlideshowInterval->value());
+    for (size_t i = 0; i < values.sections.size(); ++i)
+        values.sections[i] = (camera_panel_->*panel_sections[i].get)();
+    values.voice_enabled = camera_panel_->get_checkBoxVoiceComandsOnOff()->isChecked();
     values.microphone_number = microphone_number;
+    values.take_seq_interval = float(camera_panel_->get_spinBoxInterval()->value());
+    values.take_seq_number_of_images = camera_panel_->get_spinBoxNumPhotos()->value();
+    values.slideshow_interval = float(ui->spinBoxSlideshowInterval->value());
+
+    values.light_total_bright = light_total_bright;
+    values.light_left_bright = light_left_bright;
+    values.light_right_bright = light_right_bright;
+    values.light_balance = light_balance;
+
     values.full_screen_mode = frameless ? frameless->isMaximized() || (fullscreen && was_maximized) : settings.full_screen_mode;
+    values.show_act_images = act_images_panel_->isShown();
+    values.show_patient_images = patient_images_panel_->isShown();
     values.width_screen = normal_width;
     values.height_screen = normal_height;
-    // No camera entry of the settings menu is checked before that menu
-    // exists: the stored kind stays.
+    // The first checked camera entry; with none checked the stored kind stays.
     values.type_camera = -1;
+    for (camera_type kind : SettingsMenu::camera_entry_order()) {
+        if (settings_menu_->camera_action(kind)->isChecked()) {
+            values.type_camera = kind;
+            break;
+        }
+    }
     values.format_images = current_image_format;
     values.save_to_disk = save_to_disk_enabled;
     values.embed_date_time = embed_date_time_enabled;
     values.compression_level = current_compression_level;
     values.update_enabled = update_enabled;
-    values.auto_login = auto_login;
+    values.auto_login = settings_menu_->auto_login_action()->isChecked();
     write_menu_settings(menu_settings_file_path(), values);
 }

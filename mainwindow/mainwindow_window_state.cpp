@@ -7,6 +7,7 @@
 #include "frameless_window_manager.h"
 #include "message_presenter.h"
 #include "page_manager.h"
+#include "patient_window.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -18,6 +19,9 @@
 
 void MainWindow::on_widgetPages_currentChanged(int index)
 {
+    route_arrow_shortcuts(index);
+    if (index == 0)
+        return;
     if (index == 3 || index == 4) {
         int id = -1;
         int src = -1;
@@ -84,11 +88,16 @@ void MainWindow::remember_normal_size()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    on_buttonMainLightsOff_clicked();
     event->ignore();
     // The screen goes back to its own brightness whatever page was shown.
     restore_negatoscope_brightness();
     QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
     QTimer::singleShot(10, this, &QWidget::hide);
+    if (patient_monitor && patient_monitor->isVisible()) {
+        patient_monitor->clear_screen();
+        patient_monitor->close();
+    }
 }
 
 void MainWindow::update_content()

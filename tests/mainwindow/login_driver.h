@@ -96,10 +96,13 @@ private:
 
 // A window on empty databases, built and signed in as the administrator
 // through the login dialog.
-inline std::unique_ptr<MainWindow> open_window_as_admin()
+// adjust_menu, when given, changes menu_settings.ini before the window reads it.
+inline std::unique_ptr<MainWindow> open_window_as_admin(const std::function<void()> &adjust_menu = {})
 {
     pg_window_setup::prepare_installation();
     pg_window_setup::write_menu(false);
+    if (adjust_menu)
+        adjust_menu();
     LoginDriver driver;
     driver.start({LoginDriver::sign_in(QStringLiteral("admin"), pg_window_setup::admin_password)});
     return std::make_unique<MainWindow>();

@@ -1,0 +1,174 @@
+// The settings button's menu: the entries the window answers itself, the
+// atlas choice and the about dialog.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "about_program.h"
+#include "action_combo_box_widget.h"
+#include "database_settings.h"
+#include "globals.h"
+#include "keyboard_settings.h"
+#include "mail_settings.h"
+#include "settings_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QMenu>
+#include <QSettings>
+
+void MainWindow::build_settings_menu()
+{
+    settings_menu_ = new SettingsMenu(this, language_chooser);
+    settings_menu_->setParent(this);
+    SettingsMenu *menu = settings_menu_;
+
+    bool ok = true;
+    ok &= bool(connect(menu->database_settings_action(), &QAction::triggered, users_dialog_,
+                       &database_settings::prepare_form));
+    ok &= bool(connect(menu->keyboard_settings_action(), &QAction::triggered, shortcut_dialog_,
+                       &keyboard_settings::exec));
+    for (camera_type kind : SettingsMenu::camera_entry_order())
+        ok &= bool(connect(menu->camera_action(kind), &QAction::triggered, this, camera_kind_slots().value(kind)));
+
+    // Choosing a port opens the head there; the head's state shows beside it.
+    ActionComboBoxWidget *port = menu->port_entry();
+    ok &= bool(connect(port->comboBox(), &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        if (name.isEmpty())
+            return;
+        pelco_camera.open_port(name);
+        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
+        file.setIniCodec("UTF-8");
+        file.setValue(QStringLiteral("LastUsedPort"), name);
+    }));
+    ok &= bool(connect(&pelco_camera, &PelcoDCamera::connected, port, &ActionComboBoxWidget::connected));
+    ok &= bool(connect(&pelco_camera, &PelcoDCamera::disconnected, port, &ActionComboBoxWidget::disconnected));
+
+    ok &= bool(connect(menu->format_jpg_action(), &QAction::triggered, this, &MainWindow::on_action_formatJPG_triggered));
+    ok &= bool(connect(menu->format_bmp_action(), &QAction::triggered, this, &MainWindow::on_action_formatBMP_triggered));
+    ok &= bool(connect(menu->save_disk_action(), &QAction::triggered, this, &MainWindow::on_action_saveDisk_triggered));
+    ok &= bool(connect(menu->save_datetime_action(), &QAction::triggered, this,
+                       &MainWindow::on_action_saveDatetime_triggered));
+    ok &= bool(connect(menu->updates_auto_check_action(), &QAction::triggered, this,
+                       &MainWindow::on_action_updatesAutoCheck_triggered));
+    ok &= bool(connect(menu->voice_enabled_action(), &QAction::triggered, this,
+                       &MainWindow::on_buttonVoiceControl_clicked));
+    ok &= bool(connect(menu->refresh_devices_action(), &QAction::triggered, this,
+                       &MainWindow::refresh_audiodevices_list));
+    atlas_group_ = menu->first_atlas_group();
+    ok &= bool(connect(atlas_group_, &QActionGroup::triggered, this, &MainWindow::select_Atlas));
+    ok &= bool(connect(menu->email_action(), &QAction::triggered, this, &MainWindow::on_action_Emailtriggered));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+
+    ui->buttonSettings->setMenu(menu->menu());
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetSettings);
+    shadow->setBlurRadius(5);
+    shadow->setOffset(0, 0);
+    ui->widgetSettings->setGraphicsEffect(shadow);
+}
+
+void MainWindow::on_action_Emailtriggered()
+{
+    auto *dialog = new mailSettings;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void MainWindow::on_action_saveDisk_triggered(bool checked)
+{
+    save_to_disk_enabled = checked;
+}
+
+void MainWindow::on_action_saveDatetime_triggered(bool checked)
+{
+    embed_date_time_enabled = checked;
+}
+
+void MainWindow::on_action_formatJPG_triggered()
+{
+    settings_menu_->format_jpg_action()->setChecked(true);
+    settings_menu_->format_bmp_action()->setChecked(false);
+    current_image_format = 0;
+}
+
+void MainWindow::on_action_formatBMP_triggered()
+{
+    settings_menu_->format_jpg_action()->setChecked(false);
+    settings_menu_->format_bmp_action()->setChecked(true);
+    current_image_format = 1;
+}
+
+void MainWindow::on_buttonSettings_pressed()
+{
+    ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-blue.png")));
+    ui->buttonSettings->showMenu();
+    ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-gray.png")));
+}
+
+void MainWindow::on_buttonSettings_released()
+{
+    ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-gray.png")));
+}
+
+void MainWindow::on_buttonSettings_clicked()
+{
+    ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-gray.png")));
+}
+
+void MainWindow::on_buttonRef_clicked()
+{
+    about_dialog_->exec();
+}
+
+void MainWindow::on_action_updatesAutoCheck_triggered()
+{
+    update_enabled = !update_enabled;
+    settings_menu_->updates_auto_check_action()->setChecked(update_enabled);
+}
+
+void MainWindow::on_auto_update_value_changed(bool value)
+{
+    if (value == update_enabled)
+        return;
+    update_enabled = value;
+    if (settings_menu_)
+        settings_menu_->updates_auto_check_action()->setChecked(value);
+}
+
+void MainWindow::select_Atlas(QAction *atlasnum)
+{
+    if (!atlas_group_ || !atlasnum)
+        return;
+    const QList<QAction *> entries = atlas_group_->actions();
+    for (QAction *entry : entries)
+        entry->setChecked(false);
+    atlasnum->setCheckable(true);
+    atlasnum->setChecked(true);
+    for (int position = 0; position < entries.size(); ++position) {
+        if (entries.at(position)->text() != atlasnum->text())
+            continue;
+        if (position == 0)
+            emit filling_table_atlas();
+        else
+            emit filling_table_atlas(atlasnum->text());
+        return;
+    }
+}
+
+void MainWindow::refresh_atlass_list()
+{
+    // A new group of the same six entries becomes the current one; the menu
+    // keeps showing its first six.
+    auto *group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const QString &name : SettingsMenu::atlas_names()) {
+        QAction *action = group->addAction(name);
+        action->setCheckable(true);
+    }
+    group->actions().constFirst()->setChecked(true);
+    connect(group, &QActionGroup::triggered, this, &MainWindow::select_Atlas);
+    atlas_group_ = group;
+}
