@@ -4,10 +4,8 @@
 // worker object, never started, is wired exactly as the window wires the
 // real one and emits chosen answers.
 
-#include "fake_platform.h"
-#include "login_driver.h"
+#include "admin_window_fixture.h"
 #include "pg_window_setup.h"
-#include "recording_presenter.h"
 
 #include "atlas_sort_filter_proxy_model.h"
 #include "data_folder.h"
@@ -45,16 +43,11 @@ QColor shown_colour(QGraphicsScene *scene)
 
 } // namespace
 
-class TestMainWindowLibrary : public QObject
+class TestMainWindowLibrary : public QObject, private AdminWindowFixture
 {
     Q_OBJECT
 
 private:
-    FakePlatform platform;
-    std::unique_ptr<RecordingPresenter> presenter;
-    std::unique_ptr<MainWindow> w;
-
-    Ui::MainWindow *ui() const { return w->form(); }
 
     int test_patient_row() const
     {
@@ -88,15 +81,13 @@ private slots:
         QVERIFY(ensure_data_folders());
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
-        presenter = std::make_unique<RecordingPresenter>();
-        w = open_window_as_admin();
+        open_admin_window();
         QVERIFY(w->is_logged_in());
     }
 
     void cleanupTestCase()
     {
-        w.reset();
-        presenter.reset();
+        close_admin_window();
     }
 
     void login_fills_patients_table()

@@ -3,10 +3,8 @@
 // camera kind, the patient screen, drive notices and the orderly power-off.
 // The desktop services are fakes; the database is the suite's cluster.
 
-#include "fake_platform.h"
-#include "login_driver.h"
+#include "admin_window_fixture.h"
 #include "pg_window_setup.h"
-#include "recording_presenter.h"
 
 #include "camera.h"
 #include "clicked_graphics_view.h"
@@ -25,16 +23,11 @@
 #include <QtTest>
 #include <memory>
 
-class TestMainWindowNavigation : public QObject
+class TestMainWindowNavigation : public QObject, private AdminWindowFixture
 {
     Q_OBJECT
 
 private:
-    FakePlatform platform;
-    std::unique_ptr<RecordingPresenter> presenter;
-    std::unique_ptr<MainWindow> w;
-
-    Ui::MainWindow *ui() const { return w->form(); }
 
     bool camera_view_in(QWidget *holder) const
     {
@@ -58,8 +51,7 @@ private slots:
         QVERIFY(ensure_data_folders());
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
-        presenter = std::make_unique<RecordingPresenter>();
-        w = open_window_as_admin();
+        open_admin_window();
         QVERIFY(w->is_logged_in());
         // No camera has connected yet: the caption names the program.
         QCOMPARE(w->caption_title(), QStringLiteral("Orvanta"));
@@ -67,8 +59,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        w.reset();
-        presenter.reset();
+        close_admin_window();
     }
 
     void init()

@@ -4,10 +4,8 @@
 // menu's own entries, the gallery's answers to stored and refused pictures,
 // the arrow keys by page and the change of user.
 
-#include "fake_platform.h"
-#include "login_driver.h"
+#include "admin_window_fixture.h"
 #include "pg_window_setup.h"
-#include "recording_presenter.h"
 
 #include "about_program.h"
 #include "add_act.h"
@@ -85,16 +83,11 @@ QImage *grey_picture()
 
 } // namespace
 
-class TestMainWindowWiring : public QObject
+class TestMainWindowWiring : public QObject, private AdminWindowFixture
 {
     Q_OBJECT
 
 private:
-    FakePlatform platform;
-    std::unique_ptr<RecordingPresenter> presenter;
-    std::unique_ptr<MainWindow> w;
-
-    Ui::MainWindow *ui() const { return w->form(); }
     SettingsMenu *menu() const { return w->settings_menu(); }
 
     QShortcut *shortcut(Qt::Key key) const
@@ -112,15 +105,13 @@ private slots:
         QVERIFY(ensure_data_folders());
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
-        presenter = std::make_unique<RecordingPresenter>();
-        w = open_window_as_admin(write_saved_state);
+        open_admin_window(write_saved_state);
         QVERIFY(w->is_logged_in());
     }
 
     void cleanupTestCase()
     {
-        w.reset();
-        presenter.reset();
+        close_admin_window();
     }
 
     void every_dialog_and_panel_is_built()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "fake_platform.h"
+#include "login_driver.h"
+#include "recording_presenter.h"
+#include "ui_mainwindow.h"
+
+#include <memory>
+
+// What a test program of the signed-in main window holds for its whole run:
+// recorded desktop services and message boxes, and the administrator's
+// window on empty databases. A second base of the test class.
+class AdminWindowFixture
+{
+protected:
+    // adjust_menu, when given, changes menu_settings.ini before the window
+    // reads it.
+    void open_admin_window(const std::function<void()> &adjust_menu = {})
+    {
+        presenter = std::make_unique<RecordingPresenter>();
+        w = open_window_as_admin(adjust_menu);
+    }
+
+    void close_admin_window()
+    {
+        w.reset();
+        presenter.reset();
+    }
+
+    Ui::MainWindow *ui() const { return w->form(); }
+
+    FakePlatform platform;
+    std::unique_ptr<RecordingPresenter> presenter;
+    std::unique_ptr<MainWindow> w;
+};
