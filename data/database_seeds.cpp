@@ -6,6 +6,8 @@
 
 #include "database.h"
 
+#include "atlas_names.h"
+
 #include "data_folder.h"
 #include "globals.h"
 #include "installation_settings.h"
@@ -25,11 +27,8 @@ namespace {
 
 const char *const unique_violation = "23505";
 
-const char *const built_in_atlases[] = {
-    "Атлас по гинекологии", "Атлас по дерматологии", "Атлас по проктологии", "Атлас по эндоскопии",
-    "Атлас по оториноларингологии",
-};
-const int atlas_count = 5;
+const auto &built_in_atlases = built_in_atlas_names;
+const int atlas_count = int(built_in_atlas_names.size());
 
 // A stored digest is always 32 hex digits, so this value can never match a
 // login attempt: an account seeded without an installation password stays

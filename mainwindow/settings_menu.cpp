@@ -1,6 +1,7 @@
 #include "settings_menu.h"
 
 #include "action_combo_box_widget.h"
+#include "atlas_names.h"
 #include "globals.h"
 #include "language_chooser.h"
 #include "spin_box_action.h"
@@ -96,9 +97,10 @@ const QList<camera_type> &SettingsMenu::camera_entry_order()
 
 QStringList SettingsMenu::atlas_names()
 {
-    return {tr_window("Общий Атлас"),           tr_window("Атлас по гинекологии"),
-            tr_window("Атлас по дерматологии"), tr_window("Атлас по проктологии"),
-            tr_window("Атлас по эндоскопии"),   tr_window("Атлас по оториноларингологии")};
+    QStringList names = {tr_window("Общий Атлас")};
+    for (const char *name : built_in_atlas_names)
+        names << tr_window(name);
+    return names;
 }
 
 QAction *SettingsMenu::add_checkable(QMenu *parent, const QString &text)

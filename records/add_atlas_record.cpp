@@ -1,4 +1,5 @@
 #include "add_atlas_record.h"
+#include "atlas_names.h"
 #include "ui_add_atlas_record.h"
 
 #include "dialog_frame.h"
@@ -14,11 +15,6 @@ namespace {
 // Positions of the record list the data layer fills.
 enum record_field { index_field = 0, diagnosis_field = 1, note_field = 2, picture_field = 3, atlas_field = 4 };
 
-// The names the data layer gives the atlases while settings.ini names none.
-const char *const default_atlas_names[add_atlas_record::atlas_count] = {
-    "Атлас по гинекологии", "Атлас по дерматологии", "Атлас по проктологии", "Атлас по эндоскопии",
-    "Атлас по оториноларингологии",
-};
 
 } // namespace
 
@@ -43,7 +39,7 @@ void add_atlas_record::read_atlas_names()
     for (int i = 0; i < atlas_count; ++i) {
         const QString key = QStringLiteral("atlas%1").arg(i + 1);
         ui->atlas_change_comboBox->addItem(
-            settings_value(key, QString::fromUtf8(default_atlas_names[i]), QStringLiteral("db_settings")).toString());
+            settings_value(key, QString::fromUtf8(built_in_atlas_names[size_t(i)]), QStringLiteral("db_settings")).toString());
     }
     ui->atlas_change_comboBox->setCurrentIndex(0);
 }

@@ -26,7 +26,7 @@ public:
     explicit add_atlas_record(QWidget *parent = nullptr);
     ~add_atlas_record() override;
 
-    static const int atlas_count = 5;
+    static const int atlas_count = 5; // built_in_atlas_names
 
 signals:
     // A record was stored; the main window reloads the atlas table.
