@@ -300,6 +300,24 @@ private slots:
         QFile::remove(path);
     }
 
+    void backup_that_cannot_be_written_is_reported()
+    {
+        database fake;
+        w->connect_db_write_slots(&fake);
+        presenter->messages.clear();
+        QStandardItemModel *model = w->recent_media();
+        const int rows = model->rowCount();
+        // A folder that does not exist under the images folder.
+        DataPreviewItem *item = picture_item(QStringLiteral("no-such-folder/refused"), -1);
+        emit fake.save_img_to_db_disk_backup(item, grey_picture());
+        QCOMPARE(presenter->messages.size(), 2);
+        QCOMPARE(presenter->messages.at(1).icon, QMessageBox::Warning);
+        QVERIFY(presenter->messages.at(1).text.contains(QStringLiteral("no-such-folder/refused_backup.bmp")));
+        // The picture's entry stays in the gallery.
+        QCOMPARE(model->rowCount(), rows + 1);
+        model->removeRows(rows, 1);
+    }
+
     void arrow_keys_follow_the_page()
     {
         QShortcut *right = shortcut(Qt::Key_Right);
