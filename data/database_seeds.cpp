@@ -27,7 +27,6 @@ namespace {
 
 const char *const unique_violation = "23505";
 
-const auto &built_in_atlases = built_in_atlas_names;
 const int atlas_count = int(built_in_atlas_names.size());
 
 // A stored digest is always 32 hex digits, so this value can never match a
@@ -266,7 +265,7 @@ bool database::seed_atlas_examples()
         QString atlas = examples.value(QStringLiteral("atlas")).toString();
         examples.endGroup();
         if (atlas.isEmpty())
-            atlas = QString::fromUtf8(built_in_atlases[0]);
+            atlas = QString::fromUtf8(built_in_atlas_names[0]);
         if (name.isEmpty())
             continue;
 
@@ -281,7 +280,7 @@ bool database::seed_atlas_examples()
 
         int atlas_number = 0;
         for (int i = 0; i < atlas_count; ++i) {
-            if (atlas == QString::fromUtf8(built_in_atlases[i]))
+            if (atlas == QString::fromUtf8(built_in_atlas_names[size_t(i)]))
                 atlas_number = i + 1;
         }
 
@@ -314,7 +313,7 @@ void database::sync_atlas_names(QSqlQuery &query)
     settings.beginGroup(QStringLiteral("db_settings"));
     for (int i = 0; i < atlas_count; ++i) {
         const QString key = QStringLiteral("atlas%1").arg(i + 1);
-        const QString display_name = settings.value(key, QString::fromUtf8(built_in_atlases[i])).toString();
+        const QString display_name = settings.value(key, QString::fromUtf8(built_in_atlas_names[size_t(i)])).toString();
         settings.setValue(key, display_name);
         bool prepared = query.prepare(
             QStringLiteral("UPDATE atlas SET atlas_name = :atlas_name WHERE atlas_number = :atlas_number"));

@@ -377,7 +377,8 @@ private:
     void restore_negatoscope_brightness();
     // camera page (mainwindow_camera_page.cpp)
     void prepare_first_cam_scene();
-    QList<QWidget *> camera_frame_buttons() const;
+    // The camera page's controls for a camera that is, or is not, connected.
+    void reset_cam_interface(bool value);
     void switch_camera_kind(camera_type kind);
     // The camera-kind slot of each kind 1 to 9.
     static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();

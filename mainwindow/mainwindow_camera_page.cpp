@@ -91,15 +91,34 @@ void MainWindow::set_first_cam_video_resolution(int width, int height)
 
 void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_id)
 {
-    Q_UNUSED(cam_id)
+    Q_UNUSED(cam_name)
+    if (cam_id == 0)
+        reset_cam_interface(is_connected);
+}
+
+void MainWindow::reset_cam_interface(bool value)
+{
     // Without a camera the page shows its message instead of the picture and
-    // offers nothing that needs a frame.
-    for (QWidget *button : camera_frame_buttons())
-        button->setEnabled(is_connected);
-    ui->widgetNormalScreen->setVisible(is_connected);
-    ui->widgetCameraMessage->setVisible(!is_connected);
-    if (!is_connected && !cam_name.isEmpty())
-        ui->labelCameraMessage->setText(tr("Камера не подключена: ") + cam_name);
+    // offers nothing that needs a frame. The panel's patient-screen button
+    // stays usable: the patient's screen can be switched without a camera.
+    for (QWidget *button : {camera_panel_->get_buttonSnap(), camera_panel_->get_buttonVideoGrab(),
+                            camera_panel_->get_buttonStartSeries(), camera_panel_->get_buttonCameraFreeze(),
+                            camera_panel_->get_buttonGreenFilter()})
+        button->setEnabled(value);
+    camera_panel_->get_buttonCameraFreeze()->setChecked(false);
+    camera_panel_->get_buttonGreenFilter()->setChecked(false);
+    ui->buttonCameraFreeze->setChecked(false);
+    for (QWidget *button : {static_cast<QWidget *>(ui->buttonCameraSnap), static_cast<QWidget *>(ui->buttonVideoGrab),
+                            static_cast<QWidget *>(ui->buttonCameraFreeze), static_cast<QWidget *>(ui->buttonStartSnapSeries),
+                            static_cast<QWidget *>(ui->buttonCameraFilter_R), static_cast<QWidget *>(ui->buttonCameraFilter_G),
+                            static_cast<QWidget *>(ui->buttonCameraFilter_B), static_cast<QWidget *>(ui->buttonCameraZoomIn),
+                            static_cast<QWidget *>(ui->buttonCameraZoomOut), static_cast<QWidget *>(ui->buttonCameraMoveUp),
+                            static_cast<QWidget *>(ui->buttonCameraMoveDown), static_cast<QWidget *>(ui->buttonCameraMoveRight),
+                            static_cast<QWidget *>(ui->buttonCameraMoveLeft)})
+        button->setEnabled(value);
+    ui->buttonVoiceControl->setEnabled(true);
+    ui->widgetNormalScreen->setVisible(value);
+    ui->widgetCameraMessage->setVisible(!value);
 }
 
 void MainWindow::set_wb_gain_min_max_values(int min, int max)
@@ -142,7 +161,8 @@ void MainWindow::on_cameraView_zoom(QWheelEvent *event)
 {
     if (!event)
         return;
-    QToolButton *button = event->angleDelta().y() > 0 ? ui->buttonCameraZoomIn : ui->buttonCameraZoomOut;
+    // One step per wheel event, whatever its size; no turn counts as in.
+    QToolButton *button = event->angleDelta().y() < 0 ? ui->buttonCameraZoomOut : ui->buttonCameraZoomIn;
     if (button->isEnabled())
         button->click();
 }
@@ -254,14 +274,6 @@ void MainWindow::onAvailablePortsChanged(QStringList ports)
         file.setValue(QStringLiteral("LastUsedPort"), ports.at(i));
     }
     file.endArray();
-}
-
-QList<QWidget *> MainWindow::camera_frame_buttons() const
-{
-    return {ui->buttonCameraFreeze,    ui->buttonCameraSnap,     ui->buttonStartSnapSeries, ui->buttonVideoGrab,
-            ui->buttonCameraFilter_R,  ui->buttonCameraFilter_G, ui->buttonCameraFilter_B,  ui->buttonCameraZoomIn,
-            ui->buttonCameraZoomOut,   ui->buttonCameraMoveUp,   ui->buttonCameraMoveDown,  ui->buttonCameraMoveRight,
-            ui->buttonCameraMoveLeft};
 }
 
 void MainWindow::customize_pageCamera()

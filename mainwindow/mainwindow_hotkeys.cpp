@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QShortcut>
 
@@ -103,13 +104,18 @@ void MainWindow::refresh_audiodevices_list()
 {
     if (!settings_menu_)
         return;
-    // A new exclusive group of the microphone entries; the recogniser's
-    // device list fills it once the voice server can list devices.
+    // A new exclusive group of the microphone entries. The recogniser's
+    // device list fills it once the voice server can list devices; until
+    // then no microphone is found.
+    if (camera_panel_)
+        camera_panel_->get_comboBoxMicrophones()->clear();
     QMenu *menu = settings_menu_->microphone_menu();
-    menu->clear();
     delete microphone_group;
     microphone_group = new QActionGroup(menu);
     microphone_group->setExclusive(true);
+    menu->clear();
+    QAction *none = menu->addAction(QStringLiteral("Не обнаружено"));
+    none->setData(-1);
 }
 
 void MainWindow::on_buttonHold_timer_tick()

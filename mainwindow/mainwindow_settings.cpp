@@ -47,17 +47,7 @@ const panel_section panel_sections[12] = {
 void MainWindow::load_menu_settings()
 {
     // The camera page starts without a camera.
-    // The panel's patient-screen button stays usable: the patient's screen
-    // can be switched without a camera.
-    for (QWidget *button : {camera_panel_->get_buttonSnap(), camera_panel_->get_buttonVideoGrab(),
-                            camera_panel_->get_buttonStartSeries(), camera_panel_->get_buttonCameraFreeze(),
-                            camera_panel_->get_buttonGreenFilter()})
-        button->setEnabled(false);
-    for (QWidget *button : camera_frame_buttons())
-        button->setEnabled(false);
-    ui->buttonVoiceControl->setEnabled(true);
-    ui->widgetNormalScreen->hide();
-    ui->widgetCameraMessage->show();
+    reset_cam_interface(false);
 
     settings = read_menu_settings(menu_settings_file_path());
     save_to_disk_enabled = settings.save_to_disk;

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -155,6 +156,11 @@ private slots:
         QVERIFY(w->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
         QVERIFY(menu()->voice_enabled_action()->isChecked());
         QVERIFY(ui()->buttonVoiceControl->isChecked());
+        // Switching voice on listed the microphones: none found here.
+        const QList<QAction *> microphones = menu()->microphone_menu()->actions();
+        QCOMPARE(microphones.size(), 1);
+        QCOMPARE(microphones.first()->text(), QStringLiteral("Не обнаружено"));
+        QVERIFY(!microphones.first()->isCheckable());
         // write_menu switched both off.
         QVERIFY(!menu()->auto_login_action()->isChecked());
         QVERIFY(!menu()->updates_auto_check_action()->isChecked());
