@@ -331,6 +331,12 @@ void MainWindow::stop_worker_threads()
             QCoreApplication::sendPostedEvents();
     };
     stop(db_thread, db_worker);
+    if (first_cam && cam_thread && cam_thread->isRunning()) {
+        // The camera is let go in its own thread, with its timers, before
+        // that thread ends; from then on the worker reports nothing.
+        camera *cam = first_cam;
+        QMetaObject::invokeMethod(cam, [cam] { cam->shut_down(); }, Qt::QueuedConnection);
+    }
     stop(cam_thread, first_cam);
     stop(voice_thread_, voice_server);
 }

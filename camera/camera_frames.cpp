@@ -1,0 +1,132 @@
+#include "camera.h"
+
+#include "contrast_enhancement.h"
+#include "wavelength_filter.h"
+
+namespace {
+
+constexpr int green_wavelength = 511;
+constexpr int blue_wavelength = 455;
+
+} // namespace
+
+QImage camera::pooled_frame(int width, int height)
+{
+    // A frame that neither the camera page nor last_frame holds any more is
+    // written again, so a stream costs no allocation per frame. The pool
+    // keeps its own reference: the caller writes through constBits(), which
+    // is safe because no one else holds that frame.
+    const QSize size(width, height);
+    for (QImage &candidate : frame_pool) {
+        if (candidate.size() == size && candidate.isDetached())
+            return candidate;
+    }
+    for (QImage &candidate : frame_pool) {
+        if (candidate.isNull() || candidate.isDetached()) {
+            candidate = QImage(size, QImage::Format_RGB32);
+            return candidate;
+        }
+    }
+    // Every pooled frame is still held somewhere: a fresh one, not pooled.
+    return QImage(size, QImage::Format_RGB32);
+}
+
+void camera::process_colours(QImage &image) const
+{
+    if (green_filter) {
+        apply_wavelength_filter(&image, green_wavelength);
+        apply_clahe(&image);
+    }
+    if (blue_filter) {
+        apply_wavelength_filter(&image, blue_wavelength);
+        apply_clahe(&image);
+    }
+    if (red_filter) {
+        apply_wavelength_filter(&image, red_wavelength);
+        apply_clahe(&image);
+    }
+}
+
+bool camera::claim_frame_slot()
+{
+    // One frame on its way to the camera page at a time; frames that come
+    // meanwhile are dropped, not queued.
+    return !frame_in_flight.exchange(true);
+}
+
+void camera::hand_out_frame(const QImage &frame, const cv::Mat &image)
+{
+    const QImage shown = frame.format() == QImage::Format_RGB32 ? frame : frame.convertToFormat(QImage::Format_RGB32);
+    emit send_frame(shown, frames_stabilization, image);
+}
+
+bool camera::can_take_filter() const
+{
+    return connected && handle_open(cam_type);
+}
+
+void camera::change_cam_green_filter_value()
+{
+    if (cam_type == camera_none)
+        return;
+    if (!can_take_filter()) {
+        green_filter = false;
+        emit send_green_filter_state(false);
+        return;
+    }
+    green_filter = !green_filter;
+    if (green_filter) {
+        red_filter = false;
+        blue_filter = false;
+    }
+    emit send_green_filter_state(green_filter);
+}
+
+void camera::change_cam_red_filter_value()
+{
+    if (cam_type == camera_none)
+        return;
+    if (!can_take_filter()) {
+        red_filter = false;
+        emit send_red_filter_state(false);
+        return;
+    }
+    red_filter = !red_filter;
+    if (red_filter) {
+        green_filter = false;
+        blue_filter = false;
+    }
+    emit send_red_filter_state(red_filter);
+}
+
+void camera::change_cam_blue_filter_value()
+{
+    if (cam_type == camera_none)
+        return;
+    if (!can_take_filter()) {
+        blue_filter = false;
+        emit send_blue_filter_state(false);
+        return;
+    }
+    blue_filter = !blue_filter;
+    if (blue_filter) {
+        green_filter = false;
+        red_filter = false;
+    }
+    emit send_blue_filter_state(blue_filter);
+}
+
+void camera::change_cam_stabilization_value()
+{
+    if (cam_type == camera_none || int(cam_type.load()) > 9)
+        return;
+    if (can_take_filter())
+        frames_stabilization = !frames_stabilization;
+    else
+        frames_stabilization = false;
+}
+
+void camera::setRedFilterValue(int val)
+{
+    red_wavelength = val;
+}

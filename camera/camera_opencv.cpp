@@ -1,0 +1,148 @@
+#include "camera.h"
+
+#include "camera_recognition.h"
+#include "common_helpers.h"
+#include "system_cameras.h"
+#include "video_capture_factory.h"
+
+#include <QThread>
+#include <QTimer>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace {
+
+// The fixed sizes of the OpenCV kinds, in index order.
+QVector<QSize> opencv_resolutions(camera_type kind)
+{
+    switch (kind) {
+    case camera_zenit:
+        return {QSize(640, 480), QSize(2592, 1944)};
+    case camera_wireless_dm:
+        return {QSize(720, 480)};
+    case camera_dm:
+        return {QSize(640, 480), QSize(800, 600), QSize(1280, 1024)};
+    case camera_otoscope:
+        return {QSize(640, 480)};
+    case camera_hdmi:
+    case camera_sg:
+        return {QSize(1280, 720)};
+    default:
+        return {};
+    }
+}
+
+constexpr int mjpg_fourcc = 1196444237; // "MJPG" read as a little-endian number
+
+void set_capture_size(cv::VideoCapture &capture, QSize size)
+{
+    capture.set(cv::CAP_PROP_FRAME_WIDTH, size.width());
+    capture.set(cv::CAP_PROP_FRAME_HEIGHT, size.height());
+}
+
+} // namespace
+
+bool camera::open_opencv()
+{
+    const camera_type kind = cam_type.load();
+    const recognised_camera match =
+        recognise_opencv_camera(kind, system_cameras ? system_cameras->cameras() : QList<system_camera>());
+    if (match.found)
+        cam_name = match.name;
+    list_res = opencv_resolutions(kind);
+    read_resolution_indexes(kind, list_res.size());
+    if (!match.found || !capture_factory)
+        return false;
+    capture = capture_factory->open(match.device_index);
+    if (!capture_open())
+        return false;
+    opencv_device_index = match.device_index;
+    open_kind = kind;
+    // Both indexes go out as 0: the device runs at the size it chose until
+    // a resolution is asked for.
+    emit send_cam_resolutions_list(list_res, 0, 0);
+    return true;
+}
+
+void camera::start_opencv()
+{
+    if (!frame_timer) {
+        frame_timer = new QTimer(this);
+        const bool ticking = bool(connect(frame_timer, &QTimer::timeout, this, &camera::get_other_cam_frame));
+        Q_ASSERT(ticking);
+        Q_UNUSED(ticking)
+    }
+    frame_timer->setInterval(cam_type == camera_hdmi ? intervals.hdmi_frame : intervals.frame);
+    last_good_read.start();
+    frame_timer->start();
+}
+
+void camera::get_other_cam_frame()
+{
+    if (!capture_open() || frozen)
+        return;
+    if (cam_type == camera_hdmi)
+        QThread::usleep(10);
+    if (!capture->read(cv_frame) || cv_frame.empty()) {
+        notice_failed_read();
+        return;
+    }
+    last_good_read.start();
+    // One frame on its way at a time for these kinds too: a slow display
+    // drops frames instead of piling them up in its queue.
+    if (!claim_frame_slot())
+        return;
+    cv::Mat rgb;
+    cv::cvtColor(cv_frame, rgb, cv::COLOR_BGR2RGB);
+    const QImage view = mat_to_qimage(rgb, QImage::Format_RGB888);
+    if (view.isNull()) {
+        frame_in_flight = false;
+        return;
+    }
+    // The conversion copies out of the matrix's pixels, so the filters work
+    // on the frame's own copy and the matrix stays unfiltered.
+    QImage frame = view.convertToFormat(QImage::Format_RGB32);
+    process_colours(frame);
+    hand_out_frame(frame, rgb);
+}
+
+void camera::notice_failed_read()
+{
+    // A device that is gone keeps its capture "opened" but reads nothing:
+    // after a while without a frame it counts as lost, so polling reopens it
+    // when it comes back.
+    if (!last_good_read.isValid() || last_good_read.elapsed() < intervals.lost_capture)
+        return;
+    capture.reset();
+    release_camera();
+}
+
+void camera::set_opencv_frame_resolution(int id)
+{
+    frame_res = id;
+    if (!resolution_index_valid(id) || !capture_open())
+        return;
+    set_capture_size(*capture, list_res.at(id));
+    capture->set(cv::CAP_PROP_FOURCC, mjpg_fourcc);
+}
+
+void camera::make_opencv_snap()
+{
+    DataPreviewItem *item = new_snapshot_item();
+    if (resolution_index_valid(snap_res) && capture_open())
+        set_capture_size(*capture, list_res.at(snap_res));
+    QImage snapshot;
+    if (!cv_frame.empty()) {
+        cv::Mat rgb;
+        cv::cvtColor(cv_frame, rgb, cv::COLOR_BGR2RGB);
+        snapshot = mat_to_qimage(rgb, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+        process_colours(snapshot);
+    }
+    if (resolution_index_valid(frame_res) && capture_open())
+        set_capture_size(*capture, list_res.at(frame_res));
+    if (snapshot.isNull()) {
+        delete item;
+        return;
+    }
+    emit send_snap(new QImage(snapshot), item, camera_info_text());
+}

@@ -1,0 +1,264 @@
+#include "camera.h"
+
+#include "globals.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QString group_of(camera_type kind)
+{
+    switch (kind) {
+    case camera_toupcam:
+        return QStringLiteral("Touptek_settings");
+    case camera_uvcsam:
+        return QStringLiteral("UVCSAM_settings");
+    case camera_scmcam:
+        return QStringLiteral("SCMCAM_settings");
+    default:
+        return QStringLiteral("cam_settings");
+    }
+}
+
+// Video and photo index keys of each kind.
+QPair<QString, QString> resolution_keys(camera_type kind)
+{
+    switch (kind) {
+    case camera_toupcam:
+        return {QStringLiteral("video_resolution_index_touptek"), QStringLiteral("photo_resolution_index_touptek")};
+    case camera_uvcsam:
+        return {QStringLiteral("uvcsam_video_resolution_ind"), QStringLiteral("uvcsam_photo_resolution_ind")};
+    case camera_scmcam:
+        return {QStringLiteral("scmcam_video_resolution_ind"), QStringLiteral("scmcam_photo_resolution_ind")};
+    case camera_zenit:
+        return {QStringLiteral("video_resolution_index_zenit"), QStringLiteral("photo_resolution_index_zenit")};
+    case camera_wireless_dm:
+        return {QStringLiteral("video_resolution_index_wireless_dm"),
+                QStringLiteral("photo_resolution_index_wireless_dm")};
+    case camera_dm:
+        return {QStringLiteral("video_resolution_index_dm"), QStringLiteral("photo_resolution_index_dm")};
+    case camera_otoscope:
+        return {QStringLiteral("video_resolution_index_otoscope"), QStringLiteral("photo_resolution_index_otoscope")};
+    case camera_hdmi:
+        return {QStringLiteral("video_resolution_index_hdmi"), QStringLiteral("photo_resolution_index_hdmi")};
+    case camera_sg:
+        return {QStringLiteral("video_resolution_index_sg"), QStringLiteral("photo_resolution_index_sg")};
+    default:
+        return {};
+    }
+}
+
+struct profile_file
+{
+    explicit profile_file(const QString &path) : settings(path, QSettings::IniFormat)
+    {
+        settings.setIniCodec("UTF-8");
+    }
+    QSettings settings;
+};
+
+} // namespace
+
+QString camera::profile_path() const
+{
+    return QDir(data_folder_path).filePath(QStringLiteral("camprofiles/lastModified.tci"));
+}
+
+void camera::save_resolution_indexes()
+{
+    // Saved under the kind of the camera being let go, whatever kind has
+    // been chosen meanwhile.
+    const camera_type kind = open_kind;
+    open_kind = camera_none;
+    if (list_res.isEmpty() || kind == camera_none)
+        return;
+    if (frame_res < 0)
+        frame_res = 0;
+    if (snap_res < 0)
+        snap_res = 0;
+    const QPair<QString, QString> keys = resolution_keys(kind);
+    if (keys.first.isEmpty())
+        return;
+    // The uvcsam kinds snapshot the live frame: both keys hold the video index.
+    const bool follows_video = kind == camera_uvcsam || kind == camera_scmcam;
+    QDir().mkpath(QFileInfo(profile_path()).path());
+    profile_file file(profile_path());
+    file.settings.beginGroup(group_of(kind));
+    file.settings.setValue(keys.first, frame_res.load());
+    file.settings.setValue(keys.second, follows_video ? frame_res.load() : snap_res);
+    file.settings.endGroup();
+}
+
+void camera::read_resolution_indexes(camera_type kind, int count)
+{
+    const QPair<QString, QString> keys = resolution_keys(kind);
+    const bool vendor = kind == camera_toupcam || kind == camera_uvcsam || kind == camera_scmcam;
+    const int video_default = vendor ? count - 1 : 0;
+    profile_file file(profile_path());
+    file.settings.beginGroup(group_of(kind));
+    int video = file.settings.value(keys.first, video_default).toInt();
+    int photo = file.settings.value(keys.second, 0).toInt();
+    file.settings.endGroup();
+    // An index the camera does not have (an edited or stale profile) falls
+    // back to the default instead of reaching the device.
+    if (video < 0 || video >= count)
+        video = qMax(0, video_default);
+    if (photo < 0 || photo >= count)
+        photo = 0;
+    frame_res = video;
+    snap_res = photo;
+}
+
+void camera::write_settings_group(const QString &group, const QString &prefix)
+{
+    const touptek_settings_struct &s = touptek_settings;
+    QDir().mkpath(QFileInfo(profile_path()).path());
+    profile_file file(profile_path());
+    QSettings &ini = file.settings;
+    ini.beginGroup(group);
+    ini.setValue(prefix + QStringLiteral("Auto_Exposition"), s.auto_expo);
+    ini.setValue(prefix + QStringLiteral("Min_auto_expo_time"), s.min_auto_expo_time);
+    ini.setValue(prefix + QStringLiteral("Max_auto_expo_time"), s.max_auto_expo_time);
+    ini.setValue(prefix + QStringLiteral("Min_auto_gain"), int(s.min_auto_gain));
+    ini.setValue(prefix + QStringLiteral("Max_auto_gain"), int(s.max_auto_gain));
+    // With auto exposure on, the manual values from before it was switched
+    // on, so the camera reopened without it starts from them.
+    ini.setValue(prefix + QStringLiteral("Expo_time"), s.auto_expo ? manual_expo_time : s.expo_time);
+    ini.setValue(prefix + QStringLiteral("Gain"), int(s.auto_expo ? manual_gain : s.gain));
+    ini.setValue(prefix + QStringLiteral("WB_Temp"), s.wb_temp);
+    ini.setValue(prefix + QStringLiteral("WB_TINT"), s.wb_tint);
+    ini.setValue(prefix + QStringLiteral("Brightness"), s.brightness);
+    ini.setValue(prefix + QStringLiteral("Contrast"), s.contrast);
+    ini.setValue(prefix + QStringLiteral("Gamma"), s.gamma);
+    ini.setValue(prefix + QStringLiteral("Saturation"), s.saturation);
+    ini.setValue(prefix + QStringLiteral("HUE"), s.hue);
+    ini.setValue(prefix + QStringLiteral("Flip_Vertical"), s.vertical_flip);
+    ini.setValue(prefix + QStringLiteral("Flip_Horizontal"), s.horizontal_flip);
+    ini.setValue(prefix + QStringLiteral("Rotate"), s.rotate);
+    ini.setValue(prefix + QStringLiteral("is_RGB_gain_mode"), s.rgb_gain_mode);
+    ini.setValue(prefix + QStringLiteral("gain_R"), s.gain_r);
+    ini.setValue(prefix + QStringLiteral("gain_G"), s.gain_g);
+    ini.setValue(prefix + QStringLiteral("gain_B"), s.gain_b);
+    ini.setValue(prefix + QStringLiteral("WB_rect_top"), s.wb_rect_top);
+    ini.setValue(prefix + QStringLiteral("WB_rect_left"), s.wb_rect_left);
+    ini.setValue(prefix + QStringLiteral("WB_rect_bottom"), s.wb_rect_bottom);
+    ini.setValue(prefix + QStringLiteral("WB_rect_right"), s.wb_rect_right);
+    ini.setValue(prefix + QStringLiteral("ROI_percent"), s.roi_percent);
+    ini.endGroup();
+}
+
+void camera::save_touptek_cam_profile()
+{
+    write_settings_group(QStringLiteral("Touptek_settings"), QString());
+}
+
+void camera::save_uvcsam_cam_profile()
+{
+    write_settings_group(QStringLiteral("UVCSAM_settings"), QStringLiteral("uvcsam_"));
+}
+
+void camera::save_scmcam_profile()
+{
+    write_settings_group(QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"));
+}
+
+void camera::open_touptek_cam_profile()
+{
+    touptek_settings_struct &s = touptek_settings;
+    bool rgb_gain_mode = false;
+    {
+        profile_file file(profile_path());
+        QSettings &ini = file.settings;
+        ini.beginGroup(QStringLiteral("Touptek_settings"));
+        s.auto_expo = ini.value(QStringLiteral("Auto_Exposition"), true).toBool();
+        s.min_auto_expo_time = ini.value(QStringLiteral("Min_auto_expo_time"), 4000).toUInt();
+        s.max_auto_expo_time = ini.value(QStringLiteral("Max_auto_expo_time"), 40000).toUInt();
+        s.min_auto_gain = static_cast<unsigned short>(ini.value(QStringLiteral("Min_auto_gain"), 0).toInt());
+        s.max_auto_gain = static_cast<unsigned short>(ini.value(QStringLiteral("Max_auto_gain"), 2000).toInt());
+        s.expo_time = ini.value(QStringLiteral("Expo_time"), 14000).toUInt();
+        s.gain = static_cast<unsigned short>(ini.value(QStringLiteral("Gain"), 100).toInt());
+        manual_expo_time = s.expo_time;
+        manual_gain = s.gain;
+        s.wb_temp = ini.value(QStringLiteral("WB_Temp"), 5600).toInt();
+        s.wb_tint = ini.value(QStringLiteral("WB_TINT"), 1000).toInt();
+        s.brightness = ini.value(QStringLiteral("Brightness"), 0).toInt();
+        s.contrast = ini.value(QStringLiteral("Contrast"), 0).toInt();
+        s.gamma = ini.value(QStringLiteral("Gamma"), 100).toInt();
+        s.saturation = ini.value(QStringLiteral("Saturation"), 128).toInt();
+        s.hue = ini.value(QStringLiteral("HUE"), 0).toInt();
+        s.rotate = ini.value(QStringLiteral("Rotate"), 0).toInt();
+        s.vertical_flip = ini.value(QStringLiteral("Flip_Vertical"), false).toBool();
+        s.horizontal_flip = ini.value(QStringLiteral("Flip_Horizontal"), false).toBool();
+        rgb_gain_mode = ini.value(QStringLiteral("is_RGB_gain_mode"), false).toBool();
+        s.gain_r = ini.value(QStringLiteral("gain_R"), 0).toInt();
+        s.gain_g = ini.value(QStringLiteral("gain_G"), 0).toInt();
+        s.gain_b = ini.value(QStringLiteral("gain_B"), 0).toInt();
+        s.wb_rect_top = ini.value(QStringLiteral("WB_rect_top"), -1).toInt();
+        s.wb_rect_left = ini.value(QStringLiteral("WB_rect_left"), -1).toInt();
+        s.wb_rect_bottom = ini.value(QStringLiteral("WB_rect_bottom"), -1).toInt();
+        s.wb_rect_right = ini.value(QStringLiteral("WB_rect_right"), -1).toInt();
+        s.roi_percent = ini.value(QStringLiteral("ROI_percent"), 100).toInt();
+        ini.endGroup();
+    }
+    // On an open ToupTek camera a changed mode reopens it.
+    set_touptek_rgb_gain_mode(rgb_gain_mode);
+    s.rgb_gain_mode = rgb_gain_mode;
+    set_cam_ROI();
+    apply_touptek_settings();
+    emit send_touptek_settings(touptek_settings);
+}
+
+void camera::read_uvcsam_group(const QString &group, const QString &prefix, bool fixed_limits)
+{
+    touptek_settings_struct &s = touptek_settings;
+    profile_file file(profile_path());
+    QSettings &ini = file.settings;
+    ini.beginGroup(group);
+    const auto value = [&](const char *key, const QVariant &fallback) {
+        return ini.value(prefix + QLatin1String(key), fallback);
+    };
+    s.auto_expo = value("Auto_Exposition", true).toBool();
+    s.min_auto_expo_time = value("Min_auto_expo_time", 16).toUInt();
+    s.max_auto_expo_time = value("Max_auto_expo_time", 208).toUInt();
+    s.min_auto_gain = static_cast<unsigned short>(value("Min_auto_gain", 1).toInt());
+    s.max_auto_gain = static_cast<unsigned short>(value("Max_auto_gain", 255).toInt());
+    if (fixed_limits) {
+        s.max_auto_expo_time = 2000000;
+        s.min_auto_expo_time = 100;
+        s.max_auto_gain = 5000;
+        s.min_auto_gain = 100;
+    }
+    s.expo_time = value("Expo_time", 48).toUInt();
+    s.gain = static_cast<unsigned short>(value("Gain", 100).toInt());
+    manual_expo_time = s.expo_time;
+    manual_gain = s.gain;
+    s.brightness = value("Brightness", 0).toInt();
+    s.contrast = value("Contrast", 0).toInt();
+    s.gamma = value("Gamma", 100).toInt();
+    s.saturation = value("Saturation", 128).toInt();
+    s.hue = value("HUE", 0).toInt();
+    s.vertical_flip = value("Flip_Vertical", false).toBool();
+    s.horizontal_flip = value("Flip_Horizontal", false).toBool();
+    s.rgb_gain_mode = value("is_RGB_gain_mode", false).toBool();
+    s.gain_r = value("gain_R", 128).toInt();
+    s.gain_g = value("gain_G", 64).toInt();
+    s.gain_b = value("gain_B", 128).toInt();
+    ini.endGroup();
+}
+
+void camera::open_uvcsam_profile()
+{
+    read_uvcsam_group(QStringLiteral("UVCSAM_settings"), QStringLiteral("uvcsam_"), true);
+    if (uvcsam_handle.load())
+        apply_ucvsam_settings();
+    emit send_touptek_settings(touptek_settings);
+}
+
+void camera::open_scmcam_profile()
+{
+    read_uvcsam_group(QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"), false);
+    apply_scmcam_settings();
+    emit send_touptek_settings(touptek_settings);
+}

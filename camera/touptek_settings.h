@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMetaType>
+
+// The camera settings record of the worker: what the camera page shows and
+// what a camera profile stores. The uvcsam cameras share it.
+struct touptek_settings_struct
+{
+    int wb_temp = 6503;
+    int wb_tint = 1000;
+    int brightness = 0;
+    int contrast = 0;
+    int gamma = 0;
+    int saturation = 0;
+    int hue = 0;
+    int rotate = 0; // degrees: 0, 90, 180 or 270
+    unsigned expo_time = 0; // microseconds
+    unsigned short gain = 100; // percent
+    unsigned max_auto_expo_time = 0;
+    unsigned min_auto_expo_time = 0;
+    unsigned short max_auto_gain = 100;
+    unsigned short min_auto_gain = 100;
+    bool auto_expo = true;
+    bool vertical_flip = false;
+    bool horizontal_flip = false;
+    bool rgb_gain_mode = false;
+    int gain_r = 0;
+    int gain_g = 0;
+    int gain_b = 0;
+    int roi_x = 0; // -100..100
+    int roi_y = 0;
+    int roi_percent = 100; // 100 (whole sensor) .. 175
+    // White-balance rectangle in pixels of the full-size frame; -1 = not set.
+    int wb_rect_left = -1;
+    int wb_rect_top = -1;
+    int wb_rect_right = -1;
+    int wb_rect_bottom = -1;
+};
+Q_DECLARE_METATYPE(touptek_settings_struct)
