@@ -99,11 +99,14 @@ public slots:
     bool update_imgs_description(DataPreviewItem *img_info, QString description);
     bool delete_img(int id, int src);
     bool delete_video_preview(int id);
-    bool delete_media_data(QStandardItemModel *model);
+    // Deletes the keyed entries in one transaction: all of them or none.
+    // Answers media_data_deleted (whole gallery) or
+    // selected_media_data_deleted, and counts the groups with
+    // delete_progress_changed.
+    bool delete_media_keys(media_key_groups keys, bool whole_gallery);
     bool save_video_preview(DataPreviewItem *vid_info);
     bool fill_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
     bool fill_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
-    bool delete_selected_media_data(QStandardItemModel *model);
     void get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs);
     bool get_combined_serie_img(DataPreviewItem *root_serie_info, QImage *combined_img,
                                 database::TargetName target = internal);
@@ -287,7 +290,6 @@ private:
     bool read_picture(int id, int src, QImage *img, int *stored_size);
     bool write_description(int id, int src, const QString &description);
     void send_next_serie_id();
-    bool delete_media_item(QStandardItemModel *model, const QModelIndex &index);
     bool save_act_media(const QVariantList &act_data, QStandardItemModel *act_media, item_changes &changes);
     bool save_act_media_item(DataPreviewItem *item, int act_id, int act_src, item_changes &changes);
     bool build_media_items(QList<DataPreviewItem *> &top_rows, const char *sql, const QVector<QVariant> &params,

@@ -287,51 +287,6 @@ bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id
     return ok;
 }
 
-bool database::delete_selected_media_data(QStandardItemModel *model)
-{
-    if (!model)
-        return false;
-    const auto ticked = [](const QStandardItem *item) { return item && item->data(Qt::CheckStateRole).toInt() == 2; };
-    bool ok = true;
-    int deleted = 0;
-    QList<QStandardItem *> touched_roots;
-    for (int row = model->rowCount() - 1; row >= 0 && ok; --row) {
-        QStandardItem *item = model->item(row);
-        if (ticked(item)) {
-            ok = delete_media_item(model, model->index(row, 0));
-            if (ok)
-                emit delete_progress_changed(++deleted);
-            continue;
-        }
-        if (!item || !item->hasChildren())
-            continue;
-        for (int k = item->rowCount() - 1; k >= 0 && ok; --k) {
-            if (!ticked(item->child(k)))
-                continue;
-            ok = delete_media_item(model, model->index(k, 0, item->index()));
-            if (ok) {
-                if (!touched_roots.contains(item))
-                    touched_roots << item;
-                emit delete_progress_changed(++deleted);
-            }
-        }
-    }
-    if (!touched_roots.isEmpty()) {
-        run_in_thread_of(model, [model, &touched_roots] {
-            for (QStandardItem *root : touched_roots) {
-                if (root->rowCount() > 0) {
-                    if (auto *serie = dynamic_cast<DataPreviewItem *>(root))
-                        make_serie_icon(serie, 150, 150);
-                } else {
-                    model->removeRow(root->row(), root->parent() ? root->parent()->index() : QModelIndex());
-                }
-            }
-        });
-    }
-    emit selected_media_data_deleted(ok);
-    return ok;
-}
-
 void database::get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs)
 {
     emit query_started();

@@ -17,7 +17,21 @@
 
 class QStandardItemModel;
 
+// The key of one stored entry of the media lists, taken by value so the
+// worker never reads an item on screen: a picture (id, src) or a video
+// preview (id).
+struct media_key
+{
+    int id = -1;
+    int src = -1;
+    int type = media_picture;
+};
+// What one deletion takes, one group per entry counted by the progress
+// panel (a series brings all its pictures).
+using media_key_groups = QVector<QVector<media_key>>;
+
 Q_DECLARE_METATYPE(QImage *)
+Q_DECLARE_METATYPE(media_key_groups)
 Q_DECLARE_METATYPE(QVector<QImage> *)
 Q_DECLARE_METATYPE(QVector<DataPreviewItem *> *)
 

@@ -56,6 +56,7 @@ void register_media_meta_types()
     qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
     qRegisterMetaType<QStandardItemModel *>("QStandardItemModel*");
     qRegisterMetaType<database::TargetName>("database::TargetName");
+    qRegisterMetaType<media_key_groups>("media_key_groups");
 }
 
 namespace {
@@ -394,58 +395,43 @@ bool database::delete_video_preview(int id)
     return false;
 }
 
-bool database::delete_media_item(QStandardItemModel *model, const QModelIndex &index)
+bool database::delete_media_keys(media_key_groups keys, bool whole_gallery)
 {
-    if (!model || !index.isValid())
-        return false;
-    auto *item = dynamic_cast<DataPreviewItem *>(model->itemFromIndex(index));
-    if (!item)
-        return false;
-
-    // A series goes with all its pictures or not at all.
+    const auto answer = [this, whole_gallery](bool ok) {
+        if (whole_gallery)
+            emit media_data_deleted(ok);
+        else
+            emit selected_media_data_deleted(ok);
+        return ok;
+    };
     if (!require_connection())
-        return false;
+        return answer(false);
+    if (keys.isEmpty())
+        return answer(true);
+    // All the entries go or none: the gallery takes its rows away only when
+    // this answers success.
     bool began = false;
     if (!begin_work(began))
-        return false;
-    bool ok = true;
-    if (item->item_type == media_picture) {
-        ok = delete_img(item->id, item->src);
-    } else if (item->item_type == media_serie) {
-        for (int k = item->rowCount() - 1; k >= 0 && ok; --k) {
-            auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
-            ok = child && child->item_type == media_picture && delete_img(child->id, child->src);
+        return answer(false);
+    int counted = 0;
+    for (const QVector<media_key> &group : qAsConst(keys)) {
+        for (const media_key &key : group) {
+            bool ok = false;
+            if (key.type == media_picture)
+                ok = delete_img(key.id, key.src);
+            else if (key.type == media_video)
+                ok = delete_video_preview(key.id);
+            else
+                report_query_failure(QStringLiteral("Не удалось удалить изображение: "),
+                                     input_error(QStringLiteral("неизвестный вид записи")));
+            if (!ok) {
+                rollback_work(began);
+                return answer(false);
+            }
         }
-    } else {
-        ok = delete_video_preview(item->id);
+        emit delete_progress_changed(++counted);
     }
-    if (!ok) {
-        rollback_work(began);
-        return false;
-    }
-    if (!commit_work(began))
-        return false;
-
-    const int row = index.row();
-    const QPersistentModelIndex parent = index.parent();
-    run_in_thread_of(model, [model, row, parent] { model->removeRow(row, parent); });
-    return true;
-}
-
-bool database::delete_media_data(QStandardItemModel *model)
-{
-    if (!model)
-        return false;
-    int counter = 1;
-    for (int row = model->rowCount() - 1; row >= 0; --row, ++counter) {
-        emit delete_progress_changed(counter);
-        if (!delete_media_item(model, model->index(row, 0))) {
-            emit media_data_deleted(false);
-            return false;
-        }
-    }
-    emit media_data_deleted(true);
-    return true;
+    return answer(commit_work(began));
 }
 
 // ---- series numbers -----------------------------------------------------------------

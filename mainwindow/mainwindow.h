@@ -7,6 +7,7 @@
 #include "key_combinations.h"
 #include "menu_settings.h"
 #include "pelco_d_camera.h"
+#include "picture_requests.h"
 #include "platform_services.h"
 
 #include <QFileSystemWatcher>
@@ -18,7 +19,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
 
@@ -32,9 +35,13 @@ class PageManager;
 class AtlasSortFilterProxyModel;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
+class ImageViewerPane;
 class NonHierarchicalProxyModel;
 class PatientSortFilterProxyModel;
 class QGraphicsScene;
+class QGraphicsSceneContextMenuEvent;
+class QGraphicsSceneMouseEvent;
+class QLabel;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
@@ -115,9 +122,21 @@ public:
     HierarchicalListSortFilterProxyModel *patient_images() const { return patient_images_filter; }
     // The picture a request of the given pane is answered into; one buffer
     // per pane, so answers for different panes never share one.
-    QImage *fetch_buffer(database::TargetName target) { return &fetched_images[target]; }
+    // The picture last answered for a target (photo page, comparison panes,
+    // save roads), and whether a request of that target is still out.
+    QImage *fetch_buffer(database::TargetName target) { return picture_requests.picture(target); }
     QGraphicsScene *pane_scene(database::TargetName target) const;
-    bool is_fetching(database::TargetName target) const { return fetches_in_flight.contains(target); }
+    bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
+    // The photo page's state, for the program's checks.
+    DataPreviewItem *gallery_current_item() const { return current_item.data(); }
+    const QMap<int, DataPreviewItem *> &series_roots() const { return serie_roots; }
+    bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
+    bool is_slideshow_running() const { return slideshow_running; }
+    const QList<QPointF> &measured_points() const { return measure_points; }
+    QTimer *slideshow_step_timer() { return &slideshow_timer; }
+    QTimer *measure_step_timer() { return &measure_timer; }
+    // Pictures of the folder save still to be fetched, last one first.
+    int pending_folder_saves() const { return pending_save_items.size(); }
     int current_serie_id() const { return current_serie; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
@@ -145,6 +164,24 @@ public:
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
     Ui::MainWindow *form() const { return ui; }
+    // The five picture panes of the library pages (mainwindow_panes.cpp).
+    ImageViewerPane *gallery_image_pane() const { return gallery_pane; }
+    ImageViewerPane *diagnosis_image_pane() const { return diagnosis_pane; }
+    ImageViewerPane *atlas_cmp_image_pane() const { return atlas_cmp_pane; }
+    ImageViewerPane *cmp_image1_pane() const { return cmp1_pane; }
+    ImageViewerPane *cmp_image2_pane() const { return cmp2_pane; }
+    // Press-and-hold state shared by the camera page and the panes.
+    int held_step() const { return hold_step; }
+    int held_action() const { return hold_action; }
+
+    // Opens a video or its folder with the desktop's own program; tests put
+    // a recorder in its place.
+    std::function<bool(const QUrl &)> open_with_desktop;
+    // The gallery's file choosers (the desktop's dialogs unless a test puts
+    // its own answers here): caption, starting place, filter.
+    std::function<QString(const QString &, const QString &, const QString &)> choose_open_file;
+    std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
+    std::function<QString(const QString &, const QString &)> choose_folder;
 
     // The camera name shown in the caption for a camera kind.
     static QString camera_title_name(int cam_type);
@@ -193,8 +230,10 @@ signals:
     void deleting_act(int act_id, int act_src, int contents_id, int contents_src);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
-    void deleting_selected_media_data(QStandardItemModel *model);
-    void deleting_media_data(QStandardItemModel *model);
+    // The keys of the entries to delete, collected in this thread: the
+    // worker never reads the models on screen.
+    void deleting_selected_media_data(media_key_groups keys);
+    void deleting_media_data(media_key_groups keys);
     void saving_video_preview(DataPreviewItem *vid_info);
     // Requests to the camera worker.
     void send_first_cam_frame_procceed();
@@ -204,6 +243,8 @@ signals:
     void usbDrivePlugUnplug();
 
 protected:
+    // Measure points of the photo page (mainwindow_photo_page.cpp).
+    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -229,9 +270,99 @@ private slots:
     void set_current_serie_id(int serie_id);
     void updateUsbDrives();
     void reset_serie_check_flags(QStandardItem *item);
+    // photo page (mainwindow_photo_page.cpp)
     void fullscreen_galleryImage_next();
     void fullscreen_galleryImage_previous();
+    void move_to_next_serie_img();
+    void move_to_prev_serie_img();
     void show_slideshowGalleryImage();
+    void check_photo_hotkeys(key_combinations combination);
+    void custom_menu_treeGalleryMultimedia(QPoint pos);
+    void open_video_file(DataPreviewItem *preview);
+    void open_video_folder(DataPreviewItem *preview);
+    void add_image_to_gallery();
+    void delete_from_gallery();
+    void update_media_gallery();
+    void set_image_measure_mode(bool on);
+    void add_measure_point(QPointF point);
+    bool get_image_measure_state() const { return measure_mode; }
+    // gallery data flow (mainwindow_gallery.cpp)
+    void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
+    void add_img_to_bands(DataPreviewItem *preview, QImage *img);
+    void update_media_views();
+    // the photo page's form widgets, connected by name
+    void on_buttonStartSlideshow_clicked();
+    void on_buttonImageMeasure_toggled(bool checked);
+    void on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index);
+    void on_buttonAddNewGalleryImage_clicked();
+    void on_buttonEditGalleryImage_clicked();
+    void on_buttonRefreshGalleryImages_clicked();
+    void on_buttonDeleteAllGalleryImages_clicked();
+    void on_buttonDeleteCheckedGalleryImages_clicked();
+    // gallery file operations (mainwindow_gallery_files.cpp)
+    void save_img_to_disk_selected(DataPreviewItem *img_info);
+    void save_imgs_to_selected_folder(DataPreviewItem *img_info);
+    // picture panes (mainwindow_panes.cpp): the entries the hot keys, the
+    // voice commands and the picture loaders call, by pane
+    // galleryImage
+    void zoom_in_gallery_image();
+    void zoom_out_gallery_image();
+    void move_up_gallery_image();
+    void move_down_gallery_image();
+    void move_left_gallery_image();
+    void move_right_gallery_image();
+    void green_filter_on_gallery_image();
+    void set_galleryImage_filters();
+    void set_galleryImage_original();
+    void set_galleryImage_filtered(int wavelen);
+    // diagnosisImage
+    void zoom_in_atlas_diagnosis_image();
+    void zoom_out_atlas_diagnosis_image();
+    void move_up_diagnosis_image();
+    void move_down_diagnosis_image();
+    void move_left_diagnosis_image();
+    void move_right_diagnosis_image();
+    void green_filter_on_atlasDiagnosisImage();
+    void set_diagnosisImage_filters();
+    void set_diagnosisImage_original();
+    void set_diagnosisImage_filtered(int wavelen);
+    // atlasCmpImage
+    void zoom_in_atlas_cmp_image();
+    void zoom_out_atlas_cmp_image();
+    void move_up_atlas_cmp_image();
+    void move_down_atlas_cmp_image();
+    void move_left_atlas_cmp_image();
+    void move_right_atlas_cmp_image();
+    void green_filter_on_atlasCmpImage();
+    void set_atlasCmpImage_filters();
+    void set_atlasCmpImage_original();
+    void set_atlasCmpImage_filtered(int wavelen);
+    // cmpImage1
+    void zoom_in_cmpImage1();
+    void zoom_out_cmpImage1();
+    void move_up_cmpImage1();
+    void move_down_cmpImage1();
+    void move_left_cmpImage1();
+    void move_right_cmpImage1();
+    void green_filter_on_cmpImage1();
+    void set_cmpImage1_filters();
+    void set_cmpImage1_original();
+    void set_cmpImage1_filtered(int wavelen);
+    // cmpImage2
+    void zoom_in_cmpImage2();
+    void zoom_out_cmpImage2();
+    void move_up_cmpImage2();
+    void move_down_cmpImage2();
+    void move_left_cmpImage2();
+    void move_right_cmpImage2();
+    void green_filter_on_cmpImage2();
+    void set_cmpImage2_filters();
+    void set_cmpImage2_original();
+    void set_cmpImage2_filtered(int wavelen);
+    void gallery_image_inbounds();
+    void diagnosis_cmp_images_inbounds();
+    void cmpImage1_cmpImage2_inbounds();
+    void on_atlasImages_fitWindow();
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -288,6 +419,24 @@ private:
     void on_selected_media_data_deleted(bool is_succeed);
     void on_media_data_deleted(bool is_succeed);
     void on_save_video_preview_succeed(DataPreviewItem *vid_info);
+    // photo page controls (plain members: the form's by-name wiring would
+    // look for widgets of these names)
+    void on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event);
+    void custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event);
+    void on_action_galleryImageFullscreen_triggered();
+    void on_action_addDescription_triggered();
+    void on_action_openVideoPreview_triggered();
+    void on_action_openVideoFolder_triggered();
+    void on_enable_pagePhoto_controls();
+    void on_disable_pagePhoto_controls();
+    void measure_tick();
+    // gallery file operations (plain members, see above)
+    void on_action_saveGalleryImageToDisk_triggered();
+    void on_action_saveSelectedGalleryImagesToDisk_triggered();
+    void save_fetched_to_chosen_file(bool result);
+    // Takes the rows the worker has deleted out of the gallery.
+    void remove_deleted_rows(bool is_succeed);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
@@ -300,6 +449,18 @@ private:
     void on_buttonHold_timer_tick();
     void on_cameraView_zoom(QWheelEvent *event);
     void on_buttonMainLightsOff_clicked();
+    // The panes' scale-menu entries (plain members: no form widget has
+    // these names).
+    void on_action_galleryImageScale100_triggered();
+    void on_action_galleryImageFitWindow_triggered();
+    void on_action_diagnosisImageScale100_triggered();
+    void on_action_diagnosisImageFitWindow_triggered();
+    void on_action_atlasCmpImageScale100_triggered();
+    void on_action_atlasCmpImageFitWindow_triggered();
+    void on_action_cmpImage1Scale100_triggered();
+    void on_action_cmpImage1FitWindow_triggered();
+    void on_action_cmpImage2Scale100_triggered();
+    void on_action_cmpImage2FitWindow_triggered();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
     void on_action_saveDisk_triggered(bool checked);
@@ -356,6 +517,10 @@ private:
     void enter_negatoscope();
     void return_negatoscope_view();
     void put_camera_view_back();
+    // picture panes (mainwindow_panes.cpp)
+    void create_image_panes();
+    // One repeat of the held pane button on a library page (2, 3 or 4).
+    void step_held_panes(int page);
     // library views (mainwindow_library.cpp)
     void customize_pageCamera();
     void customize_pagePhoto();
@@ -364,13 +529,25 @@ private:
     void customize_pageCompare();
     void customize_pageUsb();
     void refresh_atlass_list();
-    void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     void add_item_to_media_model(DataPreviewItem *item);
-    void update_media_views();
     void choose_patient(const QModelIndex &current);
     void choose_atlas_record(const QModelIndex &current);
-    void show_gallery_item(const QModelIndex &current);
-    void show_fetched_image(database::TargetName target);
+    // gallery data flow (mainwindow_gallery.cpp)
+    void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
+                              database::TargetName target);
+    void show_gallery_picture(const QImage &picture, const QString &name);
+    void reset_list_pane(database::TargetName target);
+    void select_last_list_row(database::TargetName target);
+    bool pages_current_is_photo() const;
+    // photo page (mainwindow_photo_page.cpp)
+    void step_gallery(bool forwards);
+    void collect_slideshow_items();
+    QPointF cursor_in_gallery_scene() const;
+    DataPreviewItem *gallery_item_at(const QModelIndex &proxy_index) const;
+    // gallery file operations (mainwindow_gallery_files.cpp)
+    // The keys of what a deletion takes, one group per counted entry, and
+    // the rows that go when the worker confirms.
+    media_key_groups collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const;
     void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
@@ -396,6 +573,13 @@ private:
     QTimer snap_series_timer;
     QTimer hold_timer;
     QTimer measure_timer;
+    // Press-and-hold repeat of the zoom and move buttons: the step grows by
+    // 25 per tick of hold_timer; the held flags tell the two-picture pages
+    // which side repeats.
+    int hold_step = 100;
+    int hold_action = 0;
+    bool left_pane_held = false;
+    bool right_pane_held = false;
     camera *first_cam = nullptr;
     QImage first_cam_frame;
     cv::Mat first_cam_mat;
@@ -478,19 +662,48 @@ private:
     AtlasSortFilterProxyModel *atlas_filter_model = nullptr;
     HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
     HierarchicalListItemDelegate *gallery_delegate = nullptr;
+    ImageViewerPane *gallery_pane = nullptr;
+    ImageViewerPane *diagnosis_pane = nullptr;
+    ImageViewerPane *atlas_cmp_pane = nullptr;
+    ImageViewerPane *cmp1_pane = nullptr;
+    ImageViewerPane *cmp2_pane = nullptr;
     HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
     NonHierarchicalProxyModel *patient_media_flat_model = nullptr;
     HierarchicalListSortFilterProxyModel *patient_images_filter = nullptr;
     HierarchicalListSortFilterProxyModel *act_images_filter = nullptr;
-    QMap<int, QImage> fetched_images;
-    QMap<int, DataPreviewItem *> fetched_items;
+    // Every picture request of the window: each owns its buffer and a copy
+    // of its item, so the worker never touches the items on screen.
+    PictureRequests picture_requests{[this](PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
+                                            database::TargetName target) {
+        send_picture_request(kind, item, buffer, target);
+    }};
+    // The item whose picture was last asked for or shown on the photo page.
+    QPointer<DataPreviewItem> current_item;
+    bool suppress_gallery_fetch = false;
+    // Slide show.
+    bool slideshow_running = false;
+    QList<QPointer<DataPreviewItem>> slideshow_items;
+    int slideshow_position = 0;
+    // Area measurement on the photo page.
+    bool measure_mode = false;
+    QList<QPointF> measure_points;
+    QImage measure_base_image;
+    // The photo page's two configurable shortcuts, made on first use.
+    QShortcut *add_commentary_shortcut = nullptr;
+    QShortcut *start_slideshow_shortcut = nullptr;
+    QAction *gallery_fullscreen_action = nullptr;
+    // Saving: the one-picture file and the folder save's queue.
+    QString save_file_path;
+    QString save_file_format;
+    QString save_folder;
+    QList<QPointer<DataPreviewItem>> pending_save_items;
+    QStringList folder_saved_names;
+    // Rows the worker is deleting; they go when its answer comes.
+    QList<QPersistentModelIndex> deleting_rows;
     QList<QVariant> atlas_illustration;
-    // A buffer, list or item handed to the worker is not touched again until
-    // its answer; what was asked for meanwhile waits for that answer.
-    QSet<int> fetches_in_flight;
-    QPersistentModelIndex wanted_gallery_index;
+    // A list handed to the worker is not touched again until its answer;
+    // what was asked for meanwhile waits for that answer.
     QPersistentModelIndex wanted_atlas_index;
-    bool media_refill_wanted = false;
     bool atlas_illustration_in_flight = false;
     int current_serie = -1;
 

@@ -88,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_media_models();
 
     customize_pageCamera();
+    create_image_panes();
     customize_pagePhoto();
     customize_pagePatients();
     customize_pageAtlas();

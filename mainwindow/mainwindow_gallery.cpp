@@ -1,13 +1,19 @@
-// The gallery's side of the picture roads: filing what the worker stored
-// into the recent-media model, the optional copy in the images folder, the
-// backup file when the database refuses a picture, the answers to deletions,
-// and the removable-drive list.
+// The gallery's data flow: the refill of the recent-media model, filing what
+// the worker stored into it (series grouped under their roots), the
+// immediate display of a new picture, the optional copy in the images
+// folder, the backup file when the database refuses a picture, the check
+// marks of series, and the routing of fetched pictures to the pane that
+// asked for them. Also the removable-drive list.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "elided_label.h"
+#include "gallery_file_names.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "image_viewer_pane.h"
+#include "jpeg_recompress.h"
 #include "message_presenter.h"
 #include "mount_table.h"
 #include "page_manager.h"
@@ -18,22 +24,187 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QItemSelectionModel>
+#include <QListView>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
 namespace {
 
-QString image_suffix()
-{
-    return current_image_format != 0 ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
-}
+const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
+const QString date_prefix = QStringLiteral("Дата создания снимка: ");
 
 } // namespace
+
+// ---- requests and panes ---------------------------------------------------------
+
+void MainWindow::send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
+                                      database::TargetName target)
+{
+    if (kind == PictureRequests::serie_collage)
+        emit getting_combined_serie_img(item, buffer, target);
+    else
+        emit getting_img(item, buffer, target);
+}
+
+bool MainWindow::pages_current_is_photo() const
+{
+    return pages && pages->currentPage() == 2;
+}
+
+QGraphicsScene *MainWindow::pane_scene(database::TargetName target) const
+{
+    switch (target) {
+    case database::gallery_view:
+        return gallery_pane->scene();
+    case database::atlas_page:
+        return atlas_cmp_pane->scene();
+    case database::compare_first:
+        return cmp1_pane->scene();
+    case database::compare_second:
+        return cmp2_pane->scene();
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+// The widgets of one comparison list and its pane, by target.
+struct list_pane
+{
+    int source; // 0 gallery pictures, 1 the study's pictures
+    QListView *list;
+    QAbstractButton *go_left;
+    QAbstractButton *go_right;
+    ElidedLabel *name;
+    QLabel *date;
+    QLabel *message;
+    ImageViewerPane *pane;
+};
+
+} // namespace
+
+#define LIST_PANE(flag, List, Prefix, pane_member)                                                                \
+    list_pane                                                                                                      \
+    {                                                                                                              \
+        flag, ui->List, ui->button##Prefix##GoLeft, ui->button##Prefix##GoRight, ui->label##Prefix##Name,         \
+            ui->label##Prefix##Date, ui->label##Prefix##Message, pane_member                                       \
+    }
+
+static list_pane list_pane_of(Ui::MainWindow *ui, database::TargetName target, int atlas_source, int cmp1_source,
+                              int cmp2_source, ImageViewerPane *atlas, ImageViewerPane *cmp1, ImageViewerPane *cmp2)
+{
+    switch (target) {
+    case database::atlas_page:
+        return LIST_PANE(atlas_source, listAtlasCmpImages, AtlasCmpImage, atlas);
+    case database::compare_first:
+        return LIST_PANE(cmp1_source, listCmpImages1, CmpImage1, cmp1);
+    default:
+        return LIST_PANE(cmp2_source, listCmpImages2, CmpImage2, cmp2);
+    }
+}
+
+#undef LIST_PANE
+
+namespace {
+const database::TargetName list_targets[] = {database::atlas_page, database::compare_first, database::compare_second};
+} // namespace
+
+void MainWindow::reset_list_pane(database::TargetName target)
+{
+    const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane, cmp1_pane,
+                                     cmp2_pane);
+    if (p.source != 0)
+        return;
+    p.go_left->setEnabled(false);
+    p.go_right->setEnabled(false);
+    p.list->hide();
+    p.name->setText(QString());
+    p.date->setText(date_prefix);
+    p.message->setText(tr("Изображения в галерее отсутствуют"));
+    p.message->show();
+    p.pane->clear();
+}
+
+void MainWindow::select_last_list_row(database::TargetName target)
+{
+    const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane, cmp1_pane,
+                                     cmp2_pane);
+    if (p.source != 0)
+        return;
+    if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(p.list->model()))
+        proxy->invalidate();
+    if (QAbstractItemModel *model = p.list->model()) {
+        if (model->rowCount() > 0)
+            p.list->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+    }
+    p.go_left->setEnabled(true);
+    p.go_right->setEnabled(true);
+    p.message->setText(QString());
+    p.message->hide();
+    p.list->show();
+}
+
+// ---- refill ---------------------------------------------------------------------
+
+void MainWindow::update_media_data()
+{
+    // What the worker still fetches for these rows is answered into the
+    // requests' own copies; the answers are dropped.
+    picture_requests.drop_all();
+    current_item = nullptr;
+    recent_media_model->removeRows(0, recent_media_model->rowCount());
+    serie_roots.clear(); // the roots went with the rows
+    gallery_pane->clear();
+    ui->labelGalleryImageName->setText(QString());
+    for (database::TargetName target : list_targets)
+        reset_list_pane(target);
+    on_disable_pagePhoto_controls();
+    emit filling_recent_media_data(recent_media_model, 500, 250);
+}
+
+void MainWindow::on_recent_media_data_filled()
+{
+    if (recent_media_model->rowCount() == 0)
+        return;
+    gallery_proxy->invalidate();
+    camera_media_proxy->invalidate();
+    const int last = gallery_proxy->rowCount() - 1;
+    if (last >= 0)
+        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
+    for (database::TargetName target : list_targets)
+        select_last_list_row(target);
+    on_enable_pagePhoto_controls();
+    // Fitted once the views have their final size.
+    QTimer::singleShot(20, this, &MainWindow::on_action_galleryImageFitWindow_triggered);
+    QTimer::singleShot(20, this, &MainWindow::on_atlasImages_fitWindow);
+}
+
+void MainWindow::update_media_views()
+{
+    if (gallery_proxy->rowCount() == 0) {
+        gallery_pane->clear();
+        ui->labelGalleryImageName->setText(QString());
+        on_disable_pagePhoto_controls();
+        on_actData_update();
+    } else {
+        ui->treeGalleryMultimedia->selectionModel()->clearSelection();
+        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(gallery_proxy->rowCount() - 1, 0));
+    }
+    // The comparison lists follow (their own loaders once they have them).
+    for (database::TargetName target : list_targets)
+        select_last_list_row(target);
+}
+
+// ---- new pictures ---------------------------------------------------------------
 
 void MainWindow::save_img_to_disk(DataPreviewItem *img_info, QImage *img)
 {
     if (!save_to_disk_enabled || !img_info || !img)
         return;
-    img->save(images_path + QDir::separator() + img_info->text() + image_suffix());
+    const QString path = unique_file_path(images_path, img_info->text(), picture_suffix(current_image_format));
+    if (!path.isEmpty())
+        img->save(path);
 }
 
 void MainWindow::add_item_to_media_model(DataPreviewItem *item)
@@ -48,12 +219,24 @@ void MainWindow::add_item_to_media_model(DataPreviewItem *item)
     }
     DataPreviewItem *root = serie_roots.value(item->serie_id);
     if (!root) {
+        // A series taken before the last refill has its root from the
+        // worker: look it up by series and station, so it never splits.
+        for (int row = 0; row < recent_media_model->rowCount() && !root; ++row) {
+            auto *top = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
+            if (top && top->item_type == media_serie && top->serie_id == item->serie_id && top->src == item->src)
+                root = top;
+        }
+        if (root)
+            serie_roots.insert(item->serie_id, root);
+    }
+    if (!root) {
         root = new DataPreviewItem(QStringLiteral("serie_") + item->text(), item->date_time, media_serie, true);
         root->id = item->id;
         root->src = item->src;
         root->serie_id = item->serie_id;
         root->act_id = item->act_id;
         root->act_src = item->act_src;
+        root->stored_in_db = item->stored_in_db;
         recent_media_model->appendRow(root);
         serie_roots.insert(item->serie_id, root);
     }
@@ -64,22 +247,63 @@ void MainWindow::add_item_to_media_model(DataPreviewItem *item)
 void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
 {
     add_item_to_media_model(img_info);
+    add_img_to_bands(img_info, img);
     delete img;
+}
+
+void MainWindow::add_img_to_bands(DataPreviewItem *preview, QImage *img)
+{
+    const QString date_text = preview->date_time.toString(Qt::TextDate);
+    QImage shown;
+    jpeg_recompress(&shown, img);
+
+    suppress_gallery_fetch = true;
+    current_item = preview;
+    ui->labelGalleryImageName->setText(preview->text());
+    const int last = gallery_proxy->rowCount() - 1;
+    if (last >= 0)
+        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
+    gallery_pane->show_picture(shown);
+
+    for (database::TargetName target : list_targets) {
+        const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane,
+                                         cmp1_pane, cmp2_pane);
+        if (p.source != 0)
+            continue;
+        select_last_list_row(target);
+        p.name->setText(preview->text());
+        p.date->setText(date_text);
+        p.pane->show_picture(shown);
+    }
+    on_enable_pagePhoto_controls();
+    suppress_gallery_fetch = false;
 }
 
 void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
 {
-    const QString folder = images_path + QLatin1Char('/');
-    show_information(this, tr("Не удалось добавить изображение в базу данных"),
-                     tr("Изображение будет сохранено на диск: ") + folder);
-    const QString path = folder + img_info->text() + QStringLiteral("_backup") + image_suffix();
-    if (!img->save(path))
-        show_warning(this, tr("Не удалось сохранить изображение"), tr("Не удалось записать файл: ") + path);
-    img_info->file_path = path;
+    // Written and checked before the user is told where it is.
+    const QString path = unique_file_path(images_path, img_info->text() + QStringLiteral("_backup"),
+                                          picture_suffix(current_image_format));
     img_info->stored_in_db = false;
+    if (!path.isEmpty() && img->save(path)) {
+        show_information(this, tr("Не удалось добавить изображение в базу данных"),
+                         tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
+        img_info->file_path = path;
+    } else {
+        // No file: the picture stays in memory with its entry, so it is not
+        // lost while the program runs.
+        show_critical(this, tr("Не удалось сохранить изображение"),
+                      tr("Изображение не добавлено в базу данных и не записано на диск: ") +
+                          (path.isEmpty() ? images_path : path) +
+                          tr("\nОно доступно до закрытия программы; сохраните его вручную."));
+        img_info->file_path.clear();
+        img_info->setImage(*img);
+    }
     add_item_to_media_model(img_info);
     delete img;
 }
+
+// ---- series check marks ---------------------------------------------------------
 
 void MainWindow::reset_serie_check_flags(QStandardItem *item)
 {
@@ -108,30 +332,61 @@ void MainWindow::reset_serie_check_flags(QStandardItem *item)
     serie_check_sync_active = false;
 }
 
-void MainWindow::on_selected_media_data_deleted(bool is_succeed)
+// ---- fetched pictures -----------------------------------------------------------
+
+void MainWindow::show_gallery_picture(const QImage &picture, const QString &name)
 {
-    delete_progress->close();
-    if (is_succeed)
-        toast(tr("Изображения и данные о видеофайлах были удалены"));
-    update_patient_media();
-    update_media_views();
+    gallery_pane->show_picture(picture);
+    ui->labelGalleryImageName->setText(name);
 }
 
-void MainWindow::on_media_data_deleted(bool is_succeed)
+void MainWindow::on_get_img_res(bool result, database::TargetName target)
 {
-    on_selected_media_data_deleted(is_succeed);
-}
-
-void MainWindow::update_media_views()
-{
-    if (gallery_proxy->rowCount() == 0) {
-        ui->viewGalleryImage->scene()->clear();
-        ui->labelGalleryImageName->setText(QString());
-        on_actData_update();
+    if (target > database::save_selected_to_folder)
         return;
+    // Stale answers, and answers to somebody else's request, end here.
+    if (!picture_requests.answer(target, result))
+        return;
+    const QImage &picture = *picture_requests.picture(target);
+    DataPreviewItem *item = picture_requests.item(target);
+    switch (target) {
+    case database::gallery_view:
+        if (!ui->treeGalleryMultimedia->currentIndex().isValid())
+            return; // the gallery moved on
+        show_gallery_picture(picture, item ? item->text() : QString());
+        break;
+    case database::atlas_page:
+    case database::compare_first:
+    case database::compare_second: {
+        const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane,
+                                         cmp1_pane, cmp2_pane);
+        p.pane->show_picture(picture);
+        p.name->setText(item ? item->text() : QString());
+        p.date->setText(date_prefix + (item ? item->date_time.toString(Qt::TextDate) : QString()));
+        break;
     }
-    ui->treeGalleryMultimedia->selectionModel()->clearSelection();
-    ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(gallery_proxy->rowCount() - 1, 0));
+    case database::save_to_disk:
+        save_fetched_to_chosen_file(result);
+        break;
+    case database::save_selected_to_folder:
+        if (!result) {
+            save_progress->close();
+            pending_save_items.clear();
+            show_critical(this, tr("Ошибка при сохранении изображения"),
+                          tr("Не удалось загрузить изображение из базы данных"));
+            return;
+        }
+        if (!pending_save_items.isEmpty())
+            save_imgs_to_selected_folder(pending_save_items.takeLast());
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::set_current_serie_id(int serie_id)
+{
+    current_serie = serie_id;
 }
 
 void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
@@ -139,38 +394,7 @@ void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
     add_item_to_media_model(vid_info);
 }
 
-void MainWindow::fullscreen_galleryImage_next()
-{
-    if (pages->currentPage() != 2 || !fullscreen_list_view)
-        return;
-    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
-    const int next = current.isValid() ? current.row() + 1 : 0;
-    if (next < gallery_proxy->rowCount())
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(next, 0, current.parent()));
-}
-
-void MainWindow::fullscreen_galleryImage_previous()
-{
-    if (pages->currentPage() != 2 || !fullscreen_list_view)
-        return;
-    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
-    if (current.isValid() && current.row() > 0)
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(current.row() - 1, 0, current.parent()));
-}
-
-void MainWindow::show_slideshowGalleryImage()
-{
-    // One step of the slide show: the next top-level entry, round again at
-    // the end.
-    const int rows = gallery_proxy->rowCount();
-    if (rows == 0) {
-        slideshow_timer.stop();
-        return;
-    }
-    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
-    const int next = current.isValid() && !current.parent().isValid() ? (current.row() + 1) % rows : 0;
-    ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(next, 0));
-}
+// ---- removable drives -----------------------------------------------------------
 
 void MainWindow::updateUsbDrives()
 {

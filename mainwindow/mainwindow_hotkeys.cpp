@@ -120,6 +120,10 @@ void MainWindow::refresh_audiodevices_list()
 
 void MainWindow::on_buttonHold_timer_tick()
 {
-    // Press-and-hold repeats the held zoom or move button's step; the held
-    // step is set by the page buttons' press handlers.
+    // Press-and-hold repeats the held zoom or move button's step, a little
+    // larger each time; the held step is set by the buttons' press handlers.
+    hold_step += 25;
+    const int page = pages->currentPage();
+    if (page >= 2 && page <= 4)
+        step_held_panes(page);
 }

@@ -1,5 +1,6 @@
-// The library views of the window: the patients and studies tables, the
-// atlas list and the gallery, filled through the database worker. The
+// The library views of the window: the patients and studies tables and the
+// atlas list, filled through the database worker (the gallery is in
+// mainwindow_gallery.cpp and mainwindow_photo_page.cpp). The
 // models the views show live in this thread; the worker builds their rows
 // and hands them over with its answers.
 
@@ -7,10 +8,8 @@
 #include "ui_mainwindow.h"
 
 #include "atlas_sort_filter_proxy_model.h"
-#include "database_media_types.h"
-#include "elided_label.h"
 #include "globals.h"
-#include "hierarchical_list_item_delegate.h"
+#include "image_viewer_pane.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "non_hierarchical_proxy_model.h"
 #include "patient_sort_filter_proxy_model.h"
@@ -18,8 +17,6 @@
 #include "slider_images.h"
 #include "studies_table_model.h"
 
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -29,75 +26,7 @@ namespace {
 const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const QString patient_label_prefix = QStringLiteral("Пациент: ");
 
-// Views and labels of the panes that show a fetched picture, by target.
-struct pane
-{
-    QGraphicsView *view;
-    ElidedLabel *name;
-};
-
-void show_picture(QGraphicsView *view, const QImage &picture)
-{
-    QGraphicsScene *scene = view->scene();
-    scene->clear();
-    scene->addPixmap(QPixmap::fromImage(picture));
-    scene->setSceneRect(0, 0, picture.width(), picture.height());
-    view->fitInView(scene->sceneRect(), Qt::KeepAspectRatio);
-    view->update();
-}
-
-int rounded(double value)
-{
-    return int(value + 0.5);
-}
-
 } // namespace
-
-namespace {
-
-void give_scene(QGraphicsView *view)
-{
-    // Each picture pane draws into a scene of its own.
-    if (!view->scene())
-        view->setScene(new QGraphicsScene(view));
-}
-
-} // namespace
-
-void MainWindow::customize_pagePhoto()
-{
-    give_scene(ui->viewGalleryImage);
-
-    // Gallery of the photo page: every kind of item, oldest first.
-    gallery_proxy = new HierarchicalListSortFilterProxyModel;
-    gallery_proxy->setParent(this);
-    gallery_proxy->show_videos = true;
-    gallery_proxy->setSourceModel(recent_media_model);
-    gallery_proxy->sort(0, Qt::AscendingOrder);
-    ui->treeGalleryMultimedia->setModel(gallery_proxy);
-    connect(ui->treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { show_gallery_item(current); });
-
-    gallery_delegate = new HierarchicalListItemDelegate(this);
-    gallery_delegate->show_check_boxes = true;
-    const QSize icon = ui->treeGalleryMultimedia->iconSize();
-    gallery_delegate->top_item_size = QSize(rounded(icon.width() * 0.95), rounded(icon.height() * 0.95));
-    gallery_delegate->top_margins = QSize(12, 12);
-    gallery_delegate->child_item_size = QSize(rounded(gallery_delegate->top_item_size.width() * 0.8),
-                                              rounded(gallery_delegate->top_item_size.height() * 0.8));
-    gallery_delegate->child_margins = QSize(12, 12);
-    ui->treeGalleryMultimedia->setItemDelegate(gallery_delegate);
-
-    // Recent strip of the camera page: what the camera made since start,
-    // newest first.
-    camera_media_proxy = new HierarchicalListSortFilterProxyModel;
-    camera_media_proxy->setParent(this);
-    camera_media_proxy->show_videos = true;
-    camera_media_proxy->only_new_items = true;
-    camera_media_proxy->setSourceModel(recent_media_model);
-    camera_media_proxy->sort(0, Qt::DescendingOrder);
-    ui->treeRecentMedia->setModel(camera_media_proxy);
-}
 
 void MainWindow::customize_pagePatients()
 {
@@ -123,14 +52,12 @@ void MainWindow::customize_pagePatients()
 
 void MainWindow::customize_pageAtlas()
 {
-    give_scene(ui->viewDiagnosisImage);
-    give_scene(ui->viewAtlasCmpImage);
+    // The two picture panes were made with the others (create_image_panes).
 }
 
 void MainWindow::customize_pageCompare()
 {
-    give_scene(ui->viewCmpImage1);
-    give_scene(ui->viewCmpImage2);
+    // The two picture panes were made with the others (create_image_panes).
 }
 
 void MainWindow::customize_pageUsb()
@@ -139,146 +66,12 @@ void MainWindow::customize_pageUsb()
     updateUsbDrives();
 }
 
-QGraphicsScene *MainWindow::pane_scene(database::TargetName target) const
-{
-    switch (target) {
-    case database::gallery_view:
-        return ui->viewGalleryImage->scene();
-    case database::atlas_page:
-        return ui->viewAtlasCmpImage->scene();
-    case database::compare_first:
-        return ui->viewCmpImage1->scene();
-    case database::compare_second:
-        return ui->viewCmpImage2->scene();
-    default:
-        return nullptr;
-    }
-}
-
 void MainWindow::toast(const QString &text)
 {
     if (!popup_widget)
         return;
     popup_widget->setPopupText(text);
     popup_widget->show();
-}
-
-// ---- gallery ------------------------------------------------------------------
-
-void MainWindow::update_media_data()
-{
-    if (fetches_in_flight.contains(database::gallery_view)) {
-        // The worker still reads an item of these rows.
-        media_refill_wanted = true;
-        return;
-    }
-    // The items go with the rows; the answers of a fill still on its way
-    // land in the emptied model.
-    recent_media_model->removeRows(0, recent_media_model->rowCount());
-    serie_roots.clear(); // the roots went with the rows
-    fetched_items.remove(database::gallery_view);
-    ui->viewGalleryImage->scene()->clear();
-    ui->labelGalleryImageName->setText(QString());
-    emit filling_recent_media_data(recent_media_model, 500, 250);
-}
-
-void MainWindow::on_recent_media_data_filled()
-{
-    if (recent_media_model->rowCount() == 0)
-        return;
-    gallery_proxy->invalidate();
-    camera_media_proxy->invalidate();
-    const int last = gallery_proxy->rowCount() - 1;
-    if (last >= 0)
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
-}
-
-void MainWindow::show_gallery_item(const QModelIndex &current)
-{
-    const QModelIndex source = gallery_proxy->mapToSource(current);
-    auto *item = dynamic_cast<DataPreviewItem *>(recent_media_model->itemFromIndex(source));
-    if (!item)
-        return;
-    if (item->type() == 1003)
-        return; // videos play outside
-    if (fetches_in_flight.contains(database::gallery_view)) {
-        wanted_gallery_index = current;
-        return;
-    }
-    fetched_items[database::gallery_view] = item;
-    QImage *buffer = fetch_buffer(database::gallery_view);
-    if (item->type() == 1001 && item->stored_in_db) {
-        fetches_in_flight.insert(database::gallery_view);
-        emit getting_img(item, buffer, database::gallery_view);
-        return;
-    }
-    if (item->type() == 1002 && item->hasChildren()) {
-        fetches_in_flight.insert(database::gallery_view);
-        emit getting_combined_serie_img(item, buffer, database::gallery_view);
-        return;
-    }
-    if (item->file_path.isEmpty() || !buffer->load(item->file_path))
-        buffer->load(no_image_path);
-    show_fetched_image(database::gallery_view);
-}
-
-void MainWindow::on_get_img_res(bool result, database::TargetName target)
-{
-    // Other receivers of the same answer handle the other targets.
-    if (target != database::gallery_view && target != database::atlas_page && target != database::compare_first &&
-        target != database::compare_second)
-        return;
-    fetches_in_flight.remove(target);
-    if (target == database::gallery_view) {
-        if (media_refill_wanted) {
-            media_refill_wanted = false;
-            wanted_gallery_index = QModelIndex();
-            update_media_data();
-            return;
-        }
-        if (wanted_gallery_index.isValid()) {
-            // Only the latest choice is worth a picture.
-            const QModelIndex next = wanted_gallery_index;
-            wanted_gallery_index = QModelIndex();
-            show_gallery_item(next);
-            return;
-        }
-        if (!ui->treeGalleryMultimedia->currentIndex().isValid())
-            return; // the gallery moved on
-    }
-    QImage *buffer = fetch_buffer(target);
-    if (!result || buffer->isNull())
-        buffer->load(no_image_path);
-    show_fetched_image(target);
-}
-
-void MainWindow::show_fetched_image(database::TargetName target)
-{
-    pane shown{nullptr, nullptr};
-    switch (target) {
-    case database::gallery_view:
-        shown = {ui->viewGalleryImage, ui->labelGalleryImageName};
-        break;
-    case database::atlas_page:
-        shown = {ui->viewAtlasCmpImage, ui->labelAtlasCmpImageName};
-        break;
-    case database::compare_first:
-        shown = {ui->viewCmpImage1, ui->labelCmpImage1Name};
-        break;
-    case database::compare_second:
-        shown = {ui->viewCmpImage2, ui->labelCmpImage2Name};
-        break;
-    default:
-        return;
-    }
-    show_picture(shown.view, fetched_images.value(target));
-    const DataPreviewItem *item = fetched_items.value(target);
-    shown.name->setText(item ? item->text() : QString());
-}
-
-void MainWindow::set_current_serie_id(int serie_id)
-{
-    current_serie = serie_id;
 }
 
 // ---- patients -----------------------------------------------------------------
@@ -512,7 +305,7 @@ void MainWindow::on_illustrationAtlas_getSucceed(database::TargetName target)
     QImage picture;
     if (!picture.loadFromData(atlas_illustration.value(3).toByteArray()))
         picture.load(no_image_path);
-    show_picture(ui->viewDiagnosisImage, picture);
+    diagnosis_pane->show_picture(picture);
 }
 
 void MainWindow::on_recordAtlas_deleteSucceed()

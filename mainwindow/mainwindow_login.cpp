@@ -112,10 +112,12 @@ void MainWindow::connect_db_write_slots(database *db)
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
     ok &= bool(connect(db, &database::save_img_to_db_succeed, this, &MainWindow::on_save_img_to_db_succeed));
     ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
-    ok &= bool(connect(this, &MainWindow::deleting_selected_media_data, db, &database::delete_selected_media_data));
+    ok &= bool(connect(this, &MainWindow::deleting_selected_media_data, db,
+                       [db](media_key_groups keys) { db->delete_media_keys(keys, false); }));
     ok &= bool(connect(db, &database::selected_media_data_deleted, this,
                        &MainWindow::on_selected_media_data_deleted));
-    ok &= bool(connect(this, &MainWindow::deleting_media_data, db, &database::delete_media_data));
+    ok &= bool(connect(this, &MainWindow::deleting_media_data, db,
+                       [db](media_key_groups keys) { db->delete_media_keys(keys, true); }));
     ok &= bool(connect(db, &database::media_data_deleted, this, &MainWindow::on_media_data_deleted));
     ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
                        &SaveDeleteProgressWidget::setProgressValue));

@@ -56,6 +56,8 @@ void MainWindow::exit_fullscreen()
     if (pages && pages->currentPage() == 2) {
         ui->widgetGalleryImage->layout()->addWidget(ui->viewGalleryImage);
         ui->viewGalleryImage->setStyleSheet(QString());
+        // Fitted again once the view has its normal size back.
+        QTimer::singleShot(10, this, &MainWindow::on_action_galleryImageFitWindow_triggered);
     }
     restore_bars_and_window(was_maximized);
 }

@@ -377,83 +377,55 @@ private slots:
         QCOMPARE(item_at(model, rows - 1)->item_type, int(media_video));
     }
 
-    void ticked_rows_are_deleted_with_a_view_attached()
+    void keyed_entries_are_deleted_without_reading_a_model()
     {
         QVERIFY(test_pg::exec(main_db, {
             picture_row(1, 1, QStringLiteral("4"), QStringLiteral("10:01"), QStringLiteral("s4 a")),
             picture_row(2, 1, QStringLiteral("4"), QStringLiteral("10:02"), QStringLiteral("s4 b")),
             picture_row(3, 1, QStringLiteral("5"), QStringLiteral("10:03"), QStringLiteral("s5 a")),
-            picture_row(4, 1, QStringLiteral("5"), QStringLiteral("10:04"), QStringLiteral("s5 b")),
-            picture_row(5, 1, QStringLiteral("6"), QStringLiteral("10:05"), QStringLiteral("s6 a")),
             picture_row(6, 1, QStringLiteral("6"), QStringLiteral("10:06"), QStringLiteral("s6 b")),
             picture_row(7, 1, QStringLiteral("6"), QStringLiteral("10:07"), QStringLiteral("s6 c")),
             picture_row(8, 1, QStringLiteral("NULL"), QStringLiteral("10:08"), QStringLiteral("single")),
             picture_row(9, 1, QStringLiteral("NULL"), QStringLiteral("10:09"), QStringLiteral("kept")),
             video_row(1, QStringLiteral("video"), QStringLiteral("NULL")),
         }));
-        Gallery gallery;
-        QStandardItemModel &m = gallery.model;
-        run(*w, [&](database *db) { db->fill_recent_media_data(&m, 500, 250); });
-        // kept, single, serie 6, serie 5, serie 4, video
-        QCOMPARE(m.rowCount(), 6);
-        m.item(1)->setCheckState(Qt::Checked);               // single
-        m.item(2)->child(1)->setCheckState(Qt::Checked);     // one picture of serie 6
-        m.item(3)->child(0)->setCheckState(Qt::Checked);     // every picture of serie 5
-        m.item(3)->child(1)->setCheckState(Qt::Checked);
-        m.item(4)->setCheckState(Qt::Checked);               // serie 4 whole, children unticked
-        m.item(5)->setCheckState(Qt::Checked);               // video
-        const qint64 serie6_icon = qvariant_cast<QIcon>(m.item(2)->data(Qt::DecorationRole)).cacheKey();
+        const auto picture = [](int id) { return media_key{id, 1, media_picture}; };
+        // One group per counted entry: a single picture, one picture of a
+        // series, a whole series, a video.
+        const media_key_groups keys = {{picture(8)}, {picture(6)}, {picture(1), picture(2)}, {media_key{1, -1, media_video}}};
         w->events.clear();
-
-        run(*w, [&](database *db) { db->delete_selected_media_data(&m); });
+        run(*w, [&](database *db) { db->delete_media_keys(keys, false); });
         QStringList progress;
         for (const QVariantList &args : w->of(QStringLiteral("progress")))
             progress << args.first().toString();
-        QCOMPARE(progress, (QStringList{"1", "2", "3", "4", "5", "6"}));
+        QCOMPARE(progress, (QStringList{"1", "2", "3", "4"}));
         QCOMPARE(w->of(QStringLiteral("selected_deleted")).first().first().toBool(), true);
-
-        QStringList top;
-        for (int r = 0; r < m.rowCount(); ++r)
-            top << m.item(r)->text();
-        QCOMPARE(top, (QStringList{"kept", "serie_s6 a"}));
-        QCOMPARE(m.item(1)->rowCount(), 2);
-        QVERIFY(qvariant_cast<QIcon>(m.item(1)->data(Qt::DecorationRole)).cacheKey() != serie6_icon);
         QCOMPARE(worker_harness::rows(main_db, QStringLiteral("SELECT name FROM pictures ORDER BY id")),
-                 (QStringList{"s6 a", "s6 c", "kept"}));
+                 (QStringList{"s5 a", "s6 c", "kept"}));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews")), 0);
-        QCOMPARE(gallery.flat.rowCount(), 4);
-        QCOMPARE(gallery.proxy.rowCount(), 4);
     }
 
-    void series_deletion_is_all_or_nothing()
+    void keyed_deletion_is_all_or_nothing()
     {
         QVERIFY(test_pg::exec(main_db, {picture_row(1, 1, QStringLiteral("4"), QStringLiteral("10:01"), QStringLiteral("a")),
                                         picture_row(2, 1, QStringLiteral("4"), QStringLiteral("10:02"), QStringLiteral("b"))}));
-        Gallery gallery;
-        QStandardItemModel &m = gallery.model;
-        run(*w, [&](database *db) { db->fill_recent_media_data(&m, 500, 250); });
-        QCOMPARE(m.rowCount(), 1);
-        // A video among the pictures of a series stops the deletion.
-        auto *video = new DataPreviewItem(QStringLiteral("video"), QDateTime::currentDateTime(), media_video, false);
-        video->setData(QIcon(QPixmap(4, 4)), Qt::DecorationRole);
-        m.item(0)->insertRow(0, video);
+        // An entry of an unknown kind stops the deletion: nothing goes.
         w->events.clear();
-        run(*w, [&](database *db) { db->delete_media_data(&m); });
-        QCOMPARE(w->names(), (QStringList{"progress", "media_deleted"}));
+        run(*w, [&](database *db) {
+            db->delete_media_keys({{media_key{1, 1, media_picture}}, {media_key{2, 1, media_serie}}}, true);
+        });
         QCOMPARE(w->of(QStringLiteral("media_deleted")).first().first().toBool(), false);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 2);
-        QCOMPARE(m.item(0)->rowCount(), 3);
 
-        m.item(0)->removeRow(0);
         w->events.clear();
-        run(*w, [&](database *db) { db->delete_media_data(&m); });
+        run(*w, [&](database *db) {
+            db->delete_media_keys({{media_key{1, 1, media_picture}, media_key{2, 1, media_picture}}}, true);
+        });
         QCOMPARE(w->of(QStringLiteral("media_deleted")).first().first().toBool(), true);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
-        QCOMPARE(m.rowCount(), 0);
-        QCOMPARE(gallery.proxy.rowCount(), 0);
 
         w->events.clear();
-        run(*w, [&](database *db) { db->delete_media_data(&m); });
+        run(*w, [&](database *db) { db->delete_media_keys({}, true); });
         QCOMPARE(w->names(), QStringList{QStringLiteral("media_deleted")});
     }
 

@@ -34,6 +34,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QShortcut>
@@ -313,14 +314,26 @@ private slots:
         presenter->messages.clear();
         QStandardItemModel *model = w->recent_media();
         const int rows = model->rowCount();
-        // A folder that does not exist under the images folder.
-        DataPreviewItem *item = picture_item(QStringLiteral("no-such-folder/refused"), -1);
+        // A plain file stands where the images folder should be, so nothing
+        // can be written there (even by root).
+        const QString moved = images_path + QStringLiteral(".away");
+        QVERIFY(QDir().rename(images_path, moved));
+        {
+            QFile blocker(images_path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        DataPreviewItem *item = picture_item(QStringLiteral("../refused"), -1);
         emit fake.save_img_to_db_disk_backup(item, grey_picture());
-        QCOMPARE(presenter->messages.size(), 2);
-        QCOMPARE(presenter->messages.at(1).icon, QMessageBox::Warning);
-        QVERIFY(presenter->messages.at(1).text.contains(QStringLiteral("no-such-folder/refused_backup.bmp")));
-        // The picture's entry stays in the gallery.
+        QFile::remove(images_path);
+        QVERIFY(QDir().rename(moved, images_path));
+        // One critical report, no promise of a file.
+        QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(presenter->messages.first().icon, QMessageBox::Critical);
+        // The entry stays, holding its picture instead of a file.
         QCOMPARE(model->rowCount(), rows + 1);
+        QVERIFY(item->file_path.isEmpty());
+        QVERIFY(!item->stored_in_db);
+        QVERIFY(item->image && item->image->size() == QSize(16, 12));
         model->removeRows(rows, 1);
     }
 

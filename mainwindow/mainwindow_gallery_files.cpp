@@ -1,0 +1,311 @@
+// The photo page's file operations: adding a picture from a file, the edit
+// dialog, the refresh, saving one picture to a chosen file, saving the
+// checked pictures into a folder one fetch at a time, and deleting all or
+// the checked entries of the gallery.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "filter_photo.h"
+#include "gallery_file_names.h"
+#include "globals.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "message_presenter.h"
+#include "pop_up_widget.h"
+#include "save_delete_progress_widget.h"
+#include "serie_collage.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardItemModel>
+
+namespace {
+
+void use_desktop_dialogs(MainWindow *window)
+{
+    if (!window->choose_open_file)
+        window->choose_open_file = [](const QString &caption, const QString &dir, const QString &filter) {
+            return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+        };
+    if (!window->choose_save_file)
+        window->choose_save_file = [](const QString &caption, const QString &dir, const QString &filter) {
+            return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+        };
+    if (!window->choose_folder)
+        window->choose_folder = [window](const QString &caption, const QString &dir) {
+            return QFileDialog::getExistingDirectory(window, caption, dir,
+                                                     QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        };
+}
+
+} // namespace
+
+// ---- adding, editing, refreshing ------------------------------------------------
+
+void MainWindow::on_buttonAddNewGalleryImage_clicked()
+{
+    use_desktop_dialogs(this);
+    const QString file =
+        choose_open_file(tr("Загрузка снимка из файла"), images_path, tr("Image Files (*.png *.jpg *.bmp)"));
+    if (file.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto *picture = new QImage(file);
+    if (picture->isNull()) {
+        delete picture;
+        return;
+    }
+    auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
+                                     media_picture, false);
+    save_img_to_disk(item, picture);
+    // No description and no backup file: a picture the database refuses is
+    // dropped by the worker, which owns both from here on.
+    emit saving_img_to_db(item, picture, QString(), false, true);
+}
+
+void MainWindow::on_buttonEditGalleryImage_clicked()
+{
+    DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->selectionModel()->currentIndex());
+    if (!item)
+        return;
+    filter_dialog->open_item(item);
+    filter_dialog->exec();
+}
+
+void MainWindow::on_buttonRefreshGalleryImages_clicked()
+{
+    update_media_data();
+}
+
+// ---- one picture to a chosen file -----------------------------------------------
+
+void MainWindow::on_action_saveGalleryImageToDisk_triggered()
+{
+    if (DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->currentIndex()))
+        save_img_to_disk_selected(item);
+}
+
+void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
+{
+    if (!img_info)
+        return;
+    use_desktop_dialogs(this);
+    const QString proposed = QDir::homePath() + QLatin1Char('/') + plain_file_name(img_info->text()) +
+                             picture_suffix(current_image_format);
+    const QString chosen = choose_save_file(tr("Сохранение изображения"), proposed, tr("Изображения (*.jpg *.bmp)"));
+    if (chosen.isEmpty())
+        return;
+    save_file_path = one_picture_save_name(chosen, current_image_format);
+    save_file_format = one_picture_save_format(save_file_path);
+    current_item = img_info;
+    picture_requests.ask(database::save_to_disk, img_info,
+                         img_info->item_type == media_serie ? PictureRequests::serie_collage
+                                                            : PictureRequests::single_picture);
+}
+
+void MainWindow::save_fetched_to_chosen_file(bool result)
+{
+    if (!result) {
+        show_critical(this, tr("Ошибка при сохранении изображения"),
+                      tr("Не удалось загрузить изображение из базы данных"));
+        return;
+    }
+    const QImage *picture = picture_requests.picture(database::save_to_disk);
+    if (picture->save(save_file_path, save_file_format.toLatin1().constData(), 100))
+        toast(tr("Изображение успешно сохранено"));
+    else
+        show_critical(this, tr("Ошибка при сохранении изображения"),
+                      tr("Не удалось сохранить изображение по указанному адресу."));
+}
+
+// ---- checked pictures into a folder ---------------------------------------------
+
+void MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered()
+{
+    pending_save_items.clear();
+    for (int row = 0; row < recent_media_model->rowCount(); ++row) {
+        auto *item = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
+        if (!item)
+            continue;
+        if (item->item_type == media_picture && item->checkState() == Qt::Checked) {
+            pending_save_items << item;
+        } else if (item->item_type == media_serie && item->checkState() != Qt::Unchecked) {
+            for (int k = 0; k < item->rowCount(); ++k) {
+                auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
+                if (child && child->checkState() == Qt::Checked)
+                    pending_save_items << child;
+            }
+        }
+    }
+    if (pending_save_items.isEmpty()) {
+        MessagePresenter::instance().show(nullptr, QMessageBox::Warning, tr("Внимание"),
+                                          tr("Не выбрано ни одного изображения!"), QMessageBox::Ok);
+        return;
+    }
+    use_desktop_dialogs(this);
+    const QString folder = choose_folder(tr("Выберите директорию для сохранения"), QStringLiteral("/home"));
+    if (folder.isEmpty())
+        return;
+    save_folder = folder;
+    save_progress->setProgressMaximum(pending_save_items.size());
+    save_progress->setProgressValue(0);
+    save_progress->show();
+    picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
+}
+
+void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
+{
+    if (save_progress->getCancelState()) {
+        save_progress->close();
+        pending_save_items.clear();
+        return;
+    }
+    // The fetched picture is the request's own; its item may be gone from
+    // the gallery by now, the name it was asked under is kept with it.
+    const QString name = img_info ? img_info->text() : QStringLiteral("image");
+    const QString path = unique_file_path(save_folder, name, picture_suffix(current_image_format));
+    const QImage *picture = picture_requests.picture(database::save_selected_to_folder);
+    if (path.isEmpty() || !picture->save(path, current_image_format != 0 ? "BMP" : "JPEG", 100)) {
+        save_progress->close();
+        pending_save_items.clear();
+        show_critical(this, tr("Ошибка при сохранении изображения"),
+                      tr("Не удалось сохранить выбранные изображения на диск."));
+        return;
+    }
+    save_progress->setProgressValue(save_progress->getProgressValue() + 1);
+    // Entries deleted meanwhile are passed over.
+    while (!pending_save_items.isEmpty() && !pending_save_items.last())
+        pending_save_items.removeLast();
+    if (pending_save_items.isEmpty()) {
+        save_progress->close();
+        toast(tr("Выбранные изображения успешно сохранены"));
+        return;
+    }
+    picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
+}
+
+// ---- deleting -------------------------------------------------------------------
+
+media_key_groups MainWindow::collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const
+{
+    const auto key_of = [](const DataPreviewItem *item) { return media_key{item->id, item->src, item->item_type}; };
+    const auto pictures_of = [&key_of](const QStandardItem *root) {
+        QVector<media_key> keys;
+        for (int k = 0; k < root->rowCount(); ++k) {
+            auto *child = dynamic_cast<const DataPreviewItem *>(root->child(k));
+            if (child && child->stored_in_db)
+                keys << key_of(child);
+        }
+        return keys;
+    };
+    media_key_groups groups;
+    for (int row = recent_media_model->rowCount() - 1; row >= 0; --row) {
+        auto *item = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
+        if (!item)
+            continue;
+        const bool whole = !checked_only || item->checkState() == Qt::Checked;
+        if (whole) {
+            // Backup files and pictures kept in memory have no row to delete;
+            // their entries go all the same.
+            QVector<media_key> keys;
+            if (item->item_type == media_serie)
+                keys = pictures_of(item);
+            else if (item->item_type == media_video || item->stored_in_db)
+                keys << key_of(item);
+            groups << keys;
+            rows << QPersistentModelIndex(item->index());
+            continue;
+        }
+        for (int k = item->rowCount() - 1; k >= 0; --k) {
+            auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
+            if (!child || child->checkState() != Qt::Checked)
+                continue;
+            groups << (child->stored_in_db ? QVector<media_key>{key_of(child)} : QVector<media_key>{});
+            rows << QPersistentModelIndex(child->index());
+        }
+    }
+    return groups;
+}
+
+void MainWindow::on_buttonDeleteAllGalleryImages_clicked()
+{
+    if (recent_media_model->rowCount() == 0 || !deleting_rows.isEmpty())
+        return;
+    const auto answer = MessagePresenter::instance().show(
+        nullptr, QMessageBox::Warning, tr("Внимание"),
+        tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?"),
+        QMessageBox::Ok | QMessageBox::No);
+    if (answer != QMessageBox::Ok)
+        return;
+    const media_key_groups keys = collect_media_keys(false, deleting_rows);
+    delete_progress->setProgressMaximum(recent_media_model->rowCount());
+    delete_progress->setProgressValue(0);
+    delete_progress->show();
+    emit deleting_media_data(keys);
+}
+
+void MainWindow::on_buttonDeleteCheckedGalleryImages_clicked()
+{
+    if (!deleting_rows.isEmpty())
+        return; // one deletion at a time
+    const auto answer = MessagePresenter::instance().show(
+        nullptr, QMessageBox::Warning, tr("Внимание"),
+        tr("Выделенные изображения и данные о видеозаписях будут удалены из базы данных. Это действие нельзя "
+           "отменить.\nХотите продолжить?"),
+        QMessageBox::Ok | QMessageBox::No);
+    if (answer != QMessageBox::Ok)
+        return;
+    const media_key_groups keys = collect_media_keys(true, deleting_rows);
+    if (keys.isEmpty())
+        return;
+    delete_progress->setProgressMaximum(keys.size());
+    delete_progress->show();
+    emit deleting_selected_media_data(keys);
+}
+
+void MainWindow::remove_deleted_rows(bool is_succeed)
+{
+    QList<QPersistentModelIndex> rows;
+    rows.swap(deleting_rows);
+    if (!is_succeed)
+        return; // nothing was deleted: every entry stays
+    QList<QStandardItem *> touched_roots;
+    for (const QPersistentModelIndex &row : qAsConst(rows)) {
+        if (!row.isValid())
+            continue; // a refill took it meanwhile
+        QStandardItem *item = recent_media_model->itemFromIndex(row);
+        QStandardItem *parent = item ? item->parent() : nullptr;
+        if (parent && !touched_roots.contains(parent))
+            touched_roots << parent;
+        if (auto *root = dynamic_cast<DataPreviewItem *>(item); root && root->item_type == media_serie)
+            serie_roots.remove(root->serie_id);
+        touched_roots.removeAll(item);
+        recent_media_model->removeRow(row.row(), row.parent());
+    }
+    for (QStandardItem *root : qAsConst(touched_roots)) {
+        auto *serie = dynamic_cast<DataPreviewItem *>(root);
+        if (!serie)
+            continue;
+        if (serie->rowCount() > 0) {
+            make_serie_icon(serie, 150, 150);
+        } else {
+            serie_roots.remove(serie->serie_id);
+            recent_media_model->removeRow(serie->row());
+        }
+    }
+}
+
+void MainWindow::on_selected_media_data_deleted(bool is_succeed)
+{
+    delete_progress->close();
+    remove_deleted_rows(is_succeed);
+    if (is_succeed)
+        toast(tr("Изображения и данные о видеофайлах были удалены"));
+    update_patient_media();
+    update_media_views();
+}
+
+void MainWindow::on_media_data_deleted(bool is_succeed)
+{
+    on_selected_media_data_deleted(is_succeed);
+}

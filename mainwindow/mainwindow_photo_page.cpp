@@ -1,0 +1,547 @@
+// The photo page: the gallery tree and what choosing in it shows, its menus,
+// full screen and keyboard stepping, the slide show over the checked
+// pictures, the area measurement, the videos, the description dialog, the
+// enabling of the page's controls and its two configurable shortcuts.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "add_description.h"
+#include "clicked_graphics_scene.h"
+#include "elided_label.h"
+#include "frameless_window_manager.h"
+#include "globals.h"
+#include "hierarchical_list_item_delegate.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "image_viewer_pane.h"
+#include "measurement.h"
+#include "page_manager.h"
+#include "scene_display.h"
+#include "slider_camera.h"
+
+#include <QBoxLayout>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QUrl>
+
+namespace {
+
+const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
+constexpr int measure_interval_ms = 100;
+constexpr int key_click_ms = 100;
+
+int rounded(double value)
+{
+    return int(value + 0.5);
+}
+
+bool is_video_file(const QFileInfo &file)
+{
+    static const QStringList suffixes = {QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mkv"),
+                                         QStringLiteral("mov"), QStringLiteral("wmv"), QStringLiteral("m4v")};
+    return file.isFile() && suffixes.contains(file.suffix().toLower());
+}
+
+} // namespace
+
+void MainWindow::customize_pagePhoto()
+{
+    if (!open_with_desktop)
+        open_with_desktop = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // Gallery of the photo page: every kind of item, oldest first.
+    gallery_proxy = new HierarchicalListSortFilterProxyModel;
+    gallery_proxy->setParent(this);
+    gallery_proxy->show_videos = true;
+    gallery_proxy->setSourceModel(recent_media_model);
+    gallery_proxy->sort(0, Qt::AscendingOrder);
+    ui->treeGalleryMultimedia->setModel(gallery_proxy);
+    bool ok = connect(ui->treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                      &MainWindow::on_treeGalleryMultimedia_currentChanged);
+
+    gallery_delegate = new HierarchicalListItemDelegate(this);
+    gallery_delegate->show_check_boxes = true;
+    const QSize icon = ui->treeGalleryMultimedia->iconSize();
+    gallery_delegate->top_item_size = QSize(rounded(icon.width() * 0.95), rounded(icon.height() * 0.95));
+    gallery_delegate->top_margins = QSize(12, 12);
+    gallery_delegate->child_item_size = QSize(rounded(gallery_delegate->top_item_size.width() * 0.8),
+                                              rounded(gallery_delegate->top_item_size.height() * 0.8));
+    gallery_delegate->child_margins = QSize(12, 12);
+    ui->treeGalleryMultimedia->setItemDelegate(gallery_delegate);
+
+    // The scale menu gets the full-screen entry between its two own.
+    gallery_fullscreen_action = new QAction(QStringLiteral("Во весь экран"), this);
+    ok &= bool(connect(gallery_fullscreen_action, &QAction::triggered, this,
+                       &MainWindow::on_action_galleryImageFullscreen_triggered));
+    gallery_pane->insert_scale_action(gallery_fullscreen_action);
+
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetGalleryToolbar);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 0);
+    ui->widgetGalleryToolbar->setGraphicsEffect(shadow);
+
+    auto *scene = static_cast<clickedGraphicsScene *>(gallery_pane->scene());
+    ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneDoubleClickEvent, this,
+                       &MainWindow::on_galleryImageScene_doubleClicked));
+    ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneContextMenu, this,
+                       &MainWindow::custom_menu_galleryImageScene));
+    ok &= bool(connect(ui->treeGalleryMultimedia, &QWidget::customContextMenuRequested, this,
+                       &MainWindow::custom_menu_treeGalleryMultimedia));
+
+    // The measurement tick runs from start-up and does nothing while the
+    // mode is off.
+    set_image_measure_mode(false);
+    measure_timer.setInterval(measure_interval_ms);
+    ok &= bool(connect(&measure_timer, &QTimer::timeout, this, &MainWindow::measure_tick));
+    measure_timer.start();
+
+    // Recent strip of the camera page: what the camera made since start,
+    // newest first.
+    camera_media_proxy = new HierarchicalListSortFilterProxyModel;
+    camera_media_proxy->setParent(this);
+    camera_media_proxy->show_videos = true;
+    camera_media_proxy->only_new_items = true;
+    camera_media_proxy->setSourceModel(recent_media_model);
+    camera_media_proxy->sort(0, Qt::DescendingOrder);
+    ui->treeRecentMedia->setModel(camera_media_proxy);
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+}
+
+DataPreviewItem *MainWindow::gallery_item_at(const QModelIndex &proxy_index) const
+{
+    const QModelIndex source = gallery_proxy->mapToSource(proxy_index);
+    return source.isValid() ? dynamic_cast<DataPreviewItem *>(recent_media_model->itemFromIndex(source)) : nullptr;
+}
+
+// ---- showing the chosen item ----------------------------------------------------
+
+void MainWindow::on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &)
+{
+    if (suppress_gallery_fetch)
+        return;
+    DataPreviewItem *item = gallery_item_at(current);
+    if (!item)
+        return;
+    current_item = item;
+    if (item->item_type == media_video)
+        return; // videos play outside
+    if (item->item_type == media_picture && item->stored_in_db) {
+        picture_requests.ask(database::gallery_view, item);
+        return;
+    }
+    if (item->item_type == media_serie && item->hasChildren()) {
+        picture_requests.ask(database::gallery_view, item, PictureRequests::serie_collage);
+        return;
+    }
+    // A backup file, or a picture kept in memory because no file could be
+    // written; what was asked before is no longer wanted.
+    picture_requests.drop_waiting(database::gallery_view);
+    QImage picture;
+    if (item->image && item->file_path.isEmpty() && item->item_type == media_picture)
+        picture = *item->image;
+    else if (item->file_path.isEmpty() || !picture.load(item->file_path))
+        picture.load(no_image_path);
+    show_gallery_picture(picture, item->text());
+}
+
+void MainWindow::on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index)
+{
+    DataPreviewItem *item = gallery_item_at(index);
+    if (!item)
+        return;
+    if (item->item_type == media_video)
+        open_video_file(item);
+    else if (item->item_type == media_picture)
+        on_buttonEditGalleryImage_clicked();
+}
+
+// ---- menus ----------------------------------------------------------------------
+
+void MainWindow::custom_menu_treeGalleryMultimedia(QPoint pos)
+{
+    DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->indexAt(pos));
+    if (!item)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menu_style_sheet);
+    if (item->item_type == media_video) {
+        connect(menu->addAction(tr("Открыть видео")), &QAction::triggered, this,
+                &MainWindow::on_action_openVideoPreview_triggered);
+        connect(menu->addAction(tr("Открыть папку")), &QAction::triggered, this,
+                &MainWindow::on_action_openVideoFolder_triggered);
+    } else {
+        connect(menu->addAction(tr("Сохранить на диск")), &QAction::triggered, this,
+                &MainWindow::on_action_saveGalleryImageToDisk_triggered);
+        connect(menu->addAction(tr("Сохранить выделенные на диск")), &QAction::triggered, this,
+                &MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered);
+        if (item->item_type == media_picture && item->stored_in_db)
+            connect(menu->addAction(tr("Добавить описание")), &QAction::triggered, this,
+                    &MainWindow::on_action_addDescription_triggered);
+    }
+    menu->popup(ui->treeGalleryMultimedia->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event)
+{
+    if (measure_mode)
+        return;
+    if (is_gallery_fullscreen()) {
+        exit_fullscreen();
+        return;
+    }
+    if ((event->buttons() & Qt::LeftButton) && gallery_pane->scene()->itemAt(event->scenePos(), QTransform()))
+        on_buttonEditGalleryImage_clicked();
+}
+
+void MainWindow::custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event)
+{
+    if (measure_mode || is_gallery_fullscreen())
+        return;
+    if (!gallery_pane->scene()->itemAt(event->scenePos(), QTransform()))
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menu_style_sheet);
+    connect(menu->addAction(tr("Сохранить на диск")), &QAction::triggered, this,
+            &MainWindow::on_action_saveGalleryImageToDisk_triggered);
+    menu->popup(event->screenPos());
+}
+
+// ---- full screen and stepping ---------------------------------------------------
+
+void MainWindow::on_action_galleryImageFullscreen_triggered()
+{
+    fullscreen = true;
+    gallery_pane->fit_window();
+    ui->widgetPages->hide();
+    ui->widgetTabbar->hide();
+    ui->widgetSettings->hide();
+    ui->widgetFullscreen->layout()->addWidget(ui->viewGalleryImage);
+    ui->viewGalleryImage->setStyleSheet(QStringLiteral("background-color: black;"));
+    ui->viewGalleryImage->setFrameShape(QFrame::NoFrame);
+    ui->widgetFullscreen->show();
+    was_maximized = frameless->isMaximized();
+    frameless->showFullScreen();
+}
+
+void MainWindow::step_gallery(bool forwards)
+{
+    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
+    if (!current.isValid())
+        return;
+    const int step = forwards ? 1 : -1;
+    const QModelIndex parent = current.parent();
+    QModelIndex next = gallery_proxy->index(current.row() + step, 0, parent);
+    // Past either end of a series: the row beside its root.
+    if (!next.isValid() && parent.isValid())
+        next = gallery_proxy->index(parent.row() + step, 0, parent.parent());
+    if (next.isValid())
+        ui->treeGalleryMultimedia->setCurrentIndex(next);
+}
+
+void MainWindow::fullscreen_galleryImage_next()
+{
+    if (is_gallery_fullscreen())
+        step_gallery(true);
+}
+
+void MainWindow::fullscreen_galleryImage_previous()
+{
+    if (is_gallery_fullscreen())
+        step_gallery(false);
+}
+
+void MainWindow::move_to_next_serie_img()
+{
+    if (!pages_current_is_photo())
+        return;
+    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
+    DataPreviewItem *item = gallery_item_at(current);
+    if (!item)
+        return;
+    if (item->item_type == media_serie) {
+        const QModelIndex first = gallery_proxy->index(0, 0, current);
+        if (first.isValid())
+            ui->treeGalleryMultimedia->setCurrentIndex(first);
+    } else if (item->item_type == media_picture && item->serie_id != -1 && current.parent().isValid()) {
+        const int count = gallery_proxy->rowCount(current.parent());
+        ui->treeGalleryMultimedia->setCurrentIndex(
+            gallery_proxy->index((current.row() + 1) % count, 0, current.parent()));
+    }
+}
+
+void MainWindow::move_to_prev_serie_img()
+{
+    if (!pages_current_is_photo())
+        return;
+    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
+    DataPreviewItem *item = gallery_item_at(current);
+    if (!item)
+        return;
+    if (item->item_type == media_serie) {
+        const int count = gallery_proxy->rowCount(current);
+        if (count > 0)
+            ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(count - 1, 0, current));
+    } else if (item->item_type == media_picture && item->serie_id != -1 && current.parent().isValid()) {
+        const int count = gallery_proxy->rowCount(current.parent());
+        ui->treeGalleryMultimedia->setCurrentIndex(
+            gallery_proxy->index((current.row() + count - 1) % count, 0, current.parent()));
+    }
+}
+
+// ---- slide show -----------------------------------------------------------------
+
+void MainWindow::collect_slideshow_items()
+{
+    slideshow_items.clear();
+    const auto add_checked_children = [this](const QModelIndex &root, bool all) {
+        for (int k = 0; k < gallery_proxy->rowCount(root); ++k) {
+            DataPreviewItem *child = gallery_item_at(gallery_proxy->index(k, 0, root));
+            if (child && child->item_type == media_picture && (all || child->checkState() == Qt::Checked))
+                slideshow_items << child;
+        }
+    };
+    for (int row = 0; row < gallery_proxy->rowCount(); ++row) {
+        const QModelIndex index = gallery_proxy->index(row, 0);
+        DataPreviewItem *item = gallery_item_at(index);
+        if (!item || item->item_type == media_video)
+            continue;
+        if (item->item_type == media_serie)
+            add_checked_children(index, item->checkState() == Qt::Checked);
+        else if (item->checkState() == Qt::Checked)
+            slideshow_items << item;
+    }
+}
+
+void MainWindow::on_buttonStartSlideshow_clicked()
+{
+    collect_slideshow_items();
+    if (slideshow_items.isEmpty())
+        return;
+    if (camera_panel_)
+        camera_panel_->get_buttonStartSeries()->setEnabled(false);
+    ui->buttonStartSnapSeries->setEnabled(false);
+    ui->buttonStartSlideshow->setEnabled(false);
+    slideshow_running = true;
+    slideshow_position = 0;
+    slideshow_timer.setInterval(int(ui->spinBoxSlideshowInterval->value() * 1000));
+    slideshow_timer.start();
+    show_slideshowGalleryImage();
+}
+
+void MainWindow::show_slideshowGalleryImage()
+{
+    if (!slideshow_running)
+        return;
+    const int count = slideshow_items.size();
+    DataPreviewItem *item = slideshow_items.value(slideshow_position);
+    ++slideshow_position;
+    // A picture deleted or refilled away meanwhile is passed over.
+    if (item) {
+        current_item = item;
+        picture_requests.ask(database::gallery_view, item);
+    }
+    ui->progressBarSlideshow->setValue(int(float(slideshow_position) / float(count) * 100.0f));
+    if (slideshow_position >= count) {
+        slideshow_timer.stop();
+        slideshow_running = false;
+        if (camera_panel_)
+            camera_panel_->get_buttonStartSeries()->setEnabled(true);
+        ui->buttonStartSnapSeries->setEnabled(true);
+        ui->buttonStartSlideshow->setEnabled(true);
+    }
+}
+
+// ---- measurement ----------------------------------------------------------------
+
+void MainWindow::on_buttonImageMeasure_toggled(bool checked)
+{
+    set_image_measure_mode(checked);
+}
+
+void MainWindow::set_image_measure_mode(bool on)
+{
+    measure_mode = on;
+    if (on) {
+        measure_points.clear();
+        measure_timer.start(measure_interval_ms);
+        return;
+    }
+    measure_timer.stop();
+    if (measure_points.size() <= 2)
+        return;
+    measure_points.append(measure_points.first());
+    QImage drawn = measure_base_image;
+    const double area = measure_area(&drawn, &measure_points);
+    const QString name = current_item ? current_item->text() : ui->labelGalleryImageName->text();
+    ui->labelGalleryImageName->setText(name + tr(", площадь %1").arg(area));
+    show_image_in_scene(&drawn, gallery_pane->scene(), ui->viewGalleryImage);
+}
+
+void MainWindow::add_measure_point(QPointF point)
+{
+    measure_points.append(point);
+}
+
+QPointF MainWindow::cursor_in_gallery_scene() const
+{
+    const QPoint in_view = ui->viewGalleryImage->viewport()->mapFromGlobal(QCursor::pos());
+    return ui->viewGalleryImage->mapToScene(in_view);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && !measure_points.isEmpty()) {
+        measure_points.removeLast();
+        if (!measure_points.isEmpty())
+            measure_points.removeLast();
+    }
+    if (measure_mode && event->button() != Qt::LeftButton) {
+        measure_base_image = gallery_pane->picture();
+        const QPoint in_view = ui->viewGalleryImage->viewport()->mapFromGlobal(event->globalPos());
+        add_measure_point(ui->viewGalleryImage->mapToScene(in_view));
+        show_image_in_scene(&measure_base_image, gallery_pane->scene(), ui->viewGalleryImage);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWindow::measure_tick()
+{
+    if (!measure_mode || measure_points.isEmpty())
+        return;
+    QImage drawn = measure_base_image;
+    measure_points.append(cursor_in_gallery_scene());
+    const double area = measure_area(&drawn, &measure_points);
+    // Below three corners there is no area to show yet.
+    const QString name = current_item ? current_item->text() : QString();
+    ui->labelGalleryImageName->setText(area < 0 ? name : name + tr(", площадь %1").arg(area));
+    show_image_in_scene(&drawn, gallery_pane->scene(), ui->viewGalleryImage);
+    if (measure_points.size() > 2)
+        measure_points.removeLast();
+}
+
+// ---- videos and description -----------------------------------------------------
+
+void MainWindow::open_video_file(DataPreviewItem *preview)
+{
+    // Only a video file of this computer: a stored path never opens
+    // anything else through the desktop.
+    if (!preview || preview->item_type != media_video)
+        return;
+    const QFileInfo file(preview->file_path);
+    if (!is_video_file(file))
+        return;
+    open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void MainWindow::open_video_folder(DataPreviewItem *preview)
+{
+    if (!preview || preview->item_type != media_video)
+        return;
+    const QFileInfo file(preview->file_path);
+    if (!is_video_file(file))
+        return;
+    open_with_desktop(QUrl::fromLocalFile(file.absolutePath()));
+}
+
+void MainWindow::on_action_openVideoPreview_triggered()
+{
+    open_video_file(gallery_item_at(ui->treeGalleryMultimedia->currentIndex()));
+}
+
+void MainWindow::on_action_openVideoFolder_triggered()
+{
+    open_video_folder(gallery_item_at(ui->treeGalleryMultimedia->currentIndex()));
+}
+
+void MainWindow::on_action_addDescription_triggered()
+{
+    DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->currentIndex());
+    if (!item || item->item_type != media_picture)
+        return;
+    emit show_description_form(item);
+    description_dialog_->exec();
+}
+
+// ---- controls and keys ----------------------------------------------------------
+
+void MainWindow::on_enable_pagePhoto_controls()
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->buttonImageMeasure, ui->buttonDeleteAllGalleryImages,
+                                                             ui->buttonDeleteCheckedGalleryImages})
+        control->setEnabled(true);
+    if (gallery_proxy->rowCount() == 0)
+        return;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->buttonGalleryImageScale, ui->buttonEditGalleryImage, ui->spinBoxSlideshowInterval,
+             ui->buttonStartSlideshow, ui->buttonPhotoFilter_R, ui->buttonPhotoFilter_G, ui->buttonPhotoFilter_B,
+             ui->buttonPhotoZoomIn})
+        control->setEnabled(true);
+}
+
+void MainWindow::on_disable_pagePhoto_controls()
+{
+    if (gallery_proxy->rowCount() == 0) {
+        ui->buttonDeleteAllGalleryImages->setEnabled(false);
+        ui->buttonDeleteCheckedGalleryImages->setEnabled(false);
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->buttonGalleryImageScale, ui->buttonEditGalleryImage, ui->spinBoxSlideshowInterval,
+             ui->buttonStartSlideshow, ui->buttonPhotoFilter_R, ui->buttonPhotoFilter_G, ui->buttonPhotoFilter_B,
+             ui->buttonPhotoZoomIn, ui->buttonPhotoZoomOut, ui->buttonPhotoMoveUp, ui->buttonPhotoMoveDown,
+             ui->buttonPhotoMoveLeft, ui->buttonPhotoMoveRight})
+        control->setEnabled(false);
+}
+
+void MainWindow::check_photo_hotkeys(key_combinations combination)
+{
+    QShortcut **shortcut = nullptr;
+    void (MainWindow::*target)() = nullptr;
+    if (combination.ini_key == QLatin1String("photo_add_commentary_kc")) {
+        shortcut = &add_commentary_shortcut;
+        target = &MainWindow::on_action_addDescription_triggered;
+    } else if (combination.ini_key == QLatin1String("photo_start_slideshow_kc")) {
+        shortcut = &start_slideshow_shortcut;
+        target = &MainWindow::on_buttonStartSlideshow_clicked;
+    } else {
+        return;
+    }
+    const QKeySequence keys(combination.sequence, QKeySequence::PortableText);
+    if (*shortcut) {
+        (*shortcut)->setKey(keys);
+        return;
+    }
+    *shortcut = new QShortcut(keys, this);
+    (*shortcut)->setContext(Qt::WindowShortcut);
+    const bool ok = connect(*shortcut, &QShortcut::activated, this, target);
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+}
+
+void MainWindow::add_image_to_gallery()
+{
+    if (ui->buttonAddNewGalleryImage->isEnabled())
+        ui->buttonAddNewGalleryImage->animateClick(key_click_ms);
+}
+
+void MainWindow::delete_from_gallery()
+{
+    if (gallery_proxy->rowCount() > 0)
+        ui->buttonDeleteCheckedGalleryImages->animateClick(key_click_ms);
+}
+
+void MainWindow::update_media_gallery()
+{
+    ui->buttonRefreshGalleryImages->animateClick(key_click_ms);
+}

@@ -1,0 +1,53 @@
+#include "gallery_file_names.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QString plain_file_name(const QString &stored_name)
+{
+    QString name = stored_name;
+    // "C:" and the like would name another drive.
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    name.remove(drive);
+    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1f]"));
+    name.remove(forbidden);
+    while (name.contains(QLatin1String("..")))
+        name.replace(QLatin1String(".."), QLatin1String("."));
+    name = name.trimmed();
+    // A name of dots alone would be the folder itself.
+    if (name.isEmpty() || name == QLatin1String("."))
+        return QStringLiteral("image");
+    return name;
+}
+
+QString unique_file_path(const QString &folder, const QString &stored_name, const QString &suffix)
+{
+    const QDir dir(folder);
+    const QString base = plain_file_name(stored_name);
+    QString path = dir.absoluteFilePath(base + suffix);
+    for (int counter = 1; QFileInfo::exists(path); ++counter)
+        path = dir.absoluteFilePath(base + QStringLiteral(" (%1)").arg(counter) + suffix);
+    const QString inside = QDir::cleanPath(dir.absolutePath()) + QLatin1Char('/');
+    if (!QDir::cleanPath(path).startsWith(inside))
+        return QString();
+    return path;
+}
+
+QString picture_suffix(int image_format)
+{
+    return image_format != 0 ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+}
+
+QString one_picture_save_name(const QString &chosen, int image_format)
+{
+    if (chosen.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
+        chosen.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + picture_suffix(image_format);
+}
+
+QString one_picture_save_format(const QString &name)
+{
+    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? QStringLiteral("JPEG") : QStringLiteral("BMP");
+}
