@@ -301,6 +301,9 @@ void MainWindow::create_media_models()
     recent_media_model = new QStandardItemModel;
     patient_media_model = new QStandardItemModel;
     connect(recent_media_model, &QStandardItemModel::itemChanged, this, &MainWindow::reset_serie_check_flags);
+    // The atlas record editor offers the pictures of both models.
+    atlas_dialog->set_recent_media_source(recent_media_model);
+    atlas_dialog->set_patient_media_source(patient_media_model);
 }
 
 void MainWindow::create_timers()

@@ -124,6 +124,12 @@ void MainWindow::connect_dialogs_write_slots(database *db)
     ok &= bool(connect(users_dialog_, &database_settings::deleting_doctor, db, &database::delete_doctor));
     ok &= bool(connect(db, &database::delete_doctor_result, users_dialog_,
                        &database_settings::on_delete_doctor_result));
+    ok &= bool(connect(users_dialog_, &database_settings::counting_user_records, db, &database::count_user_records));
+    ok &= bool(connect(db, &database::user_records_counted, users_dialog_,
+                       &database_settings::on_user_records_counted));
+    // The patient editor closes once the data layer has stored the patient.
+    ok &= bool(connect(db, &database::add_patient_succeed, patient_dialog, &add_patient::on_patient_saved));
+    ok &= bool(connect(db, &database::edit_patient_succeed, patient_dialog, &add_patient::on_patient_saved));
     ok &= bool(connect(act_dialog, &add_act::adding_act, db, &database::add_act));
     ok &= bool(connect(db, &database::add_act_succeed, act_dialog, &add_act::on_acts_data_procceed));
     ok &= bool(connect(act_dialog, &add_act::editing_act, db, &database::edit_act));

@@ -8,6 +8,7 @@
 #include "add_atlas_record.h"
 #include "add_patient.h"
 #include "database.h"
+#include "database_record_types.h"
 #include "database_settings.h"
 #include "doctor_sql_table_model.h"
 #include "elided_label.h"
@@ -22,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -96,6 +99,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ensure_data_folders());
+        register_record_meta_types();
+        qRegisterMetaType<QImage *>("QImage*");
         qRegisterMetaType<database::TargetName>("database::TargetName");
     }
 
@@ -187,55 +192,62 @@ private slots:
 
     void patient_editor_takes_only_its_creator_answer()
     {
+        QSqlRecord row;
+        for (int column = 0; column < 12; ++column)
+            row.append(QSqlField(QStringLiteral("c%1").arg(column), QVariant::String));
+        row.setValue(10, QStringLiteral("7"));
+        row.setValue(11, QStringLiteral("2"));
         for (Target target : all_targets) {
             add_patient dialog;
             auto *label = dialog.findChild<ElidedLabel *>(QStringLiteral("labelMasterName"));
             QVERIFY(label);
-            label->setText(QStringLiteral("before"));
+            dialog.prepare_edit_form(row);
+            QCOMPARE(label->text(), QStringLiteral("Запись добавил: ? "));
             dialog.on_get_doctor_info(true, QStringLiteral("Иванов И. П."), QStringLiteral("Клиника"), target);
             if (target == database::patient_doctor_info) {
-                QVERIFY2(label->text().startsWith(QStringLiteral("Запись добавил: Иванов И. П., ID: ")),
-                         qPrintable(label->text()));
-                QVERIFY(label->text().endsWith(QLatin1Char(' ')));
+                QCOMPARE(label->text(), QStringLiteral("Запись добавил: Иванов И. П., ID: 7 SRC: 2 "));
             } else {
-                QVERIFY2(label->text() == QStringLiteral("before"), qPrintable(target_name(target)));
+                QVERIFY2(label->text() == QStringLiteral("Запись добавил: ? "), qPrintable(target_name(target)));
             }
         }
-        // A failed lookup keeps the placeholder.
+        // A failed lookup keeps the placeholder; in add mode a late answer
+        // leaves the new record's line.
         add_patient dialog;
         auto *label = dialog.findChild<ElidedLabel *>(QStringLiteral("labelMasterName"));
-        label->setText(QStringLiteral("before"));
+        dialog.prepare_edit_form(row);
         dialog.on_get_doctor_info(false, QString(), QString(), database::patient_doctor_info);
-        QCOMPARE(label->text(), QStringLiteral("before"));
+        QCOMPARE(label->text(), QStringLiteral("Запись добавил: ? "));
+        dialog.prepare_add_form();
+        dialog.on_get_doctor_info(true, QStringLiteral("Иванов И. П."), QString(), database::patient_doctor_info);
+        QCOMPARE(label->text(), QStringLiteral("Запись добавил: - "));
     }
 
     void atlas_editor_takes_only_its_targets()
     {
+        add_atlas_record dialog;
+        auto *diagnosis = dialog.findChild<QLineEdit *>(QStringLiteral("editDiagnosis"));
+        auto *view = dialog.findChild<QGraphicsView *>(QStringLiteral("viewImage"));
+        QVERIFY(diagnosis && view && view->scene());
+        QSignalSpy opening(&dialog, &add_atlas_record::getting_illustration_atlas);
+        QSqlRecord row;
+        for (int column = 0; column < 6; ++column)
+            row.append(QSqlField(QStringLiteral("c%1").arg(column), QVariant::Int));
+        dialog.prepare_edit_form(row, false);
+        QCOMPARE(opening.count(), 1);
+        QCOMPARE(opening.at(0).at(4).value<Target>(), database::atlas_record_open);
+        // The data layer's reading of the record, not yet answered.
+        auto *list = opening.at(0).at(3).value<QList<QVariant> *>();
+        QVERIFY(list);
+        *list << QStringLiteral("I") << QStringLiteral("Диагноз") << QString() << QByteArray() << 1;
+
+        diagnosis->setText(QStringLiteral("before"));
         for (Target target : all_targets) {
-            add_atlas_record dialog;
-            auto *diagnosis = dialog.findChild<QLineEdit *>(QStringLiteral("editDiagnosis"));
-            auto *atlas = dialog.findChild<QComboBox *>(QStringLiteral("atlas_change_comboBox"));
-            auto *view = dialog.findChild<QGraphicsView *>(QStringLiteral("viewImage"));
-            QVERIFY(diagnosis && atlas && view && view->scene());
-            diagnosis->setText(QStringLiteral("before"));
-
-            // Nothing was read into the record list, so an opened record
-            // shows empty fields, no atlas and the "no image" picture.
-            dialog.on_get_illustration_atlas_succeed(target);
-            const bool opened = target == database::atlas_record_open;
-            QVERIFY2(diagnosis->text() == (opened ? QString() : QStringLiteral("before")),
-                     qPrintable(target_name(target)));
-            QCOMPARE(atlas->currentIndex(), opened ? -1 : 0);
-            QCOMPARE(view->scene()->items().size(), opened ? 1 : 0);
-
-            view->scene()->clear();
-            dialog.on_get_img_res(false, target);
-            const bool picture = target == database::atlas_record_gallery;
-            QVERIFY2(view->scene()->items().size() == (picture ? 1 : 0), qPrintable(target_name(target)));
-            if (picture) {
-                const QImage no_image(QStringLiteral(":/icons/icons/no_image.jpeg"));
-                QCOMPARE(view->scene()->sceneRect().size().toSize(), no_image.size());
-            }
+            if (target != database::atlas_record_open)
+                dialog.on_get_illustration_atlas_succeed(target);
+            // No picture was asked for: no picture answer is taken.
+            dialog.on_get_img_res(true, target);
+            QVERIFY2(diagnosis->text() == QStringLiteral("before"), qPrintable(target_name(target)));
+            QVERIFY2(view->scene()->items().isEmpty(), qPrintable(target_name(target)));
         }
     }
 
