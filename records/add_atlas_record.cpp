@@ -206,8 +206,12 @@ void add_atlas_record::animate_panel(int width)
     animation->setDuration(panel_animation_ms);
     animation->setStartValue(ui->widgetGalleryImages->maximumWidth());
     animation->setEndValue(width);
-    if (width == 0)
-        connect(animation, &QPropertyAnimation::finished, this, &add_atlas_record::on_hideGalleryImageAnimation_finished);
+    if (width == 0) {
+        const bool ok = bool(connect(animation, &QPropertyAnimation::finished, this,
+                                     &add_atlas_record::on_hideGalleryImageAnimation_finished));
+        Q_ASSERT(ok);
+        Q_UNUSED(ok)
+    }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -28,7 +28,9 @@ add_patient::add_patient(QWidget *parent) : QDialog(parent), ui(new Ui::add_pati
     ui->editPhone->setInputMask(QStringLiteral("8(000)000-00-00"));
     // Closing with the caption or Escape drops a save still awaited: its
     // late answer must not close the next opening.
-    connect(this, &QDialog::finished, this, [this] { save_awaited = false; });
+    const bool ok = bool(connect(this, &QDialog::finished, this, [this] { save_awaited = false; }));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
 add_patient::~add_patient()

@@ -184,6 +184,8 @@ private slots:
         QVERIFY(connect(&settings, &database_settings::getting_master_info, &worker,
                         static_cast<doctor_data>(&database::get_doctor_data)));
         QVERIFY(connect(&worker, &database::get_doctor_data_result, &settings, &database_settings::on_get_master_info));
+        QVERIFY(connect(&settings, &database_settings::counting_user_records, &worker, &database::count_user_records));
+        QVERIFY(connect(&worker, &database::user_records_counted, &settings, &database_settings::on_user_records_counted));
         QVERIFY(connect(&settings, &database_settings::checking_server_connection, &worker,
                         &database::check_server_connection));
         QVERIFY(connect(&worker, &database::server_connection_checked, &settings,
