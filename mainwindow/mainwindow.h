@@ -133,6 +133,7 @@ public:
     bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
     bool is_slideshow_running() const { return slideshow_running; }
     const QList<QPointF> &measured_points() const { return measure_points; }
+    bool get_image_measure_state() const { return measure_mode; }
     QTimer *slideshow_step_timer() { return &slideshow_timer; }
     QTimer *measure_step_timer() { return &measure_timer; }
     // Pictures of the folder save still to be fetched, last one first.
@@ -285,7 +286,6 @@ private slots:
     void update_media_gallery();
     void set_image_measure_mode(bool on);
     void add_measure_point(QPointF point);
-    bool get_image_measure_state() const { return measure_mode; }
     // gallery data flow (mainwindow_gallery.cpp)
     void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     void add_img_to_bands(DataPreviewItem *preview, QImage *img);
@@ -362,7 +362,6 @@ private slots:
     void gallery_image_inbounds();
     void diagnosis_cmp_images_inbounds();
     void cmpImage1_cmpImage2_inbounds();
-    void on_atlasImages_fitWindow();
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -451,6 +450,7 @@ private:
     void on_buttonMainLightsOff_clicked();
     // The panes' scale-menu entries (plain members: no form widget has
     // these names).
+    void on_atlasImages_fitWindow();
     void on_action_galleryImageScale100_triggered();
     void on_action_galleryImageFitWindow_triggered();
     void on_action_diagnosisImageScale100_triggered();
