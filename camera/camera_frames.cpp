@@ -65,55 +65,38 @@ bool camera::can_take_filter() const
     return connected && handle_open(cam_type);
 }
 
-void camera::change_cam_green_filter_value()
+void camera::toggle_filter(std::atomic_bool &chosen, std::atomic_bool &other, std::atomic_bool &third,
+                           void (camera::*report)(bool))
 {
     if (cam_type == camera_none)
         return;
     if (!can_take_filter()) {
-        green_filter = false;
-        emit send_green_filter_state(false);
+        chosen = false;
+        emit(this->*report)(false);
         return;
     }
-    green_filter = !green_filter;
-    if (green_filter) {
-        red_filter = false;
-        blue_filter = false;
+    chosen = !chosen;
+    // At most one filter is on; the camera page keeps its buttons exclusive itself.
+    if (chosen) {
+        other = false;
+        third = false;
     }
-    emit send_green_filter_state(green_filter);
+    emit(this->*report)(chosen);
+}
+
+void camera::change_cam_green_filter_value()
+{
+    toggle_filter(green_filter, red_filter, blue_filter, &camera::send_green_filter_state);
 }
 
 void camera::change_cam_red_filter_value()
 {
-    if (cam_type == camera_none)
-        return;
-    if (!can_take_filter()) {
-        red_filter = false;
-        emit send_red_filter_state(false);
-        return;
-    }
-    red_filter = !red_filter;
-    if (red_filter) {
-        green_filter = false;
-        blue_filter = false;
-    }
-    emit send_red_filter_state(red_filter);
+    toggle_filter(red_filter, green_filter, blue_filter, &camera::send_red_filter_state);
 }
 
 void camera::change_cam_blue_filter_value()
 {
-    if (cam_type == camera_none)
-        return;
-    if (!can_take_filter()) {
-        blue_filter = false;
-        emit send_blue_filter_state(false);
-        return;
-    }
-    blue_filter = !blue_filter;
-    if (blue_filter) {
-        green_filter = false;
-        red_filter = false;
-    }
-    emit send_blue_filter_state(blue_filter);
+    toggle_filter(blue_filter, green_filter, red_filter, &camera::send_blue_filter_state);
 }
 
 void camera::change_cam_stabilization_value()
