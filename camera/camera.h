@@ -200,8 +200,10 @@ private:
     void set_opencv_frame_resolution(int id);
     void make_opencv_snap();
     void notice_failed_read();
+    QImage rgb32_frame(const cv::Mat &bgr);
     // camera_frames.cpp
-    QImage pooled_frame(int width, int height);
+    QImage take_pooled_frame(int width, int height);
+    void keep_in_pool(const QImage &frame);
     void process_colours(QImage &image) const;
     bool claim_frame_slot();
     void hand_out_frame(const QImage &frame, const cv::Mat &image = cv::Mat());
@@ -284,5 +286,7 @@ private:
     std::shared_ptr<system_camera_list> system_cameras;
     std::shared_ptr<video_capture_factory> capture_factory;
     std::mutex frame_lock;
-    std::array<QImage, 3> frame_pool; // SDK thread only
+    // Used by the one thread that delivers frames: an SDK thread, or the
+    // worker's own for the OpenCV kinds; never two of them at once.
+    std::array<QImage, 3> frame_pool;
 };

@@ -10,25 +10,32 @@ constexpr int blue_wavelength = 455;
 
 } // namespace
 
-QImage camera::pooled_frame(int width, int height)
+QImage camera::take_pooled_frame(int width, int height)
 {
     // A frame that neither the camera page nor last_frame holds any more is
-    // written again, so a stream costs no allocation per frame. The pool
-    // keeps its own reference: the caller writes through constBits(), which
-    // is safe because no one else holds that frame.
+    // written again, so a stream costs no allocation per frame. It leaves
+    // the pool while it is written and filtered, so nothing makes it copy
+    // itself; keep_in_pool() takes it back once it is handed out.
     const QSize size(width, height);
     for (QImage &candidate : frame_pool) {
         if (candidate.size() == size && candidate.isDetached())
-            return candidate;
+            return std::exchange(candidate, QImage());
     }
     for (QImage &candidate : frame_pool) {
-        if (candidate.isNull() || candidate.isDetached()) {
-            candidate = QImage(size, QImage::Format_RGB32);
-            return candidate;
+        if (candidate.isDetached())
+            candidate = QImage(); // a free frame of another size
+    }
+    return QImage(size, QImage::Format_RGB32);
+}
+
+void camera::keep_in_pool(const QImage &frame)
+{
+    for (QImage &slot : frame_pool) {
+        if (slot.isNull()) {
+            slot = frame;
+            return;
         }
     }
-    // Every pooled frame is still held somewhere: a fresh one, not pooled.
-    return QImage(size, QImage::Format_RGB32);
 }
 
 void camera::process_colours(QImage &image) const
