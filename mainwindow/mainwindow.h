@@ -5,12 +5,14 @@
 #include "database.h"
 #include "database_record_types.h"
 #include "key_combinations.h"
+#include "key_dispatch.h"
 #include "menu_settings.h"
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
 #include "platform_services.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QPersistentModelIndex>
@@ -23,6 +25,7 @@
 #include <QWidget>
 #include <functional>
 #include <opencv2/core.hpp>
+#include <functional>
 #include <optional>
 
 namespace Ui {
@@ -183,6 +186,17 @@ public:
     std::function<QString(const QString &, const QString &, const QString &)> choose_open_file;
     std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
     std::function<QString(const QString &, const QString &)> choose_folder;
+    // Page-independent keys (mainwindow_hotkeys.cpp): the pages register the
+    // actions a key runs on them; a page slot of the same name serves too.
+    KeyDispatch &key_actions() { return key_dispatch; }
+    QShortcut *command_shortcut(const QString &ini_key) const { return command_shortcuts.value(ini_key); }
+    const QList<QShortcut *> &navigation_shortcuts() const { return fixed_shortcuts; }
+    // The newest voice action of a spoken command.
+    QAction *voice_command_action(const QString &ini_key) const { return newest_voice_actions.value(ini_key); }
+    int microphone() const { return microphone_number; }
+    // Device number of one line of the recogniser's device list, -1 when the
+    // line is no microphone.
+    static int get_micnumber_fromstring(QString audiostring);
 
     // The camera name shown in the caption for a camera kind.
     static QString camera_title_name(int cam_type);
@@ -375,6 +389,30 @@ private slots:
     void handleVoiceCommand(QAction *command);
     void on_buttonVoiceControl_clicked();
     void refresh_audiodevices_list();
+    void check_common_hotkeys(key_combinations combination);
+    void check_main_window_hotkeys(key_combinations combination);
+    void select_Microphone(QAction *microphon);
+    void voiceboxCurrentIndexChanged(int ind);
+    void on_key_zoom_in_left_clicked();
+    void on_key_zoom_out_left_clicked();
+    void on_key_zoom_in_right_clicked();
+    void on_key_zoom_out_right_clicked();
+    void on_key_zoom_in_clicked();
+    void on_key_zoom_out_clicked();
+    void on_key_green_filter_left_clicked();
+    void on_key_green_filter_right_clicked();
+    void on_key_green_filter_clicked();
+    void on_key_add_clicked();
+    void on_key_delete_clicked();
+    void on_key_update_clicked();
+    void on_key_search_clicked();
+    void on_key_inbounds_clicked();
+    void on_key_move_up_clicked();
+    void on_key_move_down_clicked();
+    void on_key_move_left_clicked();
+    void on_key_move_right_clicked();
+    void on_key_reference_clicked();
+    void on_key_authorization_clicked();
     // camera page
     void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
@@ -564,6 +602,21 @@ private:
     void connect_pelco_ports();
     // settings menu (mainwindow_settings_menu.cpp)
     void build_settings_menu();
+    // hot keys and voice (mainwindow_hotkeys.cpp)
+    void dispatch_key(KeyDispatch::Key key);
+    // A page action registered under the name, else the window's slot of
+    // that name, else nothing.
+    void run_page_action(const char *name);
+    // Binds one command: re-keys its shortcut or makes it, and registers a
+    // new voice action when it can be spoken.
+    void bind_command(const key_combinations &combination, const std::function<void()> &target,
+                      const std::function<void()> &spoken_target);
+    void create_navigation_shortcuts();
+    void confirm_spoken_shutdown();
+    void fill_microphone_menu();
+    void apply_microphone(int mic_number);
+    // Runs a camera or photo page binder when its page has one.
+    void pass_to_page_binder(const char *binder, const key_combinations &combination);
 
     // Members held by value, in the order they come up.
     CustomDevice light_controller;
@@ -643,6 +696,15 @@ private:
     slider_images *act_images_panel_ = nullptr;
     QActionGroup *atlas_group_ = nullptr;
     QActionGroup *microphone_group = nullptr;
+    KeyDispatch key_dispatch;
+    QHash<QString, QShortcut *> command_shortcuts;
+    QList<QShortcut *> fixed_shortcuts;
+    // Every voice action made; a queued voice signal may still carry an
+    // older one, so they live as long as the window.
+    QList<QAction *> voice_actions;
+    QHash<QString, QAction *> newest_voice_actions;
+    bool device_listing_running = false;
+    bool device_listing_wanted = false;
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
     // Roots of series filed since the last refill, by series number.

@@ -27,6 +27,7 @@
 #include "preview.h"
 #include "update_program.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,9 @@ MainWindow::~MainWindow()
     // What the program keeps until it ends goes with the window, so nothing
     // outlives the objects it refers to.
     delete voice_server;
+    voice_server = nullptr;
+    qDeleteAll(voice_actions);
+    voice_actions.clear();
     delete mail_client_;
     delete shortcut_dialog_;
     delete preview_dialog_;
@@ -199,6 +203,7 @@ void MainWindow::register_meta_types()
     qRegisterMetaType<camera_type>("camera_type");
     qRegisterMetaType<doctor_info>("doctor_info");
     qRegisterMetaType<cv::Mat>("cv::Mat");
+    qRegisterMetaType<QAction *>("QAction*");
     qRegisterMetaType<QImage *>("QImage*");
     qRegisterMetaType<QStandardItemModel *>("QStandardItemModel*");
     qRegisterMetaType<QList<QVariant> *>("QList<QVariant>*");
@@ -292,8 +297,13 @@ void MainWindow::start_voice_server()
     voice_thread_ = new QThread;
     voice_thread_->setObjectName(QStringLiteral("voice"));
     voice_server->moveToThread(voice_thread_);
+    // The server's sockets are closed in its own thread before that ends.
+    bool ok = bool(connect(voice_thread_, &QThread::finished, voice_server, &SpeechServer::shutdown,
+                           Qt::DirectConnection));
     voice_thread_->start(QThread::InheritPriority);
-    connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand);
+    ok &= bool(connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
 void MainWindow::create_media_models()

@@ -2,6 +2,8 @@
 // atlas choice and the about dialog.
 
 #include "mainwindow.h"
+
+#include "atlas_names.h"
 #include "ui_mainwindow.h"
 
 #include "about_program.h"
@@ -150,10 +152,12 @@ void MainWindow::select_Atlas(QAction *atlasnum)
     for (int position = 0; position < entries.size(); ++position) {
         if (entries.at(position)->text() != atlasnum->text())
             continue;
+        // The entries show translated names; the atlases are stored under
+        // the names the settings give them.
         if (position == 0)
             emit filling_table_atlas();
         else
-            emit filling_table_atlas(atlasnum->text());
+            emit filling_table_atlas(configured_atlas_name(position));
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include "installation_settings.h"
 #include "process_launcher.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 update_program::update_program(QWidget *parent)
@@ -52,8 +53,17 @@ QUrl update_program::default_setup_url()
     return url;
 }
 
+bool update_program::installer_complete()
+{
+    const QFileInfo installer(installer_path());
+    return installer.isFile() && installer.size() > 0 && !QFileInfo::exists(downloader::partial_path(installer_path()));
+}
+
 qint64 update_program::start_update_script()
 {
+    // A missing, empty or unfinished download is never handed on.
+    if (!installer_complete())
+        return 0;
     return ProcessLauncher::instance().start_detached(update_script_path(), {installer_path()}, data_folder_path);
 }
 
@@ -83,10 +93,9 @@ void update_program::set_server_unavailable_text()
 
 void update_program::on_buttonUpdate_clicked()
 {
-    if (QFileInfo::exists(installer_path())) {
-        on_load_finished();
-        return;
-    }
+    // A setup program left from an earlier run may be stale or unfinished:
+    // it is fetched again, never installed as it is.
+    QFile::remove(installer_path());
     ui->buttonUpdate->setEnabled(false);
     ui->enableUpdCb->setEnabled(false);
     // The setup file cannot be made or no server is set: the dialog stays

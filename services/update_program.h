@@ -39,8 +39,11 @@ public:
     // The setup program on the update server of the installation; empty when
     // no update server is configured.
     static QUrl default_setup_url();
+    // The setup program is there, not empty, and its download has finished.
+    static bool installer_complete();
     // Starts the update script detached through the launcher, with the setup
-    // program as its one argument; the script's process id, or 0.
+    // program as its one argument; the script's process id, or 0 (also
+    // when the download is missing or unfinished: then nothing starts).
     static qint64 start_update_script();
 
     // Where the setup program is fetched from (tests point it elsewhere).
