@@ -34,6 +34,9 @@ public:
     // The downloaded setup program: updates/update_installer.exe in the data
     // folder.
     static QString installer_path();
+    // The SHA-256 the update server offers for it, when it offers one: the
+    // installer's path with ".sha256" appended.
+    static QString checksum_path();
     // The script that installs it, shipped beside the executable.
     static QString update_script_path();
     // The setup program on the update server of the installation; empty when
@@ -72,4 +75,6 @@ private:
     FramelessWindowManager *frame = nullptr;
     downloader *file_loader = nullptr;
     QUrl setup_url;
+    // The setup program has arrived; its checksum is being fetched.
+    bool fetching_checksum = false;
 };

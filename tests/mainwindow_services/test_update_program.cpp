@@ -49,10 +49,22 @@ public:
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/updates/Orvanta-setup.exe").arg(serverPort())); }
 
     QByteArray request;
+    // Served for the ".sha256" path; none when empty (404).
+    QByteArray checksum;
 
 private:
     void answer(QTcpSocket *s)
     {
+        const QByteArray line = request.mid(request.lastIndexOf("GET "));
+        if (line.startsWith("GET /updates/Orvanta-setup.exe.sha256 ")) {
+            if (checksum.isEmpty())
+                s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            else
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(checksum.size()) +
+                         "\r\nConnection: close\r\n\r\n" + checksum);
+            s->disconnectFromHost();
+            return;
+        }
         if (mode == Mode::missing) {
             s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             s->disconnectFromHost();
@@ -102,6 +114,7 @@ void write_file(const QString &path, const QByteArray &bytes)
 void remove_installer()
 {
     QFile::remove(update_program::installer_path());
+    QFile::remove(update_program::checksum_path());
 }
 
 } // namespace
@@ -116,6 +129,7 @@ private slots:
     void check_box_reports_its_state();
     void stale_installer_is_downloaded_again();
     void downloads_setup_program();
+    void offered_checksum_is_kept_beside_the_setup_program();
     void failed_download_leaves_no_file_and_no_install();
     void cancel_during_download_removes_partial_file();
     void update_script_starts_beside_executable();
@@ -238,6 +252,24 @@ void TestUpdateProgram::downloads_setup_program()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), body);
     QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->maximum(), body.size());
+    // This server offers no checksum: none is kept.
+    QVERIFY(server.request.contains("GET /updates/Orvanta-setup.exe.sha256 "));
+    QVERIFY(!QFile::exists(update_program::checksum_path()));
+}
+
+void TestUpdateProgram::offered_checksum_is_kept_beside_the_setup_program()
+{
+    SetupServer server(SetupServer::Mode::whole, "setup");
+    server.checksum = QCryptographicHash::hash("setup", QCryptographicHash::Sha256).toHex() + "  Orvanta-setup.exe\n";
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    update_program dialog;
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    const int result = exec_with(dialog, [&] { child<QPushButton>(&dialog, "buttonUpdate")->click(); });
+    QCOMPARE(result, update_program::install_result);
+    QFile file(update_program::checksum_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), server.checksum);
 }
 
 void TestUpdateProgram::failed_download_leaves_no_file_and_no_install()

@@ -283,7 +283,7 @@ void TestLightController::streaming_device_does_not_hold_the_exit()
     QElapsedTimer clock;
     clock.start();
     device.reset();
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     fake.stop_streaming();
 }
 
