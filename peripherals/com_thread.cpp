@@ -111,7 +111,7 @@ void ComThread::run()
                     port.clear(QSerialPort::Output);
             } else if (port.waitForReadyRead(50)) {
                 emit needrestarttimer();
-                QByteArray answer = port.readAll();
+                QByteArray answer = port.read(maxBytes);
                 QElapsedTimer clock;
                 clock.start();
                 while (answer.size() < maxBytes && clock.elapsed() < maxMs && !quitting() && port.waitForReadyRead(20))
