@@ -115,7 +115,7 @@ QByteArray database::encode_picture(const QImage &image, const QString &format)
         writer.setCompression(100);
     } else {
         // A hand-edited level outside 0..4 counts as the nearest one.
-        const int level = qBound(0, current_compression_level, 4);
+        const int level = qBound(0, current_compression_level.load(), 4);
         writer.setQuality(100 - 25 * level);
         writer.setCompression(25 * level);
     }

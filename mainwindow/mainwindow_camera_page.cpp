@@ -2,6 +2,7 @@
 
 #include "action_combo_box_widget.h"
 #include "camera.h"
+#include "connection_check.h"
 #include "clicked_graphics_view.h"
 #include "globals.h"
 #include "settings_menu.h"
@@ -70,8 +71,7 @@ void MainWindow::connect_camera_signals(camera *cam)
     ok &= bool(connect(cam, &camera::send_scmcam_snap_resolution, this, &MainWindow::set_scmcam_snap_resolution));
     ok &= bool(connect(cam, &camera::send_frame, this, &MainWindow::display_first_cam_frame));
     ok &= bool(connect(cam, &camera::send_snap, this, &MainWindow::get_cam_snap));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_camera_slots(camera *cam)
@@ -80,8 +80,7 @@ void MainWindow::connect_camera_slots(camera *cam)
     ok &= bool(connect(this, &MainWindow::send_first_cam_frame_procceed, cam, &camera::confirm_frame_procceed));
     ok &= bool(connect(this, &MainWindow::send_snap_request, cam, &camera::make_snap));
     ok &= bool(connect(this, &MainWindow::reset_cam_ROI_request, cam, &camera::reset_cam_ROI));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::set_first_cam_video_resolution(int width, int height)
@@ -286,6 +285,5 @@ void MainWindow::customize_pageCamera()
                        [this] { on_buttonVoiceControl_clicked(); }));
     ok &= bool(connect(camera_panel_->get_buttonScreen(), &QAbstractButton::clicked, this,
                        [this] { on_buttonPatientScreen_clicked(); }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }

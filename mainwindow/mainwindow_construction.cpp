@@ -3,6 +3,7 @@
 
 #include "authorization.h"
 #include "camera.h"
+#include "connection_check.h"
 #include "database_settings.h"
 #include "keyboard_settings.h"
 #include "post_client.h"
@@ -116,9 +117,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     // Recordings in progress are written here, beside the other written files.
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
 
-    const bool titled = bool(connect(first_cam, &camera::cameraForTitle, this, &MainWindow::set_windowManagerTitle));
-    Q_ASSERT(titled);
-    Q_UNUSED(titled)
+    check_connected(connect(first_cam, &camera::cameraForTitle, this, &MainWindow::set_windowManagerTitle), Q_FUNC_INFO);
 
     connect_volume_watcher();
     refresh_audiodevices_list();

@@ -11,6 +11,7 @@
 #include "add_description.h"
 #include "add_patient.h"
 #include "compare_images.h"
+#include "connection_check.h"
 #include "database_settings.h"
 #include "filter_photo.h"
 #include "patient_sort_filter_proxy_model.h"
@@ -61,8 +62,7 @@ void MainWindow::create_dialogs()
 
     preview_dialog_ = new Preview;
     ok &= bool(connect(this, &MainWindow::show_preview_form, preview_dialog_, &Preview::show_Image));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_dialogs_read_slots(database *db)
@@ -110,8 +110,7 @@ void MainWindow::connect_dialogs_read_slots(database *db)
                        &database::get_imgs_description));
     ok &= bool(connect(db, &database::imgs_description_got, description_dialog_,
                        &add_description::on_imgs_description_got));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_dialogs_write_slots(database *db)
@@ -144,8 +143,7 @@ void MainWindow::connect_dialogs_write_slots(database *db)
                        &database::update_imgs_description));
     ok &= bool(connect(db, &database::imgs_description_updated, description_dialog_,
                        &add_description::on_imgs_description_updated));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)

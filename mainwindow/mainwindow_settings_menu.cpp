@@ -8,6 +8,7 @@
 
 #include "about_program.h"
 #include "action_combo_box_widget.h"
+#include "connection_check.h"
 #include "database_settings.h"
 #include "globals.h"
 #include "keyboard_settings.h"
@@ -62,8 +63,7 @@ void MainWindow::build_settings_menu()
     atlas_group_ = menu->first_atlas_group();
     ok &= bool(connect(atlas_group_, &QActionGroup::triggered, this, &MainWindow::select_Atlas));
     ok &= bool(connect(menu->email_action(), &QAction::triggered, this, &MainWindow::on_action_Emailtriggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     ui->buttonSettings->setMenu(menu->menu());
     auto *shadow = new QGraphicsDropShadowEffect(ui->widgetSettings);

@@ -101,7 +101,7 @@ void database_settings::prepare_form()
     ui->table_users->setModel(nullptr);
     emit filling_table_doctors();
     refresh_labels();
-    ui->comboBoxCompressionLevel->setCurrentIndex(qBound(0, current_compression_level, 4));
+    ui->comboBoxCompressionLevel->setCurrentIndex(qBound(0, current_compression_level.load(), 4));
 
     if (application_mode() == QLatin1String("server") && check_add_rights()) {
         // Adding needs the server; its answer opens the dialog.

@@ -6,12 +6,15 @@
 #include "test_files.h"
 
 #include <QDir>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,7 @@ private slots:
     void fails_sends_data();
     void fails_sends();
     void second_instance_ends();
+    void ends_when_its_starter_ends();
     void serves_orders_in_parallel();
     void keeps_accepting_after_failed_accept();
 
@@ -452,6 +456,31 @@ void TestSendrikRelay::second_instance_ends()
     // The first one still serves.
     QVERIFY(first->send_order(QByteArray()));
     QVERIFY(first->wait_for_line(QStringLiteral("^READ  0 bytes$"), 10000) >= 0);
+}
+
+void TestSendrikRelay::ends_when_its_starter_ends()
+{
+    // The starter keeps the write end of a pipe and hands the read end on;
+    // when the write end closes (as it does when the starter dies in any way)
+    // the relay ends and frees its port.
+    int lifeline[2];
+    QCOMPARE(::pipe2(lifeline, O_CLOEXEC), 0);
+    ::fcntl(lifeline[0], F_SETFD, 0);
+    auto relay = start_relay({{QStringLiteral("SENDRIK_LIFELINE_FD"), QString::number(lifeline[0])}});
+    ::close(lifeline[0]);
+    QVERIFY(relay);
+    // Still serving while the starter lives.
+    QVERIFY(relay->send_order(QByteArray()));
+    QVERIFY(relay->wait_for_line(QStringLiteral("^READ  0 bytes$"), 10000) >= 0);
+    QCOMPARE(relay->process().state(), QProcess::Running);
+
+    ::close(lifeline[1]);
+    QVERIFY(relay->process().waitForFinished(20000));
+    QCOMPARE(relay->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(relay->process().exitCode(), 0);
+    QVERIFY(relay->wait_for_line(QStringLiteral("останавливается$"), 1000) >= 0);
+    QTcpServer again;
+    QVERIFY(again.listen(QHostAddress::LocalHost, relay->port()));
 }
 
 void TestSendrikRelay::serves_orders_in_parallel()

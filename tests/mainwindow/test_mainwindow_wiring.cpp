@@ -143,7 +143,7 @@ private slots:
     {
         QVERIFY(menu()->format_bmp_action()->isChecked());
         QVERIFY(!menu()->format_jpg_action()->isChecked());
-        QCOMPARE(current_image_format, 1);
+        QCOMPARE(current_image_format.load(), 1);
         QVERIFY(w->patient_images_panel()->isShown());
         QVERIFY(!w->act_images_panel()->isShown());
         QCOMPARE(w->camera_panel()->get_spinBoxInterval()->value(), 1.5);
