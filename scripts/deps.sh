@@ -6,6 +6,7 @@ ORVANTA_PACKAGES=(
   libopencv-dev libhidapi-dev libssl-dev libpq-dev openssl
   postgresql postgresql-contrib
   xvfb xauth fonts-dejavu-core x11-xserver-utils
+  poppler-utils
 )
 
 install_missing_packages() {
