@@ -254,9 +254,7 @@ void add_act::prepare_add_form(QSqlRecord patient, int serie_id)
     set_doctor_from_current_user();
 
     clear_form();
-    for (int row = act_media->rowCount() - 1; row >= 0; --row)
-        discard_item(act_media->takeItem(row));
-    act_media->removeRows(0, act_media->rowCount());
+    empty_act_media();
     add_checked_gallery_images();
     act_media_proxy->invalidate();
     gallery_proxy->invalidate();
@@ -287,13 +285,18 @@ void add_act::prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id
     act_data << act.value(0) << act.value(1);
     set_act_doctor(act.value(10).toInt(), act.value(11).toInt());
 
-    for (int row = act_media->rowCount() - 1; row >= 0; --row)
-        discard_item(act_media->takeItem(row));
-    act_media->removeRows(0, act_media->rowCount());
+    empty_act_media();
     collapse_gallery_panel();
     hide_description_pane();
     emit getting_act(act_data, specific_act_data);
     setFocus();
+}
+
+void add_act::empty_act_media()
+{
+    for (int row = act_media->rowCount() - 1; row >= 0; --row)
+        discard_item(act_media->takeItem(row));
+    act_media->removeRows(0, act_media->rowCount());
 }
 
 void add_act::show_patient_label()
@@ -420,9 +423,7 @@ void add_act::on_acts_data_procceed()
     show_toast(edit_mode ? tr("Данные исследования обновлены") : tr("Новое исследование добавлено в базу"));
     // The data layer is done with the study's media.
     shown_item = nullptr;
-    for (int row = act_media->rowCount() - 1; row >= 0; --row)
-        discard_item(act_media->takeItem(row));
-    act_media->removeRows(0, act_media->rowCount());
+    empty_act_media();
     emit need_widgets_upd();
     data_saved = true;
     close();

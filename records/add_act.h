@@ -183,6 +183,7 @@ private:
     // Frees an item taken out of the study, or keeps it until the data
     // layer has answered for it.
     void discard_item(QStandardItem *item);
+    void empty_act_media();
     bool lent_to_data_layer(QStandardItem *item) const;
     void release_parked_items();
 

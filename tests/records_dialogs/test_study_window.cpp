@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -667,9 +668,10 @@ private slots:
         QVERIFY(shot.save(dir.filePath(QStringLiteral("snap.png"))));
         window.add_image_files({dir.filePath(QStringLiteral("snap.png")), dir.filePath(QStringLiteral("snap.png"))});
         window.show();
-        auto *pages = child<QStackedWidget>(window, "widgetPages");
+        auto *tabs = window.findChild<QTabBar *>();
+        QVERIFY(tabs);
         for (int page = 0; page < 3; ++page) {
-            pages->setCurrentIndex(page);
+            tabs->setCurrentIndex(page);
             QTest::qWait(300);
             QVERIFY(window.grab().save(folder + QStringLiteral("/study_page%1.png").arg(page)));
         }
