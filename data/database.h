@@ -150,6 +150,9 @@ signals:
     void get_act_succeed(QVariantList act_data, QVariantList specific_act_data);
     void add_act_succeed();
     void edit_act_succeed();
+    // A study could not be stored (after the failure was reported); nothing
+    // of it was written.
+    void store_act_failed();
     void delete_act_succeed();
     // -- atlas --
     void table_atlas_filled(bool result, AtlasTableModel *table_model);

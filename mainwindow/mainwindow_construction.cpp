@@ -313,6 +313,10 @@ void MainWindow::create_media_models()
     // The atlas record editor offers the pictures of both models.
     atlas_dialog->set_recent_media_source(recent_media_model);
     atlas_dialog->set_patient_media_source(patient_media_model);
+    // The study window takes pictures from the gallery and finds a stored
+    // study's own in the patient's media.
+    act_dialog->set_recent_media_source(recent_media_model);
+    act_dialog->set_patient_media_source(patient_media_model);
 }
 
 void MainWindow::create_timers()

@@ -91,6 +91,8 @@ void MainWindow::connect_dialogs_read_slots(database *db)
                        qOverload<int, int, database::TargetName>(&database::get_doctor_data)));
     ok &= bool(connect(db, &database::get_doctor_data_result, act_dialog, &add_act::on_get_doc_res));
     ok &= bool(connect(act_dialog, &add_act::getting_report_imgs, db, &database::get_act_report_imgs));
+    ok &= bool(connect(act_dialog->preview_dialog(), &Preview::getting_img, db, &database::get_img));
+    ok &= bool(connect(db, &database::img_got, act_dialog->preview_dialog(), &Preview::on_get_img_res));
     ok &= bool(connect(db, &database::act_report_imgs_got, act_dialog, &add_act::build_report_file));
     ok &= bool(connect(users_dialog_, &database_settings::filling_table_doctors, db, &database::fill_table_doctors));
     ok &= bool(connect(db, &database::table_doctors_filled, users_dialog_, &database_settings::on_table_doctors_filled));
@@ -133,6 +135,7 @@ void MainWindow::connect_dialogs_write_slots(database *db)
     ok &= bool(connect(db, &database::add_act_succeed, act_dialog, &add_act::on_acts_data_procceed));
     ok &= bool(connect(act_dialog, &add_act::editing_act, db, &database::edit_act));
     ok &= bool(connect(db, &database::edit_act_succeed, act_dialog, &add_act::on_acts_data_procceed));
+    ok &= bool(connect(db, &database::store_act_failed, act_dialog, &add_act::on_study_save_failed));
     ok &= bool(connect(atlas_dialog, &add_atlas_record::adding_atlas_record, db, &database::add_atlas_record));
     ok &= bool(connect(db, &database::add_atlas_record_succeed, atlas_dialog,
                        &add_atlas_record::on_add_atlas_record_succeed));

@@ -7,6 +7,7 @@ ORVANTA_PACKAGES=(
   pocketsphinx pocketsphinx-en-us espeak-ng
   postgresql postgresql-contrib
   xvfb xauth fonts-dejavu-core x11-xserver-utils
+  poppler-utils
 )
 
 install_missing_packages() {

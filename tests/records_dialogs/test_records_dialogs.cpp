@@ -299,21 +299,29 @@ private slots:
             auto *institution = dialog.findChild<QLabel *>(QStringLiteral("labelMedicalInstitution"));
             auto *info = dialog.findChild<ElidedLabel *>(QStringLiteral("labelInfo"));
             QVERIFY(description && picture && doctor && institution && info);
-            QVERIFY(!description->isVisibleTo(&dialog));
+            QVERIFY(description->isHidden());
 
             dialog.on_get_description_image(true, QStringLiteral("Описание снимка"), target);
             const bool described = target == database::act_image_description;
-            QVERIFY2(description->isVisibleTo(&dialog) == described, qPrintable(target_name(target)));
+            QVERIFY2(description->isHidden() != described, qPrintable(target_name(target)));
             QCOMPARE(description->toPlainText(), described ? QStringLiteral("Описание снимка") : QString());
 
             dialog.on_get_img_res(false, target);
             const bool shown = target == database::act_media;
             QVERIFY2(picture->pixmap(Qt::ReturnByValue).isNull() != shown, qPrintable(target_name(target)));
 
+            // The doctor of an opened study.
+            QSqlRecord act;
+            for (int k = 0; k < 15; ++k) {
+                QSqlField field(QStringLiteral("c%1").arg(k), QVariant::Int);
+                field.setValue(k == 10 ? 3 : 1);
+                act.append(field);
+            }
+            dialog.prepare_edit_form(QSqlRecord(), act, 0);
             dialog.on_get_doc_res(true, QStringLiteral("Сидорова А. В."), QStringLiteral("Клиника №1"), target);
             const bool doctor_known = target == database::act_doctor_info;
-            QCOMPARE(doctor->text(), doctor_known ? QStringLiteral("Сидорова А. В.") : QString());
-            QCOMPARE(institution->text(), doctor_known ? QStringLiteral("Клиника №1") : QString());
+            QCOMPARE(doctor->text(), doctor_known ? QStringLiteral("Сидорова А. В.") : QStringLiteral("не установлено"));
+            QCOMPARE(institution->text(), doctor_known ? QStringLiteral("Клиника №1") : QStringLiteral("не установлено"));
             QVERIFY(info->text().startsWith(QStringLiteral("Запись добавил: Сидорова А. В., ID: ")) == doctor_known);
         }
     }
@@ -323,13 +331,15 @@ private slots:
         add_act dialog;
         auto *description = dialog.findChild<QTextEdit *>(QStringLiteral("editDescriptionActImage"));
         dialog.on_get_description_image(true, QStringLiteral("текст"), database::act_image_description);
-        QVERIFY(description->isVisibleTo(&dialog));
+        QVERIFY(!description->isHidden());
+        QTRY_COMPARE(description->maximumHeight(), 80);
         dialog.on_get_description_image(true, QString(), database::act_image_description);
-        QVERIFY(!description->isVisibleTo(&dialog));
         QVERIFY(description->toPlainText().isEmpty());
+        QTRY_VERIFY(description->isHidden()); // once it has slid shut
+        QCOMPARE(description->maximumHeight(), 0);
         dialog.on_get_description_image(true, QStringLiteral("текст"), database::act_image_description);
         dialog.on_get_description_image(false, QStringLiteral("текст"), database::act_image_description);
-        QVERIFY(!description->isVisibleTo(&dialog));
+        QTRY_VERIFY(description->isHidden());
     }
 
     void study_window_frees_report_pictures_and_closes_after_saving()
