@@ -11,6 +11,7 @@
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
 #include "platform_services.h"
+#include "touptek_settings.h"
 #include "video_recorder.h"
 
 #include <QElapsedTimer>
@@ -87,7 +88,6 @@ class camera;
 class clickedGraphicsScene;
 class clickedGraphicsView;
 class QGraphicsSceneMouseEvent;
-struct touptek_settings_struct;
 
 // The one top-level window of the workstation. Its constructor brings the
 // whole program up in a fixed order (database worker and login first, then
@@ -490,7 +490,7 @@ private slots:
     void disconnect_camera_signals(QObject *cam);
     void disconnect_camera_slots(QObject *cam);
     // what the worker reports of its settings (mainwindow_camera_page_controls.cpp)
-    void display_touptek_settings(touptek_settings_struct *settings);
+    void display_touptek_settings(touptek_settings_struct settings);
     void display_touptek_exposure(ushort gain, uint expo_time);
     void display_touptek_minMaxAutoExpoTimeAGain(uint min_time, uint max_time, ushort min_gain, ushort max_gain);
     void display_touptek_temp_tint(int temp, int tint);
@@ -500,7 +500,7 @@ private slots:
     void display_blue_filter_pb_state(bool state);
     void display_freeze_cam_pb_state(bool state);
     void display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id);
-    void display_cam_resolutions_list(QVector<QSize> *list_res, int frame_res, int snap_res);
+    void display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res);
     void lock_cam_ROI_zoom_in();
     void lock_cam_ROI_zoom_out();
     void lock_cam_ROI_move_up();

@@ -92,7 +92,7 @@ const CameraWire page_to_worker[] = {
 // Worker to page, made by connect_camera_signals; the last six carry the
 // region-of-interest limits.
 const CameraWire worker_to_page[] = {
-    {SIGNAL(send_touptek_settings(touptek_settings_struct *)), SLOT(display_touptek_settings(touptek_settings_struct *))},
+    {SIGNAL(send_touptek_settings(touptek_settings_struct)), SLOT(display_touptek_settings(touptek_settings_struct))},
     {SIGNAL(send_touptek_exposure(ushort, uint)), SLOT(display_touptek_exposure(ushort, uint))},
     {SIGNAL(send_touptek_minMaxAutoExpoTimeAGain(uint, uint, ushort, ushort)),
      SLOT(display_touptek_minMaxAutoExpoTimeAGain(uint, uint, ushort, ushort))},
@@ -103,8 +103,8 @@ const CameraWire worker_to_page[] = {
     {SIGNAL(send_blue_filter_state(bool)), SLOT(display_blue_filter_pb_state(bool))},
     {SIGNAL(send_freeze_cam_state(bool)), SLOT(display_freeze_cam_pb_state(bool))},
     {SIGNAL(send_WBAuxRect_value(QPointF, QRectF, QSizeF, int)), SLOT(display_WBAuxRect(QPointF, QRectF, QSizeF, int))},
-    {SIGNAL(send_cam_resolutions_list(QVector<QSize> *, int, int)),
-     SLOT(display_cam_resolutions_list(QVector<QSize> *, int, int))},
+    {SIGNAL(send_cam_resolutions_list(QVector<QSize>, int, int)),
+     SLOT(display_cam_resolutions_list(QVector<QSize>, int, int))},
     {SIGNAL(cam_ROI_zoom_in_limit_met()), SLOT(lock_cam_ROI_zoom_in())},
     {SIGNAL(cam_ROI_zoom_out_limit_met()), SLOT(lock_cam_ROI_zoom_out())},
     {SIGNAL(cam_ROI_move_up_limit_met()), SLOT(lock_cam_ROI_move_up())},

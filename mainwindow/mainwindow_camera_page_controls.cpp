@@ -11,7 +11,7 @@
 #include <QSlider>
 #include <QToolButton>
 
-void MainWindow::display_touptek_settings(touptek_settings_struct *settings)
+void MainWindow::display_touptek_settings(touptek_settings_struct settings)
 {
     // The settings controls show the record; until they do, nothing is
     // written back.
@@ -103,22 +103,20 @@ void MainWindow::display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resoluti
     Q_UNUSED(id)
 }
 
-void MainWindow::display_cam_resolutions_list(QVector<QSize> *list_res, int frame_res, int snap_res)
+void MainWindow::display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res)
 {
     QComboBox *video = camera_panel_->get_comboBoxVideoResolution();
     QComboBox *photo = camera_panel_->get_comboBoxPhotoResolution();
     video->clear();
     photo->clear();
-    if (!list_res)
-        return;
     // Every index change on the way reaches the resolution handlers like a
     // user's choice, so the worker gets the final selection.
-    for (int i = 0; i < list_res->size(); ++i) {
-        const QString name = QStringLiteral("%1 x %2").arg(list_res->at(i).width()).arg(list_res->at(i).height());
+    for (int i = 0; i < list_res.size(); ++i) {
+        const QString name = QStringLiteral("%1 x %2").arg(list_res.at(i).width()).arg(list_res.at(i).height());
         video->insertItem(i, name);
         photo->insertItem(i, name);
     }
-    if (qMax(frame_res, snap_res) < list_res->size()) {
+    if (qMax(frame_res, snap_res) < list_res.size()) {
         video->setCurrentIndex(frame_res);
         photo->setCurrentIndex(snap_res);
     }

@@ -214,7 +214,8 @@ void MainWindow::register_meta_types()
     qRegisterMetaType<QList<QVariant> *>("QList<QVariant>*");
     qRegisterMetaType<QStringList *>("QStringList*");
     qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
-    qRegisterMetaType<QVector<QSize> *>("QVector<QSize>*");
+    qRegisterMetaType<QVector<QSize>>("QVector<QSize>");
+    qRegisterMetaType<touptek_settings_struct>("touptek_settings_struct");
     qRegisterMetaType<ushort>("ushort");
     qRegisterMetaType<uint>("uint");
     qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");

@@ -2,6 +2,7 @@
 
 #include "camera_type.h"
 #include "data_preview_item.h"
+#include "touptek_settings.h"
 
 #include <QHash>
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <QVector>
 #include <opencv2/core.hpp>
 
-struct touptek_settings_struct;
 
 // Stands in for the camera worker on the camera page: the same signals and
 // slots, living in the test's thread, counting every request it gets.
@@ -40,7 +40,7 @@ public:
 
 signals:
     // Table B.
-    void send_touptek_settings(touptek_settings_struct *settings);
+    void send_touptek_settings(touptek_settings_struct settings);
     void send_touptek_exposure(ushort gain, uint expo_time);
     void send_touptek_minMaxAutoExpoTimeAGain(uint min_time, uint max_time, ushort min_gain, ushort max_gain);
     void send_touptek_temp_tint(int temp, int tint);
@@ -50,7 +50,7 @@ signals:
     void send_blue_filter_state(bool state);
     void send_freeze_cam_state(bool state);
     void send_WBAuxRect_value(QPointF pos, QRectF rect, QSizeF max_resolution, int id);
-    void send_cam_resolutions_list(QVector<QSize> *list, int frame_res, int snap_res);
+    void send_cam_resolutions_list(QVector<QSize> list, int frame_res, int snap_res);
     void cam_ROI_zoom_in_limit_met();
     void cam_ROI_zoom_out_limit_met();
     void cam_ROI_move_up_limit_met();

@@ -122,6 +122,9 @@ void TestCameraPage::initTestCase()
         menu.setValue(QStringLiteral("Other_settings/type_camera"), 0);
     });
     QVERIFY(w->is_logged_in());
+    // The real worker, without a camera, still reports its state now and
+    // then; only the stand-in speaks for the camera here.
+    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w.get(), nullptr);
     w->attach_camera_worker(&fake);
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
     w->resize(1400, 900);
@@ -202,11 +205,11 @@ void TestCameraPage::page_to_worker_rows_deliver_once()
 void TestCameraPage::worker_to_page_rows_have_one_receiver()
 {
     for (const char *signal :
-         {SIGNAL(send_touptek_settings(touptek_settings_struct *)), SIGNAL(send_touptek_exposure(ushort, uint)),
+         {SIGNAL(send_touptek_settings(touptek_settings_struct)), SIGNAL(send_touptek_exposure(ushort, uint)),
           SIGNAL(send_touptek_minMaxAutoExpoTimeAGain(uint, uint, ushort, ushort)), SIGNAL(send_touptek_temp_tint(int, int)),
           SIGNAL(send_touptek_rgb_gain(int, int, int)), SIGNAL(send_red_filter_state(bool)),
           SIGNAL(send_green_filter_state(bool)), SIGNAL(send_blue_filter_state(bool)), SIGNAL(send_freeze_cam_state(bool)),
-          SIGNAL(send_WBAuxRect_value(QPointF, QRectF, QSizeF, int)), SIGNAL(send_cam_resolutions_list(QVector<QSize> *, int, int)),
+          SIGNAL(send_WBAuxRect_value(QPointF, QRectF, QSizeF, int)), SIGNAL(send_cam_resolutions_list(QVector<QSize>, int, int)),
           SIGNAL(cam_ROI_zoom_in_limit_met()), SIGNAL(cam_ROI_zoom_out_limit_met()), SIGNAL(cam_ROI_move_up_limit_met()),
           SIGNAL(cam_ROI_move_down_limit_met()), SIGNAL(cam_ROI_move_right_limit_met()), SIGNAL(cam_ROI_move_left_limit_met()),
           SIGNAL(send_cam_video_resolution(int, int)), SIGNAL(send_cam_state(bool, QString, int)),
@@ -229,7 +232,7 @@ void TestCameraPage::worker_to_page_rows_have_one_receiver()
 
     // The resolution list fills both lists and hands the choices back.
     QVector<QSize> sizes{QSize(2592, 1944), QSize(1920, 1080)};
-    emit fake.send_cam_resolutions_list(&sizes, 1, 0);
+    emit fake.send_cam_resolutions_list(sizes, 1, 0);
     QCOMPARE(panel()->get_comboBoxVideoResolution()->count(), 2);
     QCOMPARE(panel()->get_comboBoxVideoResolution()->itemText(0), QStringLiteral("2592 x 1944"));
     QCOMPARE(panel()->get_comboBoxVideoResolution()->currentIndex(), 1);
