@@ -320,7 +320,7 @@ void TestCameraPage::kind_choice_the_worker_ignored_is_undone()
     SettingsMenu *menu = w->settings_menu();
     menu->camera_action(camera_zenit)->trigger();
     // The worker keeps running the ToupTek camera and says so.
-    emit w->camera_worker()->cameraForTitle(camera_toupcam, false);
+    emit w->camera_worker()->cam_type_changed(camera_toupcam);
     QVERIFY(menu->camera_action(camera_toupcam)->isChecked());
     QVERIFY(!menu->camera_action(camera_zenit)->isChecked());
     QVERIFY(panel()->findChild<QWidget *>(QStringLiteral("captionTouptekSettings"))->isVisibleTo(panel()));
