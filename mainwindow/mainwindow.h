@@ -696,8 +696,6 @@ private:
     void on_comboBoxCurrentCam_currentIndexChanged(int index);
     void on_comboBoxVideoRes_currentIndexChanged(int index);
     void on_comboBoxPhotoRes_currentIndexChanged(int index);
-    // The kind the worker really runs, as it reports it.
-    void show_running_camera_kind(camera_type kind);
     void place_floating_snap_button(camera_type kind);
     // The wired worker's kind, read directly (it keeps it atomically).
     camera_type wired_cam_type() const;

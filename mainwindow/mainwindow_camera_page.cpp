@@ -250,26 +250,6 @@ void MainWindow::place_floating_snap_button(camera_type kind)
     snap_button->setGeometry(left, first_cam_view->height() - 70, 50, 50);
 }
 
-void MainWindow::show_running_camera_kind(camera_type kind)
-{
-    // The worker accepts a new kind only some seconds after the last one; a
-    // choice it ignored must not stay checked in the menu.
-    if (!settings_menu_ || kind < camera_toupcam || kind > camera_sg)
-        return;
-    if (settings_menu_->camera_action(kind)->isChecked())
-        return;
-    for (camera_type other : SettingsMenu::camera_entry_order())
-        settings_menu_->camera_action(other)->setChecked(other == kind);
-    camera_panel_->hide_touptek_settings();
-    if (kind == camera_toupcam)
-        camera_panel_->show_touptek_settings();
-    else if (kind == camera_uvcsam)
-        camera_panel_->show_camera_settings(QStringLiteral("UVCSAM"));
-    else if (kind == camera_scmcam)
-        camera_panel_->show_camera_settings(QStringLiteral("SCMCAM"));
-    place_floating_snap_button(kind);
-}
-
 const QMap<camera_type, void (MainWindow::*)()> &MainWindow::camera_kind_slots()
 {
     static const QMap<camera_type, void (MainWindow::*)()> kind_slots = {

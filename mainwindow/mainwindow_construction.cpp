@@ -117,8 +117,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
 
     bool titled = bool(connect(first_cam, &camera::cameraForTitle, this, &MainWindow::set_windowManagerTitle));
-    titled &= bool(connect(first_cam, &camera::cam_type_changed, this,
-                           [this](camera_type kind) { show_running_camera_kind(kind); }));
     Q_ASSERT(titled);
     Q_UNUSED(titled)
 

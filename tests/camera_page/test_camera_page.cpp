@@ -95,7 +95,6 @@ private slots:
     void disconnecting_leaves_the_permanent_rows();
     void kind_action_checks_its_entry_and_places_the_button_data();
     void kind_action_checks_its_entry_and_places_the_button();
-    void kind_choice_the_worker_ignored_is_undone();
     void every_frame_is_answered_once_data();
     void every_frame_is_answered_once();
     void frame_rate_label_and_watchdog();
@@ -313,17 +312,6 @@ void TestCameraPage::kind_action_checks_its_entry_and_places_the_button()
     QCOMPARE(fake.calls("set_cam_type_value"), 1);
     QCOMPARE(w->floating_snap_button()->geometry(), button);
     QVERIFY(menu->camera_action(camera_type(kind))->isChecked());
-}
-
-void TestCameraPage::kind_choice_the_worker_ignored_is_undone()
-{
-    SettingsMenu *menu = w->settings_menu();
-    menu->camera_action(camera_zenit)->trigger();
-    // The worker keeps running the ToupTek camera and says so.
-    emit w->camera_worker()->cam_type_changed(camera_toupcam);
-    QVERIFY(menu->camera_action(camera_toupcam)->isChecked());
-    QVERIFY(!menu->camera_action(camera_zenit)->isChecked());
-    QVERIFY(panel()->findChild<QWidget *>(QStringLiteral("captionTouptekSettings"))->isVisibleTo(panel()));
 }
 
 void TestCameraPage::every_frame_is_answered_once_data()
