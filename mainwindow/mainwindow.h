@@ -6,11 +6,15 @@
 #include "database_record_types.h"
 #include "key_combinations.h"
 #include "key_dispatch.h"
+#include "live_view.h"
 #include "menu_settings.h"
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
 #include "platform_services.h"
+#include "touptek_settings.h"
+#include "video_recorder.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QImage>
@@ -23,6 +27,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWidget>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QVector>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <functional>
@@ -77,7 +85,9 @@ class update_program;
 class StudiesTableModel;
 class authorization;
 class camera;
+class clickedGraphicsScene;
 class clickedGraphicsView;
+class QGraphicsSceneMouseEvent;
 
 // The one top-level window of the workstation. Its constructor brings the
 // whole program up in a fixed order (database worker and login first, then
@@ -201,6 +211,28 @@ public:
     // The camera name shown in the caption for a camera kind.
     static QString camera_title_name(int cam_type);
 
+    // The camera page, for the program's checks.
+    const QImage &latest_camera_frame() const { return latest_cam_frame; }
+    int camera_frames_per_second() const { return average_fps; }
+    bool is_recording() const { return recording; }
+    int recorded_frames() const { return video_recorder.frames_written(); }
+    bool is_series_running() const { return series_running; }
+    const AimMark &camera_aim() const { return aim; }
+    DigitalZoom &camera_digital_zoom() { return digital_zoom; }
+    clickedGraphicsScene *camera_page_scene() const { return camera_scene; }
+    QTimer &camera_fps_timer() { return fps_timer; }
+    QTimer &camera_series_timer() { return snap_series_timer; }
+    QTimer &camera_record_timer() { return record_timer; }
+    QString video_temp_file() const { return video_temp_path; }
+    // Where a finished recording goes: asked of the user by a save dialog
+    // unless a test puts its own chooser here. An empty answer is a cancel.
+    using video_target_chooser = std::function<QString(QWidget *parent, const QString &start_path)>;
+    void set_video_target_chooser(video_target_chooser chooser) { choose_video_target = std::move(chooser); }
+    // The camera worker the page's connection tables are wired to.
+    QObject *wired_camera() const { return wired_cam; }
+    // Wires the page to a worker: the permanent rows, then both tables.
+    void attach_camera_worker(QObject *cam);
+
     // The patient-screen button of the camera panel. A plain member: the
     // button lives on the panel, so the form's by-name wiring has no widget
     // of that name to look for.
@@ -251,9 +283,48 @@ signals:
     void deleting_media_data(media_key_groups keys);
     void saving_video_preview(DataPreviewItem *vid_info);
     // Requests to the camera worker.
+    void send_cam_type_value(camera_type value);
+    void send_change_red_filter_request();
+    void send_change_green_filter_request();
+    void send_change_blue_filter_request();
+    void send_change_freeze_cam_request();
+    void send_horizotal_flip_value(bool value);
+    void send_vertical_flip_value(bool value);
+    void send_auto_expo_value(bool value);
+    void send_color_temp_value(int value);
+    void send_color_tint_value(int value);
+    void send_expo_gain_value(int value);
+    void send_expo_value(int value);
+    void send_saturation_value(int value);
+    void send_contrast_value(int value);
+    void send_bright_value(int value);
+    void send_gamma_value(int value);
+    void send_hue_value(int value);
+    void send_rgb_mode_value(bool value);
+    void send_gain_green_value(int value);
+    void send_gain_red_value(int value);
+    void send_gain_blue_value(int value);
+    void send_frame_resolution_value(int value);
+    void send_snap_resolution(int value);
+    void send_save_camera_profile_request();
+    void send_open_camera_profile_request();
+    void send_cam_settings_request();
+    void send_rotate_right_request();
+    void send_rotate_left_request();
+    void send_auto_wb_request();
+    void send_change_stabilization_request();
+    void get_WBAuxRect_value_request();
+    void set_WBAuxRect_value_request(QPointF pos, QRectF rect);
+    void cam_ROI_zoom_in_request();
+    void cam_ROI_zoom_out_request();
+    void reset_cam_ROI_request();
+    void cam_ROI_move_up_request();
+    void cam_ROI_move_down_request();
+    void cam_ROI_move_left_request();
+    void cam_ROI_move_right_request();
+    void sendRedFilterValue(int value);
     void send_first_cam_frame_procceed();
     void send_snap_request();
-    void reset_cam_ROI_request();
     // A removable volume came or went, once per volume.
     void usbDrivePlugUnplug();
 
@@ -413,7 +484,32 @@ private slots:
     void on_key_move_right_clicked();
     void on_key_reference_clicked();
     void on_key_authorization_clicked();
-    // camera page
+    // camera page: wiring with the worker (mainwindow_camera_page.cpp)
+    void connect_camera_signals(QObject *cam);
+    void connect_camera_slots(QObject *cam);
+    void disconnect_camera_signals(QObject *cam);
+    void disconnect_camera_slots(QObject *cam);
+    // what the worker reports of its settings (mainwindow_camera_page_controls.cpp)
+    void display_touptek_settings(touptek_settings_struct settings);
+    void display_touptek_exposure(ushort gain, uint expo_time);
+    void display_touptek_minMaxAutoExpoTimeAGain(uint min_time, uint max_time, ushort min_gain, ushort max_gain);
+    void display_touptek_temp_tint(int temp, int tint);
+    void display_touptek_rgb_gain(int red, int green, int blue);
+    void display_red_filter_pb_state(bool state);
+    void display_green_filter_pb_state(bool state);
+    void display_blue_filter_pb_state(bool state);
+    void display_freeze_cam_pb_state(bool state);
+    void display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id);
+    void display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res);
+    void lock_cam_ROI_zoom_in();
+    void lock_cam_ROI_zoom_out();
+    void lock_cam_ROI_move_up();
+    void lock_cam_ROI_move_down();
+    void lock_cam_ROI_move_right();
+    void lock_cam_ROI_move_left();
+    // live view (mainwindow_camera_page_live.cpp)
+    void prepare_first_cam_scene();
+    void set_aim(QGraphicsSceneMouseEvent *event);
     void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
     void set_first_cam_video_resolution(int width, int height);
@@ -426,6 +522,9 @@ private slots:
     void record_cam_frame();
     void snapSeries_make();
     void on_buttonCameraSnap_clicked();
+    void on_buttonStartSnapSeries_clicked();
+    void on_buttonVideoGrab_clicked();
+    void save_video_preview();
     void on_buttonCameraMoveUp_clicked();
     void on_buttonCameraMoveDown_clicked();
     void on_buttonCameraMoveLeft_clicked();
@@ -527,8 +626,6 @@ private:
     void create_dialogs();
     void connect_dialogs_read_slots(database *db);
     void connect_dialogs_write_slots(database *db);
-    void connect_camera_signals(camera *cam);
-    void connect_camera_slots(camera *cam);
     void create_timers();
     void create_camera_view();
     void start_camera_worker();
@@ -590,11 +687,25 @@ private:
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
     void restore_negatoscope_brightness();
-    // camera page (mainwindow_camera_page.cpp)
-    void prepare_first_cam_scene();
+    // camera page (mainwindow_camera_page*.cpp)
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
     void switch_camera_kind(camera_type kind);
+    // The panel's camera and resolution lists; plain members, as the form
+    // has no widgets of these names for its by-name wiring.
+    void on_comboBoxCurrentCam_currentIndexChanged(int index);
+    void on_comboBoxVideoRes_currentIndexChanged(int index);
+    void on_comboBoxPhotoRes_currentIndexChanged(int index);
+    void place_floating_snap_button(camera_type kind);
+    // The wired worker's kind, read directly (it keeps it atomically).
+    camera_type wired_cam_type() const;
+    void request_green_filter_toggle();
+    void update_camera_filter_buttons();
+    void series_step_shot();
+    void end_series();
+    void start_recording();
+    void stop_recording();
+    QString video_temp_folder() const;
     // The camera-kind slot of each kind 1 to 9.
     static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();
     void move_camera_view(QToolButton *button, QToolButton *opposite);
@@ -624,6 +735,8 @@ private:
     QTimer record_timer;
     QTimer slideshow_timer;
     QTimer snap_series_timer;
+    // Ends a series whose snapshots did not all come back.
+    QTimer series_end_timer;
     QTimer hold_timer;
     QTimer measure_timer;
     // Press-and-hold repeat of the zoom and move buttons: the step grows by
@@ -634,15 +747,45 @@ private:
     bool left_pane_held = false;
     bool right_pane_held = false;
     camera *first_cam = nullptr;
-    QImage first_cam_frame;
-    cv::Mat first_cam_mat;
-    QSize first_cam_resolution;
-    std::pair<int, int> wb_gain_range{0, 0};
-    bool snap_resolution_choice_available = false;
-    int uvcsam_snap_resolution = 0;
-    int scmcam_snap_resolution = 0;
-    int camera_fps = 0;
+    // Camera page: the wired worker and its index in the panel's list.
+    QObject *wired_cam = nullptr;
+    int cam_type_method = -1;
+    int current_cam_index = 0;
+    // Live view.
+    QImage latest_cam_frame;
+    cv::Mat stab_prev_frame;
+    bool cam_connected = false;
+    bool cam_frozen = false;
     int frames_this_second = 0;
+    int frames_in_window = 0;
+    int average_fps = 0;
+    int fps_ticks = 0;
+    int video_width = 0;
+    int video_height = 0;
+    clickedGraphicsScene *camera_scene = nullptr;
+    AimMark aim;
+    DigitalZoom digital_zoom;
+    // Raised while the worker's settings are written into the controls, so
+    // the controls' own signals send nothing back.
+    bool settings_display_guard = false;
+    bool cam_red_filter = false;
+    bool cam_green_filter = false;
+    bool cam_blue_filter = false;
+    // Snapshot series.
+    bool series_running = false;
+    int series_step = 0;
+    int series_received = 0;
+    int series_count = 0;
+    bool delay_first_video_res = true;
+    // Video recording.
+    bool recording = false;
+    QElapsedTimer record_clock;
+    VideoRecorder video_recorder;
+    QString video_temp_path;
+    DataPreviewItem *video_item = nullptr;
+    QImage video_icon;
+    QString last_video_folder;
+    video_target_chooser choose_video_target;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
     int atlas_cmp_source = 0;
@@ -767,7 +910,9 @@ private:
     // what was asked for meanwhile waits for that answer.
     QPersistentModelIndex wanted_atlas_index;
     bool atlas_illustration_in_flight = false;
-    int current_serie = -1;
+    // The series number of the last series, as the worker reported or a
+    // series start took it.
+    int current_serie = 0;
 
     menu_settings_values settings;
     bool logged_in = false;

@@ -135,6 +135,9 @@ MainWindow::~MainWindow()
     db_worker = nullptr;
     delete first_cam;
     first_cam = nullptr;
+    delete video_item;
+    video_item = nullptr;
+
     delete delete_progress;
     delete_progress = nullptr;
 
@@ -208,6 +211,10 @@ void MainWindow::register_meta_types()
     qRegisterMetaType<QList<QVariant> *>("QList<QVariant>*");
     qRegisterMetaType<QStringList *>("QStringList*");
     qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
+    qRegisterMetaType<QVector<QSize>>("QVector<QSize>");
+    qRegisterMetaType<touptek_settings_struct>("touptek_settings_struct");
+    qRegisterMetaType<ushort>("ushort");
+    qRegisterMetaType<uint>("uint");
     qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");
     register_record_meta_types();
 }
@@ -275,11 +282,16 @@ void MainWindow::start_camera_worker()
     cam_thread->setObjectName(QStringLiteral("camera"));
     first_cam = new camera(0);
     fps_timer.setInterval(1000);
-    connect(&fps_timer, &QTimer::timeout, this, &MainWindow::reset_cam_fps);
-    connect(&record_timer, &QTimer::timeout, this, &MainWindow::record_cam_frame);
+    bool ok = true;
+    ok &= bool(connect(&fps_timer, &QTimer::timeout, this, &MainWindow::reset_cam_fps));
+    ok &= bool(connect(&record_timer, &QTimer::timeout, this, &MainWindow::record_cam_frame));
+    // Every new kind starts unzoomed; this runs at once, before the worker
+    // gets the kind.
+    ok &= bool(connect(this, &MainWindow::send_cam_type_value, this, [this] { digital_zoom.reset(); }));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
     first_cam->moveToThread(cam_thread);
-    connect_camera_signals(first_cam);
-    connect_camera_slots(first_cam);
+    attach_camera_worker(first_cam);
     cam_thread->start(QThread::InheritPriority);
 }
 
@@ -322,7 +334,13 @@ void MainWindow::create_media_models()
 void MainWindow::create_timers()
 {
     connect(&slideshow_timer, &QTimer::timeout, this, &MainWindow::show_slideshowGalleryImage);
+    // A series promises its interval to the tenth of a second.
+    snap_series_timer.setTimerType(Qt::PreciseTimer);
     connect(&snap_series_timer, &QTimer::timeout, this, &MainWindow::snapSeries_make);
+    connect(&series_end_timer, &QTimer::timeout, this, [this] {
+        if (series_running)
+            end_series();
+    });
     hold_timer.setInterval(150);
     connect(&hold_timer, &QTimer::timeout, this, &MainWindow::on_buttonHold_timer_tick);
 }
