@@ -208,7 +208,7 @@ void TestPostClient::real_relay_accepts_order_and_mails_it()
     QVERIFY(client.sendEmail({attachment}, QStringLiteral("patient@mail.test"), options.user,
                              QStringLiteral("127.0.0.1"), QString::number(smtp.serverPort()), options.password));
     QTRY_COMPARE_WITH_TIMEOUT(smtp.completed_messages(), 1, 20000);
-    const FakeSmtpServer::Session &session = smtp.sessions().at(0);
+    const FakeSmtpServer::Session &session = smtp.smtp_client_session();
     QVERIFY(session.auth_ok);
     QVERIFY(session.mail_from.contains(options.user.toUtf8()));
     QCOMPARE(session.recipients.size(), 1);
