@@ -12,7 +12,7 @@
 #include "picture_requests.h"
 #include "platform_services.h"
 #include "touptek_settings.h"
-#include "video_recorder.h"
+#include "video_recorder_thread.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -756,7 +756,7 @@ private:
     // Video recording.
     bool recording = false;
     QElapsedTimer record_clock;
-    VideoRecorder video_recorder;
+    VideoRecorderThread video_recorder;
     QString video_temp_path;
     DataPreviewItem *video_item = nullptr;
     QImage video_icon;
