@@ -7,7 +7,6 @@
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
-#include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "thumbnails.h"
 
@@ -49,14 +48,7 @@ add_atlas_record::add_atlas_record(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->treeGalleryMedia->setModel(media_proxy);
     media_selection = ui->treeGalleryMedia->selectionModel();
 
-    item_delegate = new HierarchicalListItemDelegate(this);
-    const QSize icon = ui->treeGalleryMedia->iconSize();
-    item_delegate->top_item_size = QSize(qRound(icon.width() * 0.95), qRound(icon.height() * 0.95));
-    item_delegate->child_item_size =
-        QSize(qRound(item_delegate->top_item_size.width() * 0.8), qRound(item_delegate->top_item_size.height() * 0.8));
-    item_delegate->top_margins = QSize(12, 12);
-    item_delegate->child_margins = QSize(12, 12);
-    ui->treeGalleryMedia->setItemDelegate(item_delegate);
+    ui->treeGalleryMedia->setItemDelegate(make_media_tile_delegate(ui->treeGalleryMedia->iconSize(), false, this));
 
     bool ok = bool(connect(media_selection, &QItemSelectionModel::currentRowChanged, this,
                            &add_atlas_record::on_treeGalleryMedia_currentChanged));

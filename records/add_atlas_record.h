@@ -18,7 +18,6 @@ class add_atlas_record;
 }
 class DataPreviewItem;
 class FramelessWindowManager;
-class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class QGraphicsScene;
 class QItemSelectionModel;
@@ -133,7 +132,6 @@ private:
     QString save_format = QStringLiteral("JPEG");
     QString file_path;
     int atlas_number = 0;
-    HierarchicalListItemDelegate *item_delegate = nullptr;
     QStandardItemModel *recent_model = nullptr;
     QStandardItemModel *patient_model = nullptr;
     HierarchicalListSortFilterProxyModel *media_proxy = nullptr;

@@ -64,7 +64,7 @@ void add_patient::prepare_edit_form(const QSqlRecord &patient_row)
     ui->editAddress->setText(text(address_column));
     ui->editPhone->setText(text(phone_column));
     ui->editEmail->setText(text(email_column));
-    ui->labelMasterName->setText(tr("Запись добавил:") + QStringLiteral(" ? "));
+    ui->labelMasterName->setText(unknown_creator_line());
     doctor_id = text(id_doctor_column);
     doctor_src = text(src_doctor_column);
     ui->comboBoxGender->setCurrentIndex(text(sex_column) == QLatin1String("female") ? 0 : 1);
