@@ -119,6 +119,7 @@ void add_atlas_record::reset_picture_panel()
     gallery_shown = false;
     image_source = source_none;
     record_image = QImage();
+    file_image = QImage();
 }
 
 void add_atlas_record::prepare_add_form(bool checked)
@@ -221,11 +222,14 @@ void add_atlas_record::on_action_addImageFromFile_triggered()
         animate_panel(0);
     }
     file_path = choose_file ? choose_file() : QString();
+    file_image = QImage();
     if (file_path.isEmpty())
         return;
-    shown_image = QImage(file_path);
-    if (shown_image.isNull())
-        shown_image = no_image();
+    // Read once: the save takes this picture, not the file again.
+    file_image = QImage(file_path);
+    if (file_image.isNull())
+        file_image = no_image();
+    shown_image = file_image;
     QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
 }
 
@@ -351,9 +355,7 @@ void add_atlas_record::on_buttonAddRecord_clicked()
     save_format = QStringLiteral("JPEG");
 
     if (image_source == source_file && !file_path.isEmpty()) {
-        record_image = QImage(file_path);
-        if (record_image.isNull())
-            record_image = no_image();
+        record_image = file_image;
     } else if ((image_source == source_gallery || image_source == source_act) && media_proxy->rowCount() > 0) {
         record_image = shown_image;
     }

@@ -131,6 +131,8 @@ private:
     QString note_text;
     QString save_format = QStringLiteral("JPEG");
     QString file_path;
+    // The picture read from file_path.
+    QImage file_image;
     int atlas_number = 0;
     QStandardItemModel *recent_model = nullptr;
     QStandardItemModel *patient_model = nullptr;
