@@ -1,5 +1,4 @@
 #pragma once
-
 #include <array>
 
 // The five named atlases as the station knows them until settings.ini

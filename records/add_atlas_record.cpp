@@ -85,11 +85,8 @@ void add_atlas_record::read_atlas_names()
 {
     // An atlas's number is its position plus one.
     ui->atlas_change_comboBox->clear();
-    for (int i = 0; i < atlas_count; ++i) {
-        const QString key = QStringLiteral("atlas%1").arg(i + 1);
-        ui->atlas_change_comboBox->addItem(
-            settings_value(key, QString::fromUtf8(built_in_atlas_names[size_t(i)]), QStringLiteral("db_settings")).toString());
-    }
+    for (int number = 1; number <= atlas_count; ++number)
+        ui->atlas_change_comboBox->addItem(configured_atlas_name(number));
     ui->atlas_change_comboBox->setCurrentIndex(0);
 }
 
