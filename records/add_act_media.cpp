@@ -256,7 +256,7 @@ void add_act::on_buttonDeleteCheckedActImages_clicked()
             continue;
         for (int k = item->rowCount() - 1; k >= 0; --k) {
             DataPreviewItem *child = media_item(item->child(k));
-            if (!child || check_state_of(child) < 0 || check_state_of(child) != Qt::Checked)
+            if (!child || check_state_of(child) != Qt::Checked)
                 continue;
             if (!touched_series.contains(item))
                 touched_series << item;
