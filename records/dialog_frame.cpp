@@ -2,7 +2,6 @@
 
 #include "frameless_window_manager.h"
 #include "globals.h"
-#include "hierarchical_list_item_delegate.h"
 #include "pop_up_widget.h"
 
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hierarchical_list_item_delegate.h"
+
 #include <QString>
 
 class FramelessWindowManager;
@@ -16,7 +18,6 @@ FramelessWindowManager *make_dialog_frame(QDialog *dialog, QWidget *content, QWi
 // has made the toast.
 void show_toast(const QString &text);
 
-class HierarchicalListItemDelegate;
 class QComboBox;
 class QLineEdit;
 class QObject;
