@@ -449,26 +449,6 @@ private slots:
     void check_main_window_hotkeys(key_combinations combination);
     void select_Microphone(QAction *microphon);
     void voiceboxCurrentIndexChanged(int ind);
-    void on_key_zoom_in_left_clicked();
-    void on_key_zoom_out_left_clicked();
-    void on_key_zoom_in_right_clicked();
-    void on_key_zoom_out_right_clicked();
-    void on_key_zoom_in_clicked();
-    void on_key_zoom_out_clicked();
-    void on_key_green_filter_left_clicked();
-    void on_key_green_filter_right_clicked();
-    void on_key_green_filter_clicked();
-    void on_key_add_clicked();
-    void on_key_delete_clicked();
-    void on_key_update_clicked();
-    void on_key_search_clicked();
-    void on_key_inbounds_clicked();
-    void on_key_move_up_clicked();
-    void on_key_move_down_clicked();
-    void on_key_move_left_clicked();
-    void on_key_move_right_clicked();
-    void on_key_reference_clicked();
-    void on_key_authorization_clicked();
     // camera page: wiring with the worker (mainwindow_camera_page.cpp)
     void connect_camera_signals(QObject *cam);
     void connect_camera_slots(QObject *cam);
@@ -520,6 +500,27 @@ private:
     // Answers and notices reached only through functor connections. They
     // are plain member functions so the form's by-name wiring, which looks
     // at slots only, does not look for widgets of these names.
+    // The hot-key table reaches these; no widget carries their names.
+    void on_key_zoom_in_left_clicked();
+    void on_key_zoom_out_left_clicked();
+    void on_key_zoom_in_right_clicked();
+    void on_key_zoom_out_right_clicked();
+    void on_key_zoom_in_clicked();
+    void on_key_zoom_out_clicked();
+    void on_key_green_filter_left_clicked();
+    void on_key_green_filter_right_clicked();
+    void on_key_green_filter_clicked();
+    void on_key_add_clicked();
+    void on_key_delete_clicked();
+    void on_key_update_clicked();
+    void on_key_search_clicked();
+    void on_key_inbounds_clicked();
+    void on_key_move_up_clicked();
+    void on_key_move_down_clicked();
+    void on_key_move_left_clicked();
+    void on_key_move_right_clicked();
+    void on_key_reference_clicked();
+    void on_key_authorization_clicked();
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
