@@ -7,6 +7,8 @@
 #include <QImage>
 #include <opencv2/core.hpp>
 
+#include <array>
+
 wavelength_tables make_wavelength_tables(int wavelength)
 {
     // Built from the per-pixel weighting itself, so the two can never drift apart.
@@ -40,20 +42,40 @@ cv::Mat channel_lut(const wavelength_tables &tables, const int (&order)[4], int 
     return lut;
 }
 
+// The table for the wavelength last used with this byte order: a stream
+// filters every frame with the same wavelength, so the table is built once.
+// Kept per thread, as the camera thread and the GUI thread both filter.
+const cv::Mat &cached_lut(int wavelength, const int (&order)[4], int channels)
+{
+    struct cached
+    {
+        const int *order = nullptr;
+        int wavelength = 0;
+        cv::Mat lut;
+    };
+    thread_local std::array<cached, 2> cache;
+    cached &entry = cache[channels == 4 ? 1 : 0];
+    if (entry.lut.empty() || entry.order != order || entry.wavelength != wavelength) {
+        entry.lut = channel_lut(make_wavelength_tables(wavelength), order, channels);
+        entry.order = order;
+        entry.wavelength = wavelength;
+    }
+    return entry.lut;
+}
+
 } // namespace
 
 void apply_wavelength_filter(QImage *image, int wavelength)
 {
     if (!image || image->isNull())
         return;
-    const wavelength_tables tables = make_wavelength_tables(wavelength);
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     if (image->format() == QImage::Format_RGB32) {
         // Bytes B, G, R, X: filter the picture's own pixels in one pass.
         static const int bgrx[4] = {2, 1, 0, 3};
         cv::Mat pixels = qimage_to_mat(*image, CV_8UC4);
-        cv::LUT(pixels, channel_lut(tables, bgrx, 4), pixels);
+        cv::LUT(pixels, cached_lut(wavelength, bgrx, 4), pixels);
         return;
     }
 #endif
@@ -61,7 +83,7 @@ void apply_wavelength_filter(QImage *image, int wavelength)
     static const int rgb[4] = {0, 1, 2, 3};
     QImage work = image->convertToFormat(QImage::Format_RGB888);
     cv::Mat pixels = qimage_to_mat(work, CV_8UC3);
-    cv::LUT(pixels, channel_lut(tables, rgb, 3), pixels);
+    cv::LUT(pixels, cached_lut(wavelength, rgb, 3), pixels);
     *image = work.convertToFormat(QImage::Format_RGB32);
 }
 
