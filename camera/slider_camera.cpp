@@ -1,6 +1,7 @@
 #include "slider_camera.h"
 #include "ui_slider_camera.h"
 
+#include "connection_check.h"
 #include "right_sliding_button.h"
 #include "sliding_button.h"
 
@@ -53,8 +54,7 @@ slider_camera::slider_camera(QWidget *parent, int top, int button_top) : QWidget
     bool ok = true;
     ok &= bool(connect(sliding_button, &SlidingButton::released, this, &slider_camera::on_rightSlidingButton_release));
     ok &= bool(connect(sliding_button, &SlidingButton::moved, this, &slider_camera::on_rightSlidingButton_move));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     parent_page = parent;
     if (parent_page)
         parent_page->installEventFilter(this);

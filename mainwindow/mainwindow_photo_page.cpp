@@ -8,6 +8,7 @@
 
 #include "add_description.h"
 #include "clicked_graphics_scene.h"
+#include "connection_check.h"
 #include "elided_label.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -113,8 +114,7 @@ void MainWindow::customize_pagePhoto()
     camera_media_proxy->setSourceModel(recent_media_model);
     camera_media_proxy->sort(0, Qt::DescendingOrder);
     ui->treeRecentMedia->setModel(camera_media_proxy);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 DataPreviewItem *MainWindow::gallery_item_at(const QModelIndex &proxy_index) const
@@ -529,8 +529,7 @@ void MainWindow::check_photo_hotkeys(key_combinations combination)
     *shortcut = new QShortcut(keys, this);
     (*shortcut)->setContext(Qt::WindowShortcut);
     const bool ok = connect(*shortcut, &QShortcut::activated, this, target);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::add_image_to_gallery()

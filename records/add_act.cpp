@@ -5,6 +5,7 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "connection_check.h"
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -68,8 +69,7 @@ add_act::add_act(QWidget *parent) : QDialog(parent), ui(new Ui::add_act)
     add_shadow(ui->widgetGalleryImagesToolbar);
 
     ok &= bool(connect(ui->buttonAddAct, &QPushButton::clicked, this, &add_act::on_buttonAddAct_clicked));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     data_changed = false;
     data_saved = false;
@@ -127,8 +127,7 @@ void add_act::build_pages()
     bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &add_act::on_widgetPages_currentChanged));
     ok &= bool(connect(ui->reportButton, &QPushButton::clicked, this, &add_act::on_action_generateReport_triggered));
     ok &= bool(connect(ui->logoButton, &QPushButton::clicked, this, &add_act::on_action_setEmblem_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void add_act::build_picture_menu()
@@ -138,8 +137,7 @@ void add_act::build_picture_menu()
     QAction *from_gallery = menu->addAction(tr("Загрузить изображение из галереи"));
     bool ok = bool(connect(from_file, &QAction::triggered, this, &add_act::on_action_addImageFromFile_triggered));
     ok &= bool(connect(from_gallery, &QAction::triggered, this, &add_act::on_action_addImageFromGallery_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     menu->setStyleSheet(menu_style_sheet);
     ui->buttonAddNewActImage->setMenu(menu);
 }
@@ -184,8 +182,7 @@ void add_act::build_media_views()
     ok &= bool(connect(ui->buttonDeleteCheckedActImages, &QToolButton::clicked, this,
                        &add_act::on_buttonDeleteCheckedActImages_clicked));
     ok &= bool(connect(ui->buttonActImagePreview, &QToolButton::clicked, this, &add_act::on_buttonActImagePreview_clicked));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void add_act::connect_change_reports()
@@ -213,8 +210,7 @@ void add_act::connect_change_reports()
     combos << endometriosis;
     for (QComboBox *combo : qAsConst(combos))
         ok &= bool(connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &add_act::data_has_been_changed));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 // ---- the two modes ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "connection_check.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "serie_collage.h"
@@ -531,8 +532,7 @@ void add_act::menu_treeGalleryMedia(const QPoint &pos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *add = menu->addAction(tr("Добавить в исследование"));
     const bool ok = bool(connect(add, &QAction::triggered, this, &add_act::on_action_addImageToAct_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     menu->setStyleSheet(menu_style_sheet);
     menu->popup(ui->treeGalleryMedia->viewport()->mapToGlobal(pos));
 }

@@ -2,6 +2,7 @@
 #include "atlas_names.h"
 #include "ui_add_atlas_record.h"
 
+#include "connection_check.h"
 #include "data_preview_item.h"
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
@@ -71,8 +72,7 @@ add_atlas_record::add_atlas_record(QWidget *parent) : QDialog(parent), ui(new Ui
     ok &= bool(connect(menu->addAction(tr("Загрузить изображение из галереи")), &QAction::triggered, this,
                        &add_atlas_record::on_action_addImageFromGallery_triggered));
     ui->buttonAddImage->setMenu(menu);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     scene = new QGraphicsScene(this);
     ui->viewImage->setScene(scene);
@@ -209,8 +209,7 @@ void add_atlas_record::animate_panel(int width)
     if (width == 0) {
         const bool ok = bool(connect(animation, &QPropertyAnimation::finished, this,
                                      &add_atlas_record::on_hideGalleryImageAnimation_finished));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
     }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

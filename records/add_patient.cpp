@@ -1,6 +1,7 @@
 #include "add_patient.h"
 #include "ui_add_patient.h"
 
+#include "connection_check.h"
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -29,8 +30,7 @@ add_patient::add_patient(QWidget *parent) : QDialog(parent), ui(new Ui::add_pati
     // Closing with the caption or Escape drops a save still awaited: its
     // late answer must not close the next opening.
     const bool ok = bool(connect(this, &QDialog::finished, this, [this] { save_awaited = false; }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 add_patient::~add_patient()

@@ -2,6 +2,7 @@
 #include "ui_database_settings.h"
 
 #include "add_user.h"
+#include "connection_check.h"
 #include "dialog_frame.h"
 #include "doctor_sort_filter_proxy_model.h"
 #include "doctor_sql_table_model.h"
@@ -62,8 +63,7 @@ database_settings::database_settings(QWidget *parent) : QDialog(parent), ui(new 
     editor = new add_user;
     ok &= bool(connect(editor, &add_user::send_data_to_add, this, &database_settings::add_new_user));
     ok &= bool(connect(editor, &add_user::send_data_to_edit, this, &database_settings::edit_user));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 database_settings::~database_settings()

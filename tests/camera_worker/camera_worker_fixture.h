@@ -4,6 +4,7 @@
 // fast timers, and a recorder of its reports in the test's thread.
 
 #include "camera.h"
+#include "connection_check.h"
 #include "sim_pattern.h"
 #include "system_cameras.h"
 
@@ -76,8 +77,7 @@ public:
                                delete snap;
                                delete item;
                            }, queued));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
     }
 
     void add(const QString &report) { log.append(report); }
