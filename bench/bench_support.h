@@ -4,8 +4,11 @@
 // that scripts/bench collects.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,13 @@
 #include <vector>
 
 namespace bench {
+
+// True when the benchmark is only run as a quick check (the test command's
+// smoke run): once, at a tiny size.
+inline bool smoke_run()
+{
+    return qEnvironmentVariableIntValue("ORVANTA_BENCH_SMOKE") == 1;
+}
 
 // Seconds of one run of `work`; `prepare` runs untimed before it.
 inline double time_once(const std::function<void()> &work, const std::function<void()> &prepare = {})
@@ -65,6 +75,20 @@ inline comparison compare(const std::function<void()> &ours, const std::function
         }
     }
     return {median(our_times), median(baseline_times)};
+}
+
+// Runs the event loop until `done` holds; false after `ms` milliseconds
+// without it (for benchmarks that start a worker and wait for it).
+inline bool wait_until(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 inline void print_ratio(const char *name, double ratio)
