@@ -429,13 +429,12 @@ void slider_camera::fit_height(int height)
 
 bool slider_camera::eventFilter(QObject *watched, QEvent *event)
 {
-    const QString name = watched->objectName();
-    if (event->type() == QEvent::MouseButtonPress && name == QLatin1String("sliderBrightBalance")
+    if (event->type() == QEvent::MouseButtonPress && watched == ui->sliderBrightBalance
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         emit make_center_balance(0);
         return true;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && name == QLatin1String("checkBoxMainLightConnected")) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == ui->checkBoxMainLightConnected) {
         ui->checkBoxMainLightConnected->setText(port_name.isEmpty()
                                                     ? QStringLiteral("Проверьте подключение контроллера")
                                                     : QStringLiteral("Подключено (%1)").arg(port_name));

@@ -123,31 +123,25 @@ void ImageViewerPane::connect_buttons(const ImageViewerPaneOptions &options)
         check_connected(connect(b.button, &QAbstractButton::released, this, &ImageViewerPane::release), Q_FUNC_INFO);
         if (b.button == quirk) {
             QAbstractButton *left = w.move_left;
-            check_connected(connect(b.button, &QAbstractButton::clicked, this,
-                                    [this, action, left] {
-                                        left->setEnabled(true);
-                                        step(action, 100);
-                                        left->setEnabled(true);
-                                    }),
-                            Q_FUNC_INFO);
+            check_connected(connect(b.button, &QAbstractButton::clicked, this, [this, action, left] {
+                left->setEnabled(true);
+                step(action, 100);
+                left->setEnabled(true);
+            }), Q_FUNC_INFO);
         } else {
             check_connected(connect(b.button, &QAbstractButton::clicked, this, [this, action] { step(action, 100); }),
                             Q_FUNC_INFO);
         }
     }
 
-    check_connected(connect(w.filter_red, &QAbstractButton::clicked, this, &ImageViewerPane::on_red_clicked),
-                    Q_FUNC_INFO);
+    check_connected(connect(w.filter_red, &QAbstractButton::clicked, this, &ImageViewerPane::on_red_clicked), Q_FUNC_INFO);
     check_connected(connect(w.filter_green, &QAbstractButton::clicked, this,
-                            [this] { on_single_filter_clicked(w.filter_green, green_wavelength); }),
-                    Q_FUNC_INFO);
+                            [this] { on_single_filter_clicked(w.filter_green, green_wavelength); }), Q_FUNC_INFO);
     check_connected(connect(w.filter_blue, &QAbstractButton::clicked, this,
-                            [this] { on_single_filter_clicked(w.filter_blue, blue_wavelength); }),
-                    Q_FUNC_INFO);
+                            [this] { on_single_filter_clicked(w.filter_blue, blue_wavelength); }), Q_FUNC_INFO);
     // Filtering a full picture is slow: only the released handle renders.
     check_connected(connect(w.red_level, &QSlider::sliderReleased, this,
-                            [this] { render_filtered(w.red_level->value()); }),
-                    Q_FUNC_INFO);
+                            [this] { render_filtered(w.red_level->value()); }), Q_FUNC_INFO);
 }
 
 void ImageViewerPane::press(int action, QAbstractButton *opposite)

@@ -172,8 +172,7 @@ void CustomDevice::jogPress(int axis, int step)
     sendJog(qint8(step > 0 ? 50 : -50));
     delete jogTimer;
     jogTimer = new QTimer(this);
-    const bool ok = bool(connect(jogTimer, &QTimer::timeout, this, &CustomDevice::updatesteptimer));
-    check_connected(ok, Q_FUNC_INFO);
+    check_connected(connect(jogTimer, &QTimer::timeout, this, &CustomDevice::updatesteptimer), Q_FUNC_INFO);
     jogTimer->start(jogInterval);
 }
 

@@ -60,7 +60,7 @@ void animate(QPointer<QPropertyAnimation> &running, QWidget *widget, const char 
     animation->setStartValue(from);
     animation->setEndValue(to);
     if (finished)
-        QObject::connect(animation, &QPropertyAnimation::finished, owner, finished);
+        check_connected(QObject::connect(animation, &QPropertyAnimation::finished, owner, finished), Q_FUNC_INFO);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -256,7 +256,7 @@ void add_act::on_buttonDeleteCheckedActImages_clicked()
             continue;
         for (int k = item->rowCount() - 1; k >= 0; --k) {
             DataPreviewItem *child = media_item(item->child(k));
-            if (!child || check_state_of(child) < 0 || check_state_of(child) != Qt::Checked)
+            if (!child || check_state_of(child) != Qt::Checked)
                 continue;
             if (!touched_series.contains(item))
                 touched_series << item;
@@ -531,8 +531,8 @@ void add_act::menu_treeGalleryMedia(const QPoint &pos)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *add = menu->addAction(tr("Добавить в исследование"));
-    const bool ok = bool(connect(add, &QAction::triggered, this, &add_act::on_action_addImageToAct_triggered));
-    check_connected(ok, Q_FUNC_INFO);
+    check_connected(connect(add, &QAction::triggered, this, &add_act::on_action_addImageToAct_triggered),
+                    Q_FUNC_INFO);
     menu->setStyleSheet(menu_style_sheet);
     menu->popup(ui->treeGalleryMedia->viewport()->mapToGlobal(pos));
 }

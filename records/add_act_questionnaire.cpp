@@ -28,7 +28,8 @@ void add_act::init_multi_lists()
 {
     for (const choice_field &field : qAsConst(choice_fields)) {
         MultiListWidget *list = field.list;
-        list->view()->setItemDelegate(list_item_delegate);
+        // A plain styled delegate, so the style sheet reaches the items.
+        list->view()->setItemDelegate(new QStyledItemDelegate(list->view()));
         list->setCheckedItems({study_record::none_choice});
         QStandardItemModel *items = items_of(list);
         bool ok = bool(connect(items, &QStandardItemModel::itemChanged, this,

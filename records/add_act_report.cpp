@@ -52,9 +52,9 @@ void add_act::check_act_hotkeys(key_combinations *table)
         }
         report_shortcut = new QShortcut(key, this);
         report_shortcut->setContext(Qt::WindowShortcut);
-        const bool ok = bool(connect(report_shortcut, &QShortcut::activated, this,
-                                     &add_act::on_action_generateReport_triggered));
-        check_connected(ok, Q_FUNC_INFO);
+        check_connected(
+            connect(report_shortcut, &QShortcut::activated, this, &add_act::on_action_generateReport_triggered),
+            Q_FUNC_INFO);
     }
 }
 

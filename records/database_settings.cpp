@@ -1,8 +1,8 @@
 #include "database_settings.h"
 #include "ui_database_settings.h"
 
-#include "add_user.h"
 #include "connection_check.h"
+#include "add_user.h"
 #include "dialog_frame.h"
 #include "doctor_sort_filter_proxy_model.h"
 #include "doctor_sql_table_model.h"
