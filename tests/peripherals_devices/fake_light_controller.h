@@ -5,10 +5,9 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include "pty_pair.h"
+
 #include <atomic>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,33 +20,21 @@ class FakeLightController
 public:
     FakeLightController()
     {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        if (!pty.ok())
             return;
-        path = QString::fromLocal8Bit(name);
-        termios raw{};
-        if (tcgetattr(slave, &raw) == 0) {
-            cfmakeraw(&raw);
-            tcsetattr(slave, TCSANOW, &raw);
-        }
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        notifier = new QSocketNotifier(master, QSocketNotifier::Read);
+        notifier = new QSocketNotifier(pty.master_fd(), QSocketNotifier::Read);
         QObject::connect(notifier, &QSocketNotifier::activated, [this] { receive(); });
     }
     ~FakeLightController()
     {
         stop_streaming();
         delete notifier;
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
     }
     FakeLightController(const FakeLightController &) = delete;
     FakeLightController &operator=(const FakeLightController &) = delete;
 
-    bool ok() const { return master >= 0; }
-    QString port_path() const { return path; }
+    bool ok() const { return pty.ok(); }
+    QString port_path() const { return pty.slave_path(); }
 
     // Frames in arrival order, each with its end byte; and all bytes.
     QList<QByteArray> frames;
@@ -62,7 +49,7 @@ public:
         streamer = std::thread([this] {
             const QByteArray noise(64, 'x');
             while (streaming) {
-                if (::write(master, noise.constData(), size_t(noise.size())) < 0)
+                if (::write(pty.master_fd(), noise.constData(), size_t(noise.size())) < 0)
                     usleep(1000);
                 usleep(500);
             }
@@ -80,7 +67,7 @@ private:
     {
         char chunk[512];
         for (;;) {
-            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            const ssize_t n = ::read(pty.master_fd(), chunk, sizeof chunk);
             if (n <= 0)
                 break;
             for (ssize_t i = 0; i < n; ++i) {
@@ -90,15 +77,13 @@ private:
                     frames.append(pending);
                     pending.clear();
                     if (!silent && !streaming)
-                        (void)!::write(master, answer.constData(), size_t(answer.size()));
+                        (void)!::write(pty.master_fd(), answer.constData(), size_t(answer.size()));
                 }
             }
         }
     }
 
-    int master = -1;
-    int slave = -1;
-    QString path;
+    PtyPair pty;
     QByteArray pending;
     QSocketNotifier *notifier = nullptr;
     std::atomic<bool> streaming{false};

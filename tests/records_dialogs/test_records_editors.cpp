@@ -11,6 +11,7 @@
 #include "database_record_types.h"
 #include "globals.h"
 #include "password_digest.h"
+#include "test_users.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,17 +29,6 @@
 #include <QtTest>
 
 namespace {
-
-doctor_info user(int id, int src, int role)
-{
-    doctor_info info;
-    info.name = QStringLiteral("Тест");
-    info.surname = QStringLiteral("Тестов");
-    info.id = id;
-    info.src = src;
-    info.role = role;
-    return info;
-}
 
 template <typename T> T *child(QObject &parent, const QString &name)
 {
@@ -124,7 +114,7 @@ private slots:
         QFETCH(int, profession);
         QFETCH(int, role);
         QFETCH(QStringList, expected);
-        current_user.set(user(5, 1, acting_role));
+        current_user.set(test_user(5, 1, acting_role));
         add_user editor;
         QStringList sent;
         QVERIFY(connect(&editor, &add_user::send_data_to_add, this, [&sent](QStringList *data) { sent = *data; }));
@@ -205,7 +195,7 @@ private slots:
 
     void user_editor_required_fields_only_flash()
     {
-        current_user.set(user(0, 0, 0));
+        current_user.set(test_user(0, 0, 0));
         add_user editor;
         QSignalSpy added(&editor, &add_user::send_data_to_add);
         editor.prepare_add_form();
@@ -242,7 +232,7 @@ private slots:
         QFETCH(QDate, birth);
         QFETCH(QString, typed_phone);
         QFETCH(QStringList, expected);
-        current_user.set(user(42, 3, 2));
+        current_user.set(test_user(42, 3, 2));
         add_patient editor;
         QSignalSpy added(&editor, &add_patient::send_data_to_add_patient);
         editor.prepare_add_form();
@@ -268,7 +258,7 @@ private slots:
 
     void patient_editor_keeps_its_fields_until_confirmed()
     {
-        current_user.set(user(42, 3, 2));
+        current_user.set(test_user(42, 3, 2));
         add_patient editor;
         QSignalSpy edited(&editor, &add_patient::send_data_to_edit_patient);
         QSignalSpy asked(&editor, &add_patient::getting_doctor_info);
@@ -357,7 +347,7 @@ private slots:
     // ORVANTA_SCREENSHOT_DIR set, its picture is written there for a look.
     void dialogs_filled_in_keep_their_size()
     {
-        current_user.set(user(0, 0, 0));
+        current_user.set(test_user(0, 0, 0));
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
         const auto look = [&folder](QWidget &dialog, const QString &name, const QSize &size) {
             dialog.show();
