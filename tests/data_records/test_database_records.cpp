@@ -38,6 +38,8 @@ const QString atlas_db = QStringLiteral("Corvessa atlas");
 const QString main_db = QStringLiteral("Corvessa Orvanta");
 const QString query_failed = QStringLiteral("Ошибка при выполнении запроса");
 
+using test_users::user;
+
 // Doctors A, B (created by A), C (unrelated) and D (same id as A on another
 // node), each with one patient; the seed patient (0, 0) is there too.
 QStringList people()
@@ -264,7 +266,7 @@ private slots:
 
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(id, src, role));
+        current_user.set(user(id, src, role));
 
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
@@ -306,7 +308,7 @@ private slots:
         bool reopened = false;
         w->in_worker([&] { reopened = w->db->open_orvanta_DB(); });
         QVERIFY(reopened);
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
 
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
@@ -324,7 +326,7 @@ private slots:
     {
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(10, 1, 2));
+        current_user.set(user(10, 1, 2));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         QCOMPARE(held.get()->rowCount(), 3);
@@ -365,7 +367,7 @@ private slots:
         QFETCH(QString, error_part);
 
         auto w = connected_worker();
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         const QStringList before = rows(main_db, QStringLiteral("SELECT id, src FROM patients ORDER BY id"));
@@ -388,7 +390,7 @@ private slots:
     {
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(10, 1, 2));
+        current_user.set(user(10, 1, 2));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-Б"));
@@ -418,7 +420,7 @@ private slots:
     {
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
@@ -457,7 +459,7 @@ private slots:
                                         QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, "
                                                        "parts_count, icon) VALUES (503, 1, now(), 'n', '\\x01', 1, "
                                                        "'\\x01')")}));
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
@@ -493,7 +495,7 @@ private slots:
                             "LANGUAGE plpgsql"),
              QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON patients FOR EACH ROW EXECUTE FUNCTION "
                             "refuse()")}));
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
@@ -523,7 +525,7 @@ private slots:
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
         // Whoever asks sees every user; the model marks the rows he may change.
-        current_user.set(test_user(11, 1, 2));
+        current_user.set(user(11, 1, 2));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         DoctorSqlTableModel *model = held.get();
@@ -540,7 +542,7 @@ private slots:
     {
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(10, 1, 1));
+        current_user.set(user(10, 1, 1));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         const QString next_id = scalar(main_db, QStringLiteral("SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM doctors_id_seq"));
@@ -581,7 +583,7 @@ private slots:
 
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         const QStringList before = rows(main_db, QStringLiteral("SELECT * FROM doctors ORDER BY src, id"));
@@ -618,7 +620,7 @@ private slots:
     {
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(10, 1, 1));
+        current_user.set(user(10, 1, 1));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         int row = row_of(held.get(), 9, QStringLiteral("b"));
@@ -740,7 +742,7 @@ private slots:
                                            "password, login, role) VALUES (4, 7, 'С', 'С', 'gynecologist', 'К', 'x', "
                                            "'old7', 'doctor'), (40, 2, 'Ч', 'Ч', 'gynecologist', 'К', 'x', 'n2', "
                                            "'doctor')")}));
-        current_user.set(test_user(acting_id, acting_src, acting_id == 0 ? 0 : 1));
+        current_user.set(user(acting_id, acting_src, acting_id == 0 ? 0 : 1));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         const QString central_users = QStringLiteral("SELECT id, src, login, name, id_master, src_master FROM doctors "
@@ -790,7 +792,7 @@ private slots:
             "(2, 7, 'Второй', 'В', 'gynecologist', 'К', 'x', 'second', 'doctor')");
         QVERIFY(test_pg::exec(main_db, {two_users}));
         QVERIFY(test_pg::exec(central_server::company_database(), {two_users}));
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         const QString users = QStringLiteral("SELECT id, src, login, name FROM doctors WHERE src = 7 ORDER BY id");
@@ -852,7 +854,7 @@ private slots:
         set_main(QStringLiteral("node_id"), 7);
         set_installation(QStringLiteral("company_id"), QStringLiteral("404"));
         auto w = connected_worker();
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
         QStringList data = user_list(QStringLiteral("nowhere"));
@@ -1049,7 +1051,7 @@ private slots:
         QFETCH(QString, text_start);
 
         auto w = connected_worker();
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         QVERIFY(test_pg::exec(database_name, {QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)}));
         w->request([](database *db) {
             db->fill_table_patients();
@@ -1080,7 +1082,7 @@ private slots:
         // The pointer types cross the thread boundary as queued signal arguments.
         auto w = connected_worker();
         QVERIFY(test_pg::exec(main_db, people()));
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         Requester requester;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "connection_check.h"
+#include "pty_pair.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSocketNotifier>
 #include <QString>
-
-#include "pty_pair.h"
 
 #include <atomic>
 #include <thread>
@@ -18,12 +19,12 @@
 class FakeLightController
 {
 public:
-    FakeLightController()
+    FakeLightController() : master(pty.master_fd())
     {
         if (!pty.ok())
             return;
-        notifier = new QSocketNotifier(pty.master_fd(), QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, [this] { receive(); });
+        notifier = new QSocketNotifier(master, QSocketNotifier::Read);
+        check_connected(QObject::connect(notifier, &QSocketNotifier::activated, [this] { receive(); }), Q_FUNC_INFO);
     }
     ~FakeLightController()
     {
@@ -49,7 +50,7 @@ public:
         streamer = std::thread([this] {
             const QByteArray noise(64, 'x');
             while (streaming) {
-                if (::write(pty.master_fd(), noise.constData(), size_t(noise.size())) < 0)
+                if (::write(master, noise.constData(), size_t(noise.size())) < 0)
                     usleep(1000);
                 usleep(500);
             }
@@ -67,7 +68,7 @@ private:
     {
         char chunk[512];
         for (;;) {
-            const ssize_t n = ::read(pty.master_fd(), chunk, sizeof chunk);
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
             if (n <= 0)
                 break;
             for (ssize_t i = 0; i < n; ++i) {
@@ -77,13 +78,14 @@ private:
                     frames.append(pending);
                     pending.clear();
                     if (!silent && !streaming)
-                        (void)!::write(pty.master_fd(), answer.constData(), size_t(answer.size()));
+                        (void)!::write(master, answer.constData(), size_t(answer.size()));
                 }
             }
         }
     }
 
     PtyPair pty;
+    const int master;
     QByteArray pending;
     QSocketNotifier *notifier = nullptr;
     std::atomic<bool> streaming{false};

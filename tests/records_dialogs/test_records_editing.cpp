@@ -55,6 +55,8 @@ namespace {
 const QString main_db = QStringLiteral("Corvessa Orvanta");
 const QString atlas_db = QStringLiteral("Corvessa atlas");
 
+using test_users::user;
+
 // Users besides the two built-in ones of the seeds (admin 0:0, doctor 1:0):
 // a head doctor made by the administrator, a doctor he made, a doctor the
 // administrator made, and a head doctor of station 2 whose id is 0.
@@ -232,11 +234,11 @@ private slots:
         QTest::addColumn<bool>("remove");
         QTest::addColumn<bool>("add");
 
-        const doctor_info admin = test_user(0, 0, 0);
-        const doctor_info zero2 = test_user(0, 2, 1);
-        const doctor_info head = test_user(10, 1, 1);
-        const doctor_info d1 = test_user(11, 1, 2);
-        const doctor_info seeded = test_user(1, 0, 2);
+        const doctor_info admin = user(0, 0, 0);
+        const doctor_info zero2 = user(0, 2, 1);
+        const doctor_info head = user(10, 1, 1);
+        const doctor_info d1 = user(11, 1, 2);
+        const doctor_info seeded = user(1, 0, 2);
         // acting user, row, open, only the password, delete, add
         QTest::newRow("administrator: a head doctor") << admin << "head" << true << false << true << true;
         QTest::newRow("administrator: another's doctor") << admin << "d1" << true << false << true << true;
@@ -316,8 +318,8 @@ private slots:
     void adding_is_checked_by_the_data_layer()
     {
         // A doctor's add and an add granting a role the user may not give.
-        const QList<QPair<doctor_info, QString>> refused = {{test_user(11, 1, 2), QStringLiteral("doctor")},
-                                                            {test_user(10, 1, 1), QStringLiteral("head doctor")},
+        const QList<QPair<doctor_info, QString>> refused = {{user(11, 1, 2), QStringLiteral("doctor")},
+                                                            {user(10, 1, 1), QStringLiteral("head doctor")},
                                                             {doctor_info::nobody(), QStringLiteral("doctor")}};
         for (const auto &attempt : refused) {
             current_user.set(attempt.first);
@@ -339,7 +341,7 @@ private slots:
     void administrator_adds_a_doctor_who_signs_in()
     {
         RecordingPresenter presenter;
-        current_user.set(test_user(0, 0, 0, QStringLiteral("Admin")));
+        current_user.set(user(0, 0, 0, QStringLiteral("Admin")));
         database_settings dialog;
         wire(dialog, w->db);
         emit dialog.filling_table_doctors();
@@ -413,7 +415,7 @@ private slots:
 
     void built_in_rows_cannot_be_deleted()
     {
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         database_settings dialog;
         wire(dialog, w->db);
         emit dialog.filling_table_doctors();
@@ -443,7 +445,7 @@ private slots:
     {
         QVERIFY(test_pg::exec(main_db, records_of_d1()));
         RecordingPresenter presenter;
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         database_settings dialog;
         wire(dialog, w->db);
         emit dialog.filling_table_doctors();
@@ -488,7 +490,7 @@ private slots:
     void patient_editor_saves_through_the_data_layer()
     {
         RecordingPresenter presenter;
-        current_user.set(test_user(10, 1, 1));
+        current_user.set(user(10, 1, 1));
         PatientsTableModel *model = nullptr;
         QMetaObject::Connection taken = connect(w->db, &database::table_patients_filled, this,
                                                 [&model](bool, PatientsTableModel *m) { model = m; });
@@ -532,7 +534,7 @@ private slots:
                  QStringLiteral("900|1|Новикова|male|1985-03-09|8(916)123-45-67|10|1"));
 
         // Edited by another user: the creator stays.
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         const int row = model->find_row(900, 1);
         QVERIFY(row >= 0);
         editor.prepare_edit_form(model->record(row));
@@ -579,7 +581,7 @@ private slots:
     void atlas_records_from_every_source()
     {
         RecordingPresenter presenter;
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         QTemporaryDir dir;
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(QColor(200, 30, 30));
@@ -722,7 +724,7 @@ private slots:
 
     void compression_level_reaches_the_picture_store()
     {
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         database_settings dialog;
         QComboBox *level = child<QComboBox>(dialog, "comboBoxCompressionLevel");
         QImage picture(400, 300, QImage::Format_RGB32);
@@ -759,7 +761,7 @@ private slots:
         set_installation(QStringLiteral("company_id"), central_server::company_id());
         start_worker();
 
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         database_settings dialog;
         wire(dialog, w->db);
         QSignalSpy checks(&dialog, &database_settings::checking_server_connection);

@@ -30,6 +30,8 @@
 
 namespace {
 
+using test_users::user;
+
 template <typename T> T *child(QObject &parent, const QString &name)
 {
     return parent.findChild<T *>(name);
@@ -114,7 +116,7 @@ private slots:
         QFETCH(int, profession);
         QFETCH(int, role);
         QFETCH(QStringList, expected);
-        current_user.set(test_user(5, 1, acting_role));
+        current_user.set(user(5, 1, acting_role));
         add_user editor;
         QStringList sent;
         QVERIFY(connect(&editor, &add_user::send_data_to_add, this, [&sent](QStringList *data) { sent = *data; }));
@@ -195,7 +197,7 @@ private slots:
 
     void user_editor_required_fields_only_flash()
     {
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         add_user editor;
         QSignalSpy added(&editor, &add_user::send_data_to_add);
         editor.prepare_add_form();
@@ -232,7 +234,7 @@ private slots:
         QFETCH(QDate, birth);
         QFETCH(QString, typed_phone);
         QFETCH(QStringList, expected);
-        current_user.set(test_user(42, 3, 2));
+        current_user.set(user(42, 3, 2));
         add_patient editor;
         QSignalSpy added(&editor, &add_patient::send_data_to_add_patient);
         editor.prepare_add_form();
@@ -258,7 +260,7 @@ private slots:
 
     void patient_editor_keeps_its_fields_until_confirmed()
     {
-        current_user.set(test_user(42, 3, 2));
+        current_user.set(user(42, 3, 2));
         add_patient editor;
         QSignalSpy edited(&editor, &add_patient::send_data_to_edit_patient);
         QSignalSpy asked(&editor, &add_patient::getting_doctor_info);
@@ -347,7 +349,7 @@ private slots:
     // ORVANTA_SCREENSHOT_DIR set, its picture is written there for a look.
     void dialogs_filled_in_keep_their_size()
     {
-        current_user.set(test_user(0, 0, 0));
+        current_user.set(user(0, 0, 0));
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
         const auto look = [&folder](QWidget &dialog, const QString &name, const QSize &size) {
             dialog.show();

@@ -10,7 +10,7 @@
 
 // A pseudo-terminal standing in for a serial device: the code under test
 // opens slave_path() like a port, the test reads what it wrote from the
-// master side (and may answer there). The slave end stays open here so the master never sees the
+// master side. The slave end stays open here so the master never sees the
 // line hang up between the test's steps.
 class PtyPair
 {
@@ -42,7 +42,7 @@ public:
 
     bool ok() const { return master >= 0; }
     QString slave_path() const { return path; }
-    // The test's end, non-blocking.
+    // The master side, non-blocking, for a fake device that answers.
     int master_fd() const { return master; }
 
     // Everything the master has received so far, without waiting.

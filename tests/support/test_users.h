@@ -1,11 +1,15 @@
 #pragma once
 
+// Users for tests that log somebody in: "Тест Тестов" (or another surname)
+// with the given key and role (0 administrator, 1 head doctor, 2 doctor).
+
 #include "doctor_info.h"
 
 #include <QString>
 
-// A user for a test to sign in as: only the keys, the role and a name.
-inline doctor_info test_user(int id, int src, int role, const QString &surname = QStringLiteral("Тестов"))
+namespace test_users {
+
+inline doctor_info user(int id, int src, int role, const QString &surname = QStringLiteral("Тестов"))
 {
     doctor_info info;
     info.name = QStringLiteral("Тест");
@@ -15,3 +19,5 @@ inline doctor_info test_user(int id, int src, int role, const QString &surname =
     info.role = role;
     return info;
 }
+
+} // namespace test_users
