@@ -54,16 +54,6 @@ registry &reg()
     return r;
 }
 
-bool failing(toupcam_sim::failure which)
-{
-    return reg().failing(which);
-}
-
-bool is_open(HToupcam h)
-{
-    return reg().is_open(h);
-}
-
 void install_environment_camera()
 {
     static std::once_flag once;
@@ -80,7 +70,7 @@ HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
     // Logged by the SDK call's own name: Toupcam_put_ExpoTime, Toupcam_AwbInit...
     const std::string setter(name);
     reg().call_log().add((setter.rfind("Awb", 0) == 0 ? "Toupcam_" : "Toupcam_put_") + setter, values);
-    if (!is_open(h) || h->removed || failing(toupcam_sim::failure::put))
+    if (!reg().is_open(h) || h->removed || reg().failing(toupcam_sim::failure::put))
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     for (size_t i = 0; i < values.size(); ++i)
@@ -91,7 +81,7 @@ HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
 HRESULT fetch(HToupcam h, const char *name, long long fallback, long long *value)
 {
     reg().call_log().add(std::string("Toupcam_get_") + name);
-    if (!is_open(h) || h->removed || !value)
+    if (!reg().is_open(h) || h->removed || !value)
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     const auto found = h->properties.find(name);
@@ -141,9 +131,9 @@ void deliver(HToupcam h)
 
 HRESULT pull(HToupcam h, bool still_image, void *pixels, int bits, unsigned *width, unsigned *height)
 {
-    if (!is_open(h) || h->removed || bits != 32)
+    if (!reg().is_open(h) || h->removed || bits != 32)
         return E_FAIL;
-    if (failing(still_image ? toupcam_sim::failure::still : toupcam_sim::failure::pull))
+    if (reg().failing(still_image ? toupcam_sim::failure::still : toupcam_sim::failure::pull))
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     const std::vector<std::uint8_t> &source = still_image ? h->still : h->frame;
@@ -226,7 +216,7 @@ HToupcam Toupcam_Open(const char16_t *id)
     const bool rgb_gain_mode = !wanted.empty() && wanted.front() == u'@';
     if (rgb_gain_mode)
         wanted.erase(0, 1);
-    if (failing(toupcam_sim::failure::open_null))
+    if (reg().failing(toupcam_sim::failure::open_null))
         return nullptr;
     HToupcam h = reg().open(wanted);
     if (h)
@@ -237,7 +227,7 @@ HToupcam Toupcam_Open(const char16_t *id)
 HRESULT Toupcam_Stop(HToupcam h)
 {
     reg().call_log().add("Toupcam_Stop");
-    if (!is_open(h))
+    if (!reg().is_open(h))
         return E_FAIL;
     h->stream.stop();
     return S_OK;
@@ -252,7 +242,7 @@ void Toupcam_Close(HToupcam h)
 HRESULT Toupcam_Pause(HToupcam h, int bPause)
 {
     reg().call_log().add("Toupcam_Pause", {bPause});
-    if (!is_open(h) || h->removed)
+    if (!reg().is_open(h) || h->removed)
         return E_FAIL;
     h->paused = bPause != 0;
     return S_OK;
@@ -261,9 +251,9 @@ HRESULT Toupcam_Pause(HToupcam h, int bPause)
 HRESULT Toupcam_get_ResolutionNumber(HToupcam h)
 {
     reg().call_log().add("Toupcam_get_ResolutionNumber");
-    if (!is_open(h))
+    if (!reg().is_open(h))
         return E_FAIL;
-    if (failing(toupcam_sim::failure::zero_resolutions))
+    if (reg().failing(toupcam_sim::failure::zero_resolutions))
         return 0;
     return HRESULT(h->spec.resolutions.size());
 }
@@ -271,7 +261,7 @@ HRESULT Toupcam_get_ResolutionNumber(HToupcam h)
 HRESULT Toupcam_get_Resolution(HToupcam h, unsigned nResolutionIndex, int *pWidth, int *pHeight)
 {
     reg().call_log().add("Toupcam_get_Resolution", {nResolutionIndex});
-    if (!is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
+    if (!reg().is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
         return E_INVALIDARG;
     if (pWidth)
         *pWidth = h->spec.resolutions[nResolutionIndex].first;
@@ -283,7 +273,7 @@ HRESULT Toupcam_get_Resolution(HToupcam h, unsigned nResolutionIndex, int *pWidt
 HRESULT Toupcam_put_eSize(HToupcam h, unsigned nResolutionIndex)
 {
     reg().call_log().add("Toupcam_put_eSize", {nResolutionIndex});
-    if (!is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
+    if (!reg().is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
         return E_INVALIDARG;
     // The size changes only while the camera does not deliver.
     if (h->stream.running())
@@ -296,7 +286,7 @@ HRESULT Toupcam_put_eSize(HToupcam h, unsigned nResolutionIndex)
 HRESULT Toupcam_get_eSize(HToupcam h, unsigned *pnResolutionIndex)
 {
     reg().call_log().add("Toupcam_get_eSize");
-    if (!is_open(h) || !pnResolutionIndex)
+    if (!reg().is_open(h) || !pnResolutionIndex)
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     *pnResolutionIndex = h->esize;
@@ -306,7 +296,7 @@ HRESULT Toupcam_get_eSize(HToupcam h, unsigned *pnResolutionIndex)
 HRESULT Toupcam_StartPullModeWithCallback(HToupcam h, PTOUPCAM_EVENT_CALLBACK pEventCallback, void *pCallbackContext)
 {
     reg().call_log().add("Toupcam_StartPullModeWithCallback");
-    if (!is_open(h) || h->removed || !pEventCallback || failing(toupcam_sim::failure::start))
+    if (!reg().is_open(h) || h->removed || !pEventCallback || reg().failing(toupcam_sim::failure::start))
         return E_FAIL;
     h->stream.stop();
     h->callback = pEventCallback;
@@ -329,7 +319,7 @@ HRESULT Toupcam_PullStillImage(HToupcam h, void *pImageData, int bits, unsigned 
 HRESULT Toupcam_Snap(HToupcam h, unsigned nResolutionIndex)
 {
     reg().call_log().add("Toupcam_Snap", {nResolutionIndex});
-    if (!is_open(h) || h->removed || nResolutionIndex >= h->spec.resolutions.size() || !h->stream.running())
+    if (!reg().is_open(h) || h->removed || nResolutionIndex >= h->spec.resolutions.size() || !h->stream.running())
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     h->pending_snap = int(nResolutionIndex);

@@ -40,16 +40,6 @@ registry &reg()
     return r;
 }
 
-bool failing(uvcsam_sim::failure which)
-{
-    return reg().failing(which);
-}
-
-bool is_open(HUvcsam h)
-{
-    return reg().is_open(h);
-}
-
 void install_environment_camera()
 {
     static std::once_flag once;
@@ -153,7 +143,7 @@ HUvcsam Uvcsam_open(const char16_t *id)
 {
     const std::u16string wanted = id ? std::u16string(id) : std::u16string();
     reg().call_log().add("Uvcsam_open", {}, std::string(wanted.begin(), wanted.end()));
-    if (failing(uvcsam_sim::failure::open_null))
+    if (reg().failing(uvcsam_sim::failure::open_null))
         return nullptr;
     return reg().open(wanted);
 }
@@ -167,10 +157,10 @@ void Uvcsam_close(HUvcsam h)
 int Uvcsam_range(HUvcsam h, int nId, int *pMin, int *pMax, int *pDef)
 {
     reg().call_log().add("Uvcsam_range", {nId});
-    if (!is_open(h) || h->removed || failing(uvcsam_sim::failure::range))
+    if (!reg().is_open(h) || h->removed || reg().failing(uvcsam_sim::failure::range))
         return -1;
     if (nId == UVCSAM_RES) {
-        const int n = failing(uvcsam_sim::failure::zero_resolutions) ? 0 : int(h->spec.resolutions.size());
+        const int n = reg().failing(uvcsam_sim::failure::zero_resolutions) ? 0 : int(h->spec.resolutions.size());
         if (pMin)
             *pMin = 0;
         if (pMax)
@@ -191,7 +181,7 @@ int Uvcsam_range(HUvcsam h, int nId, int *pMin, int *pMax, int *pDef)
 int Uvcsam_get(HUvcsam h, int nId, int *pVal)
 {
     reg().call_log().add("Uvcsam_get", {nId});
-    if (!is_open(h) || h->removed || !pVal || failing(uvcsam_sim::failure::get))
+    if (!reg().is_open(h) || h->removed || !pVal || reg().failing(uvcsam_sim::failure::get))
         return -1;
     const unsigned id = unsigned(nId);
     if (id & (UVCSAM_WIDTH | UVCSAM_HEIGHT)) {
@@ -215,7 +205,7 @@ int Uvcsam_get(HUvcsam h, int nId, int *pVal)
 int Uvcsam_put(HUvcsam h, int nId, int val)
 {
     reg().call_log().add("Uvcsam_put", {nId, val});
-    if (!is_open(h) || h->removed)
+    if (!reg().is_open(h) || h->removed)
         return -1;
     if (nId == UVCSAM_RES) {
         if (val < 0 || size_t(val) >= h->spec.resolutions.size() || h->stream.running())
@@ -224,7 +214,7 @@ int Uvcsam_put(HUvcsam h, int nId, int val)
         h->resolution = val;
         return 0;
     }
-    if (failing(uvcsam_sim::failure::put))
+    if (reg().failing(uvcsam_sim::failure::put))
         return -1;
     if (nId == UVCSAM_PAUSE)
         h->paused = val != 0;
@@ -236,7 +226,7 @@ int Uvcsam_put(HUvcsam h, int nId, int val)
 int Uvcsam_start(HUvcsam h, void *pFrameBuffer, PUVCSAM_CALLBACK pCallbackFun, void *pCallbackCtx)
 {
     reg().call_log().add("Uvcsam_start");
-    if (!is_open(h) || h->removed || !pFrameBuffer || !pCallbackFun || failing(uvcsam_sim::failure::start))
+    if (!reg().is_open(h) || h->removed || !pFrameBuffer || !pCallbackFun || reg().failing(uvcsam_sim::failure::start))
         return -1;
     h->stream.stop();
     h->buffer = pFrameBuffer;
