@@ -220,6 +220,9 @@ private:
     // camera_controls.cpp
     HUvcsam open_uvcsam_handle() const;
     bool put_uvcsam(int property, int value);
+    bool put_to_camera(HRESULT (*toupcam_put)(HToupcam, int), int uvcsam_property, int value);
+    bool put_temp_tint(int touptek_settings_struct::*field, int value);
+    void put_gains_again();
     bool put_white_balance_gains(int uvcsam_property, int value);
     void read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults);
     void push_uvcsam_settings();
