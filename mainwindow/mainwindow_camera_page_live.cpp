@@ -7,6 +7,7 @@
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
 #include "common_helpers.h"
+#include "connection_check.h"
 #include "frame_stabilizer.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -37,9 +38,8 @@ void MainWindow::prepare_first_cam_scene()
 {
     // The view keeps its scene for its whole life and releases it.
     camera_scene = new clickedGraphicsScene(first_cam_view);
-    const bool ok = bool(connect(camera_scene, &clickedGraphicsScene::graphicsScenePressEvent, this, &MainWindow::set_aim));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(camera_scene, &clickedGraphicsScene::graphicsScenePressEvent, this, &MainWindow::set_aim),
+                    Q_FUNC_INFO);
     first_cam_view->setScene(camera_scene);
     first_cam_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     first_cam_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
