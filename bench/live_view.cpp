@@ -53,6 +53,8 @@ struct page_display
         const QImage shown = scale_frame_to_view(zoomed, view.size());
         show_live_frame(&scene, shown, false, &aim);
         ++frames;
+        if (on_frame)
+            on_frame();
         if (confirm)
             confirm();
     }
@@ -65,6 +67,8 @@ struct page_display
     int frames = 0;
     // The answer that lets the worker send the next frame.
     std::function<void()> confirm;
+    // Told of each frame shown.
+    std::function<void()> on_frame;
 };
 
 // The baseline: Qt's smooth scaling and a bare pixmap item.
@@ -125,7 +129,7 @@ int main(int argc, char **argv)
                 for (int i = 0; i < per_run; ++i)
                     bare.show(frame);
             },
-            smoke ? 1 : 9, smoke ? 0 : 2);
+            smoke ? 1 : 21, smoke ? 0 : 3);
         worst = std::max(worst, result.ratio());
         const QByteArray name = QByteArray("live_view_ms_") + QByteArray::number(size.width()) + 'x'
                                 + QByteArray::number(size.height());
@@ -165,13 +169,31 @@ int main(int argc, char **argv)
         return 1;
     }
     QMetaObject::invokeMethod(worker, [worker] { worker->set_frame_resolution(0); });
-    wait_until([&] { return page.latest.width() == width; }, 5000);
-    const int seconds = smoke ? 1 : 5;
-    const int before = page.frames;
+    if (!wait_until([&] { return page.latest.width() == width; }, 5000)) {
+        std::fprintf(stderr, "the simulated camera did not switch to %dx%d\n", width, height);
+        return 1;
+    }
+    // A few frames at the new size before the count starts.
+    const int settled = page.frames + 3;
+    wait_until([&] { return page.frames >= settled; }, 3000);
+    // Frames per second between the first and the last frame of the span,
+    // so the span's ends do not count a frame more or less.
+    const int seconds_ms = smoke ? 500 : 5000;
     QElapsedTimer clock;
     clock.start();
-    wait_until([&] { return clock.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
-    const double fps = (page.frames - before) * 1000.0 / clock.elapsed();
+    qint64 first_at = -1;
+    qint64 last_at = -1;
+    int counted = 0;
+    page.on_frame = [&] {
+        last_at = clock.nsecsElapsed();
+        if (first_at < 0)
+            first_at = last_at;
+        else
+            ++counted;
+    };
+    wait_until([&] { return clock.elapsed() >= seconds_ms; }, seconds_ms + 1000);
+    page.on_frame = nullptr;
+    const double fps = last_at > first_at ? counted * 1e9 / double(last_at - first_at) : 0.0;
     bench::print_value("live_view_fps", fps, "fps");
     QMetaObject::invokeMethod(worker, [worker] { worker->shut_down(); }, Qt::BlockingQueuedConnection);
     thread.quit();
