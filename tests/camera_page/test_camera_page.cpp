@@ -94,6 +94,7 @@ private slots:
     void page_to_worker_rows_deliver_once();
     void worker_to_page_rows_have_one_receiver();
     void disconnecting_leaves_the_permanent_rows();
+    void camera_list_selection_rewires_only_a_new_connected_entry();
     void kind_action_checks_its_entry_and_places_the_button_data();
     void kind_action_checks_its_entry_and_places_the_button();
     void kind_menu_follows_the_worker_data();
@@ -277,6 +278,36 @@ void TestCameraPage::disconnecting_leaves_the_permanent_rows()
     fake.forget_calls();
     emit w->send_color_temp_value(5);
     QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
+}
+
+void TestCameraPage::camera_list_selection_rewires_only_a_new_connected_entry()
+{
+    QComboBox *cameras = panel()->get_comboBoxCurrentCamera();
+    QCOMPARE(cameras->currentIndex(), 0);
+    // The entry already current: nothing.
+    emit cameras->currentIndexChanged(0);
+    QCOMPARE(fake.calls("request_cam_settings"), 0);
+
+    // Another entry: wired again, each row still once, the settings asked for.
+    cameras->addItem(QStringLiteral("Вторая камера"));
+    cameras->setCurrentIndex(1);
+    QCOMPARE(fake.calls("request_cam_settings"), 1);
+    emit w->send_color_temp_value(5);
+    QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
+    cameras->setCurrentIndex(0);
+    QCOMPARE(fake.calls("request_cam_settings"), 2);
+    cameras->removeItem(1);
+
+    // No camera connected: a selection does nothing.
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    fake.forget_calls();
+    cameras->addItem(QStringLiteral("a"));
+    cameras->addItem(QStringLiteral("b"));
+    cameras->setCurrentIndex(1);
+    QCOMPARE(fake.total_calls(), 0);
+    cameras->clear();
+    connect_camera();
+    QCOMPARE(cameras->currentIndex(), 0);
 }
 
 void TestCameraPage::kind_action_checks_its_entry_and_places_the_button_data()
