@@ -61,7 +61,8 @@ void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization
         QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
         cv::Mat current = qimage_to_mat(rgb, CV_8UC3);
         if (!stab_prev_frame.empty() && stab_prev_frame.rows == current.rows && stab_prev_frame.cols == current.cols) {
-            const cv::Mat stabilized = page_stabilizer().stabilize(stab_prev_frame.clone(), current.clone());
+            // The stabiliser only reads its two frames: no copies of them.
+            const cv::Mat stabilized = page_stabilizer().stabilize(stab_prev_frame, current);
             if (!stabilized.empty())
                 frame = mat_to_qimage(stabilized, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
         }
