@@ -479,6 +479,8 @@ private slots:
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
     void set_first_cam_video_resolution(int width, int height);
     void display_cam_state(bool is_connected, QString cam_name, int cam_id);
+    // The kind the worker now runs, each time it applies one.
+    void display_cam_type(camera_type cam_type);
     void set_wb_gain_min_max_values(int min, int max);
     void set_snap_resolution_combobox_availability(bool state);
     void set_uvcsam_snap_resolution(int res_id);
@@ -668,6 +670,9 @@ private:
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
     void switch_camera_kind(camera_type kind);
+    // The menu entry, the panel's settings group and the floating snapshot
+    // button arranged for a kind.
+    void show_camera_kind(camera_type kind);
     // The panel's camera and resolution lists; plain members, as the form
     // has no widgets of these names for its by-name wiring.
     void on_comboBoxCurrentCam_currentIndexChanged(int index);
@@ -728,6 +733,10 @@ private:
     QObject *wired_cam = nullptr;
     int cam_type_method = -1;
     int current_cam_index = 0;
+    // The kind last asked of the worker, and whether the worker has yet to
+    // report it applied: until then the menu keeps showing that choice.
+    camera_type requested_cam_kind = camera_none;
+    bool cam_kind_pending = false;
     // Live view.
     QImage latest_cam_frame;
     cv::Mat stab_prev_frame;
