@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(zoom->parent(), w.get());
         QCOMPARE(zoom->context(), Qt::WindowShortcut);
         QCOMPARE(w->command_shortcut(QStringLiteral("shutdown_kc"))->key(), QKeySequence(Qt::CTRL + Qt::Key_Q));
-        QVERIFY(!w->command_shortcut(QStringLiteral("snap_kc")));
+        QCOMPARE(w->command_shortcut(QStringLiteral("snap_kc"))->key(), QKeySequence(Qt::Key_F2));
         QCOMPARE(w->navigation_shortcuts().size(), 6);
         const int shortcuts = w->findChildren<QShortcut *>().size();
         QAction *zenit = w->voice_command_action(QStringLiteral("zenit_kc"));
