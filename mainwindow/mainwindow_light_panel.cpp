@@ -109,36 +109,35 @@ void MainWindow::update_LightGuiComPort(QString sad)
 
 namespace {
 
-LightLevels levels_of(int balance, int total, int left, int right)
+// One rule applied to the window's four numbers of the light.
+template <typename Rule>
+void apply_light_rule(int &balance, int &total, int &left, int &right, Rule rule)
 {
     LightLevels levels;
     levels.balance = balance;
     levels.total = total;
     levels.left = left;
     levels.right = right;
-    return levels;
+    rule(levels);
+    balance = levels.balance;
+    total = levels.total;
+    left = levels.left;
+    right = levels.right;
 }
 
 } // namespace
 
 void MainWindow::on_sliderBrightBalance_valueChanged(int value)
 {
-    LightLevels levels = levels_of(light_balance, light_total_bright, light_left_bright, light_right_bright);
-    levels.set_balance(value);
-    light_balance = levels.balance;
-    light_total_bright = levels.total;
-    light_left_bright = levels.left;
-    light_right_bright = levels.right;
+    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
+                     [value](LightLevels &levels) { levels.set_balance(value); });
     send_light_levels();
 }
 
 void MainWindow::on_sliderTotalMainBrightness_valueChanged(int value)
 {
-    LightLevels levels = levels_of(light_balance, light_total_bright, light_left_bright, light_right_bright);
-    levels.set_total(value);
-    light_total_bright = levels.total;
-    light_left_bright = levels.left;
-    light_right_bright = levels.right;
+    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
+                     [value](LightLevels &levels) { levels.set_total(value); });
     send_light_levels();
 }
 
@@ -147,10 +146,8 @@ void MainWindow::send_light_levels()
     // The panel shows the levels 0..99; the controller gets them as PWM
     // values 1..99, whether the lights are on or not.
     update_LightControllers();
-    LightLevels levels = levels_of(light_balance, light_total_bright, light_left_bright, light_right_bright);
-    levels.to_pwm();
-    light_left_bright = levels.left;
-    light_right_bright = levels.right;
+    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
+                     [](LightLevels &levels) { levels.to_pwm(); });
     light_controller.l_PWM(uchar(light_left_bright));
     light_controller.r_PWM(uchar(light_right_bright));
 }

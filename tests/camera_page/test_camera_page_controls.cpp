@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -270,6 +271,20 @@ void TestCameraPageControls::showing_the_settings_sends_nothing()
     p->get_sliderGain()->setValue(250);
     QCOMPARE(p->get_labelGain_val()->text(), QStringLiteral("2.50"));
     QCOMPARE(fake.last_int, 250);
+
+    // On request, a picture of the panel's settings as shown.
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        p->show_touptek_settings();
+        p->set_buttonTouptekSettings_checked(true);
+        p->set_captionExposureGain_checked(true);
+        p->set_captionWhiteBalance_checked(true);
+        p->set_captionColor_checked(true);
+        QTest::qWait(500);
+        QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_window.png"))));
+        QVERIFY(p->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_panel.png"))));
+        p->hide_touptek_settings();
+    }
 }
 
 void TestCameraPageControls::exposure_report_is_shown_not_echoed()
