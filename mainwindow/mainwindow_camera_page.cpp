@@ -425,82 +425,6 @@ void MainWindow::reset_cam_interface(bool value)
     }
 }
 
-void MainWindow::on_cameraView_zoom(QWheelEvent *event)
-{
-    if (!event)
-        return;
-    // One step per wheel event, whatever its size; no turn counts as in.
-    QToolButton *button = event->angleDelta().y() < 0 ? ui->buttonCameraZoomOut : ui->buttonCameraZoomIn;
-    if (button->isEnabled())
-        button->click();
-}
-
-void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
-{
-    if (!button->isEnabled())
-        return;
-    // The button shows the key's press as if it had been clicked.
-    button->setDown(true);
-    QTimer::singleShot(300, button, [button] { button->setDown(false); });
-    opposite->setEnabled(true);
-}
-
-void MainWindow::on_buttonCameraMoveUp_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveUp, ui->buttonCameraMoveDown);
-}
-
-void MainWindow::on_buttonCameraMoveDown_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveDown, ui->buttonCameraMoveUp);
-}
-
-void MainWindow::on_buttonCameraMoveLeft_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight);
-}
-
-void MainWindow::on_buttonCameraMoveRight_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveRight, ui->buttonCameraMoveLeft);
-}
-
-void MainWindow::on_buttonMainLightsOff_clicked()
-{
-    // The light controller's commands come with its port thread; until then
-    // there is nothing to switch off.
-}
-
-void MainWindow::customize_lightControllers()
-{
-    // The light panel and the controller's reports are wired once both
-    // exist; the loaded levels wait in their members until then.
-}
-
-void MainWindow::connect_pelco_ports()
-{
-    connect(&pelco_camera, &PelcoDCamera::availablePortsChanged, this, &MainWindow::onAvailablePortsChanged);
-    pelco_camera.refresh_ports();
-}
-
-void MainWindow::onAvailablePortsChanged(QStringList ports)
-{
-    if (settings_menu_) {
-        QComboBox *box = settings_menu_->port_entry()->comboBox();
-        box->clear();
-        box->addItems(ports);
-    }
-    QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-    file.setIniCodec("UTF-8");
-    file.beginWriteArray(QStringLiteral("Ports"), ports.size());
-    for (int i = 0; i < ports.size(); ++i) {
-        file.setArrayIndex(i);
-        file.setValue(QStringLiteral("PortName"), ports.at(i));
-        file.setValue(QStringLiteral("LastUsedPort"), ports.at(i));
-    }
-    file.endArray();
-}
-
 void MainWindow::customize_pageCamera()
 {
     auto *shadow = new QGraphicsDropShadowEffect(ui->widgetCameraToolbar);
@@ -546,4 +470,5 @@ void MainWindow::customize_pageCamera()
     ok &= bool(connect(camera_panel_->get_buttonScreen(), &QAbstractButton::clicked, this,
                        [this] { on_buttonPatientScreen_clicked(); }));
     check_connected(ok, Q_FUNC_INFO);
+    connect_camera_settings_controls();
 }
