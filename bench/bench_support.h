@@ -2,6 +2,12 @@
 
 // Shared pieces of the benchmark programs: fair timing and the output lines
 // that scripts/bench collects.
+//
+// Smoke mode: with ORVANTA_BENCH_SMOKE=1 in the environment a benchmark runs
+// once with a tiny size, well under a few seconds, as the test command's
+// check that it still builds and runs (its figures then mean nothing). Every
+// benchmark honours it: sizes go through bench::sized(full, tiny), and
+// bench::compare then times each side once, without warm-up.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,11 +23,15 @@
 
 namespace bench {
 
-// True when the benchmark is only run as a quick check (the test command's
-// smoke run): once, at a tiny size.
-inline bool smoke_run()
+inline bool smoke()
 {
-    return qEnvironmentVariableIntValue("ORVANTA_BENCH_SMOKE") == 1;
+    return qgetenv("ORVANTA_BENCH_SMOKE") == "1";
+}
+
+// `full` for a measuring run, `tiny` in smoke mode.
+template <typename T> T sized(T full, T tiny)
+{
+    return smoke() ? tiny : full;
 }
 
 // Seconds of one run of `work`; `prepare` runs untimed before it.
@@ -59,6 +69,10 @@ inline comparison compare(const std::function<void()> &ours, const std::function
                           const std::function<void()> &prepare_ours = {},
                           const std::function<void()> &prepare_baseline = {})
 {
+    if (smoke()) {
+        repetitions = 1;
+        warm_up = 0;
+    }
     for (int i = 0; i < warm_up; ++i) {
         time_once(ours, prepare_ours);
         time_once(baseline, prepare_baseline);

@@ -16,7 +16,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool smoke = bench::smoke_run();
+    const bool smoke = bench::smoke();
     const int width = smoke ? 320 : 2592;
     const int height = smoke ? 240 : 1944;
     const int frames_per_run = smoke ? 1 : 20;

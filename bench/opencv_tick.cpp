@@ -74,7 +74,7 @@ std::string write_fixture(const QString &folder, int width, int height, int fram
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool smoke = bench::smoke_run();
+    const bool smoke = bench::smoke();
     const int width = smoke ? 64 : 2592;
     const int height = smoke ? 48 : 1944;
     const int repetitions = smoke ? 1 : 21;
