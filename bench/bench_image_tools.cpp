@@ -16,8 +16,8 @@ namespace {
 // 5 megapixels of smooth, reddish content with noise, like a colposcope frame.
 QImage camera_picture()
 {
-    const int width = 2592;
-    const int height = 1944;
+    const int width = bench::sized(2592, 64);
+    const int height = bench::sized(1944, 48);
     QImage picture(width, height, QImage::Format_RGB32);
     QRandomGenerator random(5);
     for (int y = 0; y < height; ++y) {

@@ -56,10 +56,12 @@ int main(int argc, char **argv)
 
     // 2000 pictures, every fourth group of four a series, and 500 videos,
     // each with its own icon.
+    const int pictures = bench::sized(2000, 20);
+    const int videos = bench::sized(500, 5);
     w.sql("DELETE FROM pictures");
     w.sql("DELETE FROM video_previews");
     w.sql("BEGIN");
-    for (int n = 1; n <= 2000; ++n) {
+    for (int n = 1; n <= pictures; ++n) {
         const QString serie = (n - 1) / 4 % 4 == 0 ? QString::number((n - 1) / 4 + 1) : QStringLiteral("NULL");
         const QByteArray statement =
             QStringLiteral("INSERT INTO pictures (id, src, id_serie, date_time, name, p_1, parts_count, icon) VALUES "
@@ -69,7 +71,7 @@ int main(int argc, char **argv)
                 .toUtf8();
         w.sql(statement.constData());
     }
-    for (int n = 1; n <= 500; ++n) {
+    for (int n = 1; n <= videos; ++n) {
         const QByteArray statement =
             QStringLiteral("INSERT INTO video_previews (id, name, date_time, icon, filepath) VALUES "
                            "(%1, 'video %1', now(), decode('%2', 'hex'), '/videos/%1.mp4')")

@@ -16,7 +16,7 @@ namespace {
 // Something like a photograph: smooth shading with fine grain.
 QImage test_picture()
 {
-    QImage image(2592, 1944, QImage::Format_RGB32);
+    QImage image(bench::sized(2592, 64), bench::sized(1944, 48), QImage::Format_RGB32);
     QRandomGenerator random(42);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));

@@ -2,10 +2,19 @@
 
 // Shared pieces of the benchmark programs: fair timing and the output lines
 // that scripts/bench collects.
+//
+// Smoke mode: with ORVANTA_BENCH_SMOKE=1 in the environment a benchmark runs
+// once with a tiny size, well under a few seconds, as the test command's
+// check that it still builds and runs (its figures then mean nothing). Every
+// benchmark honours it: sizes go through bench::sized(full, tiny), and
+// bench::compare then times each side once, without warm-up.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +22,17 @@
 #include <vector>
 
 namespace bench {
+
+inline bool smoke()
+{
+    return qgetenv("ORVANTA_BENCH_SMOKE") == "1";
+}
+
+// `full` for a measuring run, `tiny` in smoke mode.
+template <typename T> T sized(T full, T tiny)
+{
+    return smoke() ? tiny : full;
+}
 
 // Seconds of one run of `work`; `prepare` runs untimed before it.
 inline double time_once(const std::function<void()> &work, const std::function<void()> &prepare = {})
@@ -49,6 +69,10 @@ inline comparison compare(const std::function<void()> &ours, const std::function
                           const std::function<void()> &prepare_ours = {},
                           const std::function<void()> &prepare_baseline = {})
 {
+    if (smoke()) {
+        repetitions = 1;
+        warm_up = 0;
+    }
     for (int i = 0; i < warm_up; ++i) {
         time_once(ours, prepare_ours);
         time_once(baseline, prepare_baseline);
@@ -65,6 +89,20 @@ inline comparison compare(const std::function<void()> &ours, const std::function
         }
     }
     return {median(our_times), median(baseline_times)};
+}
+
+// Runs the event loop until `done` holds; false after `ms` milliseconds
+// without it (for benchmarks that start a worker and wait for it).
+inline bool wait_until(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 inline void print_ratio(const char *name, double ratio)

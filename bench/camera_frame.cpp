@@ -3,59 +3,20 @@
 // the page's confirmation, against copying the same frame into a reused
 // buffer and wrapping it as a QImage.
 
-#include "bench_support.h"
-#include "camera.h"
+#include "camera_bench.h"
 #include "sim_pattern.h"
 #include "toupcam_sim.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The camera page's part: keep the frame until the next one, confirm it.
-class frame_sink : public QObject
-{
-public:
-    explicit frame_sink(camera *worker) : worker(worker)
-    {
-        const bool ok = bool(connect(worker, &camera::send_frame, this,
-                                     [this](const QImage &frame, bool, const cv::Mat &) {
-                                         shown = frame;
-                                         ++received;
-                                         this->worker->confirm_frame_procceed();
-                                     },
-                                     Qt::DirectConnection));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
-    }
-    camera *worker;
-    QImage shown;
-    int received = 0;
-};
-
-bool wait_until(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool smoke = qEnvironmentVariableIntValue("ORVANTA_BENCH_SMOKE") == 1;
+    const bool smoke = bench::smoke();
     const int width = smoke ? 320 : 2592;
     const int height = smoke ? 240 : 1944;
     const int frames_per_run = smoke ? 1 : 20;
@@ -66,19 +27,14 @@ int main(int argc, char **argv)
     toupcam_sim::set_step_mode(true);
 
     camera worker(0);
-    camera::timer_intervals fast;
-    fast.poll = 5;
-    worker.set_timer_intervals(fast);
-    frame_sink sink(&worker);
-    worker.set_cam_type_value(camera_toupcam);
-    if (!wait_until([&] { return worker.isConnected(); }, 10000)) {
-        std::fprintf(stderr, "the simulated camera did not open\n");
+    worker.set_timer_intervals(bench::fast_polling());
+    bench::frame_sink sink(&worker);
+    if (!bench::open_camera(worker, camera_toupcam))
         return 1;
-    }
     // Full-size frames, and one delivered so the SDK holds a frame to pull.
     worker.set_frame_resolution(0);
     toupcam_sim::step(1);
-    if (!wait_until([&] { return sink.received > 0; }, 10000)) {
+    if (!bench::wait_until([&] { return sink.received > 0; }, 10000)) {
         std::fprintf(stderr, "no frame came\n");
         return 1;
     }

@@ -3,14 +3,12 @@
 // enhancement, RGB32, the hand-out) against the plain OpenCV calls doing the
 // same: cvtColor, cv::LUT with the same table, CLAHE and cvtColor to BGRA.
 
-#include "bench_support.h"
-#include "camera.h"
+#include "camera_bench.h"
 #include "system_cameras.h"
 #include "video_capture_factory.h"
 #include "wavelength_filter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
@@ -71,24 +69,12 @@ std::string write_fixture(const QString &folder, int width, int height, int fram
     return path;
 }
 
-bool wait_until(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool smoke = qEnvironmentVariableIntValue("ORVANTA_BENCH_SMOKE") == 1;
+    const bool smoke = bench::smoke();
     const int width = smoke ? 64 : 2592;
     const int height = smoke ? 48 : 1944;
     const int repetitions = smoke ? 1 : 21;
@@ -97,30 +83,15 @@ int main(int argc, char **argv)
     const std::string video = write_fixture(folder.path(), width, height, smoke ? 2 : 6);
 
     camera worker(0);
-    camera::timer_intervals intervals;
-    intervals.poll = 5;
+    camera::timer_intervals intervals = bench::fast_polling();
     intervals.frame = 3600000; // ticks are run by hand below
     worker.set_timer_intervals(intervals);
     worker.set_system_cameras(std::make_shared<one_camera>());
     worker.set_capture_factory(std::make_shared<fixture_factory>(video));
-    int received = 0;
-    QImage shown;
-    cv::Mat shown_matrix;
-    const bool wired = bool(QObject::connect(&worker, &camera::send_frame, &worker,
-                                             [&](const QImage &frame, bool, const cv::Mat &image) {
-                                                 shown = frame;
-                                                 shown_matrix = image;
-                                                 ++received;
-                                                 worker.confirm_frame_procceed();
-                                             },
-                                             Qt::DirectConnection));
-    Q_ASSERT(wired);
-    Q_UNUSED(wired)
-    worker.set_cam_type_value(camera_zenit);
-    if (!wait_until([&] { return worker.isConnected(); }, 10000)) {
-        std::fprintf(stderr, "the fixture camera did not open\n");
+    // The sink keeps the last frame and its matrix, as a receiver may.
+    bench::frame_sink sink(&worker);
+    if (!bench::open_camera(worker, camera_zenit))
         return 1;
-    }
     worker.change_cam_green_filter_value();
 
     const auto tick = [&] { QMetaObject::invokeMethod(&worker, "get_other_cam_frame", Qt::DirectConnection); };
@@ -146,7 +117,7 @@ int main(int argc, char **argv)
     };
 
     const bench::comparison result = bench::compare(tick, baseline, repetitions, smoke ? 0 : 3);
-    if (received == 0) {
+    if (sink.received == 0) {
         std::fprintf(stderr, "the worker handed out no frame\n");
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "camera.h"
 
+#include "connection_check.h"
 #include "linux_video_devices.h"
 #include "video_capture_factory.h"
 
@@ -36,9 +37,7 @@ camera::camera(int id, QObject *parent)
 
     cam_change_timer = new QTimer(this);
     cam_change_timer->setInterval(intervals.kind_gate);
-    const bool gated = bool(connect(cam_change_timer, &QTimer::timeout, this, &camera::enableCamChange));
-    Q_ASSERT(gated);
-    Q_UNUSED(gated)
+    check_connected(connect(cam_change_timer, &QTimer::timeout, this, &camera::enableCamChange), Q_FUNC_INFO);
     cam_change_timer->start();
 }
 

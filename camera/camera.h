@@ -204,6 +204,7 @@ private:
     // camera_frames.cpp
     QImage take_pooled_frame(int width, int height);
     void keep_in_pool(const QImage &frame);
+    cv::Mat &free_handout_matrix();
     void process_colours(QImage &image) const;
     bool claim_frame_slot();
     void hand_out_frame(const QImage &frame, const cv::Mat &image = cv::Mat());
@@ -219,6 +220,9 @@ private:
     // camera_controls.cpp
     HUvcsam open_uvcsam_handle() const;
     bool put_uvcsam(int property, int value);
+    bool put_to_camera(HRESULT (*toupcam_put)(HToupcam, int), int uvcsam_property, int value);
+    bool put_temp_tint(int touptek_settings_struct::*field, int value);
+    void put_gains_again();
     bool put_white_balance_gains(int uvcsam_property, int value);
     void read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults);
     void push_uvcsam_settings();
@@ -289,4 +293,7 @@ private:
     // Used by the one thread that delivers frames: an SDK thread, or the
     // worker's own for the OpenCV kinds; never two of them at once.
     std::array<QImage, 3> frame_pool;
+    // The RGB matrices handed out with the OpenCV kinds' frames, written
+    // again once no receiver holds them (same thread rule as frame_pool).
+    std::array<cv::Mat, 2> handout_matrices;
 };

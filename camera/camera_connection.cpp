@@ -1,6 +1,7 @@
 #include "camera.h"
 
 #include "camera_recognition.h"
+#include "connection_check.h"
 
 #include <QTimer>
 
@@ -10,9 +11,7 @@ void camera::ensure_connection_timer()
         return;
     connection_timer = new QTimer(this);
     connection_timer->setInterval(intervals.poll);
-    const bool polled = bool(connect(connection_timer, &QTimer::timeout, this, &camera::update_connection));
-    Q_ASSERT(polled);
-    Q_UNUSED(polled)
+    check_connected(connect(connection_timer, &QTimer::timeout, this, &camera::update_connection), Q_FUNC_INFO);
     connection_timer->start();
 }
 

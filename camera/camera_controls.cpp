@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T>
-T clamped(T value, T low, T high)
+long long clamped(long long value, long long low, long long high)
 {
     return std::min(std::max(value, low), high);
 }
@@ -30,38 +29,35 @@ bool camera::put_uvcsam(int property, int value)
     return h && Uvcsam_put(h, property, value) >= 0;
 }
 
+bool camera::put_to_camera(HRESULT (*toupcam_put)(HToupcam, int), int uvcsam_property, int value)
+{
+    if (const HToupcam h = toupcam_handle.load())
+        return toupcam_put(h, value) >= 0;
+    return put_uvcsam(uvcsam_property, value);
+}
+
 bool camera::set_touptek_expo_value(int value)
 {
-    if (const HToupcam h = toupcam_handle.load()) {
-        if (touptek_settings.auto_expo)
-            return false;
-        touptek_settings.expo_time = unsigned(clamped(value, 2, 360000));
+    const HToupcam h = toupcam_handle.load();
+    if ((!h && !open_uvcsam_handle()) || touptek_settings.auto_expo)
+        return false;
+    const exposure_limits &limits = h ? touptek_exposure_limits : uvcsam_exposure_limits;
+    touptek_settings.expo_time = unsigned(clamped(value, limits.min_time, limits.max_time));
+    if (h)
         return Toupcam_put_ExpoTime(h, touptek_settings.expo_time) >= 0;
-    }
-    if (open_uvcsam_handle()) {
-        if (touptek_settings.auto_expo)
-            return false;
-        touptek_settings.expo_time = unsigned(clamped(value, 100, 2000000));
-        return put_uvcsam(UVCSAM_EXPOTIME, int(touptek_settings.expo_time));
-    }
-    return false;
+    return put_uvcsam(UVCSAM_EXPOTIME, int(touptek_settings.expo_time));
 }
 
 bool camera::set_touptek_expo_gain(int value)
 {
-    if (const HToupcam h = toupcam_handle.load()) {
-        if (touptek_settings.auto_expo)
-            return false;
-        touptek_settings.gain = static_cast<unsigned short>(clamped(value, 20, 5000));
+    const HToupcam h = toupcam_handle.load();
+    if ((!h && !open_uvcsam_handle()) || touptek_settings.auto_expo)
+        return false;
+    const exposure_limits &limits = h ? touptek_exposure_limits : uvcsam_exposure_limits;
+    touptek_settings.gain = static_cast<unsigned short>(clamped(value, limits.min_gain, limits.max_gain));
+    if (h)
         return Toupcam_put_ExpoAGain(h, touptek_settings.gain) >= 0;
-    }
-    if (open_uvcsam_handle()) {
-        if (touptek_settings.auto_expo)
-            return false;
-        touptek_settings.gain = static_cast<unsigned short>(clamped(value, 100, 5000));
-        return put_uvcsam(UVCSAM_GAIN, touptek_settings.gain);
-    }
-    return false;
+    return put_uvcsam(UVCSAM_GAIN, touptek_settings.gain);
 }
 
 bool camera::set_touptek_auto_expo(bool value)
@@ -119,22 +115,24 @@ bool camera::set_touptek_auto_expo(bool value)
     return true;
 }
 
-bool camera::set_touptek_color_temp(int value)
+bool camera::put_temp_tint(int touptek_settings_struct::*field, int value)
 {
+    // Temperature and tint belong to a ToupTek camera in its Temp/Tint mode only.
     const HToupcam h = toupcam_handle.load();
     if (open_uvcsam_handle() || !h || touptek_settings.rgb_gain_mode)
         return false;
-    touptek_settings.wb_temp = value;
+    touptek_settings.*field = value;
     return Toupcam_put_TempTint(h, touptek_settings.wb_temp, touptek_settings.wb_tint) >= 0;
+}
+
+bool camera::set_touptek_color_temp(int value)
+{
+    return put_temp_tint(&touptek_settings_struct::wb_temp, value);
 }
 
 bool camera::set_touptek_color_tint(int value)
 {
-    const HToupcam h = toupcam_handle.load();
-    if (open_uvcsam_handle() || !h || touptek_settings.rgb_gain_mode)
-        return false;
-    touptek_settings.wb_tint = value;
-    return Toupcam_put_TempTint(h, touptek_settings.wb_temp, touptek_settings.wb_tint) >= 0;
+    return put_temp_tint(&touptek_settings_struct::wb_tint, value);
 }
 
 bool camera::put_white_balance_gains(int uvcsam_property, int value)
@@ -164,6 +162,13 @@ bool camera::set_touptek_gain_blue(int value)
     return put_white_balance_gains(UVCSAM_WBBLUE, value);
 }
 
+void camera::put_gains_again()
+{
+    set_touptek_gain_red(touptek_settings.gain_r);
+    set_touptek_gain_green(touptek_settings.gain_g);
+    set_touptek_gain_blue(touptek_settings.gain_b);
+}
+
 bool camera::set_touptek_rgb_gain_mode(bool value)
 {
     if (toupcam_handle.load()) {
@@ -178,68 +183,51 @@ bool camera::set_touptek_rgb_gain_mode(bool value)
         return false;
     touptek_settings.rgb_gain_mode = value;
     put_uvcsam(UVCSAM_WBMODE, value ? 0 : 1);
-    if (value) {
-        set_touptek_gain_red(touptek_settings.gain_r);
-        set_touptek_gain_green(touptek_settings.gain_g);
-        set_touptek_gain_blue(touptek_settings.gain_b);
-    }
+    if (value)
+        put_gains_again();
     return true;
 }
 
 bool camera::set_touptek_bright_value(int value)
 {
     touptek_settings.brightness = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_Brightness(h, value) >= 0;
-    return put_uvcsam(UVCSAM_BRIGHTNESS, value);
+    return put_to_camera(Toupcam_put_Brightness, UVCSAM_BRIGHTNESS, value);
 }
 
 bool camera::set_touptek_contrast_value(int value)
 {
     touptek_settings.contrast = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_Contrast(h, value) >= 0;
-    return put_uvcsam(UVCSAM_CONTRAST, value);
+    return put_to_camera(Toupcam_put_Contrast, UVCSAM_CONTRAST, value);
 }
 
 bool camera::set_touptek_gamma_value(int value)
 {
     touptek_settings.gamma = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_Gamma(h, value) >= 0;
-    return put_uvcsam(UVCSAM_GAMMA, value);
+    return put_to_camera(Toupcam_put_Gamma, UVCSAM_GAMMA, value);
 }
 
 bool camera::set_touptek_saturation_value(int value)
 {
     touptek_settings.saturation = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_Saturation(h, value) >= 0;
-    return put_uvcsam(UVCSAM_SATURATION, value);
+    return put_to_camera(Toupcam_put_Saturation, UVCSAM_SATURATION, value);
 }
 
 bool camera::set_touptek_hue_value(int value)
 {
     touptek_settings.hue = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_Hue(h, value) >= 0;
-    return put_uvcsam(UVCSAM_HUE, value);
+    return put_to_camera(Toupcam_put_Hue, UVCSAM_HUE, value);
 }
 
 bool camera::set_touptek_horizontal_flip(bool value)
 {
     touptek_settings.horizontal_flip = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_HFlip(h, value ? 1 : 0) >= 0;
-    return put_uvcsam(UVCSAM_HFLIP, value ? 1 : 0);
+    return put_to_camera(Toupcam_put_HFlip, UVCSAM_HFLIP, value ? 1 : 0);
 }
 
 bool camera::set_touptek_vertical_flip(bool value)
 {
     touptek_settings.vertical_flip = value;
-    if (const HToupcam h = toupcam_handle.load())
-        return Toupcam_put_VFlip(h, value ? 1 : 0) >= 0;
-    return put_uvcsam(UVCSAM_VFLIP, value ? 1 : 0);
+    return put_to_camera(Toupcam_put_VFlip, UVCSAM_VFLIP, value ? 1 : 0);
 }
 
 bool camera::make_touptek_auto_wb()
@@ -251,11 +239,8 @@ bool camera::make_touptek_auto_wb()
     if (!open_uvcsam_handle())
         return false;
     const bool taken = put_uvcsam(UVCSAM_WBMODE, 1);
-    if (touptek_settings.rgb_gain_mode) {
-        set_touptek_gain_red(touptek_settings.gain_r);
-        set_touptek_gain_green(touptek_settings.gain_g);
-        set_touptek_gain_blue(touptek_settings.gain_b);
-    }
+    if (touptek_settings.rgb_gain_mode)
+        put_gains_again();
     return taken;
 }
 

@@ -38,6 +38,20 @@ void camera::keep_in_pool(const QImage &frame)
     }
 }
 
+cv::Mat &camera::free_handout_matrix()
+{
+    // A matrix whose only holder is this pool may be written again; one a
+    // receiver still holds (its count above one) must not change under it.
+    // The count is read atomically: receivers drop their copies on their
+    // own threads.
+    for (cv::Mat &candidate : handout_matrices) {
+        if (!candidate.u || __atomic_load_n(&candidate.u->refcount, __ATOMIC_ACQUIRE) == 1)
+            return candidate;
+    }
+    handout_matrices[0] = cv::Mat();
+    return handout_matrices[0];
+}
+
 void camera::process_colours(QImage &image) const
 {
     if (green_filter) {

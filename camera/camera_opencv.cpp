@@ -1,6 +1,7 @@
 #include "camera.h"
 
 #include "camera_recognition.h"
+#include "connection_check.h"
 #include "common_helpers.h"
 #include "system_cameras.h"
 #include "video_capture_factory.h"
@@ -68,9 +69,7 @@ void camera::start_opencv()
 {
     if (!frame_timer) {
         frame_timer = new QTimer(this);
-        const bool ticking = bool(connect(frame_timer, &QTimer::timeout, this, &camera::get_other_cam_frame));
-        Q_ASSERT(ticking);
-        Q_UNUSED(ticking)
+        check_connected(connect(frame_timer, &QTimer::timeout, this, &camera::get_other_cam_frame), Q_FUNC_INFO);
     }
     frame_timer->setInterval(cam_type == camera_hdmi ? intervals.hdmi_frame : intervals.frame);
     last_good_read.start();
@@ -92,7 +91,7 @@ void camera::get_other_cam_frame()
     // drops frames instead of piling them up in its queue.
     if (!claim_frame_slot())
         return;
-    cv::Mat rgb;
+    cv::Mat &rgb = free_handout_matrix();
     cv::cvtColor(cv_frame, rgb, cv::COLOR_BGR2RGB);
     QImage frame = rgb32_frame(cv_frame);
     if (frame.isNull()) {

@@ -3,6 +3,7 @@
 #include "globals.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -48,6 +49,48 @@ QPair<QString, QString> resolution_keys(camera_type kind)
     default:
         return {};
     }
+}
+
+// A value of the file held to what the setters accept; a missing key gives
+// the fallback as it is.
+long long held(const QSettings &ini, const QString &key, long long fallback, long long low, long long high)
+{
+    if (!ini.contains(key))
+        return fallback;
+    return std::min(std::max(ini.value(key).toLongLong(), low), high);
+}
+
+// The region of interest zooms in steps of 5 from 100 to 175.
+int roi_in_steps(long long percent)
+{
+    const long long within = std::min<long long>(std::max<long long>(percent, 100), 175);
+    return int(100 + (within - 100) / 5 * 5);
+}
+
+// Only quarter turns; anything else is no turn at all.
+int quarter_turn(int degrees)
+{
+    return degrees == 90 || degrees == 180 || degrees == 270 ? degrees : 0;
+}
+
+void read_limits(const QSettings &ini, const QString &prefix, bool uvcsam_defaults, touptek_settings_struct &s)
+{
+    s.min_auto_expo_time = ini.value(prefix + QStringLiteral("Min_auto_expo_time"), uvcsam_defaults ? 16 : 4000).toUInt();
+    s.max_auto_expo_time =
+        ini.value(prefix + QStringLiteral("Max_auto_expo_time"), uvcsam_defaults ? 208 : 40000).toUInt();
+    s.min_auto_gain =
+        static_cast<unsigned short>(ini.value(prefix + QStringLiteral("Min_auto_gain"), uvcsam_defaults ? 1 : 0).toInt());
+    s.max_auto_gain = static_cast<unsigned short>(
+        ini.value(prefix + QStringLiteral("Max_auto_gain"), uvcsam_defaults ? 255 : 2000).toInt());
+}
+
+// Exposure time and gain of a group, held to the family's limits.
+void read_exposure(const QSettings &ini, const QString &prefix, const exposure_limits &limits, unsigned time_default,
+                   touptek_settings_struct &s)
+{
+    s.expo_time = unsigned(held(ini, prefix + QStringLiteral("Expo_time"), time_default, limits.min_time, limits.max_time));
+    s.gain = static_cast<unsigned short>(
+        held(ini, prefix + QStringLiteral("Gain"), 100, limits.min_gain, limits.max_gain));
 }
 
 struct profile_file
@@ -166,18 +209,17 @@ void camera::save_scmcam_profile()
 
 void camera::open_touptek_cam_profile()
 {
-    touptek_settings_struct &s = touptek_settings;
-    bool rgb_gain_mode = false;
-    read_auto_exposure_limits(QStringLiteral("Touptek_settings"), QString(), false);
+    // The whole group is read into a record first: a change of the
+    // white-balance mode reopens the camera, and that release saves the
+    // record over the file, so by then it must hold all of the file.
+    touptek_settings_struct s = touptek_settings;
     {
         profile_file file(profile_path());
         QSettings &ini = file.settings;
         ini.beginGroup(QStringLiteral("Touptek_settings"));
         s.auto_expo = ini.value(QStringLiteral("Auto_Exposition"), true).toBool();
-        s.expo_time = ini.value(QStringLiteral("Expo_time"), 14000).toUInt();
-        s.gain = static_cast<unsigned short>(ini.value(QStringLiteral("Gain"), 100).toInt());
-        manual_expo_time = s.expo_time;
-        manual_gain = s.gain;
+        read_limits(ini, QString(), false, s);
+        read_exposure(ini, QString(), touptek_exposure_limits, 14000, s);
         s.wb_temp = ini.value(QStringLiteral("WB_Temp"), 5600).toInt();
         s.wb_tint = ini.value(QStringLiteral("WB_TINT"), 1000).toInt();
         s.brightness = ini.value(QStringLiteral("Brightness"), 0).toInt();
@@ -185,10 +227,10 @@ void camera::open_touptek_cam_profile()
         s.gamma = ini.value(QStringLiteral("Gamma"), 100).toInt();
         s.saturation = ini.value(QStringLiteral("Saturation"), 128).toInt();
         s.hue = ini.value(QStringLiteral("HUE"), 0).toInt();
-        s.rotate = ini.value(QStringLiteral("Rotate"), 0).toInt();
+        s.rotate = quarter_turn(ini.value(QStringLiteral("Rotate"), 0).toInt());
         s.vertical_flip = ini.value(QStringLiteral("Flip_Vertical"), false).toBool();
         s.horizontal_flip = ini.value(QStringLiteral("Flip_Horizontal"), false).toBool();
-        rgb_gain_mode = ini.value(QStringLiteral("is_RGB_gain_mode"), false).toBool();
+        s.rgb_gain_mode = ini.value(QStringLiteral("is_RGB_gain_mode"), false).toBool();
         s.gain_r = ini.value(QStringLiteral("gain_R"), 0).toInt();
         s.gain_g = ini.value(QStringLiteral("gain_G"), 0).toInt();
         s.gain_b = ini.value(QStringLiteral("gain_B"), 0).toInt();
@@ -196,12 +238,28 @@ void camera::open_touptek_cam_profile()
         s.wb_rect_left = ini.value(QStringLiteral("WB_rect_left"), -1).toInt();
         s.wb_rect_bottom = ini.value(QStringLiteral("WB_rect_bottom"), -1).toInt();
         s.wb_rect_right = ini.value(QStringLiteral("WB_rect_right"), -1).toInt();
-        s.roi_percent = ini.value(QStringLiteral("ROI_percent"), 100).toInt();
+        s.roi_percent = roi_in_steps(ini.value(QStringLiteral("ROI_percent"), 100).toLongLong());
         ini.endGroup();
     }
-    // On an open ToupTek camera a changed mode reopens it.
-    set_touptek_rgb_gain_mode(rgb_gain_mode);
-    s.rgb_gain_mode = rgb_gain_mode;
+    const bool mode = s.rgb_gain_mode;
+    s.rgb_gain_mode = touptek_settings.rgb_gain_mode;
+    touptek_settings = s;
+    manual_expo_time = s.expo_time;
+    manual_gain = s.gain;
+    if (toupcam_handle.load() && mode != s.rgb_gain_mode) {
+        // A camera being opened keeps the mode it was opened with; any
+        // other is opened anew in the file's mode, last: its release saves
+        // this record with that mode and its start reads the file again.
+        if (!in_connection) {
+            set_touptek_rgb_gain_mode(mode);
+            emit send_touptek_settings(touptek_settings);
+            return;
+        }
+    } else {
+        // On a uvcsam camera this writes the mode and gains; without a camera nothing.
+        set_touptek_rgb_gain_mode(mode);
+        touptek_settings.rgb_gain_mode = mode;
+    }
     set_cam_ROI();
     apply_touptek_settings();
     emit send_touptek_settings(touptek_settings);
@@ -217,15 +275,14 @@ void camera::read_uvcsam_group(const QString &group, const QString &prefix, bool
         return ini.value(prefix + QLatin1String(key), fallback);
     };
     s.auto_expo = value("Auto_Exposition", true).toBool();
-    read_auto_exposure_limits(group, prefix, true);
+    read_limits(ini, prefix, true, s);
     if (fixed_limits) {
         s.max_auto_expo_time = 2000000;
         s.min_auto_expo_time = 100;
         s.max_auto_gain = 5000;
         s.min_auto_gain = 100;
     }
-    s.expo_time = value("Expo_time", 48).toUInt();
-    s.gain = static_cast<unsigned short>(value("Gain", 100).toInt());
+    read_exposure(ini, prefix, uvcsam_exposure_limits, 48, s);
     manual_expo_time = s.expo_time;
     manual_gain = s.gain;
     s.brightness = value("Brightness", 0).toInt();
@@ -259,16 +316,8 @@ void camera::open_scmcam_profile()
 
 void camera::read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults)
 {
-    profile_file profile(profile_path());
-    QSettings &file = profile.settings;
-    file.beginGroup(group);
-    touptek_settings_struct &s = touptek_settings;
-    s.min_auto_expo_time = file.value(prefix + QStringLiteral("Min_auto_expo_time"), uvcsam_defaults ? 16 : 4000).toUInt();
-    s.max_auto_expo_time =
-        file.value(prefix + QStringLiteral("Max_auto_expo_time"), uvcsam_defaults ? 208 : 40000).toUInt();
-    s.min_auto_gain =
-        static_cast<unsigned short>(file.value(prefix + QStringLiteral("Min_auto_gain"), uvcsam_defaults ? 1 : 0).toInt());
-    s.max_auto_gain = static_cast<unsigned short>(
-        file.value(prefix + QStringLiteral("Max_auto_gain"), uvcsam_defaults ? 255 : 2000).toInt());
-    file.endGroup();
+    profile_file file(profile_path());
+    file.settings.beginGroup(group);
+    read_limits(file.settings, prefix, uvcsam_defaults, touptek_settings);
+    file.settings.endGroup();
 }

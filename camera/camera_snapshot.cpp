@@ -1,4 +1,5 @@
 #include "camera.h"
+#include "camera_info.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,12 +14,12 @@ DataPreviewItem *camera::new_snapshot_item()
     return item;
 }
 
-QString camera::camera_info_text() const
+QString camera_info_text(camera_type kind, const touptek_settings_struct &s)
 {
-    QString header;
-    switch (cam_type.load()) {
+    QString text;
+    switch (kind) {
     case camera_toupcam:
-        header = QStringLiteral("Камера: ToupTek\n");
+        text = QStringLiteral("Камера: ToupTek\n");
         break;
     case camera_zenit:
         return QStringLiteral("Камера: Zenit\n");
@@ -29,7 +30,7 @@ QString camera::camera_info_text() const
     case camera_otoscope:
         return QStringLiteral("Камера: Otoscope\n");
     case camera_uvcsam:
-        header = QStringLiteral("Камера: UVCSAM\n");
+        text = QStringLiteral("Камера: UVCSAM\n");
         break;
     case camera_hdmi:
         return QStringLiteral("Камера: HDMI\n");
@@ -38,11 +39,9 @@ QString camera::camera_info_text() const
     default:
         return {};
     }
-    const touptek_settings_struct &s = touptek_settings;
-    QString text = header;
     text += QStringLiteral("Время выдержки: %1\n").arg(s.expo_time / 1000);
     text += QStringLiteral("Усиление: %1\n").arg(s.gain / 100);
-    if (cam_type == camera_toupcam) {
+    if (kind == camera_toupcam) {
         if (s.rgb_gain_mode) {
             text += QStringLiteral("Уровень красного: R = %1; G = %2; B = %3\n").arg(s.gain_r).arg(s.gain_g).arg(s.gain_b);
         } else {
@@ -56,6 +55,11 @@ QString camera::camera_info_text() const
     text += QStringLiteral("Цв. насыщенность: %1\n").arg(s.saturation);
     text += QStringLiteral("Цветовой тон: %1").arg(s.hue);
     return text;
+}
+
+QString camera::camera_info_text() const
+{
+    return ::camera_info_text(cam_type.load(), touptek_settings);
 }
 
 void camera::emit_snapshot(const QImage &image)

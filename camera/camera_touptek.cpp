@@ -9,6 +9,18 @@ void camera::touptek_event_callback(unsigned event, void *context)
 
 void camera::handle_touptek_event(unsigned event)
 {
+    // The record is the worker thread's: events that change it are handed
+    // there and read the camera only if it is still open.
+    const auto in_worker = [this](auto read) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, read] {
+                if (const HToupcam h = toupcam_handle.load())
+                    read(h);
+            },
+            Qt::QueuedConnection);
+    };
+    touptek_settings_struct &s = touptek_settings;
     switch (event) {
     case TOUPCAM_EVENT_IMAGE:
         handle_touptek_frame();
@@ -18,45 +30,29 @@ void camera::handle_touptek_event(unsigned event)
         QMetaObject::invokeMethod(this, [this] { take_touptek_still(); }, Qt::QueuedConnection);
         break;
     case TOUPCAM_EVENT_EXPOSURE:
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const HToupcam h = toupcam_handle.load();
-                if (!h || !touptek_settings.auto_expo)
-                    return;
-                Toupcam_get_ExpoTime(h, &touptek_settings.expo_time);
-                Toupcam_get_ExpoAGain(h, &touptek_settings.gain);
-                emit send_touptek_exposure(touptek_settings.gain, touptek_settings.expo_time);
-            },
-            Qt::QueuedConnection);
+        in_worker([this, &s](HToupcam h) {
+            if (!s.auto_expo)
+                return;
+            Toupcam_get_ExpoTime(h, &s.expo_time);
+            Toupcam_get_ExpoAGain(h, &s.gain);
+            emit send_touptek_exposure(s.gain, s.expo_time);
+        });
         break;
     case TOUPCAM_EVENT_TEMPTINT:
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const HToupcam h = toupcam_handle.load();
-                if (!h)
-                    return;
-                Toupcam_get_TempTint(h, &touptek_settings.wb_temp, &touptek_settings.wb_tint);
-                emit send_touptek_temp_tint(touptek_settings.wb_temp, touptek_settings.wb_tint);
-            },
-            Qt::QueuedConnection);
+        in_worker([this, &s](HToupcam h) {
+            Toupcam_get_TempTint(h, &s.wb_temp, &s.wb_tint);
+            emit send_touptek_temp_tint(s.wb_temp, s.wb_tint);
+        });
         break;
     case TOUPCAM_EVENT_WBGAIN:
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const HToupcam h = toupcam_handle.load();
-                if (!h)
-                    return;
-                int gains[3] = {0, 0, 0};
-                Toupcam_get_WhiteBalanceGain(h, gains);
-                touptek_settings.gain_r = gains[0];
-                touptek_settings.gain_g = gains[1];
-                touptek_settings.gain_b = gains[2];
-                emit send_touptek_rgb_gain(gains[0], gains[1], gains[2]);
-            },
-            Qt::QueuedConnection);
+        in_worker([this, &s](HToupcam h) {
+            int gains[3] = {0, 0, 0};
+            Toupcam_get_WhiteBalanceGain(h, gains);
+            s.gain_r = gains[0];
+            s.gain_g = gains[1];
+            s.gain_b = gains[2];
+            emit send_touptek_rgb_gain(gains[0], gains[1], gains[2]);
+        });
         break;
     default:
         break;

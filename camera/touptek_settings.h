@@ -37,3 +37,15 @@ struct touptek_settings_struct
     int wb_rect_bottom = -1;
 };
 Q_DECLARE_METATYPE(touptek_settings_struct)
+
+// What each family of vendor cameras accepts for a manual exposure; the
+// setters and the reading of a profile hold values to these.
+struct exposure_limits
+{
+    unsigned min_time; // microseconds
+    unsigned max_time;
+    unsigned short min_gain; // percent
+    unsigned short max_gain;
+};
+constexpr exposure_limits touptek_exposure_limits{2, 360000, 20, 5000};
+constexpr exposure_limits uvcsam_exposure_limits{100, 2000000, 100, 5000};

@@ -16,12 +16,25 @@ cv::CLAHE &lightness_equaliser()
     return *clahe;
 }
 
+// The full-size work matrices, kept per thread so a stream of frames of
+// one size allocates (and page-faults) them once, not on every frame.
+struct lab_buffers
+{
+    cv::Mat lab;
+    std::vector<cv::Mat> planes;
+};
+
+lab_buffers &work_buffers()
+{
+    thread_local lab_buffers buffers;
+    return buffers;
+}
+
 // Equalises plane 0 of a Lab matrix in place. Equalising the split plane
 // in place is markedly faster than into a fresh matrix or through
 // extractChannel / insertChannel.
-void equalise_lightness(cv::Mat &lab)
+void equalise_lightness(cv::Mat &lab, std::vector<cv::Mat> &planes)
 {
-    std::vector<cv::Mat> planes;
     cv::split(lab, planes);
     lightness_equaliser().apply(planes[0], planes[0]);
     cv::merge(planes, lab);
@@ -39,19 +52,19 @@ void apply_clahe(QImage *image)
         // The bytes of an RGB32 pixel are B, G, R, X here: convert straight
         // from them and back into them, without 24-bit copies.
         cv::Mat pixels = qimage_to_mat(*image, CV_8UC4);
-        cv::Mat lab;
-        cv::cvtColor(pixels, lab, cv::COLOR_BGR2Lab);
-        equalise_lightness(lab);
-        cv::cvtColor(lab, pixels, cv::COLOR_Lab2BGR, 4);
+        lab_buffers &work = work_buffers();
+        cv::cvtColor(pixels, work.lab, cv::COLOR_BGR2Lab);
+        equalise_lightness(work.lab, work.planes);
+        cv::cvtColor(work.lab, pixels, cv::COLOR_Lab2BGR, 4);
         return;
     }
 #endif
 
     QImage work = image->convertToFormat(QImage::Format_RGB888);
     cv::Mat pixels = qimage_to_mat(work, CV_8UC3);
-    cv::Mat lab;
-    cv::cvtColor(pixels, lab, cv::COLOR_RGB2Lab);
-    equalise_lightness(lab);
-    cv::cvtColor(lab, pixels, cv::COLOR_Lab2RGB);
+    lab_buffers &buffers = work_buffers();
+    cv::cvtColor(pixels, buffers.lab, cv::COLOR_RGB2Lab);
+    equalise_lightness(buffers.lab, buffers.planes);
+    cv::cvtColor(buffers.lab, pixels, cv::COLOR_Lab2RGB);
     *image = work.convertToFormat(QImage::Format_RGB32);
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <opencv2/core.hpp>
 
+#include <array>
+
 wavelength_tables make_wavelength_tables(int wavelength)
 {
     // Built from the per-pixel weighting itself, so the two can never drift apart.
@@ -22,23 +24,59 @@ wavelength_tables make_wavelength_tables(int wavelength)
 
 namespace {
 
-// A lookup table for cv::LUT whose channels follow the byte order given.
-cv::Mat channel_lut(const wavelength_tables &tables, const int (&order)[4], int channels)
+// A lookup table for cv::LUT over R, G, B bytes.
+cv::Mat rgb_lut(const wavelength_tables &tables)
 {
-    cv::Mat lut(1, 256, CV_8UC(channels));
-    for (int value = 0; value < 256; ++value) {
-        std::uint8_t *entry = lut.ptr<std::uint8_t>(0) + value * channels;
-        for (int c = 0; c < channels; ++c) {
-            switch (order[c]) {
-            case 0: entry[c] = tables.red[value]; break;
-            case 1: entry[c] = tables.green[value]; break;
-            case 2: entry[c] = tables.blue[value]; break;
-            default: entry[c] = 255; break; // the unused byte of RGB32 stays opaque
-            }
-        }
-    }
+    cv::Mat lut(1, 256, CV_8UC3);
+    for (int value = 0; value < 256; ++value)
+        lut.at<cv::Vec3b>(0, value) = cv::Vec3b(tables.red[value], tables.green[value], tables.blue[value]);
     return lut;
 }
+
+// The tables for the wavelength last used, built once for a stream that
+// filters every frame with the same wavelength. Kept per thread, as the
+// camera thread and the GUI thread both filter.
+const wavelength_tables &cached_tables(int wavelength)
+{
+    struct cached
+    {
+        bool built = false;
+        int wavelength = 0;
+        wavelength_tables tables;
+    };
+    thread_local cached entry;
+    if (!entry.built || entry.wavelength != wavelength) {
+        entry.tables = make_wavelength_tables(wavelength);
+        entry.wavelength = wavelength;
+        entry.built = true;
+    }
+    return entry.tables;
+}
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+// Filters RGB32 pixels (bytes B, G, R, X) in place, one 32-bit pixel at a
+// time: about three times faster than cv::LUT with a four-channel table,
+// with the same result (the unused byte stays opaque).
+void filter_rgb32(QImage &image, const wavelength_tables &tables)
+{
+    std::array<std::uint32_t, 256> red;
+    std::array<std::uint32_t, 256> green;
+    std::array<std::uint32_t, 256> blue;
+    for (int value = 0; value < 256; ++value) {
+        red[value] = std::uint32_t(tables.red[value]) << 16;
+        green[value] = std::uint32_t(tables.green[value]) << 8;
+        blue[value] = tables.blue[value];
+    }
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = row[x];
+            row[x] = 0xff000000u | red[(pixel >> 16) & 0xff] | green[(pixel >> 8) & 0xff] | blue[pixel & 0xff];
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -46,22 +84,18 @@ void apply_wavelength_filter(QImage *image, int wavelength)
 {
     if (!image || image->isNull())
         return;
-    const wavelength_tables tables = make_wavelength_tables(wavelength);
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     if (image->format() == QImage::Format_RGB32) {
-        // Bytes B, G, R, X: filter the picture's own pixels in one pass.
-        static const int bgrx[4] = {2, 1, 0, 3};
-        cv::Mat pixels = qimage_to_mat(*image, CV_8UC4);
-        cv::LUT(pixels, channel_lut(tables, bgrx, 4), pixels);
+        // Filter the picture's own pixels in one pass.
+        filter_rgb32(*image, cached_tables(wavelength));
         return;
     }
 #endif
 
-    static const int rgb[4] = {0, 1, 2, 3};
     QImage work = image->convertToFormat(QImage::Format_RGB888);
     cv::Mat pixels = qimage_to_mat(work, CV_8UC3);
-    cv::LUT(pixels, channel_lut(tables, rgb, 3), pixels);
+    cv::LUT(pixels, rgb_lut(cached_tables(wavelength)), pixels);
     *image = work.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -172,6 +172,10 @@ public:
     keyboard_settings *shortcut_dialog() const { return shortcut_dialog_; }
     post_client *mail_client() const { return mail_client_; }
     SettingsMenu *settings_menu() const { return settings_menu_; }
+    // The camera view's zoom and move state and the SG camera's head.
+    PelcoDCamera *camera_head() { return &pelco_camera; }
+    QTimer *hold_repeat_timer() { return &hold_timer; }
+    int camera_roi_percent() const { return cam_roi_percent; }
     slider_camera *camera_panel() const { return camera_panel_; }
     slider_images *patient_images_panel() const { return patient_images_panel_; }
     slider_images *act_images_panel() const { return act_images_panel_; }
@@ -238,6 +242,14 @@ public:
     // button lives on the panel, so the form's by-name wiring has no widget
     // of that name to look for.
     void on_buttonPatientScreen_clicked();
+    // The reflect command of the camera keys: toggles the horizontal flip. A
+    // plain member: no form widget has this name.
+    void on_key_reflect_camera_image_clicked();
+    // The light controller the window owns.
+    CustomDevice &light_device() { return light_controller; }
+    QTimer &light_send_timer() { return light_command_timer; }
+    bool are_main_lights_on() const { return main_lights_on; }
+    bool is_additional_light_wanted() const { return additional_lights_on; }
 
 public slots:
     void connect_db_warnings(database *db);
@@ -458,7 +470,8 @@ private slots:
     // what the worker reports of its settings (mainwindow_camera_page_controls.cpp)
     void display_touptek_settings(touptek_settings_struct settings);
     void display_touptek_exposure(ushort gain, uint expo_time);
-    void display_touptek_minMaxAutoExpoTimeAGain(uint min_time, uint max_time, ushort min_gain, ushort max_gain);
+    void display_touptek_minMaxAutoExpoTimeAGain(uint max_auto_expo_time, uint min_auto_expo_time,
+                                                 ushort max_auto_gain, ushort min_auto_gain);
     void display_touptek_temp_tint(int temp, int tint);
     void display_touptek_rgb_gain(int red, int green, int blue);
     void display_red_filter_pb_state(bool state);
@@ -480,6 +493,8 @@ private slots:
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
     void set_first_cam_video_resolution(int width, int height);
     void display_cam_state(bool is_connected, QString cam_name, int cam_id);
+    // The kind the worker now runs, each time it applies one.
+    void display_cam_type(camera_type cam_type);
     void set_wb_gain_min_max_values(int min, int max);
     void set_snap_resolution_combobox_availability(bool state);
     void set_uvcsam_snap_resolution(int res_id);
@@ -496,6 +511,38 @@ private slots:
     void on_buttonCameraMoveLeft_clicked();
     void on_buttonCameraMoveRight_clicked();
     void onAvailablePortsChanged(QStringList ports);
+    // zoom and move (mainwindow_camera_zoom.cpp)
+    void on_buttonCameraZoomIn_clicked();
+    void on_buttonCameraZoomOut_clicked();
+    void on_buttonCameraZoomIn_pressed();
+    void on_buttonCameraZoomOut_pressed();
+    void on_buttonCameraMoveUp_pressed();
+    void on_buttonCameraMoveDown_pressed();
+    void on_buttonCameraMoveLeft_pressed();
+    void on_buttonCameraMoveRight_pressed();
+    void on_buttonCameraZoomIn_released();
+    void on_buttonCameraZoomOut_released();
+    void on_buttonCameraMoveUp_released();
+    void on_buttonCameraMoveDown_released();
+    void on_buttonCameraMoveLeft_released();
+    void on_buttonCameraMoveRight_released();
+    void zoom_in_camera_image();
+    void zoom_out_camera_image();
+    void camera_image_inbounds();
+    void green_filter_on_camera_image();
+    // settings controls (mainwindow_camera_settings.cpp): the page form's
+    // filter, freeze and red-level controls, connected by name
+    void on_buttonCameraFilter_G_clicked();
+    void on_buttonCameraFilter_R_clicked();
+    void on_buttonCameraFilter_B_clicked();
+    void on_buttonCameraFreeze_clicked();
+    void on_sliderRedFilterCamera_valueChanged(int value);
+    void hide_WBAuxRect();
+    // camera hot keys (mainwindow_camera_hotkeys.cpp)
+    void check_camera_hotkeys(key_combinations combination);
+    // light controller panel (mainwindow_light_panel.cpp)
+    void update_LightControllers();
+    void update_LightGuiComPort(QString sad);
 
 private:
     // Answers and notices reached only through functor connections. They
@@ -669,6 +716,9 @@ private:
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
     void switch_camera_kind(camera_type kind);
+    // The menu entry, the panel's settings group and the floating snapshot
+    // button arranged for a kind.
+    void show_camera_kind(camera_type kind);
     // The panel's camera and resolution lists; plain members, as the form
     // has no widgets of these names for its by-name wiring.
     void on_comboBoxCurrentCam_currentIndexChanged(int index);
@@ -687,6 +737,41 @@ private:
     // The camera-kind slot of each kind 1 to 9.
     static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();
     void move_camera_view(QToolButton *button, QToolButton *opposite);
+    // zoom and move (mainwindow_camera_zoom.cpp)
+    camera_type current_camera_kind() const;
+    void camera_zoom_in_step();
+    void camera_zoom_out_step();
+    void start_camera_hold(QToolButton *opposite, int step, int action);
+    void end_camera_hold();
+    // The hold timer's step while the camera page is current.
+    void step_held_camera_button();
+    // settings controls (mainwindow_camera_settings.cpp). The side panel's
+    // handlers are plain members: the form's by-name wiring would look for
+    // widgets of these names, which live on the panel.
+    void connect_camera_settings_controls();
+    void forget_view_geometry();
+    void on_checkBoxAutoExposure_stateChanged(int state);
+    void on_checkBoxRedLevel_stateChanged(int state);
+    void on_buttonAutoWhiteBalance_clicked();
+    void on_checkBoxDisplayWBRect_stateChanged(int state);
+    void on_resizableFrameItem_change(int cam_id);
+    void on_buttonRotateLeft_clicked();
+    void on_buttonRotateRight_clicked();
+    void on_checkBoxFlipVertical_stateChanged(int state);
+    void on_checkBoxFlipHorizontal_stateChanged(int state);
+    void on_buttonProfileSave_clicked();
+    void on_buttonProfileOpen_clicked();
+    void on_buttonProfileByDefault_clicked();
+    // light controller panel (mainwindow_light_panel.cpp)
+    void connect_light_sliders(bool on);
+    void on_sliderBrightBalance_valueChanged(int value);
+    void on_sliderTotalMainBrightness_valueChanged(int value);
+    void on_sliderMainLeftLight_valueChanged(int value);
+    void on_sliderMainRightLight_valueChanged(int value);
+    void send_light_levels();
+    void on_buttonMainLightsOn_clicked();
+    void on_buttonAdditiveLightsOn_clicked();
+    void on_buttonAdditiveLightsOff_clicked();
     void customize_lightControllers();
     void connect_pelco_ports();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -729,11 +814,21 @@ private:
     QObject *wired_cam = nullptr;
     int cam_type_method = -1;
     int current_cam_index = 0;
+    // The kind last asked of the worker, and whether the worker has yet to
+    // report it applied: until then the menu keeps showing that choice.
+    camera_type requested_cam_kind = camera_none;
+    bool cam_kind_pending = false;
     // Live view.
     QImage latest_cam_frame;
     cv::Mat stab_prev_frame;
     bool cam_connected = false;
     bool cam_frozen = false;
+    // Zoom and move of the camera view: the worker's region of interest in
+    // percent (100 = the whole sensor, up to 175) and its offsets, as last
+    // reported or stepped.
+    int cam_roi_percent = 0;
+    int cam_roi_x = 0;
+    int cam_roi_y = 0;
     int frames_this_second = 0;
     int frames_in_window = 0;
     int average_fps = 0;
@@ -836,6 +931,9 @@ private:
     int light_total_bright = 100;
     int light_left_bright = 50;
     int light_right_bright = 50;
+    bool main_lights_on = false;
+    bool additional_lights_on = false;
+    QTimer light_command_timer;
     // Library views. The worker hands over a new table model with every
     // fill; the window owns it from then on.
     PatientsTableModel *patients_table_model = nullptr;

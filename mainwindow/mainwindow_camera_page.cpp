@@ -119,6 +119,7 @@ const int roi_limit_rows = 6;
 const CameraWire permanent_worker_to_page[] = {
     {SIGNAL(send_cam_video_resolution(int, int)), SLOT(set_first_cam_video_resolution(int, int))},
     {SIGNAL(send_cam_state(bool, QString, int)), SLOT(display_cam_state(bool, QString, int))},
+    {SIGNAL(cam_type_changed(camera_type)), SLOT(display_cam_type(camera_type))},
     {SIGNAL(send_wb_gain_min_max_values(int, int)), SLOT(set_wb_gain_min_max_values(int, int))},
     {SIGNAL(send_change_snap_resolution_combobox_availability(bool)),
      SLOT(set_snap_resolution_combobox_availability(bool))},
@@ -223,13 +224,47 @@ void MainWindow::switch_camera_kind(camera_type kind)
 {
     if (!wired_cam)
         return;
-    if (wired_cam_type() == kind) {
-        // Choosing the running kind again changes nothing; its entry, which
-        // the click unchecked, stays checked.
+    // The kind the page stands for: a choice the worker has not applied yet
+    // counts over the kind it still runs, so that choosing the running kind
+    // back while another is waiting is sent (the worker would otherwise
+    // apply the waiting one later).
+    const camera_type current = cam_kind_pending ? requested_cam_kind : wired_cam_type();
+    if (current == kind) {
+        // Nothing changes; the entry, which the click unchecked, stays checked.
         if (settings_menu_)
             settings_menu_->camera_action(kind)->setChecked(true);
         return;
     }
+    requested_cam_kind = kind;
+    cam_kind_pending = true;
+    show_camera_kind(kind);
+    emit send_cam_type_value(kind);
+}
+
+void MainWindow::display_cam_type(camera_type cam_type)
+{
+    // The worker applies at most one kind per period and keeps only the last
+    // choice made in between, reporting each kind as it applies it. While
+    // the page's last choice is unreported, any other report is of an
+    // earlier choice: the menu keeps the user's choice, which follows.
+    if (cam_kind_pending) {
+        if (cam_type != requested_cam_kind)
+            return;
+        cam_kind_pending = false;
+    }
+    // From then on the menu follows what the worker reports as running.
+    if (settings_menu_) {
+        bool shown = true;
+        for (camera_type other : SettingsMenu::camera_entry_order())
+            shown &= settings_menu_->camera_action(other)->isChecked() == (other == cam_type);
+        if (shown)
+            return;
+    }
+    show_camera_kind(cam_type);
+}
+
+void MainWindow::show_camera_kind(camera_type kind)
+{
     camera_panel_->hide_touptek_settings();
     if (kind == camera_toupcam)
         camera_panel_->show_touptek_settings();
@@ -239,11 +274,9 @@ void MainWindow::switch_camera_kind(camera_type kind)
         camera_panel_->show_camera_settings(QStringLiteral("SCMCAM"));
     if (settings_menu_) {
         for (camera_type other : SettingsMenu::camera_entry_order())
-            settings_menu_->camera_action(other)->setChecked(false);
-        settings_menu_->camera_action(kind)->setChecked(true);
+            settings_menu_->camera_action(other)->setChecked(other == kind);
     }
     place_floating_snap_button(kind);
-    emit send_cam_type_value(kind);
 }
 
 void MainWindow::place_floating_snap_button(camera_type kind)
@@ -392,82 +425,6 @@ void MainWindow::reset_cam_interface(bool value)
     }
 }
 
-void MainWindow::on_cameraView_zoom(QWheelEvent *event)
-{
-    if (!event)
-        return;
-    // One step per wheel event, whatever its size; no turn counts as in.
-    QToolButton *button = event->angleDelta().y() < 0 ? ui->buttonCameraZoomOut : ui->buttonCameraZoomIn;
-    if (button->isEnabled())
-        button->click();
-}
-
-void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
-{
-    if (!button->isEnabled())
-        return;
-    // The button shows the key's press as if it had been clicked.
-    button->setDown(true);
-    QTimer::singleShot(300, button, [button] { button->setDown(false); });
-    opposite->setEnabled(true);
-}
-
-void MainWindow::on_buttonCameraMoveUp_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveUp, ui->buttonCameraMoveDown);
-}
-
-void MainWindow::on_buttonCameraMoveDown_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveDown, ui->buttonCameraMoveUp);
-}
-
-void MainWindow::on_buttonCameraMoveLeft_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight);
-}
-
-void MainWindow::on_buttonCameraMoveRight_clicked()
-{
-    move_camera_view(ui->buttonCameraMoveRight, ui->buttonCameraMoveLeft);
-}
-
-void MainWindow::on_buttonMainLightsOff_clicked()
-{
-    // The light controller's commands come with its port thread; until then
-    // there is nothing to switch off.
-}
-
-void MainWindow::customize_lightControllers()
-{
-    // The light panel and the controller's reports are wired once both
-    // exist; the loaded levels wait in their members until then.
-}
-
-void MainWindow::connect_pelco_ports()
-{
-    connect(&pelco_camera, &PelcoDCamera::availablePortsChanged, this, &MainWindow::onAvailablePortsChanged);
-    pelco_camera.refresh_ports();
-}
-
-void MainWindow::onAvailablePortsChanged(QStringList ports)
-{
-    if (settings_menu_) {
-        QComboBox *box = settings_menu_->port_entry()->comboBox();
-        box->clear();
-        box->addItems(ports);
-    }
-    QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-    file.setIniCodec("UTF-8");
-    file.beginWriteArray(QStringLiteral("Ports"), ports.size());
-    for (int i = 0; i < ports.size(); ++i) {
-        file.setArrayIndex(i);
-        file.setValue(QStringLiteral("PortName"), ports.at(i));
-        file.setValue(QStringLiteral("LastUsedPort"), ports.at(i));
-    }
-    file.endArray();
-}
-
 void MainWindow::customize_pageCamera()
 {
     auto *shadow = new QGraphicsDropShadowEffect(ui->widgetCameraToolbar);
@@ -513,4 +470,5 @@ void MainWindow::customize_pageCamera()
     ok &= bool(connect(camera_panel_->get_buttonScreen(), &QAbstractButton::clicked, this,
                        [this] { on_buttonPatientScreen_clicked(); }));
     check_connected(ok, Q_FUNC_INFO);
+    connect_camera_settings_controls();
 }

@@ -1,8 +1,7 @@
-// What the camera worker reports back about its settings, shown on the
-// camera page: filter and freeze states and the resolution lists. The
-// settings controls do not act on the camera in this build, so the settings,
-// limits and the white-balance rectangle the worker reports are not shown
-// (the slots below that take them do nothing).
+// What the camera worker reports back about its filter and freeze states and
+// its resolution lists, shown on the camera page. The settings, limits and
+// white-balance rectangle it reports are shown by the settings controls
+// (mainwindow_camera_settings.cpp).
 
 #include "mainwindow.h"
 
@@ -12,40 +11,6 @@
 #include <QPropertyAnimation>
 #include <QSlider>
 #include <QToolButton>
-
-void MainWindow::display_touptek_settings(touptek_settings_struct settings)
-{
-    // Not shown yet (see the top of this file); nothing is written back.
-    Q_UNUSED(settings)
-}
-
-void MainWindow::display_touptek_exposure(ushort gain, uint expo_time)
-{
-    Q_UNUSED(gain)
-    Q_UNUSED(expo_time)
-}
-
-void MainWindow::display_touptek_minMaxAutoExpoTimeAGain(uint min_time, uint max_time, ushort min_gain,
-                                                         ushort max_gain)
-{
-    Q_UNUSED(min_time)
-    Q_UNUSED(max_time)
-    Q_UNUSED(min_gain)
-    Q_UNUSED(max_gain)
-}
-
-void MainWindow::display_touptek_temp_tint(int temp, int tint)
-{
-    Q_UNUSED(temp)
-    Q_UNUSED(tint)
-}
-
-void MainWindow::display_touptek_rgb_gain(int red, int green, int blue)
-{
-    Q_UNUSED(red)
-    Q_UNUSED(green)
-    Q_UNUSED(blue)
-}
 
 void MainWindow::display_red_filter_pb_state(bool state)
 {
@@ -95,15 +60,6 @@ void MainWindow::update_camera_filter_buttons()
     ui->buttonCameraFilter_B->setChecked(cam_blue_filter);
 }
 
-void MainWindow::display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id)
-{
-    // The white-balance rectangle is not drawn yet (see the top of this file).
-    Q_UNUSED(pos)
-    Q_UNUSED(rect)
-    Q_UNUSED(max_resolution)
-    Q_UNUSED(id)
-}
-
 void MainWindow::display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res)
 {
     QComboBox *video = camera_panel_->get_comboBoxVideoResolution();
@@ -122,10 +78,3 @@ void MainWindow::display_cam_resolutions_list(QVector<QSize> list_res, int frame
         photo->setCurrentIndex(snap_res);
     }
 }
-
-void MainWindow::lock_cam_ROI_zoom_in() { ui->buttonCameraZoomIn->setEnabled(false); }
-void MainWindow::lock_cam_ROI_zoom_out() { ui->buttonCameraZoomOut->setEnabled(false); }
-void MainWindow::lock_cam_ROI_move_up() { ui->buttonCameraMoveUp->setEnabled(false); }
-void MainWindow::lock_cam_ROI_move_down() { ui->buttonCameraMoveDown->setEnabled(false); }
-void MainWindow::lock_cam_ROI_move_right() { ui->buttonCameraMoveRight->setEnabled(false); }
-void MainWindow::lock_cam_ROI_move_left() { ui->buttonCameraMoveLeft->setEnabled(false); }

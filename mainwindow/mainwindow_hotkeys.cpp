@@ -62,6 +62,10 @@ void MainWindow::create_shortcuts()
     connect(left_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveLeft_clicked);
     connect(up_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveUp_clicked);
     connect(down_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveDown_clicked);
+    // The arrows move the camera's crop only on the camera page, also before
+    // the first page change.
+    if (pages)
+        route_arrow_shortcuts(pages->currentPage());
 }
 
 void MainWindow::route_arrow_shortcuts(int page)
@@ -456,6 +460,8 @@ void MainWindow::on_buttonHold_timer_tick()
     // larger each time; the held step is set by the buttons' press handlers.
     hold_step += 25;
     const int page = pages->currentPage();
-    if (page >= 2 && page <= 4)
+    if (page == 0)
+        step_held_camera_button();
+    else if (page >= 2 && page <= 4)
         step_held_panes(page);
 }

@@ -1,6 +1,7 @@
 #include "toupcam.h"
 
 #include "sim_pattern.h"
+#include "sim_registry.h"
 #include "sim_stream.h"
 #include "simulated_camera_env.h"
 #include "toupcam_sim.h"
@@ -45,31 +46,12 @@ struct ToupcamT
 
 namespace {
 
-struct device_slot
-{
-    toupcam_sim::device_spec spec;
-    bool plugged = true;
-};
-
-struct registry
-{
-    std::mutex mutex;
-    std::vector<device_slot> devices;
-    std::vector<ToupcamT *> handles;
-    std::array<std::atomic_bool, 5> failures{};
-    camera_sim::sim_call_log log;
-    camera_sim::sim_step_gate gate;
-};
+using registry = camera_sim::sim_registry<toupcam_sim::device_spec, ToupcamT, toupcam_sim::failure>;
 
 registry &reg()
 {
     static registry r;
     return r;
-}
-
-bool failing(toupcam_sim::failure which)
-{
-    return reg().failures[size_t(which)].load();
 }
 
 void install_environment_camera()
@@ -83,27 +65,12 @@ void install_environment_camera()
     });
 }
 
-bool is_open(HToupcam h)
-{
-    if (!h)
-        return false;
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    return std::find(reg().handles.begin(), reg().handles.end(), h) != reg().handles.end();
-}
-
-void copy_text(char16_t *target, size_t capacity, const std::u16string &text)
-{
-    const size_t n = std::min(capacity - 1, text.size());
-    std::copy(text.begin(), text.begin() + long(n), target);
-    target[n] = 0;
-}
-
 HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
 {
     // Logged by the SDK call's own name: Toupcam_put_ExpoTime, Toupcam_AwbInit...
     const std::string setter(name);
-    reg().log.add((setter.rfind("Awb", 0) == 0 ? "Toupcam_" : "Toupcam_put_") + setter, values);
-    if (!is_open(h) || h->removed)
+    reg().call_log().add((setter.rfind("Awb", 0) == 0 ? "Toupcam_" : "Toupcam_put_") + setter, values);
+    if (!reg().is_open(h) || h->removed || reg().failing(toupcam_sim::failure::put))
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     for (size_t i = 0; i < values.size(); ++i)
@@ -113,8 +80,8 @@ HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
 
 HRESULT fetch(HToupcam h, const char *name, long long fallback, long long *value)
 {
-    reg().log.add(std::string("Toupcam_get_") + name);
-    if (!is_open(h) || h->removed || !value)
+    reg().call_log().add(std::string("Toupcam_get_") + name);
+    if (!reg().is_open(h) || h->removed || !value)
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     const auto found = h->properties.find(name);
@@ -164,9 +131,9 @@ void deliver(HToupcam h)
 
 HRESULT pull(HToupcam h, bool still_image, void *pixels, int bits, unsigned *width, unsigned *height)
 {
-    if (!is_open(h) || h->removed || bits != 32)
+    if (!reg().is_open(h) || h->removed || bits != 32)
         return E_FAIL;
-    if (failing(still_image ? toupcam_sim::failure::still : toupcam_sim::failure::pull))
+    if (reg().failing(still_image ? toupcam_sim::failure::still : toupcam_sim::failure::pull))
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     const std::vector<std::uint8_t> &source = still_image ? h->still : h->frame;
@@ -196,110 +163,39 @@ device_spec make_device(const std::u16string &name, const std::u16string &id, in
     return spec;
 }
 
-void reset()
-{
-    std::vector<ToupcamT *> open;
-    {
-        std::lock_guard<std::mutex> lock(reg().mutex);
-        reg().devices.clear();
-        open = reg().handles;
-    }
-    for (ToupcamT *h : open)
-        h->removed = true;
-    for (auto &f : reg().failures)
-        f = false;
-    reg().log.clear();
-    reg().gate.reset();
-}
-
-void add_device(const device_spec &spec)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    reg().devices.push_back({spec, true});
-}
-
-void unplug(const std::u16string &id)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (device_slot &d : reg().devices) {
-        if (d.spec.id == id)
-            d.plugged = false;
-    }
-    for (ToupcamT *h : reg().handles) {
-        if (h->spec.id == id)
-            h->removed = true;
-    }
-}
-
-void replug(const std::u16string &id)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (device_slot &d : reg().devices) {
-        if (d.spec.id == id)
-            d.plugged = true;
-    }
-}
-
-void set_failure(failure which, bool on)
-{
-    reg().failures[size_t(which)] = on;
-}
-
-camera_sim::sim_call_log &call_log()
-{
-    return reg().log;
-}
-
-void set_step_mode(bool on)
-{
-    reg().gate.set_step_mode(on);
-}
-
-void step(int n)
-{
-    reg().gate.step(n);
-}
-
-long long frames_delivered()
-{
-    return reg().gate.delivered();
-}
-
+void reset() { reg().reset(); }
+void add_device(const device_spec &spec) { reg().add_device(spec); }
+void unplug(const std::u16string &id) { reg().set_plugged(id, false); }
+void replug(const std::u16string &id) { reg().set_plugged(id, true); }
+void set_failure(failure which, bool on) { reg().set_failure(which, on); }
+camera_sim::sim_call_log &call_log() { return reg().call_log(); }
+void set_step_mode(bool on) { reg().step_gate().set_step_mode(on); }
+void step(int n) { reg().step_gate().step(n); }
+long long frames_delivered() { return reg().step_gate().delivered(); }
 bool wait_frames_delivered(long long n, std::chrono::milliseconds timeout)
 {
-    return reg().gate.wait_delivered(n, timeout);
+    return reg().step_gate().wait_delivered(n, timeout);
 }
+int open_handles() { return reg().open_handles(); }
 
 bool fire_event(const std::u16string &id, unsigned event)
 {
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (ToupcamT *h : reg().handles) {
-        if (h->spec.id == id && h->stream.running()) {
-            std::lock_guard<std::mutex> frame_lock(h->mutex);
-            h->pending_events.push_back(event);
-            return true;
-        }
-    }
-    return false;
-}
-
-int open_handles()
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    return int(reg().handles.size());
+    return reg().with_handle(id, true, [event](ToupcamT &h) {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.pending_events.push_back(event);
+    });
 }
 
 long long property(const std::u16string &id, const std::string &name, long long fallback)
 {
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (ToupcamT *h : reg().handles) {
-        if (h->spec.id != id)
-            continue;
-        std::lock_guard<std::mutex> frame_lock(h->mutex);
-        const auto found = h->properties.find(name);
-        return found == h->properties.end() ? fallback : found->second;
-    }
-    return fallback;
+    long long value = fallback;
+    reg().with_handle(id, false, [&](ToupcamT &h) {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        const auto found = h.properties.find(name);
+        if (found != h.properties.end())
+            value = found->second;
+    });
+    return value;
 }
 
 } // namespace toupcam_sim
@@ -307,50 +203,31 @@ long long property(const std::u16string &id, const std::string &name, long long 
 unsigned Toupcam_EnumV2(ToupcamDeviceV2 arr[TOUPCAM_MAX])
 {
     install_environment_camera();
-    reg().log.add("Toupcam_EnumV2");
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    unsigned n = 0;
-    for (const device_slot &d : reg().devices) {
-        if (!d.plugged || n >= TOUPCAM_MAX)
-            continue;
-        if (arr) {
-            std::memset(&arr[n], 0, sizeof(ToupcamDeviceV2));
-            copy_text(arr[n].displayname, 64, d.spec.name);
-            copy_text(arr[n].id, 64, d.spec.id);
-        }
-        ++n;
-    }
-    return n;
+    reg().call_log().add("Toupcam_EnumV2");
+    return reg().enumerate(arr, TOUPCAM_MAX);
 }
 
 HToupcam Toupcam_Open(const char16_t *id)
 {
     std::u16string wanted = id ? std::u16string(id) : std::u16string();
     std::string narrow(wanted.begin(), wanted.end());
-    reg().log.add("Toupcam_Open", {}, narrow);
+    reg().call_log().add("Toupcam_Open", {}, narrow);
+    // The at sign asks for white balance by red, green and blue gains.
     const bool rgb_gain_mode = !wanted.empty() && wanted.front() == u'@';
     if (rgb_gain_mode)
         wanted.erase(0, 1);
-    if (failing(toupcam_sim::failure::open_null))
+    if (reg().failing(toupcam_sim::failure::open_null))
         return nullptr;
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (const device_slot &d : reg().devices) {
-        if (d.plugged && d.spec.id == wanted && !d.spec.resolutions.empty()) {
-            auto *h = new ToupcamT;
-            h->spec = d.spec;
-            h->rgb_gain_mode = rgb_gain_mode;
-            h->esize = 0;
-            reg().handles.push_back(h);
-            return h;
-        }
-    }
-    return nullptr;
+    HToupcam h = reg().open(wanted);
+    if (h)
+        h->rgb_gain_mode = rgb_gain_mode;
+    return h;
 }
 
 HRESULT Toupcam_Stop(HToupcam h)
 {
-    reg().log.add("Toupcam_Stop");
-    if (!is_open(h))
+    reg().call_log().add("Toupcam_Stop");
+    if (!reg().is_open(h))
         return E_FAIL;
     h->stream.stop();
     return S_OK;
@@ -358,21 +235,14 @@ HRESULT Toupcam_Stop(HToupcam h)
 
 void Toupcam_Close(HToupcam h)
 {
-    reg().log.add("Toupcam_Close");
-    if (!is_open(h))
-        return;
-    h->stream.stop();
-    {
-        std::lock_guard<std::mutex> lock(reg().mutex);
-        reg().handles.erase(std::find(reg().handles.begin(), reg().handles.end(), h));
-    }
-    delete h;
+    reg().call_log().add("Toupcam_Close");
+    reg().close(h);
 }
 
 HRESULT Toupcam_Pause(HToupcam h, int bPause)
 {
-    reg().log.add("Toupcam_Pause", {bPause});
-    if (!is_open(h) || h->removed)
+    reg().call_log().add("Toupcam_Pause", {bPause});
+    if (!reg().is_open(h) || h->removed)
         return E_FAIL;
     h->paused = bPause != 0;
     return S_OK;
@@ -380,18 +250,18 @@ HRESULT Toupcam_Pause(HToupcam h, int bPause)
 
 HRESULT Toupcam_get_ResolutionNumber(HToupcam h)
 {
-    reg().log.add("Toupcam_get_ResolutionNumber");
-    if (!is_open(h))
+    reg().call_log().add("Toupcam_get_ResolutionNumber");
+    if (!reg().is_open(h))
         return E_FAIL;
-    if (failing(toupcam_sim::failure::zero_resolutions))
+    if (reg().failing(toupcam_sim::failure::zero_resolutions))
         return 0;
     return HRESULT(h->spec.resolutions.size());
 }
 
 HRESULT Toupcam_get_Resolution(HToupcam h, unsigned nResolutionIndex, int *pWidth, int *pHeight)
 {
-    reg().log.add("Toupcam_get_Resolution", {nResolutionIndex});
-    if (!is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
+    reg().call_log().add("Toupcam_get_Resolution", {nResolutionIndex});
+    if (!reg().is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
         return E_INVALIDARG;
     if (pWidth)
         *pWidth = h->spec.resolutions[nResolutionIndex].first;
@@ -402,8 +272,8 @@ HRESULT Toupcam_get_Resolution(HToupcam h, unsigned nResolutionIndex, int *pWidt
 
 HRESULT Toupcam_put_eSize(HToupcam h, unsigned nResolutionIndex)
 {
-    reg().log.add("Toupcam_put_eSize", {nResolutionIndex});
-    if (!is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
+    reg().call_log().add("Toupcam_put_eSize", {nResolutionIndex});
+    if (!reg().is_open(h) || nResolutionIndex >= h->spec.resolutions.size())
         return E_INVALIDARG;
     // The size changes only while the camera does not deliver.
     if (h->stream.running())
@@ -415,8 +285,8 @@ HRESULT Toupcam_put_eSize(HToupcam h, unsigned nResolutionIndex)
 
 HRESULT Toupcam_get_eSize(HToupcam h, unsigned *pnResolutionIndex)
 {
-    reg().log.add("Toupcam_get_eSize");
-    if (!is_open(h) || !pnResolutionIndex)
+    reg().call_log().add("Toupcam_get_eSize");
+    if (!reg().is_open(h) || !pnResolutionIndex)
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     *pnResolutionIndex = h->esize;
@@ -425,14 +295,14 @@ HRESULT Toupcam_get_eSize(HToupcam h, unsigned *pnResolutionIndex)
 
 HRESULT Toupcam_StartPullModeWithCallback(HToupcam h, PTOUPCAM_EVENT_CALLBACK pEventCallback, void *pCallbackContext)
 {
-    reg().log.add("Toupcam_StartPullModeWithCallback");
-    if (!is_open(h) || h->removed || !pEventCallback || failing(toupcam_sim::failure::start))
+    reg().call_log().add("Toupcam_StartPullModeWithCallback");
+    if (!reg().is_open(h) || h->removed || !pEventCallback || reg().failing(toupcam_sim::failure::start))
         return E_FAIL;
     h->stream.stop();
     h->callback = pEventCallback;
     h->context = pCallbackContext;
     h->disconnect_reported = false;
-    h->stream.start(reg().gate, h->spec.frames_per_second, [h] { deliver(h); });
+    h->stream.start(reg().step_gate(), h->spec.frames_per_second, [h] { deliver(h); });
     return S_OK;
 }
 
@@ -448,8 +318,8 @@ HRESULT Toupcam_PullStillImage(HToupcam h, void *pImageData, int bits, unsigned 
 
 HRESULT Toupcam_Snap(HToupcam h, unsigned nResolutionIndex)
 {
-    reg().log.add("Toupcam_Snap", {nResolutionIndex});
-    if (!is_open(h) || h->removed || nResolutionIndex >= h->spec.resolutions.size() || !h->stream.running())
+    reg().call_log().add("Toupcam_Snap", {nResolutionIndex});
+    if (!reg().is_open(h) || h->removed || nResolutionIndex >= h->spec.resolutions.size() || !h->stream.running())
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);
     h->pending_snap = int(nResolutionIndex);

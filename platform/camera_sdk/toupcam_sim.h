@@ -30,6 +30,7 @@ enum class failure {
     start,            // Toupcam_StartPullModeWithCallback fails
     pull,             // Toupcam_PullImage fails
     still,            // Toupcam_PullStillImage fails
+    put,              // every setter (Toupcam_put_..., Toupcam_Awb...) fails; the call is still logged
 };
 
 // A camera with the given largest size and its half and quarter.

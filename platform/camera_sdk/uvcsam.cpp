@@ -1,5 +1,6 @@
 #include "uvcsam.h"
 
+#include "sim_registry.h"
 #include "sim_stream.h"
 #include "simulated_camera_env.h"
 #include "uvcsam_sim.h"
@@ -31,31 +32,12 @@ struct UvcsamT
 
 namespace {
 
-struct device_slot
-{
-    uvcsam_sim::device_spec spec;
-    bool plugged = true;
-};
-
-struct registry
-{
-    std::mutex mutex;
-    std::vector<device_slot> devices;
-    std::vector<UvcsamT *> handles;
-    std::array<std::atomic_bool, 5> failures{};
-    camera_sim::sim_call_log log;
-    camera_sim::sim_step_gate gate;
-};
+using registry = camera_sim::sim_registry<uvcsam_sim::device_spec, UvcsamT, uvcsam_sim::failure>;
 
 registry &reg()
 {
     static registry r;
     return r;
-}
-
-bool failing(uvcsam_sim::failure which)
-{
-    return reg().failures[size_t(which)].load();
 }
 
 void install_environment_camera()
@@ -70,21 +52,6 @@ void install_environment_camera()
             uvcsam_sim::add_device(uvcsam_sim::make_device(u"SCM0S08300KPA", u"scm-sim-0", wanted.width, wanted.height,
                                                            camera_sim::pixel_layout::bgra));
     });
-}
-
-bool is_open(HUvcsam h)
-{
-    if (!h)
-        return false;
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    return std::find(reg().handles.begin(), reg().handles.end(), h) != reg().handles.end();
-}
-
-void copy_text(char16_t *target, size_t capacity, const std::u16string &text)
-{
-    const size_t n = std::min(capacity - 1, text.size());
-    std::copy(text.begin(), text.begin() + long(n), target);
-    target[n] = 0;
 }
 
 void deliver(HUvcsam h)
@@ -128,106 +95,39 @@ device_spec make_device(const std::u16string &name, const std::u16string &id, in
     return spec;
 }
 
-void reset()
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    reg().devices.clear();
-    for (UvcsamT *h : reg().handles)
-        h->removed = true;
-    for (auto &f : reg().failures)
-        f = false;
-    reg().log.clear();
-    reg().gate.reset();
-}
-
-void add_device(const device_spec &spec)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    reg().devices.push_back({spec, true});
-}
-
-void unplug(const std::u16string &id)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (device_slot &d : reg().devices) {
-        if (d.spec.id == id)
-            d.plugged = false;
-    }
-    for (UvcsamT *h : reg().handles) {
-        if (h->spec.id == id)
-            h->removed = true;
-    }
-}
-
-void replug(const std::u16string &id)
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (device_slot &d : reg().devices) {
-        if (d.spec.id == id)
-            d.plugged = true;
-    }
-}
-
-void set_failure(failure which, bool on)
-{
-    reg().failures[size_t(which)] = on;
-}
-
-camera_sim::sim_call_log &call_log()
-{
-    return reg().log;
-}
-
-void set_step_mode(bool on)
-{
-    reg().gate.set_step_mode(on);
-}
-
-void step(int n)
-{
-    reg().gate.step(n);
-}
-
-long long frames_delivered()
-{
-    return reg().gate.delivered();
-}
-
+void reset() { reg().reset(); }
+void add_device(const device_spec &spec) { reg().add_device(spec); }
+void unplug(const std::u16string &id) { reg().set_plugged(id, false); }
+void replug(const std::u16string &id) { reg().set_plugged(id, true); }
+void set_failure(failure which, bool on) { reg().set_failure(which, on); }
+camera_sim::sim_call_log &call_log() { return reg().call_log(); }
+void set_step_mode(bool on) { reg().step_gate().set_step_mode(on); }
+void step(int n) { reg().step_gate().step(n); }
+long long frames_delivered() { return reg().step_gate().delivered(); }
 bool wait_frames_delivered(long long n, std::chrono::milliseconds timeout)
 {
-    return reg().gate.wait_delivered(n, timeout);
+    return reg().step_gate().wait_delivered(n, timeout);
 }
+int open_handles() { return reg().open_handles(); }
 
 bool fire_event(const std::u16string &id, unsigned bits)
 {
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (UvcsamT *h : reg().handles) {
-        if (h->spec.id == id && h->stream.running()) {
-            std::lock_guard<std::mutex> props(h->mutex);
-            h->pending_bits |= bits;
-            return true;
-        }
-    }
-    return false;
-}
-
-int open_handles()
-{
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    return int(reg().handles.size());
+    return reg().with_handle(id, true, [bits](UvcsamT &h) {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.pending_bits |= bits;
+    });
 }
 
 long long property(const std::u16string &id, int number, long long fallback)
 {
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (UvcsamT *h : reg().handles) {
-        if (h->spec.id != id)
-            continue;
-        std::lock_guard<std::mutex> props(h->mutex);
-        const auto found = h->properties.find(number);
-        return found == h->properties.end() ? fallback : found->second;
-    }
-    return fallback;
+    long long value = fallback;
+    reg().with_handle(id, false, [&](UvcsamT &h) {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        const auto found = h.properties.find(number);
+        if (found != h.properties.end())
+            value = found->second;
+    });
+    return value;
 }
 
 } // namespace uvcsam_sim
@@ -235,60 +135,32 @@ long long property(const std::u16string &id, int number, long long fallback)
 unsigned Uvcsam_enum(UvcsamDevice arr[UVCSAM_MAX])
 {
     install_environment_camera();
-    reg().log.add("Uvcsam_enum");
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    unsigned n = 0;
-    for (const device_slot &d : reg().devices) {
-        if (!d.plugged || n >= UVCSAM_MAX)
-            continue;
-        if (arr) {
-            std::memset(&arr[n], 0, sizeof(UvcsamDevice));
-            copy_text(arr[n].displayname, 128, d.spec.name);
-            copy_text(arr[n].id, 128, d.spec.id);
-        }
-        ++n;
-    }
-    return n;
+    reg().call_log().add("Uvcsam_enum");
+    return reg().enumerate(arr, UVCSAM_MAX);
 }
 
 HUvcsam Uvcsam_open(const char16_t *id)
 {
     const std::u16string wanted = id ? std::u16string(id) : std::u16string();
-    reg().log.add("Uvcsam_open", {}, std::string(wanted.begin(), wanted.end()));
-    if (failing(uvcsam_sim::failure::open_null))
+    reg().call_log().add("Uvcsam_open", {}, std::string(wanted.begin(), wanted.end()));
+    if (reg().failing(uvcsam_sim::failure::open_null))
         return nullptr;
-    std::lock_guard<std::mutex> lock(reg().mutex);
-    for (const device_slot &d : reg().devices) {
-        if (d.plugged && d.spec.id == wanted && !d.spec.resolutions.empty()) {
-            auto *h = new UvcsamT;
-            h->spec = d.spec;
-            reg().handles.push_back(h);
-            return h;
-        }
-    }
-    return nullptr;
+    return reg().open(wanted);
 }
 
 void Uvcsam_close(HUvcsam h)
 {
-    reg().log.add("Uvcsam_close");
-    if (!is_open(h))
-        return;
-    h->stream.stop();
-    {
-        std::lock_guard<std::mutex> lock(reg().mutex);
-        reg().handles.erase(std::find(reg().handles.begin(), reg().handles.end(), h));
-    }
-    delete h;
+    reg().call_log().add("Uvcsam_close");
+    reg().close(h);
 }
 
 int Uvcsam_range(HUvcsam h, int nId, int *pMin, int *pMax, int *pDef)
 {
-    reg().log.add("Uvcsam_range", {nId});
-    if (!is_open(h) || h->removed || failing(uvcsam_sim::failure::range))
+    reg().call_log().add("Uvcsam_range", {nId});
+    if (!reg().is_open(h) || h->removed || reg().failing(uvcsam_sim::failure::range))
         return -1;
     if (nId == UVCSAM_RES) {
-        const int n = failing(uvcsam_sim::failure::zero_resolutions) ? 0 : int(h->spec.resolutions.size());
+        const int n = reg().failing(uvcsam_sim::failure::zero_resolutions) ? 0 : int(h->spec.resolutions.size());
         if (pMin)
             *pMin = 0;
         if (pMax)
@@ -308,8 +180,8 @@ int Uvcsam_range(HUvcsam h, int nId, int *pMin, int *pMax, int *pDef)
 
 int Uvcsam_get(HUvcsam h, int nId, int *pVal)
 {
-    reg().log.add("Uvcsam_get", {nId});
-    if (!is_open(h) || h->removed || !pVal || failing(uvcsam_sim::failure::get))
+    reg().call_log().add("Uvcsam_get", {nId});
+    if (!reg().is_open(h) || h->removed || !pVal || reg().failing(uvcsam_sim::failure::get))
         return -1;
     const unsigned id = unsigned(nId);
     if (id & (UVCSAM_WIDTH | UVCSAM_HEIGHT)) {
@@ -332,8 +204,8 @@ int Uvcsam_get(HUvcsam h, int nId, int *pVal)
 
 int Uvcsam_put(HUvcsam h, int nId, int val)
 {
-    reg().log.add("Uvcsam_put", {nId, val});
-    if (!is_open(h) || h->removed)
+    reg().call_log().add("Uvcsam_put", {nId, val});
+    if (!reg().is_open(h) || h->removed)
         return -1;
     if (nId == UVCSAM_RES) {
         if (val < 0 || size_t(val) >= h->spec.resolutions.size() || h->stream.running())
@@ -342,6 +214,8 @@ int Uvcsam_put(HUvcsam h, int nId, int val)
         h->resolution = val;
         return 0;
     }
+    if (reg().failing(uvcsam_sim::failure::put))
+        return -1;
     if (nId == UVCSAM_PAUSE)
         h->paused = val != 0;
     std::lock_guard<std::mutex> lock(h->mutex);
@@ -351,14 +225,14 @@ int Uvcsam_put(HUvcsam h, int nId, int val)
 
 int Uvcsam_start(HUvcsam h, void *pFrameBuffer, PUVCSAM_CALLBACK pCallbackFun, void *pCallbackCtx)
 {
-    reg().log.add("Uvcsam_start");
-    if (!is_open(h) || h->removed || !pFrameBuffer || !pCallbackFun || failing(uvcsam_sim::failure::start))
+    reg().call_log().add("Uvcsam_start");
+    if (!reg().is_open(h) || h->removed || !pFrameBuffer || !pCallbackFun || reg().failing(uvcsam_sim::failure::start))
         return -1;
     h->stream.stop();
     h->buffer = pFrameBuffer;
     h->callback = pCallbackFun;
     h->context = pCallbackCtx;
     h->removal_reported = false;
-    h->stream.start(reg().gate, h->spec.frames_per_second, [h] { deliver(h); });
+    h->stream.start(reg().step_gate(), h->spec.frames_per_second, [h] { deliver(h); });
     return 0;
 }

@@ -28,6 +28,7 @@ enum class failure {
     range,            // Uvcsam_range fails
     get,              // Uvcsam_get fails
     start,            // Uvcsam_start fails
+    put,              // Uvcsam_put of any property but the resolution fails; the call is still logged
 };
 
 // A camera with the given largest size and its half and quarter.

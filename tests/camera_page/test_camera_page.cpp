@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "ini_file.h"
 #include "page_manager.h"
+#include "pop_up_widget.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -93,8 +94,11 @@ private slots:
     void page_to_worker_rows_deliver_once();
     void worker_to_page_rows_have_one_receiver();
     void disconnecting_leaves_the_permanent_rows();
+    void camera_list_selection_rewires_only_a_new_connected_entry();
     void kind_action_checks_its_entry_and_places_the_button_data();
     void kind_action_checks_its_entry_and_places_the_button();
+    void kind_menu_follows_the_worker_data();
+    void kind_menu_follows_the_worker();
     void every_frame_is_answered_once_data();
     void every_frame_is_answered_once();
     void frame_rate_label_and_watchdog();
@@ -108,6 +112,7 @@ private slots:
     void recording_is_written_at_the_real_frame_size();
     void recording_saved_elsewhere_replaces_and_cleans_up();
     void recording_without_a_frame_is_not_filed();
+    void recording_that_cannot_start_or_be_copied_is_reported();
 };
 
 void TestCameraPage::initTestCase()
@@ -124,6 +129,7 @@ void TestCameraPage::initTestCase()
     // The real worker, without a camera, still reports its state now and
     // then; only the stand-in speaks for the camera here.
     QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w.get(), nullptr);
+    QObject::disconnect(w->camera_worker(), &camera::cam_type_changed, w.get(), nullptr);
     w->attach_camera_worker(&fake);
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
     w->resize(1400, 900);
@@ -274,6 +280,36 @@ void TestCameraPage::disconnecting_leaves_the_permanent_rows()
     QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
 }
 
+void TestCameraPage::camera_list_selection_rewires_only_a_new_connected_entry()
+{
+    QComboBox *cameras = panel()->get_comboBoxCurrentCamera();
+    QCOMPARE(cameras->currentIndex(), 0);
+    // The entry already current: nothing.
+    emit cameras->currentIndexChanged(0);
+    QCOMPARE(fake.calls("request_cam_settings"), 0);
+
+    // Another entry: wired again, each row still once, the settings asked for.
+    cameras->addItem(QStringLiteral("Вторая камера"));
+    cameras->setCurrentIndex(1);
+    QCOMPARE(fake.calls("request_cam_settings"), 1);
+    emit w->send_color_temp_value(5);
+    QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
+    cameras->setCurrentIndex(0);
+    QCOMPARE(fake.calls("request_cam_settings"), 2);
+    cameras->removeItem(1);
+
+    // No camera connected: a selection does nothing.
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    fake.forget_calls();
+    cameras->addItem(QStringLiteral("a"));
+    cameras->addItem(QStringLiteral("b"));
+    cameras->setCurrentIndex(1);
+    QCOMPARE(fake.total_calls(), 0);
+    cameras->clear();
+    connect_camera();
+    QCOMPARE(cameras->currentIndex(), 0);
+}
+
 void TestCameraPage::kind_action_checks_its_entry_and_places_the_button_data()
 {
     QTest::addColumn<int>("kind");
@@ -312,6 +348,76 @@ void TestCameraPage::kind_action_checks_its_entry_and_places_the_button()
     QCOMPARE(fake.calls("set_cam_type_value"), 1);
     QCOMPARE(w->floating_snap_button()->geometry(), button);
     QVERIFY(menu->camera_action(camera_type(kind))->isChecked());
+}
+
+void TestCameraPage::kind_menu_follows_the_worker_data()
+{
+    // Steps: "choose K" is the user's click on the entry of kind K, "report
+    // K" the worker's report that K now runs (it applies one kind per
+    // period and keeps only the last choice made in between). Then the
+    // entry checked after each step and the requests that reached the worker.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("menu");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("applied at once") << QStringList{"choose 4", "report 4"} << QList<int>{4, 4} << 1;
+    QTest::newRow("late report of an earlier choice")
+        << QStringList{"choose 4", "choose 5", "report 4", "report 5"} << QList<int>{4, 5, 5, 5} << 2;
+    QTest::newRow("choices kept while waiting, the last applied")
+        << QStringList{"choose 4", "choose 5", "choose 6", "report 4", "report 6"} << QList<int>{4, 5, 6, 6, 6} << 3;
+    QTest::newRow("running kind chosen back while another waits")
+        << QStringList{"choose 4", "report 4", "choose 5", "choose 4", "report 5", "report 4"}
+        << QList<int>{4, 4, 5, 4, 4, 4} << 3;
+    QTest::newRow("running kind chosen again") << QStringList{"choose 4", "report 4", "choose 4"}
+                                               << QList<int>{4, 4, 4} << 1;
+    QTest::newRow("worker's own change") << QStringList{"report 5"} << QList<int>{5} << 0;
+    QTest::newRow("change after the choice was applied")
+        << QStringList{"choose 6", "report 6", "report 7"} << QList<int>{6, 6, 7} << 1;
+}
+
+void TestCameraPage::kind_menu_follows_the_worker()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, menu);
+    QFETCH(int, requests);
+    SettingsMenu *entries = w->settings_menu();
+    auto checked = [entries] {
+        QList<int> kinds;
+        for (camera_type kind : SettingsMenu::camera_entry_order())
+            if (entries->camera_action(kind)->isChecked())
+                kinds << int(kind);
+        return kinds;
+    };
+    // Start from the Zenit running and nothing waiting: answer whatever
+    // earlier tests left unreported, then the worker reports its kind.
+    for (int kind : checked())
+        emit fake.cam_type_changed(camera_type(kind));
+    fake.kind = camera_zenit;
+    emit fake.cam_type_changed(camera_zenit);
+    QCOMPARE(checked(), QList<int>{int(camera_zenit)});
+    fake.forget_calls();
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const QStringList step = steps.at(i).split(QLatin1Char(' '));
+        const auto kind = camera_type(step.at(1).toInt());
+        if (step.at(0) == QLatin1String("choose")) {
+            entries->camera_action(kind)->trigger();
+        } else {
+            fake.kind = kind;
+            emit fake.cam_type_changed(kind);
+        }
+        QCOMPARE(checked(), QList<int>{menu.at(i)});
+    }
+    QCOMPARE(fake.calls("set_cam_type_value"), requests);
+    // The panel and the floating button are arranged for the kind shown.
+    const int shown = menu.last();
+    const QWidget *view = w->camera_view();
+    const int left = shown == camera_otoscope ? view->width() / 2 : 20;
+    QCOMPARE(w->floating_snap_button()->geometry(), QRect(left, view->height() - 70, 50, 50));
+    auto *settings_bar = panel()->findChild<QWidget *>(QStringLiteral("captionTouptekSettings"));
+    QCOMPARE(settings_bar->isVisibleTo(panel()), shown == camera_uvcsam || shown == camera_scmcam);
+    if (shown == camera_uvcsam || shown == camera_scmcam)
+        QCOMPARE(panel()->findChild<QLabel *>(QStringLiteral("captionNameTouptekSettings2"))->text(),
+                 QString::fromLatin1(shown == camera_uvcsam ? "UVCSAM" : "SCMCAM"));
 }
 
 void TestCameraPage::every_frame_is_answered_once_data()
@@ -658,8 +764,12 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     w->settings_menu()->camera_action(camera_hdmi)->trigger();
     w->form()->buttonVideoGrab->click();
     QCOMPARE(w->camera_record_timer().interval(), 33);
-    QTest::qWait(100);
+    const QString hdmi_temp = w->video_temp_file();
+    QTRY_VERIFY(w->recorded_frames() >= 3);
     w->form()->buttonVideoGrab->click();
+    cv::VideoCapture hdmi(hdmi_temp.toStdString());
+    QVERIFY(hdmi.isOpened());
+    QCOMPARE(qRound(hdmi.get(cv::CAP_PROP_FPS)), 30);
 }
 
 void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
@@ -726,6 +836,50 @@ void TestCameraPage::recording_without_a_frame_is_not_filed()
     QCOMPARE(asked, 0);
     QVERIFY(!QFile::exists(temp));
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+}
+
+void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    // The temporary folder cannot be made: a file holds its name.
+    const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
+    const QString moved = folder + QStringLiteral(".kept");
+    QVERIFY(!QFileInfo::exists(moved));
+    QVERIFY(!QFileInfo::exists(folder) || QDir().rename(folder, moved));
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    w->form()->buttonVideoGrab->click();
+    QVERIFY(!w->is_recording());
+    QVERIFY(!w->form()->buttonVideoGrab->isChecked());
+    QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
+    QVERIFY(!w->camera_record_timer().isActive());
+    QCOMPARE(popup_widget->popupText(), QStringLiteral("Не удалось начать запись видео"));
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(!QFileInfo::exists(moved) || QDir().rename(moved, folder));
+
+    // The chosen place cannot be written: the entry stays on the temporary
+    // file, which is kept, and the user is told where it is.
+    w->set_video_target_chooser([](QWidget *, const QString &) {
+        return QStringLiteral("/nonexistent-orvanta-folder/приём.mp4");
+    });
+    DataPreviewItem *preview = nullptr;
+    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    const int warnings = presenter->messages.size();
+    w->form()->buttonVideoGrab->click();
+    QVERIFY(w->is_recording());
+    const QString temp = w->video_temp_file();
+    QTRY_VERIFY(w->recorded_frames() > 0);
+    w->form()->buttonVideoGrab->click();
+    disconnect(keep);
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    QVERIFY(preview);
+    QCOMPARE(preview->file_path, temp);
+    QVERIFY(QFile::exists(temp));
+    QCOMPARE(presenter->messages.size(), warnings + 1);
+    QVERIFY(presenter->messages.last().text.contains(temp));
 }
 
 QTEST_MAIN(TestCameraPage)

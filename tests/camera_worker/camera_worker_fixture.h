@@ -4,6 +4,7 @@
 // fast timers, and a recorder of its reports in the test's thread.
 
 #include "camera.h"
+#include "connection_check.h"
 #include "sim_pattern.h"
 #include "system_cameras.h"
 
@@ -65,19 +66,20 @@ public:
             add(QStringLiteral("red(%1)").arg(on));
         }, queued));
         ok &= bool(connect(worker, &camera::send_frame, this,
-                           [this](const QImage &frame, bool, const cv::Mat &image) {
+                           [this](const QImage &frame, bool stabilise, const cv::Mat &image) {
                                frames.append(frame);
+                               stabilised.append(stabilise);
                                mats.append(image);
                            }, queued));
         ok &= bool(connect(worker, &camera::send_snap, this,
                            [this](QImage *snap, DataPreviewItem *item, const QString &info) {
                                snaps.append(*snap);
                                snap_infos.append(info);
+                               snap_items.append({item->text(), item->type(), item->date_time});
                                delete snap;
                                delete item;
                            }, queued));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
     }
 
     void add(const QString &report) { log.append(report); }
@@ -92,9 +94,17 @@ public:
 
     QStringList log;
     QList<QImage> frames;
+    QList<bool> stabilised; // the stabilisation request sent with each frame
     QList<cv::Mat> mats;
     QList<QImage> snaps;
     QStringList snap_infos;
+    struct snap_item
+    {
+        QString name;
+        int type;
+        QDateTime when;
+    };
+    QList<snap_item> snap_items;
     QVector<QSize> resolutions;
     touptek_settings_struct settings;
 };

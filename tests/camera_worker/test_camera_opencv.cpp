@@ -319,6 +319,28 @@ private slots:
         }
     }
 
+    void a_held_matrix_keeps_its_frame()
+    {
+        // The matrices sent with the frames are written again once nobody
+        // holds them: one a receiver keeps must not turn into a later frame
+        // while the others come and go.
+        auto f = worker_with({listed("Zenit Camera", "/dev/video0", 0)});
+        f->choose(camera_zenit);
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->log.contains("state(1,/dev/video0,0)"), 5000);
+        QTRY_COMPARE(f->reports->mats.size(), 1);
+        const cv::Mat held = f->reports->mats.takeFirst();
+        const cv::Mat as_received = held.clone();
+        for (int i = 0; i < 6; ++i) {
+            f->reports->frames.clear();
+            f->confirm();
+            QTRY_COMPARE(f->reports->mats.size(), 1);
+            // Every frame of the fixture differs, so an overwrite would show.
+            QVERIFY(cv::norm(f->reports->mats.first(), as_received, cv::NORM_INF) > 0);
+            f->reports->mats.clear();
+        }
+        QCOMPARE(cv::norm(held, as_received, cv::NORM_INF), 0.0);
+    }
+
     void resolution_sets_size_and_mjpg()
     {
         auto f = worker_with({listed("Zenit Camera", "/dev/video0", 0)});

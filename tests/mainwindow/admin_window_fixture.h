@@ -3,7 +3,11 @@
 #include "fake_platform.h"
 #include "login_driver.h"
 #include "recording_presenter.h"
+#include "database.h"
 #include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <memory>
 
@@ -23,8 +27,21 @@ protected:
 
     void close_admin_window()
     {
+        settle_database_answers();
         w.reset();
         presenter.reset();
+    }
+
+    // Requests still queued at the database worker hand objects over in
+    // their answers (a table model, a gallery entry): those answers reach the
+    // window, which owns them from then on, instead of being dropped with it.
+    void settle_database_answers()
+    {
+        database *db = w ? w->database_worker() : nullptr;
+        if (!db || !db->thread()->isRunning() || db->thread() == QThread::currentThread())
+            return;
+        QMetaObject::invokeMethod(db, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     Ui::MainWindow *ui() const { return w->form(); }

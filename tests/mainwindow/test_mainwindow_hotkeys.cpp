@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(zoom->parent(), w.get());
         QCOMPARE(zoom->context(), Qt::WindowShortcut);
         QCOMPARE(w->command_shortcut(QStringLiteral("shutdown_kc"))->key(), QKeySequence(Qt::CTRL + Qt::Key_Q));
-        QVERIFY(!w->command_shortcut(QStringLiteral("snap_kc")));
+        QCOMPARE(w->command_shortcut(QStringLiteral("snap_kc"))->key(), QKeySequence(Qt::Key_F2));
         QCOMPARE(w->navigation_shortcuts().size(), 6);
         const int shortcuts = w->findChildren<QShortcut *>().size();
         QAction *zenit = w->voice_command_action(QStringLiteral("zenit_kc"));
@@ -112,11 +112,11 @@ private slots:
 
     void only_spoken_commands_reach_the_grammar()
     {
-        // The main window's spoken commands, in key order; the green filter
-        // and the shutdown have no phrase by default.
+        // The main window's and the camera page's spoken commands, in key
+        // order; the green filter and the shutdown have no phrase by default.
         QCOMPARE(QString::fromUtf8(file_bytes(w->speech_server()->grammarPath())),
                  QStringLiteral("[\"цифровой\", \"эндоскоп\", \"захват\", \"микроскоп\", \"камера\", \"атомный\", "
-                                "\"беспроводный\", \"зенит\"]"));
+                                "\"фото\", \"видео\", \"старт\", \"беспроводный\", \"зенит\"]"));
         QVERIFY(w->voice_command_action(QStringLiteral("green_filter_kc")));
         QVERIFY(w->voice_command_action(QStringLiteral("shutdown_kc")));
         QVERIFY(!w->voice_command_action(QStringLiteral("zoom_in_kc")));

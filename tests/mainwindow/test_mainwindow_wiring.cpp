@@ -14,6 +14,7 @@
 #include "add_patient.h"
 #include "camera.h"
 #include "compare_images.h"
+#include "database.h"
 #include "database_settings.h"
 #include "filter_photo.h"
 #include "globals.h"
@@ -382,6 +383,10 @@ private slots:
         current_user.reset_to_nobody();
         QSignalSpy patients(w.get(), &MainWindow::filling_table_patients);
         QSignalSpy doctors(w->users_dialog(), &database_settings::filling_table_doctors);
+        // The worker's answers hand their models over; they must reach their
+        // receivers before the window goes, or the models are lost with the queue.
+        QSignalSpy patients_answered(w->database_worker(), &database::table_patients_filled);
+        QSignalSpy doctors_answered(w->database_worker(), &database::table_doctors_filled);
         int users_dialog_shown = 0;
         QTimer closer;
         closer.setInterval(20);
@@ -401,6 +406,10 @@ private slots:
         QCOMPARE(patients.count(), 1);
         QCOMPARE(doctors.count(), 1);
         QCOMPARE(users_dialog_shown, 1);
+        QTRY_COMPARE(patients_answered.count(), 1);
+        QTRY_COMPARE(doctors_answered.count(), 1);
+        // Both were posted to their receivers before the spies saw them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     void teardown_writes_the_state_back()

@@ -1,0 +1,34 @@
+#include "light_levels.h"
+
+#include <QtGlobal>
+
+void LightLevels::split(int t, int b)
+{
+    const int q = (b * t) / max_level;
+    const int r = (t + q) / 2;
+    left = qBound(0, t - r, max_level);
+    right = qBound(0, r, max_level);
+    total = left + right;
+}
+
+void LightLevels::set_balance(int value)
+{
+    balance = value;
+    if (value == 0) {
+        left = right = total / 2;
+        return;
+    }
+    split(total, value);
+}
+
+void LightLevels::set_total(int value)
+{
+    total = value;
+    split(value, balance);
+}
+
+void LightLevels::to_pwm()
+{
+    left = left * 98 / max_level + 1;
+    right = right * 98 / max_level + 1;
+}

@@ -1,0 +1,62 @@
+// The camera group of the shortcut table: each of its ten commands clicks
+// its button of the camera page or its side panel, so a key does exactly
+// what the button does (and nothing while the button is disabled). The
+// snapshot and the recording can also be spoken.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "slider_camera.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+
+namespace {
+
+// How long a spoken command shows its button pressed.
+const int spoken_click_ms = 10;
+
+} // namespace
+
+void MainWindow::check_camera_hotkeys(key_combinations combination)
+{
+    slider_camera *p = camera_panel_;
+    struct CameraCommand
+    {
+        const char *ini_key;
+        QAbstractButton *button; // null: the reflect command
+        bool spoken;
+    };
+    const CameraCommand commands[] = {
+        {"freeze_kc", ui->buttonCameraFreeze, false},
+        {"snap_kc", ui->buttonCameraSnap, true},
+        {"snap_serie_kc", ui->buttonStartSnapSeries, false},
+        {"video_kc", ui->buttonVideoGrab, true},
+        {"bw_autobalance_kc", p->get_buttonAutoWhiteBalance(), false},
+        {"turn_camerastring_kc", p->get_buttonRotateRight(), false},
+        {"reflect_camerastring_kc", nullptr, false},
+        {"open_camerastring_profile_kc", p->get_buttonProfileOpen(), false},
+        {"save_camerastring_profile_kc", p->get_buttonProfileSave(), false},
+        {"patient_screen_kc", p->get_buttonScreen(), false},
+    };
+    for (const CameraCommand &command : commands) {
+        if (combination.ini_key != QLatin1String(command.ini_key))
+            continue;
+        QAbstractButton *button = command.button;
+        const std::function<void()> target =
+            button ? std::function<void()>([button] { button->animateClick(); })
+                   : std::function<void()>([this] { on_key_reflect_camera_image_clicked(); });
+        std::function<void()> spoken_target;
+        if (command.spoken)
+            spoken_target = [button] { button->animateClick(spoken_click_ms); };
+        bind_command(combination, target, spoken_target);
+        return;
+    }
+}
+
+void MainWindow::on_key_reflect_camera_image_clicked()
+{
+    // The box's own handler sends the flip to the worker.
+    QCheckBox *flip = camera_panel_->get_checkBoxFlipHorizontal();
+    flip->setCheckState(flip->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}

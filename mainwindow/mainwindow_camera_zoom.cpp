@@ -1,0 +1,280 @@
+// The camera page's zoom and move steps. One step asks the worker for its
+// region of interest (applied on the sensor by the ToupTek kind), changes the
+// live view's digital crop for the other kinds, and for the SG camera drives
+// its zoom and focus head instead of the crop. The head keeps moving until a
+// stop frame arrives, so every release and wheel step schedules one.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "camera.h"
+
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace {
+
+const int roi_step = 5;
+const int roi_whole = 100;
+const int roi_first_step = 105;
+const int roi_max = 175;
+const double zoom_step = 0.02;
+const double shift_step = 10.0;
+const int zoom_hold_step = 1001;
+const int move_hold_step = 100;
+const int head_speed = 5;
+// The head moves until told to stop: after a release of a held button and
+// after each wheel step (wheel events come in quick runs, so a longer wait).
+const int release_stop_ms = 222;
+const int wheel_stop_ms = 555;
+const int move_shown_ms = 300;
+const int zoom_click_ms = 100;
+
+enum hold_actions { hold_zoom_in = 1, hold_zoom_out, hold_move_up, hold_move_down, hold_move_left, hold_move_right };
+
+} // namespace
+
+camera_type MainWindow::current_camera_kind() const
+{
+    return wired_cam_type();
+}
+
+namespace {
+
+// The crop factor moves in double precision and is kept as a float, so a
+// step back lands exactly on the factor it came from.
+double stepped_factor(double factor, double step)
+{
+    return double(float(factor + step));
+}
+
+} // namespace
+
+void MainWindow::camera_zoom_in_step()
+{
+    const camera_type kind = current_camera_kind();
+    cam_roi_percent = qMin(cam_roi_percent + roi_step, roi_max);
+    // Tested before this step's change: a non-ToupTek camera can move only
+    // from its second step on.
+    if (pelco_camera.is_port_open() || (kind == camera_toupcam && cam_roi_percent == roi_first_step)
+        || (kind != camera_toupcam && digital_zoom.factor > 1.0)) {
+        for (QToolButton *button :
+             {ui->buttonCameraMoveUp, ui->buttonCameraMoveDown, ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight})
+            button->setEnabled(true);
+    }
+    if (kind == camera_sg)
+        pelco_camera.zoom_tele(head_speed);
+    else
+        digital_zoom.factor = stepped_factor(digital_zoom.factor, zoom_step);
+    ui->buttonCameraZoomOut->setEnabled(true);
+    forget_view_geometry();
+    emit cam_ROI_zoom_in_request();
+}
+
+void MainWindow::camera_zoom_out_step()
+{
+    const camera_type kind = current_camera_kind();
+    if (kind == camera_sg)
+        pelco_camera.zoom_wide(head_speed);
+    else
+        digital_zoom.factor = stepped_factor(digital_zoom.factor, -zoom_step);
+    cam_roi_percent = cam_roi_percent < roi_first_step ? roi_whole : cam_roi_percent - roi_step;
+    if ((kind == camera_toupcam && cam_roi_percent == roi_whole)
+        || (kind != camera_toupcam && digital_zoom.factor <= 1.0)) {
+        lock_cam_ROI_move_up();
+        lock_cam_ROI_move_down();
+        ui->buttonCameraMoveLeft->setEnabled(false);
+        ui->buttonCameraMoveRight->setEnabled(false);
+    }
+    ui->buttonCameraZoomIn->setEnabled(true);
+    forget_view_geometry();
+    emit cam_ROI_zoom_out_request();
+}
+
+void MainWindow::on_buttonCameraZoomIn_clicked()
+{
+    if (!settings_display_guard)
+        camera_zoom_in_step();
+}
+
+void MainWindow::on_buttonCameraZoomOut_clicked()
+{
+    if (!settings_display_guard)
+        camera_zoom_out_step();
+}
+
+void MainWindow::on_cameraView_zoom(QWheelEvent *event)
+{
+    if (!event)
+        return;
+    // One step per wheel event, whatever its size; no turn counts as in.
+    if (!settings_display_guard) {
+        if (event->angleDelta().y() < 0)
+            camera_zoom_out_step();
+        else
+            camera_zoom_in_step();
+    }
+    // The head is stopped whatever became of the step.
+    if (current_camera_kind() == camera_sg)
+        pelco_camera.stop_after(wheel_stop_ms);
+}
+
+void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
+{
+    // The button shows the step as if it had been clicked.
+    button->setDown(true);
+    QTimer::singleShot(move_shown_ms, this, [this] {
+        for (QToolButton *move :
+             {ui->buttonCameraMoveLeft, ui->buttonCameraMoveUp, ui->buttonCameraMoveDown, ui->buttonCameraMoveRight})
+            move->setDown(false);
+    });
+    opposite->setEnabled(true);
+}
+
+void MainWindow::on_buttonCameraMoveUp_clicked()
+{
+    // Also reached from the hold timer and the arrow keys: a button at its
+    // limit stays still.
+    if (!ui->buttonCameraMoveUp->isEnabled())
+        return;
+    move_camera_view(ui->buttonCameraMoveUp, ui->buttonCameraMoveDown);
+    emit cam_ROI_move_up_request();
+    if (current_camera_kind() == camera_sg)
+        pelco_camera.focus_near();
+    else
+        digital_zoom.dy -= shift_step;
+}
+
+void MainWindow::on_buttonCameraMoveDown_clicked()
+{
+    if (!ui->buttonCameraMoveDown->isEnabled())
+        return;
+    move_camera_view(ui->buttonCameraMoveDown, ui->buttonCameraMoveUp);
+    emit cam_ROI_move_down_request();
+    if (current_camera_kind() == camera_sg)
+        pelco_camera.focus_far();
+    else
+        digital_zoom.dy += shift_step;
+}
+
+void MainWindow::on_buttonCameraMoveLeft_clicked()
+{
+    if (!ui->buttonCameraMoveLeft->isEnabled())
+        return;
+    move_camera_view(ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight);
+    emit cam_ROI_move_left_request();
+    if (current_camera_kind() != camera_sg)
+        digital_zoom.dx -= shift_step;
+}
+
+void MainWindow::on_buttonCameraMoveRight_clicked()
+{
+    if (!ui->buttonCameraMoveRight->isEnabled())
+        return;
+    move_camera_view(ui->buttonCameraMoveRight, ui->buttonCameraMoveLeft);
+    emit cam_ROI_move_right_request();
+    if (current_camera_kind() != camera_sg)
+        digital_zoom.dx += shift_step;
+}
+
+void MainWindow::start_camera_hold(QToolButton *opposite, int step, int action)
+{
+    opposite->setEnabled(true);
+    hold_step = step;
+    hold_action = action;
+    hold_timer.start();
+}
+
+void MainWindow::end_camera_hold()
+{
+    hold_timer.stop();
+    if (current_camera_kind() == camera_sg)
+        pelco_camera.stop_after(release_stop_ms);
+}
+
+void MainWindow::on_buttonCameraZoomIn_pressed()
+{
+    start_camera_hold(ui->buttonCameraZoomOut, zoom_hold_step, hold_zoom_in);
+}
+void MainWindow::on_buttonCameraZoomOut_pressed()
+{
+    start_camera_hold(ui->buttonCameraZoomIn, zoom_hold_step, hold_zoom_out);
+}
+void MainWindow::on_buttonCameraMoveUp_pressed()
+{
+    start_camera_hold(ui->buttonCameraMoveDown, move_hold_step, hold_move_up);
+}
+void MainWindow::on_buttonCameraMoveDown_pressed()
+{
+    start_camera_hold(ui->buttonCameraMoveUp, move_hold_step, hold_move_down);
+}
+void MainWindow::on_buttonCameraMoveLeft_pressed()
+{
+    start_camera_hold(ui->buttonCameraMoveRight, move_hold_step, hold_move_left);
+}
+void MainWindow::on_buttonCameraMoveRight_pressed()
+{
+    start_camera_hold(ui->buttonCameraMoveLeft, move_hold_step, hold_move_right);
+}
+
+void MainWindow::on_buttonCameraZoomIn_released() { end_camera_hold(); }
+void MainWindow::on_buttonCameraZoomOut_released() { end_camera_hold(); }
+void MainWindow::on_buttonCameraMoveUp_released() { end_camera_hold(); }
+void MainWindow::on_buttonCameraMoveDown_released() { end_camera_hold(); }
+void MainWindow::on_buttonCameraMoveLeft_released() { end_camera_hold(); }
+void MainWindow::on_buttonCameraMoveRight_released() { end_camera_hold(); }
+
+void MainWindow::step_held_camera_button()
+{
+    switch (hold_action) {
+    case hold_zoom_in: on_buttonCameraZoomIn_clicked(); break;
+    case hold_zoom_out: on_buttonCameraZoomOut_clicked(); break;
+    case hold_move_up: on_buttonCameraMoveUp_clicked(); break;
+    case hold_move_down: on_buttonCameraMoveDown_clicked(); break;
+    case hold_move_left: on_buttonCameraMoveLeft_clicked(); break;
+    case hold_move_right: on_buttonCameraMoveRight_clicked(); break;
+    default: break;
+    }
+}
+
+// The SG camera's head has no limits; the other kinds' worker reports them.
+void MainWindow::lock_cam_ROI_zoom_in()
+{
+    if (current_camera_kind() != camera_sg)
+        ui->buttonCameraZoomIn->setEnabled(false);
+}
+void MainWindow::lock_cam_ROI_zoom_out()
+{
+    if (current_camera_kind() != camera_sg)
+        ui->buttonCameraZoomOut->setEnabled(false);
+}
+void MainWindow::lock_cam_ROI_move_up()
+{
+    if (current_camera_kind() != camera_sg)
+        ui->buttonCameraMoveUp->setEnabled(false);
+}
+void MainWindow::lock_cam_ROI_move_down()
+{
+    if (current_camera_kind() != camera_sg)
+        ui->buttonCameraMoveDown->setEnabled(false);
+}
+void MainWindow::lock_cam_ROI_move_left() { ui->buttonCameraMoveLeft->setEnabled(false); }
+void MainWindow::lock_cam_ROI_move_right() { ui->buttonCameraMoveRight->setEnabled(false); }
+
+void MainWindow::zoom_in_camera_image()
+{
+    if (ui->buttonCameraZoomIn->isEnabled())
+        ui->buttonCameraZoomIn->animateClick(zoom_click_ms);
+}
+
+void MainWindow::zoom_out_camera_image()
+{
+    if (ui->buttonCameraZoomOut->isEnabled())
+        ui->buttonCameraZoomOut->animateClick(zoom_click_ms);
+}
+
+void MainWindow::camera_image_inbounds()
+{
+    emit reset_cam_ROI_request();
+}

@@ -1,0 +1,203 @@
+// The light section of the camera side panel: whether the light controller
+// is connected, the main and additional lights, and the total brightness and
+// left/right balance turned into the PWM levels of the two main lights.
+
+#include "mainwindow.h"
+
+#include "connection_check.h"
+#include "light_levels.h"
+#include "slider_camera.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+
+// The controller's port thread reports a lost device with this text.
+const QString read_timeout_text = QStringLiteral("read timeout");
+// The latest requests are passed to the port thread this often.
+const int light_send_ms = 100;
+
+} // namespace
+
+void MainWindow::customize_lightControllers()
+{
+    main_lights_on = false;
+    additional_lights_on = false;
+    update_LightControllers();
+    slider_camera *p = camera_panel_;
+    bool ok = true;
+    ok &= bool(connect(p->get_buttonMainLightOn(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonMainLightsOn_clicked));
+    ok &= bool(connect(p->get_buttonMainLightOff(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonMainLightsOff_clicked));
+    ok &= bool(connect(p->get_buttonAdditionLightOn(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonAdditiveLightsOn_clicked));
+    ok &= bool(connect(p->get_buttonAdditionLightOff(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonAdditiveLightsOff_clicked));
+    ok &= bool(connect(&light_controller, &CustomDevice::detectedComPortName, this,
+                       &MainWindow::update_LightGuiComPort));
+    ok &= bool(connect(&light_controller, &CustomDevice::deviceBroken, this,
+                       [this] { toast(tr("Ошибка контроллера освещения")); }));
+    ok &= bool(connect(&light_controller, &CustomDevice::comportMessage, this, [this](const QString &message) {
+        if (!message.contains(read_timeout_text))
+            return;
+        // The controller is gone until the next scan finds it again.
+        update_LightGuiComPort(QString());
+        light_controller.RefreshCOM();
+    }));
+    ok &= bool(connect(&light_command_timer, &QTimer::timeout, &light_controller, &CustomDevice::SendLastCommands));
+    check_connected(ok, Q_FUNC_INFO);
+    light_command_timer.start(light_send_ms);
+}
+
+void MainWindow::connect_light_sliders(bool on)
+{
+    slider_camera *p = camera_panel_;
+    const std::pair<QSlider *, void (MainWindow::*)(int)> sliders[] = {
+        {p->get_sliderBrightBalance(), &MainWindow::on_sliderBrightBalance_valueChanged},
+        {p->get_sliderTotalMainBrightness(), &MainWindow::on_sliderTotalMainBrightness_valueChanged},
+        {p->get_sliderMainLeftLight(), &MainWindow::on_sliderMainLeftLight_valueChanged},
+        {p->get_sliderMainRightLight(), &MainWindow::on_sliderMainRightLight_valueChanged},
+    };
+    bool ok = true;
+    for (const auto &slider : sliders) {
+        if (on)
+            ok &= bool(connect(slider.first, &QSlider::valueChanged, this, slider.second));
+        else
+            disconnect(slider.first, &QSlider::valueChanged, this, slider.second);
+    }
+    if (on)
+        ok &= bool(connect(p, &slider_camera::make_center_balance, this, &MainWindow::on_sliderBrightBalance_valueChanged));
+    else
+        disconnect(p, &slider_camera::make_center_balance, this, &MainWindow::on_sliderBrightBalance_valueChanged);
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void MainWindow::update_LightControllers()
+{
+    if (!camera_panel_)
+        return;
+    // Showing the numbers must not run the handlers of the sliders it sets.
+    connect_light_sliders(false);
+    slider_camera *p = camera_panel_;
+    p->get_sliderTotalMainBrightness()->setValue(light_total_bright);
+    p->get_sliderBrightBalance()->setValue(light_balance);
+    p->get_sliderMainLeftLight()->setValue(light_left_bright);
+    p->get_sliderMainRightLight()->setValue(light_right_bright);
+    p->get_sliderMainLeftLight()->setEnabled(false);
+    p->get_sliderMainRightLight()->setEnabled(false);
+    p->get_buttonAdditionLightOn()->setEnabled(main_lights_on);
+    p->get_buttonAdditionLightOff()->setEnabled(main_lights_on);
+    connect_light_sliders(true);
+}
+
+void MainWindow::update_LightGuiComPort(QString sad)
+{
+    slider_camera *p = camera_panel_;
+    if (sad != p->com_port_name())
+        p->set_com_port_name(sad);
+    const bool connected = !sad.isEmpty();
+    p->get_checkBoxMainLightConnected()->setChecked(connected);
+    p->get_buttonMainLightOn()->setEnabled(connected);
+    p->get_buttonMainLightOff()->setEnabled(connected);
+    p->get_sliderBrightBalance()->setEnabled(connected);
+    p->get_sliderTotalMainBrightness()->setEnabled(connected);
+    p->get_buttonAdditionLightOn()->setEnabled(connected && main_lights_on);
+    p->get_buttonAdditionLightOff()->setEnabled(connected && main_lights_on);
+}
+
+namespace {
+
+// One rule applied to the window's four numbers of the light.
+template <typename Rule>
+void apply_light_rule(int &balance, int &total, int &left, int &right, Rule rule)
+{
+    LightLevels levels;
+    levels.balance = balance;
+    levels.total = total;
+    levels.left = left;
+    levels.right = right;
+    rule(levels);
+    balance = levels.balance;
+    total = levels.total;
+    left = levels.left;
+    right = levels.right;
+}
+
+} // namespace
+
+void MainWindow::on_sliderBrightBalance_valueChanged(int value)
+{
+    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
+                     [value](LightLevels &levels) { levels.set_balance(value); });
+    send_light_levels();
+}
+
+void MainWindow::on_sliderTotalMainBrightness_valueChanged(int value)
+{
+    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
+                     [value](LightLevels &levels) { levels.set_total(value); });
+    send_light_levels();
+}
+
+void MainWindow::send_light_levels()
+{
+    // The panel shows the levels 0..99; the controller gets them as PWM
+    // values 1..99, whether the lights are on or not.
+    update_LightControllers();
+    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
+                     [](LightLevels &levels) { levels.to_pwm(); });
+    light_controller.l_PWM(uchar(light_left_bright));
+    light_controller.r_PWM(uchar(light_right_bright));
+}
+
+void MainWindow::on_sliderMainLeftLight_valueChanged(int value)
+{
+    light_left_bright = value;
+    light_total_bright = light_left_bright + light_right_bright;
+    light_balance = light_right_bright - light_left_bright;
+}
+
+void MainWindow::on_sliderMainRightLight_valueChanged(int value)
+{
+    light_right_bright = value;
+    light_total_bright = light_left_bright + light_right_bright;
+    light_balance = light_right_bright - light_left_bright;
+}
+
+void MainWindow::on_buttonMainLightsOn_clicked()
+{
+    main_lights_on = true;
+    light_controller.connecttodevice();
+    light_controller.l_PWM(uchar(light_left_bright));
+    light_controller.r_PWM(uchar(light_right_bright));
+    light_controller.EnLedL();
+    light_controller.EnLedR();
+    if (additional_lights_on)
+        light_controller.EnLedUr();
+    update_LightControllers();
+}
+
+void MainWindow::on_buttonMainLightsOff_clicked()
+{
+    main_lights_on = false;
+    light_controller.DisLedL();
+    light_controller.DisLedR();
+    light_controller.DisLedUr();
+    update_LightControllers();
+}
+
+void MainWindow::on_buttonAdditiveLightsOn_clicked()
+{
+    additional_lights_on = true;
+    if (main_lights_on)
+        light_controller.EnLedUr();
+}
+
+void MainWindow::on_buttonAdditiveLightsOff_clicked()
+{
+    additional_lights_on = false;
+    if (main_lights_on)
+        light_controller.DisLedUr();
+}

@@ -1,0 +1,860 @@
+// The camera page's controls on the signed-in main window, driven by a
+// stand-in camera worker: the settings shown without echo, labels, the
+// resolution lists, the white-balance rectangle between camera pixels and the
+// view, the red-level slider, zoom and move by kind (the SG camera's head on a
+// pseudo-terminal), press-and-hold, the camera hot keys and the light panel
+// against a fake controller on a pseudo-terminal.
+
+#include "admin_window_fixture.h"
+#include "fake_camera_worker.h"
+#include "pg_window_setup.h"
+
+#include "pty_pair.h"
+#include "../peripherals_devices/fake_light_controller.h"
+
+#include "camera.h"
+#include "clicked_graphics_scene.h"
+#include "clicked_graphics_view.h"
+#include "common_helpers.h"
+#include "custom_device.h"
+#include "frame_builder.h"
+#include "ini_file.h"
+#include "keyboard_settings.h"
+#include "live_view.h"
+#include "page_manager.h"
+#include "pedal_device.h"
+#include "pelco_d_camera.h"
+#include "resizable_frame_item.h"
+#include "slider_camera.h"
+#include "speech_server.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+touptek_settings_struct shown_record()
+{
+    touptek_settings_struct s;
+    s.min_auto_expo_time = 100;
+    s.max_auto_expo_time = 350000;
+    s.expo_time = 70000;
+    s.min_auto_gain = 100;
+    s.max_auto_gain = 5000;
+    s.gain = 100;
+    s.wb_temp = 5000;
+    s.wb_tint = 1200;
+    s.brightness = 12;
+    s.contrast = -20;
+    s.gamma = 140;
+    s.saturation = 200;
+    s.hue = 33;
+    s.auto_expo = true;
+    s.vertical_flip = true;
+    s.horizontal_flip = true;
+    s.rgb_gain_mode = true;
+    s.gain_r = 10;
+    s.gain_g = -5;
+    s.gain_b = 7;
+    s.roi_percent = 120;
+    s.roi_x = 30;
+    s.roi_y = -40;
+    return s;
+}
+
+// Counts how often the foot switch is programmed: each programming looks
+// for the first supported switch first; none is attached.
+class CountingPedal : public PedalDevice
+{
+public:
+    int opened = 0;
+    bool open(quint16 vendor, quint16 product, int) override
+    {
+        if (vendor == 0x0C45 && product == 0x7403)
+            ++opened;
+        return false;
+    }
+    int write(const QByteArray &) override { return -1; }
+    QByteArray read(int, int, bool *ok) override
+    {
+        if (ok)
+            *ok = false;
+        return QByteArray();
+    }
+    QString last_error() override { return QString(); }
+    void close() override {}
+};
+
+QByteArray pwm_frame(uchar channel, uchar level)
+{
+    FrameBuilder builder;
+    builder.buildPwm(channel, level);
+    return builder.frame;
+}
+
+// The PWM frames among what the controller received.
+QList<QByteArray> pwm_frames(const QList<QByteArray> &frames)
+{
+    QList<QByteArray> pwm;
+    for (const QByteArray &frame : frames)
+        if (frame.size() > 1 && uchar(frame.at(1)) == 0x41)
+            pwm.append(frame);
+    return pwm;
+}
+
+QByteArray output_frame(uchar output, bool on)
+{
+    FrameBuilder builder;
+    builder.buildOutput(output, on ? 1 : 0);
+    return builder.frame;
+}
+
+const QByteArray head_zoom_tele = QByteArray::fromHex("ff010020000021");
+const QByteArray head_stop = QByteArray::fromHex("ff010000000001");
+
+} // namespace
+
+class TestCameraPageControls : public QObject, private AdminWindowFixture
+{
+    Q_OBJECT
+
+private:
+    FakeCameraWorker fake;
+    CountingPedal pedal;
+
+    slider_camera *panel() const { return w->camera_panel(); }
+    QToolButton *zoom_in() const { return ui()->buttonCameraZoomIn; }
+    QList<QToolButton *> moves() const
+    {
+        return {ui()->buttonCameraMoveUp, ui()->buttonCameraMoveDown, ui()->buttonCameraMoveLeft,
+                ui()->buttonCameraMoveRight};
+    }
+    int enabled_moves() const
+    {
+        int n = 0;
+        for (QToolButton *b : moves())
+            n += b->isEnabled() ? 1 : 0;
+        return n;
+    }
+    void wheel(int delta)
+    {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        emit w->camera_view()->graphicsViewWheelEvent(&event);
+    }
+    // Waits for bytes on the pty and tells how long after `clock` they came.
+    static QByteArray wait_bytes(PtyPair &pty, int count, int timeout_ms = 2000)
+    {
+        QByteArray got;
+        QElapsedTimer waited;
+        waited.start();
+        while (got.size() < count && waited.elapsed() < timeout_ms) {
+            got += pty.read_available();
+            if (got.size() < count)
+                QTest::qWait(2);
+        }
+        return got;
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void showing_the_settings_sends_nothing();
+    void exposure_report_is_shown_not_echoed();
+    void resolution_lists_data();
+    void resolution_lists();
+    void white_balance_rectangle_round_trip();
+    void red_level_slider_opens_once();
+    void filter_and_freeze_buttons();
+    void zoom_enables_the_moves_by_kind_data();
+    void zoom_enables_the_moves_by_kind();
+    void roi_mirror_stays_within_its_range();
+    void move_steps_by_kind();
+    void limits_lock_buttons_except_the_heads();
+    void hold_repeats_every_150_ms_on_the_camera_page();
+    void sg_head_stops_after_release_and_wheel();
+    void arrows_move_the_crop_only_on_the_camera_page();
+    void profile_buttons_ask_first();
+    void rebinding_the_snapshot_key();
+    void camera_keys_reach_their_buttons_data();
+    void camera_keys_reach_their_buttons();
+    void light_panel_sends_levels_to_the_controller();
+};
+
+void TestCameraPageControls::initTestCase()
+{
+    QVERIFY(ensure_data_folders());
+    if (!test_pg::available())
+        QSKIP("no PostgreSQL test cluster (run through ctest)");
+    PedalDevice::set_instance(&pedal);
+    open_admin_window([] {
+        orvanta::IniFile menu(menu_settings_file_path());
+        menu.setValue(QStringLiteral("Other_settings/type_camera"), 0);
+    });
+    QVERIFY(w->is_logged_in());
+    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w.get(), nullptr);
+    w->attach_camera_worker(&fake);
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    // A cancelled file dialog: nothing may block.
+    w->choose_open_file = [](const QString &, const QString &, const QString &) { return QString(); };
+    w->choose_save_file = [](const QString &, const QString &, const QString &) { return QString(); };
+    w->resize(1400, 900);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void TestCameraPageControls::cleanupTestCase()
+{
+    close_admin_window();
+    PedalDevice::set_instance(nullptr);
+}
+
+void TestCameraPageControls::init()
+{
+    if (!w)
+        return;
+    w->page_manager()->setCurrentPage(0);
+    w->camera_head()->close_port();
+    fake.kind = camera_dm;
+    if (panel()->get_comboBoxCurrentCamera()->count() == 0)
+        emit fake.send_cam_state(true, QStringLiteral("Тестовая камера"), 0);
+    fake.forget_calls();
+}
+
+void TestCameraPageControls::showing_the_settings_sends_nothing()
+{
+    slider_camera *p = panel();
+    emit fake.send_touptek_settings(shown_record());
+    QCOMPARE(fake.total_calls(), 0);
+    QCOMPARE(p->get_sliderExposure()->value(), 70000);
+    QCOMPARE(p->get_labelExposure_val()->text(), QStringLiteral("70"));
+    QCOMPARE(p->get_labelGain_val()->text(), QStringLiteral("1.00"));
+    QCOMPARE(p->get_sliderGamma()->value(), 140);
+    QCOMPARE(p->get_labelHUE_val()->text(), QStringLiteral("33"));
+    QCOMPARE(p->get_labelGGain_val()->text(), QStringLiteral("-5"));
+    QVERIFY(p->get_checkBoxFlipHorizontal()->isChecked());
+    QVERIFY(p->get_checkBoxRedLevelEnable()->isChecked());
+    QVERIFY(p->get_groupBoxRGBGain()->isEnabled());
+    QVERIFY(!p->get_contentWhiteBalance()->isEnabled());
+    QCOMPARE(w->camera_roi_percent(), 120);
+    // Only the enabling follows the automatic exposure during the fill.
+    QVERIFY(!p->get_sliderExposure()->isEnabled());
+    QVERIFY(!p->get_sliderGain()->isEnabled());
+
+    touptek_settings_struct manual = shown_record();
+    manual.auto_expo = false;
+    manual.gain = 5000;
+    manual.rgb_gain_mode = false;
+    emit fake.send_touptek_settings(manual);
+    QCOMPARE(fake.total_calls(), 0);
+    QVERIFY(p->get_sliderExposure()->isEnabled());
+    QCOMPARE(p->get_labelGain_val()->text(), QStringLiteral("50.00"));
+    QVERIFY(p->get_contentWhiteBalance()->isEnabled());
+
+    // A change of the user's goes out with its label in microseconds.
+    p->get_sliderExposure()->setValue(70001);
+    QCOMPARE(p->get_labelExposure_val()->text(), QStringLiteral("70001"));
+    QCOMPARE(fake.calls("set_touptek_expo_value"), 1);
+    QCOMPARE(fake.last_int, 70001);
+    p->get_sliderGain()->setValue(250);
+    QCOMPARE(p->get_labelGain_val()->text(), QStringLiteral("2.50"));
+    QCOMPARE(fake.last_int, 250);
+
+    // On request, a picture of the panel's settings as shown.
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        p->show_touptek_settings();
+        p->set_buttonTouptekSettings_checked(true);
+        p->set_captionExposureGain_checked(true);
+        p->set_captionWhiteBalance_checked(true);
+        p->set_captionColor_checked(true);
+        QTest::qWait(500);
+        QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_window.png"))));
+        QVERIFY(p->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_panel.png"))));
+        p->hide_touptek_settings();
+    }
+}
+
+void TestCameraPageControls::exposure_report_is_shown_not_echoed()
+{
+    slider_camera *p = panel();
+    touptek_settings_struct automatic = shown_record();
+    emit fake.send_touptek_settings(automatic);
+    emit fake.send_touptek_exposure(200, 12345);
+    QCOMPARE(p->get_sliderExposure()->value(), 12345);
+    QCOMPARE(p->get_labelExposure_val()->text(), QStringLiteral("12345"));
+    QCOMPARE(p->get_labelGain_val()->text(), QStringLiteral("2.00"));
+    QCOMPARE(fake.total_calls(), 0);
+    // Switching the automatic exposure off sends that alone.
+    p->get_checkBoxAutoExposure()->setChecked(false);
+    QCOMPARE(fake.calls("set_touptek_auto_expo"), 1);
+    QCOMPARE(fake.total_calls(), 1);
+    QVERIFY(p->get_sliderExposure()->isEnabled());
+}
+
+void TestCameraPageControls::resolution_lists_data()
+{
+    QTest::addColumn<int>("frame_res");
+    QTest::addColumn<int>("snap_res");
+    QTest::addColumn<int>("video_index");
+    QTest::addColumn<int>("photo_index");
+    // The first inserted size becomes current on its own.
+    QTest::newRow("frame 2, snap 0") << 2 << 0 << 2 << 0;
+    QTest::newRow("frame 3 is not below 3") << 3 << 1 << 0 << 0;
+    QTest::newRow("snap 3 is not below 3") << 1 << 3 << 0 << 0;
+}
+
+void TestCameraPageControls::resolution_lists()
+{
+    QFETCH(int, frame_res);
+    QFETCH(int, snap_res);
+    const QVector<QSize> sizes{QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)};
+    emit fake.send_cam_resolutions_list(sizes, frame_res, snap_res);
+    QComboBox *video = panel()->get_comboBoxVideoResolution();
+    QComboBox *photo = panel()->get_comboBoxPhotoResolution();
+    QCOMPARE(video->count(), 3);
+    QCOMPARE(photo->itemText(2), QStringLiteral("1920 x 1080"));
+    QTEST(video->currentIndex(), "video_index");
+    QTEST(photo->currentIndex(), "photo_index");
+}
+
+void TestCameraPageControls::white_balance_rectangle_round_trip()
+{
+    // The frame item as the live view makes it: 960x540 on the view for a
+    // 1920x1080 camera.
+    QGraphicsScene *scene = w->camera_page_scene();
+    scene->clear();
+    auto *parent = new QGraphicsRectItem(0, 0, 960, 540);
+    parent->setData(0, QStringLiteral("parentItem"));
+    scene->addItem(parent);
+    QImage picture(960, 540, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    auto *frame = new QGraphicsPixmapItem(QPixmap::fromImage(picture), parent);
+    frame->setData(0, QStringLiteral("frameItem"));
+
+    emit fake.send_WBAuxRect_value(QPointF(20, 40), QRectF(10, 10, 200, 100), QSizeF(1920, 1080), 0);
+    auto *item = dynamic_cast<ResizableFrameItem *>(find_scene_item(scene, QStringLiteral("resizableFrameItem")));
+    QVERIFY(item);
+    QCOMPARE(item->pos(), QPointF(10, 20));
+    QCOMPARE(item->rect(), QRectF(5, 5, 100, 50));
+    QCOMPARE(item->zValue(), 1.0);
+
+    emit item->mouseReleaseSignal(0);
+    QCOMPARE(fake.calls("set_WBAuxRect_value"), 1);
+    QCOMPARE(fake.last_wb_pos, QPointF(30, 50));
+    QCOMPARE(fake.last_wb_rect, QRectF(10, 10, 200, 100));
+
+    // A second report replaces the rectangle; a rotation removes it.
+    emit fake.send_WBAuxRect_value(QPointF(0, 0), QRectF(0, 0, 100, 100), QSizeF(1920, 1080), 0);
+    int rectangles = 0;
+    for (QGraphicsItem *any : scene->items())
+        rectangles += any->data(0).toString() == QLatin1String("resizableFrameItem") ? 1 : 0;
+    QCOMPARE(rectangles, 1);
+    panel()->get_buttonRotateLeft()->click();
+    QCOMPARE(fake.calls("rotate_left"), 1);
+    QVERIFY(!find_scene_item(scene, QStringLiteral("resizableFrameItem")));
+    // A report for a camera the page does not show draws nothing.
+    emit fake.send_WBAuxRect_value(QPointF(0, 0), QRectF(0, 0, 100, 100), QSizeF(1920, 1080), 1);
+    QVERIFY(!find_scene_item(scene, QStringLiteral("resizableFrameItem")));
+    scene->clear();
+}
+
+void TestCameraPageControls::red_level_slider_opens_once()
+{
+    QSlider *slider = ui()->sliderRedFilterCamera;
+    const auto animations = [slider] { return slider->findChildren<QPropertyAnimation *>().size(); };
+    emit fake.send_red_filter_state(false);
+    QTRY_COMPARE(slider->maximumHeight(), 0);
+    QTRY_COMPARE(animations(), 0);
+
+    emit fake.send_red_filter_state(true);
+    QCOMPARE(animations(), 1);
+    QVERIFY(ui()->buttonCameraFilter_R->isChecked());
+    QTRY_COMPARE(slider->maximumHeight(), 85);
+    QTRY_COMPARE(animations(), 0);
+    emit fake.send_red_filter_state(true);
+    QCOMPARE(animations(), 0);
+    // Another filter turns the red one off and shuts the slider.
+    emit fake.send_green_filter_state(true);
+    QCOMPARE(animations(), 1);
+    QVERIFY(!ui()->buttonCameraFilter_R->isChecked());
+    QVERIFY(ui()->buttonCameraFilter_G->isChecked());
+    QTRY_COMPARE(slider->maximumHeight(), 0);
+    emit fake.send_green_filter_state(false);
+}
+
+void TestCameraPageControls::filter_and_freeze_buttons()
+{
+    ui()->sliderRedFilterCamera->setValue(700);
+    fake.forget_calls();
+    ui()->buttonCameraFilter_R->click();
+    QCOMPARE(fake.calls("setRedFilterValue"), 1);
+    QCOMPARE(fake.last_int, 700);
+    QCOMPARE(fake.calls("change_cam_red_filter_value"), 1);
+    ui()->buttonCameraFilter_B->click();
+    QCOMPARE(fake.calls("change_cam_blue_filter_value"), 1);
+    ui()->buttonCameraFilter_G->click();
+    ui()->buttonCameraFreeze->click();
+    QCOMPARE(fake.calls("change_cam_green_filter_value"), 1);
+    QCOMPARE(fake.calls("change_cam_is_freeze_value"), 1);
+
+    // Off the camera page the green filter and the freeze send nothing.
+    w->page_manager()->setCurrentPage(2);
+    fake.forget_calls();
+    ui()->buttonCameraFilter_G->click();
+    ui()->buttonCameraFreeze->click();
+    panel()->get_buttonGreenFilter()->click();
+    QCOMPARE(fake.total_calls(), 0);
+    w->page_manager()->setCurrentPage(0);
+    // The buttons show what the worker reports, not their own clicks.
+    emit fake.send_blue_filter_state(false);
+    emit fake.send_freeze_cam_state(false);
+    QVERIFY(!ui()->buttonCameraFilter_B->isChecked());
+}
+
+void TestCameraPageControls::zoom_enables_the_moves_by_kind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("moves_after_each_zoom_in");
+    QTest::addColumn<QList<int>>("moves_after_each_zoom_out");
+    // ToupTek: the first step above the whole sensor frees the moves.
+    QTest::newRow("kind 1") << int(camera_toupcam) << QList<int>{4, 4} << QList<int>{4, 0};
+    // Other kinds: the crop is tested before the step raises it.
+    QTest::newRow("kind 4") << int(camera_dm) << QList<int>{0, 4} << QList<int>{4, 0};
+    // The SG camera with its head's port open: every step frees them.
+    // Its head has no limits: zooming out locks only left and right.
+    QTest::newRow("kind 9") << int(camera_sg) << QList<int>{4, 4} << QList<int>{2, 2};
+}
+
+void TestCameraPageControls::zoom_enables_the_moves_by_kind()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<int>, moves_after_each_zoom_in);
+    QFETCH(QList<int>, moves_after_each_zoom_out);
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    fake.kind = camera_type(kind);
+    if (fake.kind == camera_sg)
+        w->camera_head()->open_port(pty.slave_path());
+    touptek_settings_struct whole = shown_record();
+    whole.roi_percent = 100;
+    emit fake.send_touptek_settings(whole);
+    w->camera_digital_zoom().reset();
+    for (QToolButton *b : moves())
+        b->setEnabled(false);
+    fake.forget_calls();
+
+    for (int expected : moves_after_each_zoom_in) {
+        zoom_in()->click();
+        QCOMPARE(enabled_moves(), expected);
+        QVERIFY(ui()->buttonCameraZoomOut->isEnabled());
+    }
+    QCOMPARE(fake.calls("cam_ROI_zoom_in"), 2);
+    QCOMPARE(w->camera_roi_percent(), 110);
+    const double crop = w->camera_digital_zoom().factor;
+    if (fake.kind == camera_sg) {
+        QCOMPARE(crop, 1.0);
+        QCOMPARE(wait_bytes(pty, 14), head_zoom_tele + head_zoom_tele);
+    } else {
+        QVERIFY(qAbs(crop - 1.04) < 1e-6);
+    }
+    for (int expected : moves_after_each_zoom_out) {
+        ui()->buttonCameraZoomOut->click();
+        QCOMPARE(enabled_moves(), expected);
+        QVERIFY(zoom_in()->isEnabled());
+    }
+    QCOMPARE(fake.calls("cam_ROI_zoom_out"), 2);
+    QCOMPARE(w->camera_roi_percent(), 100);
+    w->camera_head()->close_port();
+}
+
+void TestCameraPageControls::roi_mirror_stays_within_its_range()
+{
+    touptek_settings_struct whole = shown_record();
+    whole.roi_percent = 100;
+    emit fake.send_touptek_settings(whole);
+    for (int i = 0; i < 20; ++i)
+        wheel(120);
+    QCOMPARE(w->camera_roi_percent(), 175);
+    QCOMPARE(fake.calls("cam_ROI_zoom_in"), 20);
+    for (int i = 0; i < 20; ++i)
+        wheel(-120);
+    QCOMPARE(w->camera_roi_percent(), 100);
+    // Before any report the mirror is 0; a zoom-out step makes it 100.
+    whole.roi_percent = 0;
+    emit fake.send_touptek_settings(whole);
+    ui()->buttonCameraZoomOut->click();
+    QCOMPARE(w->camera_roi_percent(), 100);
+    w->camera_digital_zoom().reset();
+}
+
+void TestCameraPageControls::move_steps_by_kind()
+{
+    DigitalZoom &crop = w->camera_digital_zoom();
+    crop.reset();
+    for (QToolButton *b : moves())
+        b->setEnabled(true);
+    ui()->buttonCameraMoveLeft->click();
+    ui()->buttonCameraMoveDown->click();
+    QCOMPARE(crop.dx, -10.0);
+    QCOMPARE(crop.dy, 10.0);
+    QCOMPARE(fake.calls("cam_ROI_move_left"), 1);
+    QCOMPARE(fake.calls("cam_ROI_move_down"), 1);
+    // The step shows its button pressed for a moment, from any road.
+    QVERIFY(ui()->buttonCameraMoveDown->isDown());
+    QTRY_VERIFY(!ui()->buttonCameraMoveDown->isDown());
+
+    // A disabled button does nothing, from the hot keys either.
+    ui()->buttonCameraMoveRight->setEnabled(false);
+    QMetaObject::invokeMethod(w.get(), "on_buttonCameraMoveRight_clicked", Qt::DirectConnection);
+    QCOMPARE(fake.calls("cam_ROI_move_right"), 0);
+    QCOMPARE(crop.dx, -10.0);
+
+    // The SG camera: left and right only ask the worker, the crop stays.
+    fake.kind = camera_sg;
+    ui()->buttonCameraMoveRight->setEnabled(true);
+    ui()->buttonCameraMoveRight->click();
+    QCOMPARE(fake.calls("cam_ROI_move_right"), 1);
+    QCOMPARE(crop.dx, -10.0);
+    // A new kind starts from the whole frame.
+    emit w->send_cam_type_value(camera_dm);
+    QCOMPARE(crop.dx, 0.0);
+    QCOMPARE(crop.factor, 1.0);
+}
+
+void TestCameraPageControls::limits_lock_buttons_except_the_heads()
+{
+    const QList<QToolButton *> four{zoom_in(), ui()->buttonCameraZoomOut, ui()->buttonCameraMoveUp,
+                                    ui()->buttonCameraMoveDown};
+    const auto all_limits = [this] {
+        emit fake.cam_ROI_zoom_in_limit_met();
+        emit fake.cam_ROI_zoom_out_limit_met();
+        emit fake.cam_ROI_move_up_limit_met();
+        emit fake.cam_ROI_move_down_limit_met();
+        emit fake.cam_ROI_move_left_limit_met();
+        emit fake.cam_ROI_move_right_limit_met();
+    };
+    for (camera_type kind : {camera_toupcam, camera_sg}) {
+        fake.kind = kind;
+        for (QToolButton *b : four + moves())
+            b->setEnabled(true);
+        all_limits();
+        for (QToolButton *b : four)
+            QCOMPARE(b->isEnabled(), kind == camera_sg);
+        QVERIFY(!ui()->buttonCameraMoveLeft->isEnabled());
+        QVERIFY(!ui()->buttonCameraMoveRight->isEnabled());
+    }
+    zoom_in()->setEnabled(true);
+    ui()->buttonCameraZoomOut->setEnabled(true);
+}
+
+void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
+{
+    QTimer *hold = w->hold_repeat_timer();
+    QCOMPARE(hold->interval(), 150);
+    zoom_in()->setEnabled(true);
+    emit zoom_in()->pressed();
+    QVERIFY(hold->isActive());
+    QCOMPARE(w->held_action(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(fake.calls("cam_ROI_zoom_in"), 3, 2000);
+    QVERIFY(clock.elapsed() >= 3 * 150 - 30);
+    emit zoom_in()->released();
+    QVERIFY(!hold->isActive());
+    const int steps = fake.calls("cam_ROI_zoom_in");
+    QTest::qWait(400);
+    QCOMPARE(fake.calls("cam_ROI_zoom_in"), steps);
+
+    // Held on another page, the camera's button does not repeat.
+    w->page_manager()->setCurrentPage(2);
+    for (QToolButton *b : moves())
+        b->setEnabled(true);
+    emit ui()->buttonCameraMoveUp->pressed();
+    QCOMPARE(w->held_action(), 3);
+    QTest::qWait(400);
+    emit ui()->buttonCameraMoveUp->released();
+    QCOMPARE(fake.calls("cam_ROI_move_up"), 0);
+    w->page_manager()->setCurrentPage(0);
+    w->camera_digital_zoom().reset();
+}
+
+void TestCameraPageControls::sg_head_stops_after_release_and_wheel()
+{
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    fake.kind = camera_sg;
+    w->camera_head()->open_port(pty.slave_path());
+    QVERIFY(w->camera_head()->is_port_open());
+    zoom_in()->setEnabled(true);
+
+    // A click: zoom tele at once, the stop 222 ms after the release.
+    QTest::mouseClick(zoom_in(), Qt::LeftButton);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(wait_bytes(pty, 7), head_zoom_tele);
+    QCOMPARE(wait_bytes(pty, 7, 1500), head_stop);
+    QVERIFY2(qAbs(clock.elapsed() - 222) <= 60, qPrintable(QString::number(clock.elapsed())));
+
+    // A wheel step: one zoom command and one stop 555 ms later.
+    wheel(120);
+    clock.restart();
+    QCOMPARE(wait_bytes(pty, 7), head_zoom_tele);
+    QCOMPARE(wait_bytes(pty, 7, 1500), head_stop);
+    QVERIFY2(qAbs(clock.elapsed() - 555) <= 60, qPrintable(QString::number(clock.elapsed())));
+
+    // A closed head stays silent.
+    w->camera_head()->close_port();
+    wheel(120);
+    QTest::qWait(700);
+    QVERIFY(pty.read_available().isEmpty());
+    w->camera_digital_zoom().reset();
+}
+
+void TestCameraPageControls::arrows_move_the_crop_only_on_the_camera_page()
+{
+    DigitalZoom &crop = w->camera_digital_zoom();
+    crop.reset();
+    for (QToolButton *b : moves())
+        b->setEnabled(true);
+    const auto press_right = [this] {
+        QShortcut *right = nullptr;
+        for (QShortcut *s : w->findChildren<QShortcut *>())
+            if (s->key() == QKeySequence(Qt::Key_Right))
+                right = s;
+        QVERIFY(right);
+        emit right->activated();
+    };
+    w->page_manager()->setCurrentPage(1);
+    press_right();
+    QCOMPARE(crop.dx, 0.0);
+    QCOMPARE(fake.calls("cam_ROI_move_right"), 0);
+    w->page_manager()->setCurrentPage(0);
+    press_right();
+    QCOMPARE(crop.dx, 10.0);
+    crop.reset();
+}
+
+void TestCameraPageControls::profile_buttons_ask_first()
+{
+    QStringList asked;
+    const auto answer = [&asked](const QString &file) {
+        return [&asked, file](const QString &caption, const QString &dir, const QString &filter) {
+            asked << caption + QLatin1Char('|') + dir + QLatin1Char('|') + filter;
+            return file;
+        };
+    };
+    w->choose_save_file = answer(QString());
+    w->choose_open_file = answer(QString());
+    panel()->get_buttonProfileSave()->click();
+    panel()->get_buttonProfileOpen()->click();
+    QCOMPARE(fake.total_calls(), 0);
+    QCOMPARE(asked, (QStringList{"Сохранение профиля камеры|camprofiles/|*.tci", "Загрузка профиля камеры|camprofiles/|*.tci"}));
+    w->choose_save_file = answer(QStringLiteral("/tmp/a.tci"));
+    w->choose_open_file = answer(QStringLiteral("/tmp/a.tci"));
+    panel()->get_buttonProfileSave()->click();
+    panel()->get_buttonProfileOpen()->click();
+    QCOMPARE(fake.calls("save_touptek_cam_profile"), 1);
+    QCOMPARE(fake.calls("open_touptek_cam_profile"), 1);
+    // The defaults: the profile, the first photo size, the last video size.
+    emit fake.send_cam_resolutions_list({QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}, 1, 1);
+    panel()->get_buttonProfileByDefault()->click();
+    QCOMPARE(fake.calls("open_touptek_cam_profile"), 2);
+    QCOMPARE(panel()->get_comboBoxPhotoResolution()->currentIndex(), 0);
+    QCOMPARE(panel()->get_comboBoxVideoResolution()->currentIndex(), 2);
+    w->choose_open_file = [](const QString &, const QString &, const QString &) { return QString(); };
+    w->choose_save_file = [](const QString &, const QString &, const QString &) { return QString(); };
+}
+
+void TestCameraPageControls::rebinding_the_snapshot_key()
+{
+    keyboard_settings *dialog = w->shortcut_dialog();
+    key_combinations *table = const_cast<key_combinations *>(dialog->table());
+    int snap = -1;
+    for (int i = 0; i < key_combinations_count; ++i)
+        if (table[i].ini_key == QLatin1String("snap_kc"))
+            snap = i;
+    QVERIFY(snap >= 0);
+    QShortcut *shortcut = w->command_shortcut(QStringLiteral("snap_kc"));
+    QVERIFY(shortcut);
+    QCOMPARE(shortcut->key(), QKeySequence(Qt::Key_F2));
+    QAction *voice = w->voice_command_action(QStringLiteral("snap_kc"));
+    QVERIFY(voice);
+    QCOMPARE(voice->text(), QStringLiteral("Фото"));
+    const int shortcuts = w->findChildren<QShortcut *>().size();
+    const int programmed = pedal.opened;
+
+    table[snap].sequence = QStringLiteral("F6");
+    dialog->send_key_combinations();
+    QCOMPARE(w->command_shortcut(QStringLiteral("snap_kc")), shortcut);
+    QCOMPARE(shortcut->key(), QKeySequence(Qt::Key_F6));
+    QCOMPARE(w->findChildren<QShortcut *>().size(), shortcuts);
+    int on_f6 = 0;
+    for (QShortcut *s : w->findChildren<QShortcut *>())
+        on_f6 += s->key() == QKeySequence(Qt::Key_F6) ? 1 : 0;
+    QCOMPARE(on_f6, 1);
+    QVERIFY(w->voice_command_action(QStringLiteral("snap_kc")) != voice);
+    QCOMPARE(pedal.opened, programmed + 1);
+    // Spoken, the snapshot clicks the page's button.
+    QSignalSpy clicked(ui()->buttonCameraSnap, &QAbstractButton::clicked);
+    w->voice_command_action(QStringLiteral("snap_kc"))->trigger();
+    QTRY_COMPARE(clicked.count(), 1);
+    table[snap].sequence = QStringLiteral("F2");
+    dialog->send_key_combinations();
+}
+
+void TestCameraPageControls::camera_keys_reach_their_buttons_data()
+{
+    QTest::addColumn<QString>("ini_key");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("freeze") << "freeze_kc" << "page:buttonCameraFreeze";
+    QTest::newRow("snapshot") << "snap_kc" << "page:buttonCameraSnap";
+    QTest::newRow("series") << "snap_serie_kc" << "page:buttonStartSnapSeries";
+    QTest::newRow("video") << "video_kc" << "page:buttonVideoGrab";
+    QTest::newRow("white balance") << "bw_autobalance_kc" << "panel:buttonAutoWhiteBalance";
+    QTest::newRow("rotate") << "turn_camerastring_kc" << "panel:buttonRotateRight";
+    QTest::newRow("reflect") << "reflect_camerastring_kc" << "";
+    QTest::newRow("open profile") << "open_camerastring_profile_kc" << "panel:buttonProfileOpen";
+    QTest::newRow("save profile") << "save_camerastring_profile_kc" << "panel:buttonProfileSave";
+    QTest::newRow("patient screen") << "patient_screen_kc" << "panel:buttonScreen";
+}
+
+void TestCameraPageControls::camera_keys_reach_their_buttons()
+{
+    QFETCH(QString, ini_key);
+    QFETCH(QString, button);
+    QShortcut *shortcut = w->command_shortcut(ini_key);
+    QVERIFY(shortcut);
+    QCOMPARE(shortcut->parent(), w.get());
+    QCOMPARE(shortcut->context(), Qt::WindowShortcut);
+    if (button.isEmpty()) {
+        // Reflect toggles the horizontal flip, whose box sends it.
+        QCheckBox *flip = panel()->get_checkBoxFlipHorizontal();
+        const bool before = flip->isChecked();
+        emit shortcut->activated();
+        QCOMPARE(flip->isChecked(), !before);
+        QCOMPARE(fake.calls("set_touptek_horizontal_flip"), 1);
+        emit shortcut->activated();
+        QCOMPARE(flip->isChecked(), before);
+        return;
+    }
+    const QString name = button.section(QLatin1Char(':'), 1);
+    // The panel has twins of some page buttons under the same names.
+    const bool on_page = button.startsWith(QLatin1String("page"));
+    QAbstractButton *target = nullptr;
+    for (QAbstractButton *candidate : w->findChildren<QAbstractButton *>(name))
+        if (panel()->isAncestorOf(candidate) != on_page)
+            target = candidate;
+    QVERIFY(target);
+    // The white-balance controls are enabled outside the RGB gain mode.
+    panel()->get_contentWhiteBalance()->setEnabled(true);
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    emit shortcut->activated();
+    QTRY_COMPARE(clicked.count(), 1);
+    // Undo what the click started.
+    if (ini_key == QLatin1String("video_kc") && w->is_recording())
+        ui()->buttonVideoGrab->click();
+    if (ini_key == QLatin1String("patient_screen_kc") && w->is_patient_screen_on())
+        panel()->get_buttonScreen()->click();
+    if (ini_key == QLatin1String("snap_serie_kc"))
+        emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    // A disabled button ignores its key.
+    if (ini_key == QLatin1String("snap_kc")) {
+        ui()->buttonCameraSnap->setEnabled(false);
+        emit shortcut->activated();
+        QTest::qWait(200);
+        QCOMPARE(clicked.count(), 1);
+        ui()->buttonCameraSnap->setEnabled(true);
+    }
+}
+
+void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
+{
+    FakeLightController controller;
+    QVERIFY(controller.ok());
+    CustomDevice &device = w->light_device();
+    QCOMPARE(w->light_send_timer().interval(), 100);
+    QVERIFY(w->light_send_timer().isActive());
+    slider_camera *p = panel();
+    int scans = 0;
+    const QString port = controller.port_path();
+    device.setPortLister([port, &scans] {
+        ++scans;
+        serial_port_entry entry;
+        entry.name = port;
+        entry.vendor = 0x045B;
+        entry.product = 0;
+        return QList<serial_port_entry>{entry};
+    });
+    device.RefreshCOM();
+    QVERIFY(p->get_checkBoxMainLightConnected()->isChecked());
+    QVERIFY(p->get_buttonMainLightOn()->isEnabled());
+    QVERIFY(p->get_sliderTotalMainBrightness()->isEnabled());
+    QVERIFY(!p->get_buttonAdditionLightOn()->isEnabled());
+
+    // Total 99 at balance 50: left 25, right 74 on the panel and as PWM.
+    p->get_sliderBrightBalance()->setValue(50);
+    QTRY_COMPARE(pwm_frames(controller.frames).size(), 2);
+    controller.frames.clear();
+    p->get_sliderTotalMainBrightness()->setValue(99);
+    QCOMPARE(p->get_sliderMainLeftLight()->value(), 25);
+    QCOMPARE(p->get_sliderMainRightLight()->value(), 74);
+    // The display set the balance and level sliders without their handlers:
+    // one left and one right value went out.
+    QTRY_COMPARE(pwm_frames(controller.frames).size(), 2);
+    QCOMPARE(pwm_frames(controller.frames), (QList<QByteArray>{pwm_frame(1, 25), pwm_frame(0, 74)}));
+
+    // A right press on the balance centres it: 49 and 49, total kept.
+    controller.frames.clear();
+    emit p->make_center_balance(0);
+    QCOMPARE(p->get_sliderBrightBalance()->value(), 0);
+    QCOMPARE(p->get_sliderTotalMainBrightness()->value(), 99);
+    QTRY_COMPARE(pwm_frames(controller.frames).size(), 2);
+    QCOMPARE(pwm_frames(controller.frames), (QList<QByteArray>{pwm_frame(1, 49), pwm_frame(0, 49)}));
+
+    // The additional light waits for the main lights.
+    controller.frames.clear();
+    p->get_buttonAdditionLightOn()->setEnabled(true);
+    p->get_buttonAdditionLightOn()->click();
+    QTest::qWait(300);
+    QVERIFY(controller.frames.isEmpty());
+    p->get_buttonMainLightOn()->click();
+    QVERIFY(w->are_main_lights_on());
+    QVERIFY(p->get_buttonAdditionLightOff()->isEnabled());
+    QTRY_VERIFY(controller.frames.contains(output_frame(0, true)));
+    QVERIFY(controller.frames.contains(output_frame(2, true)));
+    QVERIFY(controller.frames.contains(output_frame(3, true)));
+    p->get_buttonMainLightOff()->click();
+    QTRY_VERIFY(controller.frames.contains(output_frame(0, false)));
+    QVERIFY(!p->get_buttonAdditionLightOn()->isEnabled());
+
+    // A lost controller blanks the display and asks for a new scan.
+    const int scans_before = scans;
+    emit device.comportMessage(QStringLiteral("3 times read timeout"));
+    QVERIFY(scans > scans_before);
+    device.setPortLister([&scans] {
+        ++scans;
+        return QList<serial_port_entry>();
+    });
+    emit device.comportMessage(QStringLiteral("read timeout"));
+    QVERIFY(!p->get_checkBoxMainLightConnected()->isChecked());
+    QVERIFY(!p->get_buttonMainLightOn()->isEnabled());
+    QVERIFY(!p->get_sliderBrightBalance()->isEnabled());
+    QVERIFY(!p->get_sliderTotalMainBrightness()->isEnabled());
+    device.setPortLister([] { return QList<serial_port_entry>(); });
+}
+
+QTEST_MAIN(TestCameraPageControls)
+#include "test_camera_page_controls.moc"

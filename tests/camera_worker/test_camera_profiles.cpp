@@ -1,0 +1,393 @@
+// The camera profile file: its defaults, groups and keys, what is written
+// when, and how what is read reaches the cameras, against the simulators.
+
+#include "camera_controls_support.h"
+
+#include <QElapsedTimer>
+
+using namespace camera_controls_support;
+
+namespace {
+
+QStringList keys_of(const QString &group)
+{
+    QSettings file(profile_path(), QSettings::IniFormat);
+    file.beginGroup(group);
+    QStringList keys = file.childKeys();
+    keys.sort();
+    return keys;
+}
+
+const QStringList settings_keys = {
+    "Auto_Exposition", "Brightness", "Contrast", "Expo_time", "Flip_Horizontal", "Flip_Vertical", "Gain", "Gamma",
+    "HUE", "Max_auto_expo_time", "Max_auto_gain", "Min_auto_expo_time", "Min_auto_gain", "ROI_percent", "Rotate",
+    "Saturation", "WB_TINT", "WB_Temp", "WB_rect_bottom", "WB_rect_left", "WB_rect_right", "WB_rect_top", "gain_B",
+    "gain_G", "gain_R", "is_RGB_gain_mode"};
+
+QStringList prefixed(const QString &prefix, QStringList keys)
+{
+    for (QString &key : keys)
+        key.prepend(prefix);
+    return keys;
+}
+
+QStringList sorted(QStringList keys)
+{
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+class test_camera_profiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { start_clean(); }
+
+    void toupcam_defaults_without_a_file_and_the_keys_written()
+    {
+        {
+            auto f = live_camera(camera_toupcam);
+            const touptek_settings_struct s = settings_of(*f);
+            QVERIFY(s.auto_expo);
+            QCOMPARE(s.min_auto_expo_time, 4000u);
+            QCOMPARE(s.max_auto_expo_time, 40000u);
+            QCOMPARE(s.min_auto_gain, ushort(0));
+            QCOMPARE(s.max_auto_gain, ushort(2000));
+            QCOMPARE(s.expo_time, 14000u);
+            QCOMPARE(s.gain, ushort(100));
+            QCOMPARE(s.wb_temp, 5600);
+            QCOMPARE(s.wb_tint, 1000);
+            QCOMPARE(s.gamma, 100);
+            QCOMPARE(s.saturation, 128);
+            QCOMPARE(s.rotate, 0);
+            QCOMPARE(s.roi_percent, 100);
+            QVERIFY(!s.rgb_gain_mode);
+            QCOMPARE(s.wb_rect_left, -1);
+            QVERIFY(f->reports->log.contains("list(3,2,0)"));
+            // The camera got them: whole sensor, auto exposure with the limits.
+            QCOMPARE(last_args(toupcam_sim::call_log(), "Toupcam_put_Roi"), (std::vector<long long>{0, 0, 160, 120}));
+            QCOMPARE(last_args(toupcam_sim::call_log(), "Toupcam_put_MaxAutoExpoTimeAGain"),
+                     (std::vector<long long>{40000, 2000}));
+            QCOMPARE(last_args(toupcam_sim::call_log(), "Toupcam_put_TempTint"), (std::vector<long long>{5600, 1000}));
+        }
+        // Released at the end: the group holds exactly these keys.
+        QCOMPARE(keys_of("Touptek_settings"),
+                 sorted(settings_keys + QStringList{"photo_resolution_index_touptek", "video_resolution_index_touptek"}));
+        QCOMPARE(profile_value("Touptek_settings/Expo_time").toInt(), 14000);
+        QCOMPARE(profile_value("Touptek_settings/Auto_Exposition").toString(), QStringLiteral("true"));
+    }
+
+    void uvcsam_defaults_without_a_file_and_the_keys_written_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<uint>("max_auto_expo_time");
+        QTest::newRow("UVCSAM: fixed limits") << int(camera_uvcsam) << "uvcsam_" << "UVCSAM_settings" << 2000000u;
+        QTest::newRow("SCMCAM: the defaults") << int(camera_scmcam) << "scmcam_" << "SCMCAM_settings" << 208u;
+    }
+
+    void uvcsam_defaults_without_a_file_and_the_keys_written()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, prefix);
+        QFETCH(QString, group);
+        QFETCH(uint, max_auto_expo_time);
+        {
+            auto f = live_camera(camera_type(kind));
+            const touptek_settings_struct s = settings_of(*f);
+            QVERIFY(s.auto_expo);
+            QCOMPARE(s.max_auto_expo_time, max_auto_expo_time);
+            QCOMPARE(s.expo_time, 48u);
+            QCOMPARE(s.gain, ushort(100));
+            QCOMPARE(s.gamma, 100);
+            QCOMPARE(s.saturation, 128);
+            QCOMPARE(s.gain_r, 128);
+            QCOMPARE(s.gain_g, 64);
+            QCOMPARE(s.gain_b, 128);
+            QVERIFY(f->reports->log.contains("list(3,2,0)"));
+        }
+        QCOMPARE(keys_of(group), sorted(prefixed(prefix, settings_keys + QStringList{"photo_resolution_ind",
+                                                                                     "video_resolution_ind"})));
+    }
+
+    void toupcam_round_trip_through_the_file()
+    {
+        write_profile({{"Touptek_settings/video_resolution_index_touptek", 0}});
+        touptek_settings_struct saved;
+        {
+            auto f = live_camera(camera_toupcam);
+            f->run([](camera *w) {
+                w->set_WBAuxRect_value(QPointF(100, 80), QRectF(0, 0, 64, 48));
+                w->set_touptek_auto_expo(false);
+                w->set_touptek_expo_value(21000);
+                w->set_touptek_expo_gain(310);
+                w->set_touptek_color_temp(6100);
+                w->set_touptek_color_tint(950);
+                w->set_touptek_bright_value(-5);
+                w->set_touptek_contrast_value(10);
+                w->set_touptek_gamma_value(120);
+                w->set_touptek_saturation_value(100);
+                w->set_touptek_hue_value(3);
+                w->set_touptek_horizontal_flip(true);
+                w->rotate_left();
+                w->cam_ROI_zoom_in();
+                w->cam_ROI_zoom_in();
+                w->save_touptek_cam_profile();
+            });
+            saved = settings_of(*f);
+        }
+        auto f = live_camera(camera_toupcam);
+        const touptek_settings_struct s = settings_of(*f);
+        QCOMPARE(s.auto_expo, false);
+        QCOMPARE(s.expo_time, 21000u);
+        QCOMPARE(s.gain, ushort(310));
+        QCOMPARE(s.wb_temp, 6100);
+        QCOMPARE(s.wb_tint, 950);
+        QCOMPARE(s.brightness, -5);
+        QCOMPARE(s.contrast, 10);
+        QCOMPARE(s.gamma, 120);
+        QCOMPARE(s.saturation, 100);
+        QCOMPARE(s.hue, 3);
+        QCOMPARE(s.horizontal_flip, true);
+        QCOMPARE(s.rotate, 90);
+        QCOMPARE(s.roi_percent, 110);
+        QCOMPARE(saved.wb_rect_left, 100);
+        QCOMPARE(s.wb_rect_left, 100);
+        QCOMPARE(s.wb_rect_bottom, 128);
+        // ... and they reached the camera.
+        QCOMPARE(toupcam_sim::property(toupcam_id, "ExpoTime"), 21000LL);
+        QCOMPARE(toupcam_sim::property(toupcam_id, "Option24"), 90LL);
+        QCOMPARE(toupcam_sim::property(toupcam_id, "HFlip"), 1LL);
+        QCOMPARE(last_args(toupcam_sim::call_log(), "Toupcam_put_Roi"), (std::vector<long long>{32, 24, 576, 432}));
+    }
+
+    void uvcsam_round_trip_through_the_file()
+    {
+        {
+            auto f = live_camera(camera_uvcsam);
+            f->run([](camera *w) {
+                w->set_touptek_auto_expo(false);
+                w->set_touptek_expo_value(30000);
+                w->set_touptek_bright_value(12);
+                w->set_touptek_vertical_flip(true);
+                w->set_touptek_gain_red(77);
+                w->set_touptek_rgb_gain_mode(true);
+            });
+        }
+        QCOMPARE(profile_value("UVCSAM_settings/uvcsam_Expo_time").toInt(), 30000);
+        auto f = live_camera(camera_uvcsam);
+        f->run([](camera *w) { w->open_uvcsam_profile(); });
+        const touptek_settings_struct s = settings_of(*f);
+        QVERIFY(!s.auto_expo);
+        QCOMPARE(s.expo_time, 30000u);
+        QCOMPARE(s.brightness, 12);
+        QVERIFY(s.vertical_flip);
+        QVERIFY(s.rgb_gain_mode);
+        QCOMPARE(s.gain_r, 77);
+        QCOMPARE(uvcsam_sim::property(uvcsam_id, UVCSAM_EXPOTIME), 30000LL);
+        QCOMPARE(uvcsam_sim::property(uvcsam_id, UVCSAM_WBRED), 77LL);
+        QCOMPARE(uvcsam_sim::property(uvcsam_id, UVCSAM_WBMODE), 0LL);
+    }
+
+    void profile_values_are_held_to_the_setters_ranges_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<long long>("read");
+        QTest::newRow("zoom between steps") << int(camera_toupcam) << "ROI_percent" << QVariant(163) << "roi" << 160LL;
+        QTest::newRow("zoom beyond 175") << int(camera_toupcam) << "ROI_percent" << QVariant(400) << "roi" << 175LL;
+        QTest::newRow("zoom below 100") << int(camera_toupcam) << "ROI_percent" << QVariant(-20) << "roi" << 100LL;
+        QTest::newRow("rotation not a quarter turn") << int(camera_toupcam) << "Rotate" << QVariant(45) << "rotate" << 0LL;
+        QTest::newRow("rotation beyond a turn") << int(camera_toupcam) << "Rotate" << QVariant(450) << "rotate" << 0LL;
+        QTest::newRow("rotation 270 kept") << int(camera_toupcam) << "Rotate" << QVariant(270) << "rotate" << 270LL;
+        QTest::newRow("ToupTek time above") << int(camera_toupcam) << "Expo_time" << QVariant(999999) << "time" << 360000LL;
+        QTest::newRow("ToupTek time negative") << int(camera_toupcam) << "Expo_time" << QVariant(-1) << "time" << 2LL;
+        QTest::newRow("ToupTek gain below") << int(camera_toupcam) << "Gain" << QVariant(1) << "gain" << 20LL;
+        QTest::newRow("ToupTek gain beyond 16 bits") << int(camera_toupcam) << "Gain" << QVariant(70000) << "gain" << 5000LL;
+        QTest::newRow("UVCSAM time below") << int(camera_uvcsam) << "Expo_time" << QVariant(50) << "time" << 100LL;
+        QTest::newRow("SCMCAM gain above") << int(camera_scmcam) << "Gain" << QVariant(9000) << "gain" << 5000LL;
+    }
+
+    void profile_values_are_held_to_the_setters_ranges()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, field);
+        QFETCH(long long, read);
+        const QString prefix = kind == camera_toupcam  ? "Touptek_settings/"
+                               : kind == camera_uvcsam ? "UVCSAM_settings/uvcsam_"
+                                                       : "SCMCAM_settings/scmcam_";
+        write_profile({{prefix + key, stored}, {prefix + "Auto_Exposition", false}});
+        auto f = live_camera(camera_type(kind));
+        const touptek_settings_struct s = settings_of(*f);
+        const long long value = field == "roi"      ? s.roi_percent
+                                : field == "rotate" ? s.rotate
+                                : field == "time"   ? (long long)s.expo_time
+                                                    : (long long)s.gain;
+        QCOMPARE(value, read);
+        if (kind != camera_toupcam)
+            return;
+        // What reached the camera is inside its range too.
+        if (field == "rotate")
+            QCOMPARE(toupcam_sim::property(toupcam_id, "Option24", -1), read);
+        if (field == "time")
+            QCOMPARE(toupcam_sim::property(toupcam_id, "ExpoTime", -1), read);
+        if (field == "gain")
+            QCOMPARE(toupcam_sim::property(toupcam_id, "ExpoAGain", -1), read);
+    }
+
+    void changed_white_balance_mode_in_the_file_loses_nothing()
+    {
+        auto f = live_camera(camera_toupcam);
+        const int states = f->reports->count_of("state(");
+        const int openings = toupcam_sim::call_log().count("Toupcam_Open");
+        const QMap<QString, QVariant> profile = {{"Touptek_settings/is_RGB_gain_mode", true},
+                                                 {"Touptek_settings/gain_R", 40},
+                                                 {"Touptek_settings/gain_G", 50},
+                                                 {"Touptek_settings/gain_B", 60},
+                                                 {"Touptek_settings/WB_rect_left", 100},
+                                                 {"Touptek_settings/WB_rect_top", 80},
+                                                 {"Touptek_settings/WB_rect_right", 164},
+                                                 {"Touptek_settings/WB_rect_bottom", 128},
+                                                 {"Touptek_settings/ROI_percent", 120},
+                                                 {"Touptek_settings/Saturation", 77},
+                                                 {"Touptek_settings/Brightness", 9}};
+        write_profile(profile);
+        f->run([](camera *w) { w->open_touptek_cam_profile(); });
+        // Opened once more, with the at sign of the gain mode, and quietly.
+        QStringList opened;
+        for (const camera_sim::sim_call &c : toupcam_sim::call_log().calls()) {
+            if (c.name == "Toupcam_Open")
+                opened << QString::fromStdString(c.text);
+        }
+        QCOMPARE(opened.size(), openings + 1);
+        QCOMPARE(opened.last(), QStringLiteral("@tp-c"));
+        QTest::qWait(50);
+        QCOMPARE(f->reports->count_of("state("), states);
+        QVERIFY(f->worker->isConnected());
+        // The release saved the whole record over the file: nothing of it is lost.
+        for (auto it = profile.begin(); it != profile.end(); ++it)
+            QCOMPARE(profile_value(it.key()).toString(), it.value().toString());
+        const touptek_settings_struct s = settings_of(*f);
+        QVERIFY(s.rgb_gain_mode);
+        QCOMPARE(s.gain_r, 40);
+        QCOMPARE(s.roi_percent, 120);
+        QCOMPARE(s.saturation, 77);
+        QCOMPARE(s.wb_rect_right, 164);
+        QCOMPARE(last_args(toupcam_sim::call_log(), "Toupcam_put_WhiteBalanceGain"), (std::vector<long long>{40, 50, 60}));
+        QCOMPARE(toupcam_sim::property(toupcam_id, "Saturation"), 77LL);
+        QCOMPARE(toupcam_sim::property(toupcam_id, "Brightness"), 9LL);
+    }
+
+    void negative_indexes_never_reach_the_file()
+    {
+        auto f = live_camera(camera_toupcam);
+        // An emptied snapshot list on the page sends -1.
+        f->run([](camera *w) { w->set_snap_resolution(-1); });
+        toupcam_sim::unplug(toupcam_id);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->worker->isConnected(), 5000);
+        QCOMPARE(profile_value("Touptek_settings/photo_resolution_index_touptek").toInt(), 0);
+        QCOMPARE(profile_value("Touptek_settings/video_resolution_index_touptek").toInt(), 2);
+    }
+
+    void indexes_are_saved_under_the_released_cameras_kind()
+    {
+        auto f = live_camera(camera_toupcam);
+        f->run([](camera *w) {
+            w->set_frame_resolution(1);
+            w->set_snap_resolution(0);
+        });
+        // A change of kind lets the ToupTek camera go (maybe once the gate reopens).
+        f->choose(camera_hdmi);
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->log.contains("kind(8)"), 5000);
+        QTRY_VERIFY(!f->worker->isConnected());
+        QCOMPARE(profile_value("Touptek_settings/video_resolution_index_touptek").toInt(), 1);
+        QCOMPARE(profile_value("Touptek_settings/photo_resolution_index_touptek").toInt(), 0);
+        QVERIFY(!profile_value("cam_settings/video_resolution_index_hdmi").isValid());
+        QVERIFY(!profile_value("cam_settings/photo_resolution_index_hdmi").isValid());
+    }
+
+    void uvcsam_profile_is_read_again_after_the_opening()
+    {
+        write_profile({{"UVCSAM_settings/uvcsam_Brightness", 21}, {"UVCSAM_settings/uvcsam_Saturation", 90}});
+        camera::timer_intervals intervals = fast_intervals();
+        intervals.profile_reread = 300;
+        auto f = live_camera(camera_uvcsam, 640, 480, intervals);
+        QElapsedTimer since_opening;
+        since_opening.start();
+        // The first reading came before the camera was open: nothing reached it.
+        QVERIFY(!uvcsam_put_seen(UVCSAM_BRIGHTNESS, 21));
+        QTRY_VERIFY_WITH_TIMEOUT(uvcsam_put_seen(UVCSAM_BRIGHTNESS, 21), 5000);
+        QVERIFY(uvcsam_put_seen(UVCSAM_SATURATION, 90));
+        QVERIFY2(since_opening.elapsed() >= 200, qPrintable(QString::number(since_opening.elapsed())));
+    }
+
+    void uvcsam_profile_reread_real_interval()
+    {
+        write_profile({{"SCMCAM_settings/scmcam_Brightness", 21}});
+        camera::timer_intervals intervals = fast_intervals();
+        intervals.profile_reread = camera::timer_intervals().profile_reread;
+        QCOMPARE(intervals.profile_reread, 2000);
+        auto f = live_camera(camera_scmcam, 640, 480, intervals);
+        QElapsedTimer since_opening;
+        since_opening.start();
+        QTRY_VERIFY_WITH_TIMEOUT(uvcsam_put_seen(UVCSAM_BRIGHTNESS, 21), 6000);
+        QVERIFY2(since_opening.elapsed() >= 1700, qPrintable(QString::number(since_opening.elapsed())));
+    }
+
+    void uvcsam_profile_indexes_stored_by_hand()
+    {
+        write_profile({{"UVCSAM_settings/uvcsam_video_resolution_ind", 4},
+                       {"UVCSAM_settings/uvcsam_photo_resolution_ind", 2}});
+        auto spec = uvcsam_sim::make_device(u"UCMOS05100KPA", u"uvc-5", 1280, 960, camera_sim::pixel_layout::rgba);
+        spec.resolutions = {{1280, 960}, {1024, 768}, {800, 600}, {640, 480}, {320, 240}};
+        uvcsam_sim::add_device(spec);
+        {
+            camera_worker_fixture f;
+            f.choose(camera_uvcsam);
+            QTRY_VERIFY_WITH_TIMEOUT(f.reports->log.contains("list(5,4,2)"), 5000);
+        }
+        QCOMPARE(profile_value("UVCSAM_settings/uvcsam_video_resolution_ind").toInt(), 4);
+        QCOMPARE(profile_value("UVCSAM_settings/uvcsam_photo_resolution_ind").toInt(), 4);
+    }
+
+    void profile_saves_manual_values_and_opens_for_any_kind()
+    {
+        auto f = live_camera(camera_toupcam);
+        QVERIFY(call<bool>(*f, [](camera *w) {
+            w->set_touptek_auto_expo(false);
+            w->set_touptek_expo_value(20000);
+            w->set_touptek_expo_gain(300);
+            w->set_touptek_auto_expo(true);
+            w->set_touptek_bright_value(-12);
+            w->save_touptek_cam_profile();
+            return true;
+        }));
+        QCOMPARE(profile_value("Touptek_settings/Auto_Exposition").toBool(), true);
+        QCOMPARE(profile_value("Touptek_settings/Expo_time").toInt(), 20000);
+        QCOMPARE(profile_value("Touptek_settings/Gain").toInt(), 300);
+        QCOMPARE(profile_value("Touptek_settings/Brightness").toInt(), -12);
+        f->end();
+
+        // On an OpenCV kind the profile is read and reported; nothing reaches a camera.
+        write_profile({{"Touptek_settings/Saturation", 77}});
+        camera_worker_fixture other;
+        other.run([](camera *w) {
+            w->set_cam_type_value(camera_hdmi);
+            w->open_touptek_cam_profile();
+        });
+        QTRY_VERIFY(other.reports->log.contains("settings"));
+        QCOMPARE(other.reports->settings.saturation, 77);
+        QCOMPARE(other.reports->settings.brightness, -12);
+    }
+};
+
+QTEST_GUILESS_MAIN(test_camera_profiles)
+#include "test_camera_profiles.moc"
