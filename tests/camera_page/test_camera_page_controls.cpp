@@ -280,9 +280,12 @@ void TestCameraPageControls::showing_the_settings_sends_nothing()
         p->set_captionExposureGain_checked(true);
         p->set_captionWhiteBalance_checked(true);
         p->set_captionColor_checked(true);
-        QTest::qWait(500);
+        p->on_rightSlidingButton_release();
+        QTest::qWait(800);
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_window.png"))));
         QVERIFY(p->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_panel.png"))));
+        p->on_rightSlidingButton_release();
+        QTest::qWait(500);
         p->hide_touptek_settings();
     }
 }
