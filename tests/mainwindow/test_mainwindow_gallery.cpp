@@ -623,15 +623,20 @@ private slots:
         wait_idle();
         database fake;
         w->connect_db_write_slots(&fake);
+        int shade = 0;
         for (const char *name : {"серия 1", "серия 2", "серия 3"}) {
             auto *item = picture_item(QString::fromUtf8(name), 777);
-            auto *picture = new QImage(640, 480, QImage::Format_RGB32);
-            QPainter painter(picture);
-            painter.fillRect(picture->rect(), QColor(190, 120, 110));
+            QImage picture(640, 480, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(190, 120 + shade, 110));
             painter.setBrush(QColor(230, 200, 190));
-            painter.drawEllipse(QPoint(320, 240), 180, 140);
+            painter.drawEllipse(QPoint(320, 240), 180 - shade, 140);
             painter.end();
-            emit fake.save_img_to_db_succeed(item, picture);
+            shade += 30;
+            // Kept in memory (not in the database): the entry shows its own copy.
+            item->setImage(picture);
+            item->setData(QIcon(QPixmap::fromImage(picture.scaled(150, 150, Qt::KeepAspectRatio))), Qt::DecorationRole);
+            emit fake.save_img_to_db_succeed(item, new QImage(picture));
         }
         const QModelIndex root = find_top(QStringLiteral("serie_серия 1"));
         QVERIFY(root.isValid());
@@ -641,6 +646,8 @@ private slots:
         wait_idle();
         if (!ui()->buttonPhotoFilter_G->isChecked())
             ui()->buttonPhotoFilter_G->click();
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(folder + QStringLiteral("/photo-page-filter.png")));
         QGraphicsView *view = ui()->viewGalleryImage;
         ui()->buttonImageMeasure->setCheckable(true);
         ui()->buttonImageMeasure->setChecked(true);
@@ -650,7 +657,7 @@ private slots:
         ui()->buttonImageMeasure->setChecked(false);
         QVERIFY(ui()->labelGalleryImageName->text().contains(QStringLiteral("площадь")));
         QTest::qWait(300);
-        QVERIFY(w->grab().save(folder + QStringLiteral("/photo-page.png")));
+        QVERIFY(w->grab().save(folder + QStringLiteral("/photo-page-measured.png")));
         ui()->buttonPhotoFilter_G->click();
     }
 
