@@ -1,5 +1,8 @@
 #include "message_presenter.h"
 
+#include <QAbstractButton>
+#include <utility>
+
 namespace {
 MessagePresenter *installed = nullptr;
 } // namespace
@@ -9,9 +12,27 @@ QMessageBox::StandardButton MessagePresenter::show(QWidget *parent, QMessageBox:
                                                    QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
+    // Taken, not read: a box opened from this one's event loop has its own.
+    const MessageButtonLabels labels = std::exchange(labels_, MessageButtonLabels());
+    for (auto label = labels.cbegin(); label != labels.cend(); ++label) {
+        if (QAbstractButton *button = box.button(label.key()))
+            button->setText(label.value());
+    }
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton MessagePresenter::show_labelled(QWidget *parent, QMessageBox::Icon icon,
+                                                            const QString &title, const QString &text,
+                                                            QMessageBox::StandardButtons buttons,
+                                                            const MessageButtonLabels &labels,
+                                                            QMessageBox::StandardButton defaultButton)
+{
+    const MessageButtonLabels outer = std::exchange(labels_, labels);
+    const QMessageBox::StandardButton answer = show(parent, icon, title, text, buttons, defaultButton);
+    labels_ = outer;
+    return answer;
 }
 
 MessagePresenter &MessagePresenter::instance()

@@ -141,6 +141,8 @@ public:
     QImage *fetch_buffer(database::TargetName target) { return picture_requests.picture(target); }
     QGraphicsScene *pane_scene(database::TargetName target) const;
     bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
+    // A gallery refill is with the worker.
+    bool is_refilling() const { return refill_in_flight; }
     // The photo page's state, for the program's checks.
     DataPreviewItem *gallery_current_item() const { return current_item.data(); }
     const QMap<int, DataPreviewItem *> &series_roots() const { return serie_roots; }
@@ -696,6 +698,9 @@ private:
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
     void show_gallery_picture(const QImage &picture, const QString &name);
+    // Notes the refill just asked for as running until the worker is past it.
+    void watch_refill();
+    void on_refill_settled();
     void reset_list_pane(database::TargetName target);
     void select_last_list_row(database::TargetName target);
     bool pages_current_is_photo() const;
@@ -708,6 +713,8 @@ private:
     // The keys of what a deletion takes, one group per counted entry, and
     // the rows that go when the worker confirms.
     media_key_groups collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const;
+    // The deletion question with "Да" and "Нет"; true on "Да".
+    bool confirm_deletion(const QString &question);
     void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
@@ -925,6 +932,9 @@ private:
     key_combinations *key_table = nullptr;
     // Roots of series filed since the last refill, by series number.
     QMap<int, DataPreviewItem *> serie_roots;
+    // A refill is with the worker; another was asked for meanwhile.
+    bool refill_in_flight = false;
+    bool refill_again = false;
     bool serie_check_sync_active = false;
     bool voice_control_on = false;
     int light_balance = 0;

@@ -25,8 +25,11 @@
 #include <QGraphicsScene>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMetaMethod>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+
+#include <utility>
 
 namespace {
 
@@ -149,6 +152,13 @@ void MainWindow::select_last_list_row(database::TargetName target)
 
 void MainWindow::update_media_data()
 {
+    // One refill at a time: the worker adds the rows of every fill it is
+    // asked for, so a second one now would show each entry twice. It runs
+    // once the first is over.
+    if (refill_in_flight) {
+        refill_again = true;
+        return;
+    }
     // What the worker still fetches for these rows is answered into the
     // requests' own copies; the answers are dropped.
     picture_requests.drop_all();
@@ -161,11 +171,33 @@ void MainWindow::update_media_data()
         reset_list_pane(target);
     on_disable_pagePhoto_controls();
     emit filling_recent_media_data(recent_media_model, 500, 250);
+    watch_refill();
+}
+
+void MainWindow::watch_refill()
+{
+    if (!db_worker || !isSignalConnected(QMetaMethod::fromSignal(&MainWindow::filling_recent_media_data)))
+        return; // nobody fills: nothing to wait for
+    // The worker answers only a fill that worked. What is queued behind the
+    // request runs when it is over either way, and its notice reaches this
+    // thread after the fill's answer.
+    refill_in_flight = true;
+    QMetaObject::invokeMethod(
+        db_worker, [this] { QMetaObject::invokeMethod(this, [this] { on_refill_settled(); }, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::on_refill_settled()
+{
+    refill_in_flight = false;
+    if (std::exchange(refill_again, false))
+        update_media_data();
 }
 
 void MainWindow::on_recent_media_data_filled()
 {
-    if (recent_media_model->rowCount() == 0)
+    // A refill asked for meanwhile replaces these rows at once.
+    if (refill_again || recent_media_model->rowCount() == 0)
         return;
     gallery_proxy->invalidate();
     camera_media_proxy->invalidate();
@@ -246,6 +278,12 @@ void MainWindow::add_item_to_media_model(DataPreviewItem *item)
 
 void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
 {
+    if (refill_in_flight) {
+        // Stored before the refill was read: it comes with the refill's rows.
+        delete img_info;
+        delete img;
+        return;
+    }
     add_item_to_media_model(img_info);
     add_img_to_bands(img_info, img);
     delete img;
@@ -391,6 +429,10 @@ void MainWindow::set_current_serie_id(int serie_id)
 
 void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
 {
+    if (refill_in_flight) {
+        delete vid_info; // comes with the refill's rows, as above
+        return;
+    }
     add_item_to_media_model(vid_info);
 }
 

@@ -138,8 +138,9 @@ void MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered()
         }
     }
     if (pending_save_items.isEmpty()) {
-        MessagePresenter::instance().show(nullptr, QMessageBox::Warning, tr("Внимание"),
-                                          tr("Не выбрано ни одного изображения!"), QMessageBox::Ok);
+        MessagePresenter::instance().show_labelled(nullptr, QMessageBox::Warning, tr("Внимание"),
+                                                   tr("Не выбрано ни одного изображения!"), QMessageBox::Ok,
+                                                   {{QMessageBox::Ok, tr("Ок")}});
         return;
     }
     use_desktop_dialogs(this);
@@ -186,6 +187,15 @@ void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
 
 // ---- deleting -------------------------------------------------------------------
 
+bool MainWindow::confirm_deletion(const QString &question)
+{
+    // Anything but "Да" (closing the box too) keeps everything.
+    const auto answer = MessagePresenter::instance().show_labelled(
+        nullptr, QMessageBox::Warning, tr("Внимание"), question, QMessageBox::Ok | QMessageBox::No,
+        {{QMessageBox::Ok, tr("Да")}, {QMessageBox::No, tr("Нет")}});
+    return answer == QMessageBox::Ok;
+}
+
 media_key_groups MainWindow::collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const
 {
     const auto key_of = [](const DataPreviewItem *item) { return media_key{item->id, item->src, item->item_type}; };
@@ -231,11 +241,7 @@ void MainWindow::on_buttonDeleteAllGalleryImages_clicked()
 {
     if (recent_media_model->rowCount() == 0 || !deleting_rows.isEmpty())
         return;
-    const auto answer = MessagePresenter::instance().show(
-        nullptr, QMessageBox::Warning, tr("Внимание"),
-        tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?"),
-        QMessageBox::Ok | QMessageBox::No);
-    if (answer != QMessageBox::Ok)
+    if (!confirm_deletion(tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?")))
         return;
     const media_key_groups keys = collect_media_keys(false, deleting_rows);
     delete_progress->setProgressMaximum(recent_media_model->rowCount());
@@ -248,12 +254,8 @@ void MainWindow::on_buttonDeleteCheckedGalleryImages_clicked()
 {
     if (!deleting_rows.isEmpty())
         return; // one deletion at a time
-    const auto answer = MessagePresenter::instance().show(
-        nullptr, QMessageBox::Warning, tr("Внимание"),
-        tr("Выделенные изображения и данные о видеозаписях будут удалены из базы данных. Это действие нельзя "
-           "отменить.\nХотите продолжить?"),
-        QMessageBox::Ok | QMessageBox::No);
-    if (answer != QMessageBox::Ok)
+    if (!confirm_deletion(tr("Выделенные изображения и данные о видеозаписях будут удалены из базы данных. Это "
+                             "действие нельзя отменить.\nХотите продолжить?")))
         return;
     const media_key_groups keys = collect_media_keys(true, deleting_rows);
     if (keys.isEmpty())

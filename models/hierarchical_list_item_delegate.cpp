@@ -89,7 +89,11 @@ void HierarchicalListItemDelegate::paint(QPainter *painter, const QStyleOptionVi
 
     qvariant_cast<QIcon>(item->data(Qt::DecorationRole)).paint(painter, icon_rect, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
     painter->setFont(option.font);
-    painter->drawText(QRectF(cx - tw / 2, y1 + ih + 2, tw, th), text, QTextOption());
+    // One line: the rectangle is just the text's width, and a wrapping
+    // layout broke names at their first blank ("2024-05-02 14-03-07").
+    QTextOption one_line;
+    one_line.setWrapMode(QTextOption::NoWrap);
+    painter->drawText(QRectF(cx - tw / 2, y1 + ih + 2, tw, th), text, one_line);
 
     if (option.state & QStyle::State_Selected)
         painter->fillRect(tint, selection_tint);

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -60,6 +61,9 @@ ImageViewerPane::ImageViewerPane(const ImageViewerPaneWidgets &widgets, const Pa
     w.red_level->setMaximumWidth(red_level_width);
 
     connect_buttons(options);
+    // The viewport, not the view: it has its new size when told of it.
+    m_viewport = w.view->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 void ImageViewerPane::build_scale_menu(const ImageViewerPaneOptions &options)
@@ -271,10 +275,25 @@ void ImageViewerPane::scale_100()
     m_zoom->refresh_limits();
 }
 
+void ImageViewerPane::refit()
+{
+    w.view->fitInView(m_scene->itemsBoundingRect(), Qt::KeepAspectRatio);
+}
+
+bool ImageViewerPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the two events are looked at: the others include those of the
+    // view's own teardown.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched == m_viewport &&
+        m_viewport->isVisible() && m_fit->isChecked())
+        refit();
+    return QObject::eventFilter(watched, event);
+}
+
 void ImageViewerPane::fit_window()
 {
     m_fit->setChecked(true);
-    w.view->fitInView(m_scene->itemsBoundingRect(), Qt::KeepAspectRatio);
+    refit();
     // A fitted picture can only be zoomed in; the limits are not asked again
     // until the next zoom step reports them.
     w.zoom_in->setEnabled(true);

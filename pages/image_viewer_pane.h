@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -134,6 +136,11 @@ signals:
     // After every zoom or move step handed to the zoom controller.
     void stepped(int action, int percent);
 
+protected:
+    // While "По размеру окна" is on, the view refits whenever it is shown or
+    // resized: a picture given to a hidden pane was fitted into no size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build_scale_menu(const ImageViewerPaneOptions &options);
     void connect_buttons(const ImageViewerPaneOptions &options);
@@ -143,6 +150,7 @@ private:
     void on_red_clicked();
     void on_single_filter_clicked(QAbstractButton *clicked, int wavelength);
     void collapse_red_level();
+    void refit();
     static void animate_click(QAbstractButton *button);
 
     ImageViewerPaneWidgets w;
@@ -152,5 +160,6 @@ private:
     QMenu *m_menu = nullptr;
     QAction *m_scale100 = nullptr;
     QAction *m_fit = nullptr;
+    QPointer<QWidget> m_viewport;
     QImage m_picture;
 };

@@ -439,6 +439,44 @@ private slots:
                             canvas.pixelColor(x, text_top + QFontMetrics(option.font).ascent() / 2) != tint;
         QVERIFY(text_painted || state == QStyle::State_Selected);
     }
+
+    void name_with_blanks_is_written_on_one_line()
+    {
+        // Snapshots are named by date and time with a blank between; a short
+        // name of the kind, so no font elides it.
+        const QString name = QStringLiteral("05-02 14-03");
+        QStandardItemModel model;
+        model.appendRow(item(name));
+        HierarchicalListItemDelegate delegate(nullptr);
+        QImage canvas(180, 220, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 180, 180);
+        option.font = QApplication::font();
+        // Fractional advances, as real screen fonts have: the measured width
+        // is rounded, the laid-out text slightly wider.
+        option.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.04);
+        {
+            QPainter painter(&canvas);
+            delegate.paint(&painter, option, model.index(0, 0));
+        }
+        const QFontMetrics metrics(option.font);
+        QVERIFY(metrics.horizontalAdvance(name) < 150); // it fits: nothing to elide
+        const int text_top = 150 + 2;
+        int left = canvas.width(), right = -1, bottom = -1;
+        for (int y = text_top; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                if (canvas.pixelColor(x, y) != QColor(Qt::white)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    bottom = qMax(bottom, y);
+                }
+            }
+        }
+        QVERIFY(right > left);
+        QVERIFY2(bottom < text_top + metrics.height(), "the name runs onto a second line");
+        QVERIFY(right - left + 1 >= metrics.horizontalAdvance(name) * 9 / 10);
+    }
 };
 
 QTEST_MAIN(TestMediaProxies)

@@ -96,6 +96,16 @@ QImage shown(QGraphicsScene *scene)
     return pixmap ? pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
+// The whole picture lies in the view and fills it along one side (the view
+// keeps a margin of a few pixels).
+bool fitted(QGraphicsView *view)
+{
+    const QRect on_screen = view->mapFromScene(view->scene()->itemsBoundingRect()).boundingRect();
+    const QRect port = view->viewport()->rect();
+    return port.adjusted(-1, -1, 1, 1).contains(on_screen) &&
+           (on_screen.width() >= port.width() - 8 || on_screen.height() >= port.height() - 8);
+}
+
 QImage filtered(const QImage &picture, int wavelength)
 {
     QGraphicsScene scene;
@@ -233,6 +243,31 @@ private slots:
         QVERIFY(pane->fit_action()->isChecked());
         QVERIFY(!form->zoom_out()->isEnabled());
         QVERIFY(!form->move_down()->isEnabled());
+    }
+
+    void pane_shown_after_its_picture_ends_fitted()
+    {
+        // A pane of a page that is not shown gets its picture (a snapshot
+        // taken on the camera page): it is fitted once the page shows.
+        pane.reset();
+        form = std::make_unique<PaneForm>();
+        PaneHoldState hold{&form->hold_timer, &form->step, &form->action, &form->held};
+        pane = std::make_unique<ImageViewerPane>(form->widgets(), hold, ImageViewerPaneOptions{}, &form->window);
+        pane->show_picture(QImage(1600, 1200, QImage::Format_RGB32));
+        form->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form->window));
+        QVERIFY(fitted(form->view));
+
+        // Resized while fitted: fitted again.
+        form->window.resize(700, 900);
+        QTRY_COMPARE(form->window.size(), QSize(700, 900));
+        QVERIFY(fitted(form->view));
+
+        // At 100 % a resize keeps the scale.
+        pane->scale100_action()->trigger();
+        form->window.resize(500, 600);
+        QTRY_COMPARE(form->window.size(), QSize(500, 600));
+        QCOMPARE(form->view->transform(), QTransform());
     }
 
     void limit_signals_set_their_buttons()

@@ -5,6 +5,7 @@
 // into a folder, deleting). A second worker object, never started, stands
 // in where a test needs an answer the real one would not give.
 
+#include "add_description.h"
 #include "admin_window_fixture.h"
 #include "pg_window_setup.h"
 
@@ -21,9 +22,11 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -72,6 +75,29 @@ class TestMainWindowGallery : public QObject, private AdminWindowFixture
     {
         for (database::TargetName t : {database::gallery_view, database::save_to_disk, database::save_selected_to_folder})
             QTRY_VERIFY_WITH_TIMEOUT(!w->is_fetching(t), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_refilling(), 30000);
+    }
+
+    // The one shortcut of the window on these keys.
+    QShortcut *shortcut_on(const QKeySequence &keys) const
+    {
+        QShortcut *found = nullptr;
+        for (QShortcut *shortcut : w->findChildren<QShortcut *>()) {
+            if (shortcut->key() == keys) {
+                if (found)
+                    return nullptr; // two on one key: neither would fire
+                found = shortcut;
+            }
+        }
+        return found;
+    }
+
+    int rows_named(const QString &text) const
+    {
+        int found = 0;
+        for (int row = 0; row < w->recent_media()->rowCount(); ++row)
+            found += w->recent_media()->item(row)->text() == text ? 1 : 0;
+        return found;
     }
 
     void uncheck_all()
@@ -335,6 +361,75 @@ private slots:
         wait_idle();
     }
 
+    void photo_keys_step_series_play_and_describe()
+    {
+        wait_idle();
+        const QModelIndex root = find_top(QStringLiteral("serie_first"));
+        QVERIFY(root.isValid());
+        const QModelIndex first = proxy()->index(0, 0, root);
+        const QModelIndex last = proxy()->index(2, 0, root);
+
+        // Shift+arrows step through the series, wrapping, on the photo page only.
+        QShortcut *next = shortcut_on(QKeySequence(Qt::SHIFT + Qt::Key_Right));
+        QShortcut *previous = shortcut_on(QKeySequence(Qt::SHIFT + Qt::Key_Left));
+        QVERIFY(next && previous);
+        tree()->setCurrentIndex(last);
+        emit next->activated();
+        QCOMPARE(tree()->currentIndex(), first);
+        emit previous->activated();
+        QCOMPARE(tree()->currentIndex(), last);
+        tree()->setCurrentIndex(root);
+        emit previous->activated();
+        QCOMPARE(tree()->currentIndex(), last);
+        w->page_manager()->setCurrentPage(3);
+        emit next->activated();
+        w->page_manager()->setCurrentPage(2);
+        QCOMPARE(tree()->currentIndex(), last);
+        wait_idle();
+
+        // Escape leaves full screen.
+        QShortcut *escape = shortcut_on(QKeySequence(Qt::Key_Escape));
+        QVERIFY(escape);
+        ui()->buttonGalleryImageScale->menu()->actions().at(1)->trigger();
+        QVERIFY(w->is_gallery_fullscreen());
+        emit escape->activated();
+        QVERIFY(!w->is_gallery_fullscreen());
+        QCOMPARE(ui()->viewGalleryImage->parentWidget(), ui()->widgetGalleryImage);
+
+        // The photo group's keys as the shortcut table published them:
+        // Ctrl+N plays the checked pictures, Ctrl+C describes the current one.
+        QShortcut *slideshow = shortcut_on(QKeySequence(Qt::CTRL + Qt::Key_N));
+        QShortcut *describe = shortcut_on(QKeySequence(Qt::CTRL + Qt::Key_C));
+        QVERIFY(slideshow && describe);
+        uncheck_all();
+        w->recent_media()->itemFromIndex(proxy()->mapToSource(first))->setCheckState(Qt::Checked);
+        std::unique_ptr<QStringList> asked(record_requests());
+        emit slideshow->activated();
+        QCOMPARE(*asked, QStringList{first.data().toString()});
+        QCOMPARE(ui()->progressBarSlideshow->value(), 100);
+        disconnect(w.get(), &MainWindow::getting_img, this, nullptr);
+        uncheck_all();
+        wait_idle();
+
+        tree()->setCurrentIndex(first);
+        wait_idle();
+        QSignalSpy described(w.get(), &MainWindow::show_description_form);
+        bool opened = false;
+        QTimer::singleShot(0, this, [this, &opened] {
+            opened = w->description_dialog()->isVisible();
+            w->description_dialog()->reject();
+        });
+        emit describe->activated();
+        QVERIFY(opened);
+        QCOMPARE(described.size(), 1);
+        QCOMPARE(described.first().first().value<DataPreviewItem *>()->text(), first.data().toString());
+        // A series root has no description: the key does nothing there.
+        tree()->setCurrentIndex(root);
+        wait_idle();
+        emit describe->activated();
+        QCOMPARE(described.size(), 1);
+    }
+
     void context_menus_of_stored_backup_and_series_entries()
     {
         database fake;
@@ -414,6 +509,14 @@ private slots:
     void folder_save_writes_checked_pictures_last_first()
     {
         uncheck_all();
+        // Nothing checked: one warning with its "Ок".
+        presenter->messages.clear();
+        QVERIFY(trigger_entry(proxy()->index(0, 0), QStringLiteral("Сохранить выделенные на диск")));
+        QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(presenter->messages.first().text, QStringLiteral("Не выбрано ни одного изображения!"));
+        QCOMPARE(presenter->messages.first().labels, (MessageButtonLabels{{QMessageBox::Ok, QStringLiteral("Ок")}}));
+        QCOMPARE(w->pending_folder_saves(), 0);
+
         QStandardItemModel *model = w->recent_media();
         QStringList checked;
         for (int row : {1, 2, 3}) {
@@ -465,8 +568,18 @@ private slots:
         presenter->answer = QMessageBox::No;
         QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 1);
+        const MessageButtonLabels yes_no{{QMessageBox::Ok, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Нет")}};
+        QCOMPARE(presenter->messages.first().labels, yes_no);
         QCOMPARE(asked.size(), 0);
         const int rows = model->rowCount();
+        // "Нет" to deleting everything keeps everything.
+        QSignalSpy asked_all(w.get(), &MainWindow::deleting_media_data);
+        presenter->messages.clear();
+        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteAllGalleryImages_clicked");
+        QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(presenter->messages.first().labels, yes_no);
+        QCOMPARE(asked_all.size(), 0);
+        QCOMPARE(model->rowCount(), rows);
         presenter->answer = QMessageBox::Ok;
         QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(asked.size(), 1);
@@ -496,6 +609,82 @@ private slots:
         QMetaObject::invokeMethod(w.get(), "update_media_data");
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 7, 30000);
         wait_idle();
+    }
+
+    // Not a check: with ORVANTA_GALLERY_SHOTS naming a folder, saves a picture
+    // of the photo page with a series open, a filter on and a measured area,
+    // for a look by eye (run on a real display server such as Xvfb).
+    void photo_page_picture_for_a_look()
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_GALLERY_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("ORVANTA_GALLERY_SHOTS not set");
+        QVERIFY(QDir().mkpath(folder));
+        wait_idle();
+        database fake;
+        w->connect_db_write_slots(&fake);
+        int shade = 0;
+        for (const char *name : {"серия 1", "серия 2", "серия 3"}) {
+            auto *item = picture_item(QString::fromUtf8(name), 777);
+            QImage picture(640, 480, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(190, 120 + shade, 110));
+            painter.setBrush(QColor(230, 200, 190));
+            painter.drawEllipse(QPoint(320, 240), 180 - shade, 140);
+            painter.end();
+            shade += 30;
+            // Kept in memory (not in the database): the entry shows its own copy.
+            item->setImage(picture);
+            item->setData(QIcon(QPixmap::fromImage(picture.scaled(150, 150, Qt::KeepAspectRatio))), Qt::DecorationRole);
+            emit fake.save_img_to_db_succeed(item, new QImage(picture));
+        }
+        const QModelIndex root = find_top(QStringLiteral("serie_серия 1"));
+        QVERIFY(root.isValid());
+        tree()->expand(root);
+        tree()->scrollTo(proxy()->index(2, 0, root));
+        tree()->setCurrentIndex(proxy()->index(1, 0, root));
+        wait_idle();
+        if (!ui()->buttonPhotoFilter_G->isChecked())
+            ui()->buttonPhotoFilter_G->click();
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(folder + QStringLiteral("/photo-page-filter.png")));
+        QGraphicsView *view = ui()->viewGalleryImage;
+        ui()->buttonImageMeasure->setCheckable(true);
+        ui()->buttonImageMeasure->setChecked(true);
+        const QPoint centre = view->viewport()->rect().center();
+        for (QPoint at : {centre + QPoint(-150, -100), centre + QPoint(150, -80), centre + QPoint(60, 120)})
+            QTest::mousePress(w.get(), Qt::RightButton, {}, view->viewport()->mapTo(w.get(), at));
+        ui()->buttonImageMeasure->setChecked(false);
+        QVERIFY(ui()->labelGalleryImageName->text().contains(QStringLiteral("площадь")));
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(folder + QStringLiteral("/photo-page-measured.png")));
+        ui()->buttonPhotoFilter_G->click();
+    }
+
+    void overlapping_refills_show_each_entry_once()
+    {
+        wait_idle();
+        QStandardItemModel *model = w->recent_media();
+        const int rows = model->rowCount();
+        QSignalSpy asked(w.get(), &MainWindow::filling_recent_media_data);
+        // A picture goes to the worker, then the gallery is refilled three
+        // times over (a page change, the refresh key...) before it answers.
+        const QString name = QStringLiteral("stored during the refill");
+        auto *picture = grey_picture();
+        emit w->saving_img_to_db(new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, false), picture,
+                                 QString(), false, false);
+        for (int k = 0; k < 3; ++k)
+            QMetaObject::invokeMethod(w.get(), "update_media_data");
+        QVERIFY(w->is_refilling());
+        QCOMPARE(asked.size(), 1);
+        wait_idle();
+        // One more refill once the first was over, not three; the stored
+        // picture arrived meanwhile and comes once, with the rows.
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(model->rowCount(), rows + 1);
+        QCOMPARE(rows_named(name), 1);
+        QCOMPARE(proxy()->rowCount(), rows + 1);
+        QCOMPARE(tree()->currentIndex().data().toString(), name);
     }
 };
 

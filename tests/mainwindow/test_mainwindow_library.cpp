@@ -57,7 +57,7 @@ private:
             if (w->is_fetching(target))
                 return false;
         }
-        return true;
+        return !w->is_refilling();
     }
 
     void clear_panes()

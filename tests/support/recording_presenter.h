@@ -14,6 +14,8 @@ public:
         QMessageBox::Icon icon;
         QString title;
         QString text;
+        // The texts the box's buttons were given, if any.
+        MessageButtonLabels labels;
     };
 
     RecordingPresenter() { MessagePresenter::set_instance(this); }
@@ -22,7 +24,7 @@ public:
     QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons, QMessageBox::StandardButton) override
     {
-        messages.append({icon, title, text});
+        messages.append({icon, title, text, button_labels()});
         return answer;
     }
 
