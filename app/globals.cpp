@@ -47,8 +47,8 @@ SharedUser current_user;
 
 bool save_to_disk_enabled = false;
 bool embed_date_time_enabled = false;
-int current_image_format = 0;
-int current_compression_level = 0;
+std::atomic<int> current_image_format{0};
+std::atomic<int> current_compression_level{0};
 int current_act_type = 0;
 measure_settings measure_draw_settings;
 PopUpWidget *popup_widget = nullptr;

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <opencv2/core.hpp>
 
+#include <atomic>
+
 class PopUpWidget;
 
 // Paths, fixed at static initialisation.
@@ -22,8 +24,10 @@ extern SharedUser current_user;
 // Capture, save and study settings; set from menu_settings.ini by the main window.
 extern bool save_to_disk_enabled;
 extern bool embed_date_time_enabled;
-extern int current_image_format;      // 0 JPG, 1 BMP
-extern int current_compression_level; // 0 to 4
+// The database worker reads the two picture settings from its own thread
+// while the menu changes them: atomics, so a read never races a write.
+extern std::atomic<int> current_image_format;      // 0 JPG, 1 BMP
+extern std::atomic<int> current_compression_level; // 0 to 4
 extern int current_act_type;
 
 struct measure_settings

@@ -36,7 +36,8 @@ class video_capture_factory;
 // is split by concern: camera_connection.cpp (choice of kind, polling,
 // opening and release), camera_touptek*.cpp, camera_uvcsam.cpp,
 // camera_opencv.cpp, camera_frames.cpp (processing and hand-off),
-// camera_snapshot.cpp and camera_profile.cpp.
+// camera_controls.cpp and camera_roi.cpp (the settings of the vendor
+// cameras), camera_snapshot.cpp and camera_profile.cpp.
 class camera : public QObject
 {
     Q_OBJECT
@@ -199,18 +200,32 @@ private:
     void set_opencv_frame_resolution(int id);
     void make_opencv_snap();
     void notice_failed_read();
+    QImage rgb32_frame(const cv::Mat &bgr);
     // camera_frames.cpp
-    QImage pooled_frame(int width, int height);
+    QImage take_pooled_frame(int width, int height);
+    void keep_in_pool(const QImage &frame);
     void process_colours(QImage &image) const;
     bool claim_frame_slot();
     void hand_out_frame(const QImage &frame, const cv::Mat &image = cv::Mat());
     bool can_take_filter() const;
+    void toggle_filter(std::atomic_bool &chosen, std::atomic_bool &other, std::atomic_bool &third,
+                       void (camera::*report)(bool));
     // camera_profile.cpp
     QString profile_path() const;
     void save_resolution_indexes();
     void read_resolution_indexes(camera_type kind, int count);
     void read_uvcsam_group(const QString &group, const QString &prefix, bool fixed_limits);
     void write_settings_group(const QString &group, const QString &prefix);
+    // camera_controls.cpp
+    HUvcsam open_uvcsam_handle() const;
+    bool put_uvcsam(int property, int value);
+    bool put_white_balance_gains(int uvcsam_property, int value);
+    void read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults);
+    void push_uvcsam_settings();
+    // camera_roi.cpp
+    bool current_size(HToupcam h, int &width, int &height) const;
+    void step_roi(int &value, int step, int low, int high);
+    bool mirror_wb_position(double &x, double &y, double rw, double rh, double w, double h) const;
     // camera_snapshot.cpp
     QString camera_info_text() const;
     static DataPreviewItem *new_snapshot_item();
@@ -271,5 +286,7 @@ private:
     std::shared_ptr<system_camera_list> system_cameras;
     std::shared_ptr<video_capture_factory> capture_factory;
     std::mutex frame_lock;
-    std::array<QImage, 3> frame_pool; // SDK thread only
+    // Used by the one thread that delivers frames: an SDK thread, or the
+    // worker's own for the OpenCV kinds; never two of them at once.
+    std::array<QImage, 3> frame_pool;
 };

@@ -10,25 +10,32 @@ constexpr int blue_wavelength = 455;
 
 } // namespace
 
-QImage camera::pooled_frame(int width, int height)
+QImage camera::take_pooled_frame(int width, int height)
 {
     // A frame that neither the camera page nor last_frame holds any more is
-    // written again, so a stream costs no allocation per frame. The pool
-    // keeps its own reference: the caller writes through constBits(), which
-    // is safe because no one else holds that frame.
+    // written again, so a stream costs no allocation per frame. It leaves
+    // the pool while it is written and filtered, so nothing makes it copy
+    // itself; keep_in_pool() takes it back once it is handed out.
     const QSize size(width, height);
     for (QImage &candidate : frame_pool) {
         if (candidate.size() == size && candidate.isDetached())
-            return candidate;
+            return std::exchange(candidate, QImage());
     }
     for (QImage &candidate : frame_pool) {
-        if (candidate.isNull() || candidate.isDetached()) {
-            candidate = QImage(size, QImage::Format_RGB32);
-            return candidate;
+        if (candidate.isDetached())
+            candidate = QImage(); // a free frame of another size
+    }
+    return QImage(size, QImage::Format_RGB32);
+}
+
+void camera::keep_in_pool(const QImage &frame)
+{
+    for (QImage &slot : frame_pool) {
+        if (slot.isNull()) {
+            slot = frame;
+            return;
         }
     }
-    // Every pooled frame is still held somewhere: a fresh one, not pooled.
-    return QImage(size, QImage::Format_RGB32);
 }
 
 void camera::process_colours(QImage &image) const
@@ -65,55 +72,38 @@ bool camera::can_take_filter() const
     return connected && handle_open(cam_type);
 }
 
-void camera::change_cam_green_filter_value()
+void camera::toggle_filter(std::atomic_bool &chosen, std::atomic_bool &other, std::atomic_bool &third,
+                           void (camera::*report)(bool))
 {
     if (cam_type == camera_none)
         return;
     if (!can_take_filter()) {
-        green_filter = false;
-        emit send_green_filter_state(false);
+        chosen = false;
+        emit(this->*report)(false);
         return;
     }
-    green_filter = !green_filter;
-    if (green_filter) {
-        red_filter = false;
-        blue_filter = false;
+    chosen = !chosen;
+    // At most one filter is on; the camera page keeps its buttons exclusive itself.
+    if (chosen) {
+        other = false;
+        third = false;
     }
-    emit send_green_filter_state(green_filter);
+    emit(this->*report)(chosen);
+}
+
+void camera::change_cam_green_filter_value()
+{
+    toggle_filter(green_filter, red_filter, blue_filter, &camera::send_green_filter_state);
 }
 
 void camera::change_cam_red_filter_value()
 {
-    if (cam_type == camera_none)
-        return;
-    if (!can_take_filter()) {
-        red_filter = false;
-        emit send_red_filter_state(false);
-        return;
-    }
-    red_filter = !red_filter;
-    if (red_filter) {
-        green_filter = false;
-        blue_filter = false;
-    }
-    emit send_red_filter_state(red_filter);
+    toggle_filter(red_filter, green_filter, blue_filter, &camera::send_red_filter_state);
 }
 
 void camera::change_cam_blue_filter_value()
 {
-    if (cam_type == camera_none)
-        return;
-    if (!can_take_filter()) {
-        blue_filter = false;
-        emit send_blue_filter_state(false);
-        return;
-    }
-    blue_filter = !blue_filter;
-    if (blue_filter) {
-        green_filter = false;
-        red_filter = false;
-    }
-    emit send_blue_filter_state(blue_filter);
+    toggle_filter(blue_filter, green_filter, red_filter, &camera::send_blue_filter_state);
 }
 
 void camera::change_cam_stabilization_value()

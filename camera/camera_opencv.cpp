@@ -94,16 +94,35 @@ void camera::get_other_cam_frame()
         return;
     cv::Mat rgb;
     cv::cvtColor(cv_frame, rgb, cv::COLOR_BGR2RGB);
-    const QImage view = mat_to_qimage(rgb, QImage::Format_RGB888);
-    if (view.isNull()) {
+    QImage frame = rgb32_frame(cv_frame);
+    if (frame.isNull()) {
         frame_in_flight = false;
         return;
     }
-    // The conversion copies out of the matrix's pixels, so the filters work
-    // on the frame's own copy and the matrix stays unfiltered.
-    QImage frame = view.convertToFormat(QImage::Format_RGB32);
     process_colours(frame);
+    keep_in_pool(frame);
     hand_out_frame(frame, rgb);
+}
+
+QImage camera::rgb32_frame(const cv::Mat &bgr)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // An RGB32 pixel is B, G, R, X in memory here: OpenCV writes it straight
+    // into the frame (a pooled one, as for the vendor cameras, which never
+    // deliver while an OpenCV camera is open), where the filters then work
+    // in place.
+    if (bgr.type() == CV_8UC3) {
+        QImage frame = take_pooled_frame(bgr.cols, bgr.rows);
+        if (frame.isNull())
+            return frame;
+        cv::Mat pixels(frame.height(), frame.width(), CV_8UC4, frame.bits(), size_t(frame.bytesPerLine()));
+        cv::cvtColor(bgr, pixels, cv::COLOR_BGR2BGRA);
+        return frame;
+    }
+#endif
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return mat_to_qimage(rgb, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
 }
 
 void camera::notice_failed_read()

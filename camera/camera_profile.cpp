@@ -168,15 +168,12 @@ void camera::open_touptek_cam_profile()
 {
     touptek_settings_struct &s = touptek_settings;
     bool rgb_gain_mode = false;
+    read_auto_exposure_limits(QStringLiteral("Touptek_settings"), QString(), false);
     {
         profile_file file(profile_path());
         QSettings &ini = file.settings;
         ini.beginGroup(QStringLiteral("Touptek_settings"));
         s.auto_expo = ini.value(QStringLiteral("Auto_Exposition"), true).toBool();
-        s.min_auto_expo_time = ini.value(QStringLiteral("Min_auto_expo_time"), 4000).toUInt();
-        s.max_auto_expo_time = ini.value(QStringLiteral("Max_auto_expo_time"), 40000).toUInt();
-        s.min_auto_gain = static_cast<unsigned short>(ini.value(QStringLiteral("Min_auto_gain"), 0).toInt());
-        s.max_auto_gain = static_cast<unsigned short>(ini.value(QStringLiteral("Max_auto_gain"), 2000).toInt());
         s.expo_time = ini.value(QStringLiteral("Expo_time"), 14000).toUInt();
         s.gain = static_cast<unsigned short>(ini.value(QStringLiteral("Gain"), 100).toInt());
         manual_expo_time = s.expo_time;
@@ -220,10 +217,7 @@ void camera::read_uvcsam_group(const QString &group, const QString &prefix, bool
         return ini.value(prefix + QLatin1String(key), fallback);
     };
     s.auto_expo = value("Auto_Exposition", true).toBool();
-    s.min_auto_expo_time = value("Min_auto_expo_time", 16).toUInt();
-    s.max_auto_expo_time = value("Max_auto_expo_time", 208).toUInt();
-    s.min_auto_gain = static_cast<unsigned short>(value("Min_auto_gain", 1).toInt());
-    s.max_auto_gain = static_cast<unsigned short>(value("Max_auto_gain", 255).toInt());
+    read_auto_exposure_limits(group, prefix, true);
     if (fixed_limits) {
         s.max_auto_expo_time = 2000000;
         s.min_auto_expo_time = 100;
@@ -261,4 +255,20 @@ void camera::open_scmcam_profile()
     read_uvcsam_group(QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"), false);
     apply_scmcam_settings();
     emit send_touptek_settings(touptek_settings);
+}
+
+void camera::read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults)
+{
+    profile_file profile(profile_path());
+    QSettings &file = profile.settings;
+    file.beginGroup(group);
+    touptek_settings_struct &s = touptek_settings;
+    s.min_auto_expo_time = file.value(prefix + QStringLiteral("Min_auto_expo_time"), uvcsam_defaults ? 16 : 4000).toUInt();
+    s.max_auto_expo_time =
+        file.value(prefix + QStringLiteral("Max_auto_expo_time"), uvcsam_defaults ? 208 : 40000).toUInt();
+    s.min_auto_gain =
+        static_cast<unsigned short>(file.value(prefix + QStringLiteral("Min_auto_gain"), uvcsam_defaults ? 1 : 0).toInt());
+    s.max_auto_gain = static_cast<unsigned short>(
+        file.value(prefix + QStringLiteral("Max_auto_gain"), uvcsam_defaults ? 255 : 2000).toInt());
+    file.endGroup();
 }

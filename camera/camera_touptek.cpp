@@ -72,9 +72,10 @@ void camera::handle_touptek_frame()
     unsigned height = 0;
     if (FAILED(Toupcam_PullImage(h, nullptr, 32, &width, &height)) || width == 0 || height == 0)
         return;
-    QImage frame = pooled_frame(int(width), int(height));
-    if (frame.isNull() || FAILED(Toupcam_PullImage(h, const_cast<uchar *>(frame.constBits()), 32, nullptr, nullptr)))
+    QImage frame = take_pooled_frame(int(width), int(height));
+    if (frame.isNull() || FAILED(Toupcam_PullImage(h, frame.bits(), 32, nullptr, nullptr)))
         return;
+    keep_in_pool(frame);
     // The SDK's buffer is drained either way; the frame goes only when the
     // camera page has confirmed the last one.
     if (reopening || !claim_frame_slot())

@@ -189,8 +189,9 @@ void camera::handle_uvcsam_frame(camera_type kind)
         process_colours(frame);
     } else {
         const QImage view(scmcam_buffer.get(), width, height, width * 4, QImage::Format_RGB32);
-        frame = pooled_frame(width, height);
-        std::memcpy(const_cast<uchar *>(frame.constBits()), view.constBits(), size_t(view.sizeInBytes()));
+        frame = take_pooled_frame(width, height);
+        std::memcpy(frame.bits(), view.constBits(), size_t(view.sizeInBytes()));
+        keep_in_pool(frame);
     }
     {
         std::lock_guard<std::mutex> lock(frame_lock);

@@ -67,8 +67,14 @@ public slots:
     // -- doctors --
     bool fill_table_doctors();
     bool add_doctor(DoctorSqlTableModel *table, QStringList *doctor_data);
-    bool edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data, int row);
-    bool delete_doctor(DoctorSqlTableModel *table, int row);
+    // An edit names its user by entries 0 and 1 (id, src) of the list, a
+    // deletion by id and src: keys the dialog took from the row it showed.
+    // Every write is checked against the logged-in user's rights.
+    bool edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data);
+    bool delete_doctor(DoctorSqlTableModel *table, int id, int src);
+    // How many patients, studies and pictures go with the user when the
+    // user is deleted.
+    bool count_user_records(int id, int src);
     bool get_doctor_data(int id, int src);
     bool get_doctor_data(int id, int src, database::TargetName target);
     // -- patients --
@@ -91,6 +97,7 @@ public slots:
     bool get_illustration_atlas(int id, int src, int atlas_number, QList<QVariant> *data);
     bool get_illustration_atlas(int id, int src, int atlas_number, QList<QVariant> *data, database::TargetName target);
     bool add_atlas_record(QList<QVariant> *data, QImage *image, QString format);
+    // A null image keeps the stored picture as it is.
     bool edit_atlas_record(int id, int src, int atlasnumber, QList<QVariant> *data, QImage *image, QString format);
     bool delete_atlas_record(int id, int src);
     // -- pictures and media --
@@ -134,6 +141,7 @@ signals:
     void add_doctor_result(bool succeed);
     void edit_doctor_result(bool succeed);
     void delete_doctor_result(bool succeed);
+    void user_records_counted(bool succeed, int id, int src, int patients, int studies, int pictures);
     void get_doctor_data_result(bool succeed, QString name, QString institution, database::TargetName target);
     // -- patients --
     void table_patients_filled(bool result, PatientsTableModel *table_model);
@@ -145,6 +153,9 @@ signals:
     void get_act_succeed(QVariantList act_data, QVariantList specific_act_data);
     void add_act_succeed();
     void edit_act_succeed();
+    // A study could not be stored (after the failure was reported); nothing
+    // of it was written.
+    void store_act_failed();
     void delete_act_succeed();
     // -- atlas --
     void table_atlas_filled(bool result, AtlasTableModel *table_model);
@@ -240,9 +251,13 @@ private:
     bool select_doctor_rows(QVector<QVariantList> &rows, QSqlError &error);
     // Binds the columns name .. src_master (list entries 2 .. 12).
     static void bind_user_values(QSqlQuery &query, const QStringList &data);
-    // The stored key of the row an edit or deletion names; false (after the
-    // report and the false answer) when the table has no such row.
-    bool find_stored_user(user_change change, DoctorSqlTableModel *table, int row, QVariantList &stored_row);
+    // The stored row of the user an edit or deletion names by entries 0 and
+    // 1 of the list; false (after the report and the false answer) when
+    // there is no such user.
+    bool find_stored_user(user_change change, const QStringList &doctor_data, QVariantList &stored_row);
+    bool read_stored_user(qlonglong id, int src, QVariantList &stored_row, QSqlError &error);
+    // Ends a user write that must not happen, with the reason.
+    bool refuse_user_change(user_change change, const QString &reason);
     // A user write once its list and stored row are known: in the server
     // mode on the central server first, then locally.
     bool write_user(user_change change, DoctorSqlTableModel *table, QStringList &doctor_data,

@@ -211,20 +211,25 @@ bool database::edit_atlas_record(int id, int src, int atlasnumber, QList<QVarian
     if (!begin_atlas_request())
         return false;
 
-    const QByteArray picture = encode_image(image, format);
     bool stored = false;
     QSqlError error;
     {
         QSqlQuery query(working_connection());
-        query.prepare(QStringLiteral("UPDATE atlas SET index = :index, diagnosis_name = "
-                                     ":diagnosis_name, description = "
-                                     ":description, picture = :picture, atlas_number = "
-                                     ":atlas_number WHERE id = :id AND "
-                                     "src = :src"));
+        // Without a picture only the texts change: the stored picture keeps
+        // its bytes, neither decoded nor encoded again.
+        if (image) {
+            query.prepare(QStringLiteral("UPDATE atlas SET index = :index, diagnosis_name = :diagnosis_name, "
+                                         "description = :description, picture = :picture, atlas_number = "
+                                         ":atlas_number WHERE id = :id AND src = :src"));
+            query.bindValue(QStringLiteral(":picture"), encode_image(image, format));
+        } else {
+            query.prepare(QStringLiteral("UPDATE atlas SET index = :index, diagnosis_name = :diagnosis_name, "
+                                         "description = :description, atlas_number = :atlas_number "
+                                         "WHERE id = :id AND src = :src"));
+        }
         query.bindValue(QStringLiteral(":index"), list_text(data, 0));
         query.bindValue(QStringLiteral(":diagnosis_name"), list_text(data, 1));
         query.bindValue(QStringLiteral(":description"), list_text(data, 2));
-        query.bindValue(QStringLiteral(":picture"), picture);
         query.bindValue(QStringLiteral(":atlas_number"), list_value(data, 3).toInt());
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":src"), src);

@@ -6,6 +6,7 @@
 
 #include "database_record_types.h"
 #include "globals.h"
+#include "user_rights.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -125,7 +126,7 @@ bool database::write_user_centrally(user_change change, QStringList &doctor_data
         // The acting user must exist on the server; the built-in
         // administrator exists everywhere.
         const doctor_info user = current_user.get();
-        if (failure.isEmpty() && !(user.id == 0 && user.src == 0)) {
+        if (failure.isEmpty() && !is_builtin_administrator(user)) {
             query.prepare(QStringLiteral("SELECT id FROM doctors WHERE id = :id AND src = :src"));
             query.bindValue(QStringLiteral(":id"), user.id);
             query.bindValue(QStringLiteral(":src"), user.src);
@@ -290,26 +291,53 @@ bool database::write_user_locally(user_change change, DoctorSqlTableModel *table
 
 namespace {
 
-// The stored key of the row a user request names, or an error text.
-QString user_row_error(DoctorSqlTableModel *table, int row, QVariantList &stored_row)
-{
-    stored_row = table ? table->row_snapshot(row) : QVariantList();
-    if (stored_row.size() < 2)
-        return QStringLiteral("в таблице пользователей нет строки %1").arg(row);
-    return QString();
-}
+const char *const refused_operations[] = {"Не удалось добавить данные о пользователе",
+                                          "Не удалось обновить данные о пользователе",
+                                          "Не удалось удалить данные о пользователе"};
 
 } // namespace
 
-bool database::find_stored_user(user_change change, DoctorSqlTableModel *table, int row, QVariantList &stored_row)
+bool database::read_stored_user(qlonglong id, int src, QVariantList &stored_row, QSqlError &error)
 {
-    const QString missing = user_row_error(table, row, stored_row);
-    if (missing.isEmpty())
-        return true;
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral("SELECT ") + doctor_columns + QStringLiteral(" FROM doctors WHERE id = :id AND src = :src"));
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":src"), src);
+    if (!exec_prepared(query)) {
+        error = query.lastError();
+        return false;
+    }
+    stored_row = query.next() ? current_row(query) : QVariantList();
+    return true;
+}
+
+bool database::refuse_user_change(user_change change, const QString &reason)
+{
     emit query_finished();
-    report_local_user_failure(change, input_error(missing));
+    emit database_failed(QStringLiteral("Ошибка при выполнении запроса"),
+                         QString::fromUtf8(refused_operations[change]) + QStringLiteral(": ") + reason);
     answer_user_change(change, false);
     return false;
+}
+
+bool database::find_stored_user(user_change change, const QStringList &doctor_data, QVariantList &stored_row)
+{
+    bool id_ok = false;
+    bool src_ok = false;
+    const qlonglong id = doctor_data.at(0).toLongLong(&id_ok);
+    const int src = doctor_data.at(1).toInt(&src_ok);
+    if (!id_ok || !src_ok)
+        return refuse_user_change(change, QStringLiteral("не указан пользователь"));
+    QSqlError error;
+    if (!read_stored_user(id, src, stored_row, error)) {
+        emit query_finished();
+        report_query_failure(read_failure, error);
+        answer_user_change(change, false);
+        return false;
+    }
+    if (stored_row.isEmpty())
+        return refuse_user_change(change, QStringLiteral("пользователь %1:%2 отсутствует в базе данных").arg(src).arg(id));
+    return true;
 }
 
 bool database::write_user(user_change change, DoctorSqlTableModel *table, QStringList &doctor_data,
@@ -320,39 +348,121 @@ bool database::write_user(user_change change, DoctorSqlTableModel *table, QStrin
     return write_user_locally(change, table, doctor_data, stored_row);
 }
 
+namespace {
+
+const QString no_rights = QStringLiteral("у текущего пользователя нет прав на это действие");
+
+} // namespace
+
 bool database::add_doctor(DoctorSqlTableModel *table, QStringList *doctor_data)
 {
     emit query_started();
+    if (!require_connection()) {
+        emit query_finished();
+        answer_user_change(user_added, false);
+        return false;
+    }
     QStringList scratch;
     QStringList &data = doctor_data ? *doctor_data : scratch;
     fit_user_list(data);
+    // The dialog offers adding by the same rules; a request that reaches
+    // here anyway (another user logged in meanwhile) is refused.
+    const doctor_info user = current_user.get();
+    if (!may_add_users(user) || !may_grant_role(user, data.at(10)))
+        return refuse_user_change(user_added, no_rights);
+    // The creator is whoever is logged in now.
+    data[11] = QString::number(user.id);
+    data[12] = QString::number(user.src);
     return write_user(user_added, table, data, QVariantList());
 }
 
-bool database::edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data, int row)
+bool database::edit_doctor(DoctorSqlTableModel *table, QStringList *doctor_data)
 {
     emit query_started();
+    if (!require_connection()) {
+        emit query_finished();
+        answer_user_change(user_edited, false);
+        return false;
+    }
     QStringList scratch;
     QStringList &data = doctor_data ? *doctor_data : scratch;
     fit_user_list(data);
     QVariantList stored_row;
-    if (!find_stored_user(user_edited, table, row, stored_row))
+    if (!find_stored_user(user_edited, data, stored_row))
         return false;
-    // The user being changed is the row's stored user.
+    const doctor_info user = current_user.get();
+    const user_row_key key = user_row_key_of(stored_row);
+    if (!may_open_user(user, key))
+        return refuse_user_change(user_edited, no_rights);
+
+    // The key, the role and the creator never change by an edit; a built-in
+    // row changes only its password.
+    const QString password = data.at(8);
+    if (may_change_only_password(user, key)) {
+        for (int column = 2; column < doctor_column_count; ++column)
+            data[column] = stored_row.at(column).toString();
+        data[8] = password;
+    }
     data[0] = stored_row.at(0).toString();
     data[1] = stored_row.at(1).toString();
+    for (int column : {10, 11, 12})
+        data[column] = stored_row.at(column).toString();
     return write_user(user_edited, table, data, stored_row);
 }
 
-bool database::delete_doctor(DoctorSqlTableModel *table, int row)
+bool database::delete_doctor(DoctorSqlTableModel *table, int id, int src)
 {
     emit query_started();
-    QStringList data;
+    if (!require_connection()) {
+        emit query_finished();
+        answer_user_change(user_deleted, false);
+        return false;
+    }
+    QStringList data{QString::number(id), QString::number(src)};
     fit_user_list(data);
     QVariantList stored_row;
-    if (!find_stored_user(user_deleted, table, row, stored_row))
+    if (!find_stored_user(user_deleted, data, stored_row))
         return false;
+    if (!may_delete_user(current_user.get(), user_row_key_of(stored_row)))
+        return refuse_user_change(user_deleted, no_rights);
     return write_user(user_deleted, table, data, stored_row);
+}
+
+bool database::count_user_records(int id, int src)
+{
+    if (!require_connection())
+        return false;
+    emit query_started();
+
+    // What the schema deletes together with the user: the patients they
+    // registered, the studies they made or that belong to those patients,
+    // and the pictures they took or that belong to those studies.
+    QSqlQuery query(working_connection());
+    query.prepare(QStringLiteral(
+        "WITH own_patients AS (SELECT id, src FROM patients WHERE id_doctor = :id1 AND src_doctor = :src1), "
+        "own_acts AS (SELECT id, src FROM acts WHERE (id_doctor = :id2 AND src_doctor = :src2) OR "
+        "(id_patient, src_patient) IN (SELECT id, src FROM own_patients)) "
+        "SELECT (SELECT count(*) FROM own_patients), (SELECT count(*) FROM own_acts), "
+        "(SELECT count(*) FROM pictures WHERE (id_doctor = :id3 AND src_doctor = :src3) OR "
+        "(id_act, src_act) IN (SELECT id, src FROM own_acts))"));
+    for (const char *n : {"1", "2", "3"}) {
+        query.bindValue(QStringLiteral(":id") + QLatin1String(n), id);
+        query.bindValue(QStringLiteral(":src") + QLatin1String(n), src);
+    }
+    const bool succeed = exec_prepared(query) && query.next();
+    int patients = -1;
+    int studies = -1;
+    int pictures = -1;
+    if (succeed) {
+        patients = query.value(0).toInt();
+        studies = query.value(1).toInt();
+        pictures = query.value(2).toInt();
+    } else {
+        report_query_failure(read_failure, query.lastError());
+    }
+    emit query_finished();
+    emit user_records_counted(succeed, id, src, patients, studies, pictures);
+    return succeed;
 }
 
 bool database::get_doctor_data(int id, int src)

@@ -11,6 +11,7 @@
 #include "thumbnails.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QIcon>
 #include <QImageWriter>
 #include <QPainter>
@@ -115,7 +116,7 @@ QByteArray database::encode_picture(const QImage &image, const QString &format)
         writer.setCompression(100);
     } else {
         // A hand-edited level outside 0..4 counts as the nearest one.
-        const int level = qBound(0, current_compression_level, 4);
+        const int level = qBound(0, current_compression_level.load(), 4);
         writer.setQuality(100 - 25 * level);
         writer.setCompression(25 * level);
     }
@@ -497,8 +498,13 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         item->act_id = act_id;
         item->act_src = act_src;
     };
-    if (item->is_removed)
-        return !item->stored_in_db || delete_img(item->id, key_src(item));
+    if (item->is_removed) {
+        // A new item is a copy of a picture owned elsewhere (the gallery's
+        // own stored picture): dropping it from the study deletes nothing.
+        if (!item->stored_in_db || item->is_new)
+            return true;
+        return delete_img(item->id, key_src(item));
+    }
     if (!item->is_new)
         return true;
 
@@ -506,10 +512,14 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
     if (item->stored_in_db) {
         if (!read_picture(item->id, key_src(item), &picture, nullptr))
             return false;
-    } else {
-        picture.load(item->file_path);
+        picture = picture_or_placeholder(picture);
+    } else if (!picture.load(item->file_path) || picture.isNull()) {
+        // The placeholder would be filed as the patient's picture for good.
+        emit database_failed(QStringLiteral("Ошибка при сохранении исследования"),
+                             QStringLiteral("Не удалось прочитать файл снимка %1. Исследование не сохранено.")
+                                 .arg(QDir::toNativeSeparators(item->file_path)));
+        return false;
     }
-    picture = picture_or_placeholder(picture);
     const QImage icon = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
     const QString format = current_image_format != 0 ? QStringLiteral("BMP") : QStringLiteral("JPEG");
 

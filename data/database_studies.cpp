@@ -280,24 +280,32 @@ bool database::store_study(QVariantList &act_data, const QVariantList &specific_
 
 bool database::add_act(QVariantList act_data, QVariantList specific_act_data, QStandardItemModel *act_media)
 {
-    if (!require_connection())
+    if (!require_connection()) {
+        emit store_act_failed();
         return false;
+    }
     emit query_started();
     const bool ok = store_study(act_data, specific_act_data, act_media, true);
     if (ok)
         emit add_act_succeed();
+    else
+        emit store_act_failed();
     emit query_finished();
     return ok;
 }
 
 bool database::edit_act(QVariantList act_data, QVariantList specific_act_data, QStandardItemModel *act_media)
 {
-    if (!require_connection())
+    if (!require_connection()) {
+        emit store_act_failed();
         return false;
+    }
     emit query_started();
     const bool ok = store_study(act_data, specific_act_data, act_media, false);
     if (ok)
         emit edit_act_succeed();
+    else
+        emit store_act_failed();
     emit query_finished();
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "doctor_sql_table_model.h"
 
 #include "globals.h"
+#include "user_rights.h"
 
 #include <QBrush>
 #include <QColor>
@@ -33,19 +34,8 @@ QVariant DoctorSqlTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
 
     const int row = index.row();
-    const int id = stored(row, id_column).toInt();
-    const int src = stored(row, src_column).toInt();
-    const int id_master = stored(row, id_master_column).toInt();
-    const int src_master = stored(row, src_master_column).toInt();
-    // Built-in rows belong to nobody and are never tinted.
-    if (src == 0)
-        return QVariant();
-
-    const doctor_info user = current_user.get();
-    const bool built_in_admin = user.id == 0;
-    const bool is_user = id == user.id && src == user.src;
-    const bool is_master = id_master == user.id && src_master == user.src;
-    if (built_in_admin || is_user || is_master)
+    const user_row_key key = user_row_key_of(row_snapshot(row));
+    if (may_open_user(current_user.get(), key))
         return QBrush(manageable_tint());
     return QVariant();
 }

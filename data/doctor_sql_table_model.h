@@ -4,7 +4,7 @@
 
 // The users of the users page: columns id, src, name, surname, second_name,
 // profession, institution, contact, password, login, role, id_master,
-// src_master. It tints the rows the logged-in user may manage.
+// src_master. It tints the rows the logged-in user may open.
 class DoctorSqlTableModel : public RecordTableModel
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "record_table_model.h"
 
+#include <QSqlField>
+
 #include <QMetaObject>
 
 RecordTableModel::RecordTableModel(const QStringList &headers, QObject *parent)
@@ -63,6 +65,20 @@ RecordTableModel::Row RecordTableModel::row_snapshot(int row) const
     if (row < 0 || row >= rows_.size())
         return Row();
     return rows_.at(row);
+}
+
+QSqlRecord RecordTableModel::record(int row) const
+{
+    const Row values = row_snapshot(row);
+    QSqlRecord result;
+    if (values.isEmpty())
+        return result;
+    for (int column = 0; column < headers_.size(); ++column) {
+        QSqlField field(headers_.at(column), values.value(column).type());
+        field.setValue(values.value(column));
+        result.append(field);
+    }
+    return result;
 }
 
 RecordTableModel::Row RecordTableModel::fitted(const Row &row) const

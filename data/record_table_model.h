@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSqlRecord>
 #include <QMutex>
 #include <QStringList>
 #include <QVariant>
@@ -38,6 +39,9 @@ public:
     // Safe from any thread: the worker reads the key of the row a request
     // names while the view may be reading the model.
     Row row_snapshot(int row) const;
+    // The same row as a record whose fields carry the column headers; the
+    // editors read its values by column number. Empty when there is no row.
+    QSqlRecord record(int row) const;
 
     // Changes made in the model's own thread.
     void set_rows(const Rows &rows);

@@ -1,11 +1,12 @@
 #include "console.h"
 #include "relay_server.h"
 #include "relay_settings.h"
+#include "starter_watch.h"
 
 #include <QCoreApplication>
 
 // The mail relay: no command line, no settings file. It listens until it is
-// killed.
+// killed or, when its starter handed it a lifeline, until the starter ends.
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -16,6 +17,14 @@ int main(int argc, char* argv[])
         console::print_line(w);
     if (settings.token.isEmpty())
         console::print_line(QStringLiteral("SENDRIK_TOKEN не задан: все заказы будут отклонены"));
+
+    StarterWatch starter(StarterWatch::descriptor_from_environment());
+    if (!starter.watching() && !qEnvironmentVariableIsEmpty(StarterWatch::variable))
+        console::print_line(QStringLiteral("SENDRIK_LIFELINE_FD не подходит: ретранслятор работает, пока его не завершат"));
+    QObject::connect(&starter, &StarterWatch::starter_gone, &app, [] {
+        console::print_line(QStringLiteral("sendrik: запустившая программа завершилась, ретранслятор останавливается"));
+        QCoreApplication::quit();
+    });
 
     RelayServer server(settings);
     QString error;

@@ -5,12 +5,18 @@
 #include "database.h"
 #include "database_record_types.h"
 #include "key_combinations.h"
+#include "key_dispatch.h"
+#include "live_view.h"
 #include "menu_settings.h"
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
 #include "platform_services.h"
+#include "touptek_settings.h"
+#include "video_recorder.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QPersistentModelIndex>
@@ -21,6 +27,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWidget>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QVector>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <functional>
@@ -84,7 +94,9 @@ class update_program;
 class StudiesTableModel;
 class authorization;
 class camera;
+class clickedGraphicsScene;
 class clickedGraphicsView;
+class QGraphicsSceneMouseEvent;
 
 // The one top-level window of the workstation. Its constructor brings the
 // whole program up in a fixed order (database worker and login first, then
@@ -143,6 +155,7 @@ public:
     bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
     bool is_slideshow_running() const { return slideshow_running; }
     const QList<QPointF> &measured_points() const { return measure_points; }
+    bool get_image_measure_state() const { return measure_mode; }
     QTimer *slideshow_step_timer() { return &slideshow_timer; }
     QTimer *measure_step_timer() { return &measure_timer; }
     // Pictures of the folder save still to be fetched, last one first.
@@ -210,9 +223,42 @@ public:
     std::function<QString(const QString &, const QString &, const QString &)> choose_open_file;
     std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
     std::function<QString(const QString &, const QString &)> choose_folder;
+    // Page-independent keys (mainwindow_hotkeys.cpp): the pages register the
+    // actions a key runs on them; a page slot of the same name serves too.
+    KeyDispatch &key_actions() { return key_dispatch; }
+    QShortcut *command_shortcut(const QString &ini_key) const { return command_shortcuts.value(ini_key); }
+    const QList<QShortcut *> &navigation_shortcuts() const { return fixed_shortcuts; }
+    // The newest voice action of a spoken command.
+    QAction *voice_command_action(const QString &ini_key) const { return newest_voice_actions.value(ini_key); }
+    int microphone() const { return microphone_number; }
+    // Device number of one line of the recogniser's device list, -1 when the
+    // line is no microphone.
+    static int get_micnumber_fromstring(QString audiostring);
 
     // The camera name shown in the caption for a camera kind.
     static QString camera_title_name(int cam_type);
+
+    // The camera page, for the program's checks.
+    const QImage &latest_camera_frame() const { return latest_cam_frame; }
+    int camera_frames_per_second() const { return average_fps; }
+    bool is_recording() const { return recording; }
+    int recorded_frames() const { return video_recorder.frames_written(); }
+    bool is_series_running() const { return series_running; }
+    const AimMark &camera_aim() const { return aim; }
+    DigitalZoom &camera_digital_zoom() { return digital_zoom; }
+    clickedGraphicsScene *camera_page_scene() const { return camera_scene; }
+    QTimer &camera_fps_timer() { return fps_timer; }
+    QTimer &camera_series_timer() { return snap_series_timer; }
+    QTimer &camera_record_timer() { return record_timer; }
+    QString video_temp_file() const { return video_temp_path; }
+    // Where a finished recording goes: asked of the user by a save dialog
+    // unless a test puts its own chooser here. An empty answer is a cancel.
+    using video_target_chooser = std::function<QString(QWidget *parent, const QString &start_path)>;
+    void set_video_target_chooser(video_target_chooser chooser) { choose_video_target = std::move(chooser); }
+    // The camera worker the page's connection tables are wired to.
+    QObject *wired_camera() const { return wired_cam; }
+    // Wires the page to a worker: the permanent rows, then both tables.
+    void attach_camera_worker(QObject *cam);
 
     // The patient-screen button of the camera panel. A plain member: the
     // button lives on the panel, so the form's by-name wiring has no widget
@@ -265,9 +311,48 @@ signals:
     void deleting_media_data(media_key_groups keys);
     void saving_video_preview(DataPreviewItem *vid_info);
     // Requests to the camera worker.
+    void send_cam_type_value(camera_type value);
+    void send_change_red_filter_request();
+    void send_change_green_filter_request();
+    void send_change_blue_filter_request();
+    void send_change_freeze_cam_request();
+    void send_horizotal_flip_value(bool value);
+    void send_vertical_flip_value(bool value);
+    void send_auto_expo_value(bool value);
+    void send_color_temp_value(int value);
+    void send_color_tint_value(int value);
+    void send_expo_gain_value(int value);
+    void send_expo_value(int value);
+    void send_saturation_value(int value);
+    void send_contrast_value(int value);
+    void send_bright_value(int value);
+    void send_gamma_value(int value);
+    void send_hue_value(int value);
+    void send_rgb_mode_value(bool value);
+    void send_gain_green_value(int value);
+    void send_gain_red_value(int value);
+    void send_gain_blue_value(int value);
+    void send_frame_resolution_value(int value);
+    void send_snap_resolution(int value);
+    void send_save_camera_profile_request();
+    void send_open_camera_profile_request();
+    void send_cam_settings_request();
+    void send_rotate_right_request();
+    void send_rotate_left_request();
+    void send_auto_wb_request();
+    void send_change_stabilization_request();
+    void get_WBAuxRect_value_request();
+    void set_WBAuxRect_value_request(QPointF pos, QRectF rect);
+    void cam_ROI_zoom_in_request();
+    void cam_ROI_zoom_out_request();
+    void reset_cam_ROI_request();
+    void cam_ROI_move_up_request();
+    void cam_ROI_move_down_request();
+    void cam_ROI_move_left_request();
+    void cam_ROI_move_right_request();
+    void sendRedFilterValue(int value);
     void send_first_cam_frame_procceed();
     void send_snap_request();
-    void reset_cam_ROI_request();
     // A removable volume came or went, once per volume.
     void usbDrivePlugUnplug();
 
@@ -361,7 +446,6 @@ private slots:
     void update_media_gallery();
     void set_image_measure_mode(bool on);
     void add_measure_point(QPointF point);
-    bool get_image_measure_state() const { return measure_mode; }
     // gallery data flow (mainwindow_gallery.cpp)
     void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     void add_img_to_bands(DataPreviewItem *preview, QImage *img);
@@ -438,7 +522,6 @@ private slots:
     void gallery_image_inbounds();
     void diagnosis_cmp_images_inbounds();
     void cmpImage1_cmpImage2_inbounds();
-    void on_atlasImages_fitWindow();
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -452,7 +535,56 @@ private slots:
     void handleVoiceCommand(QAction *command);
     void on_buttonVoiceControl_clicked();
     void refresh_audiodevices_list();
-    // camera page
+    void check_common_hotkeys(key_combinations combination);
+    void check_main_window_hotkeys(key_combinations combination);
+    void select_Microphone(QAction *microphon);
+    void voiceboxCurrentIndexChanged(int ind);
+    void on_key_zoom_in_left_clicked();
+    void on_key_zoom_out_left_clicked();
+    void on_key_zoom_in_right_clicked();
+    void on_key_zoom_out_right_clicked();
+    void on_key_zoom_in_clicked();
+    void on_key_zoom_out_clicked();
+    void on_key_green_filter_left_clicked();
+    void on_key_green_filter_right_clicked();
+    void on_key_green_filter_clicked();
+    void on_key_add_clicked();
+    void on_key_delete_clicked();
+    void on_key_update_clicked();
+    void on_key_search_clicked();
+    void on_key_inbounds_clicked();
+    void on_key_move_up_clicked();
+    void on_key_move_down_clicked();
+    void on_key_move_left_clicked();
+    void on_key_move_right_clicked();
+    void on_key_reference_clicked();
+    void on_key_authorization_clicked();
+    // camera page: wiring with the worker (mainwindow_camera_page.cpp)
+    void connect_camera_signals(QObject *cam);
+    void connect_camera_slots(QObject *cam);
+    void disconnect_camera_signals(QObject *cam);
+    void disconnect_camera_slots(QObject *cam);
+    // what the worker reports of its settings (mainwindow_camera_page_controls.cpp)
+    void display_touptek_settings(touptek_settings_struct settings);
+    void display_touptek_exposure(ushort gain, uint expo_time);
+    void display_touptek_minMaxAutoExpoTimeAGain(uint min_time, uint max_time, ushort min_gain, ushort max_gain);
+    void display_touptek_temp_tint(int temp, int tint);
+    void display_touptek_rgb_gain(int red, int green, int blue);
+    void display_red_filter_pb_state(bool state);
+    void display_green_filter_pb_state(bool state);
+    void display_blue_filter_pb_state(bool state);
+    void display_freeze_cam_pb_state(bool state);
+    void display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id);
+    void display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res);
+    void lock_cam_ROI_zoom_in();
+    void lock_cam_ROI_zoom_out();
+    void lock_cam_ROI_move_up();
+    void lock_cam_ROI_move_down();
+    void lock_cam_ROI_move_right();
+    void lock_cam_ROI_move_left();
+    // live view (mainwindow_camera_page_live.cpp)
+    void prepare_first_cam_scene();
+    void set_aim(QGraphicsSceneMouseEvent *event);
     void display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image);
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
     void set_first_cam_video_resolution(int width, int height);
@@ -465,6 +597,9 @@ private slots:
     void record_cam_frame();
     void snapSeries_make();
     void on_buttonCameraSnap_clicked();
+    void on_buttonStartSnapSeries_clicked();
+    void on_buttonVideoGrab_clicked();
+    void save_video_preview();
     void on_buttonCameraMoveUp_clicked();
     void on_buttonCameraMoveDown_clicked();
     void on_buttonCameraMoveLeft_clicked();
@@ -528,6 +663,7 @@ private:
     void on_buttonMainLightsOff_clicked();
     // The panes' scale-menu entries (plain members: no form widget has
     // these names).
+    void on_atlasImages_fitWindow();
     void on_action_galleryImageScale100_triggered();
     void on_action_galleryImageFitWindow_triggered();
     void on_action_diagnosisImageScale100_triggered();
@@ -566,8 +702,6 @@ private:
     void create_dialogs();
     void connect_dialogs_read_slots(database *db);
     void connect_dialogs_write_slots(database *db);
-    void connect_camera_signals(camera *cam);
-    void connect_camera_slots(camera *cam);
     void create_timers();
     void create_camera_view();
     void start_camera_worker();
@@ -731,11 +865,25 @@ private:
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
     void restore_negatoscope_brightness();
-    // camera page (mainwindow_camera_page.cpp)
-    void prepare_first_cam_scene();
+    // camera page (mainwindow_camera_page*.cpp)
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
     void switch_camera_kind(camera_type kind);
+    // The panel's camera and resolution lists; plain members, as the form
+    // has no widgets of these names for its by-name wiring.
+    void on_comboBoxCurrentCam_currentIndexChanged(int index);
+    void on_comboBoxVideoRes_currentIndexChanged(int index);
+    void on_comboBoxPhotoRes_currentIndexChanged(int index);
+    void place_floating_snap_button(camera_type kind);
+    // The wired worker's kind, read directly (it keeps it atomically).
+    camera_type wired_cam_type() const;
+    void request_green_filter_toggle();
+    void update_camera_filter_buttons();
+    void series_step_shot();
+    void end_series();
+    void start_recording();
+    void stop_recording();
+    QString video_temp_folder() const;
     // The camera-kind slot of each kind 1 to 9.
     static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();
     void move_camera_view(QToolButton *button, QToolButton *opposite);
@@ -743,6 +891,21 @@ private:
     void connect_pelco_ports();
     // settings menu (mainwindow_settings_menu.cpp)
     void build_settings_menu();
+    // hot keys and voice (mainwindow_hotkeys.cpp)
+    void dispatch_key(KeyDispatch::Key key);
+    // A page action registered under the name, else the window's slot of
+    // that name, else nothing.
+    void run_page_action(const char *name);
+    // Binds one command: re-keys its shortcut or makes it, and registers a
+    // new voice action when it can be spoken.
+    void bind_command(const key_combinations &combination, const std::function<void()> &target,
+                      const std::function<void()> &spoken_target);
+    void create_navigation_shortcuts();
+    void confirm_spoken_shutdown();
+    void fill_microphone_menu();
+    void apply_microphone(int mic_number);
+    // Runs a camera or photo page binder when its page has one.
+    void pass_to_page_binder(const char *binder, const key_combinations &combination);
 
     // Members held by value, in the order they come up.
     CustomDevice light_controller;
@@ -750,6 +913,8 @@ private:
     QTimer record_timer;
     QTimer slideshow_timer;
     QTimer snap_series_timer;
+    // Ends a series whose snapshots did not all come back.
+    QTimer series_end_timer;
     QTimer hold_timer;
     QTimer measure_timer;
     // Press-and-hold repeat of the zoom and move buttons: the step grows by
@@ -760,15 +925,45 @@ private:
     bool left_pane_held = false;
     bool right_pane_held = false;
     camera *first_cam = nullptr;
-    QImage first_cam_frame;
-    cv::Mat first_cam_mat;
-    QSize first_cam_resolution;
-    std::pair<int, int> wb_gain_range{0, 0};
-    bool snap_resolution_choice_available = false;
-    int uvcsam_snap_resolution = 0;
-    int scmcam_snap_resolution = 0;
-    int camera_fps = 0;
+    // Camera page: the wired worker and its index in the panel's list.
+    QObject *wired_cam = nullptr;
+    int cam_type_method = -1;
+    int current_cam_index = 0;
+    // Live view.
+    QImage latest_cam_frame;
+    cv::Mat stab_prev_frame;
+    bool cam_connected = false;
+    bool cam_frozen = false;
     int frames_this_second = 0;
+    int frames_in_window = 0;
+    int average_fps = 0;
+    int fps_ticks = 0;
+    int video_width = 0;
+    int video_height = 0;
+    clickedGraphicsScene *camera_scene = nullptr;
+    AimMark aim;
+    DigitalZoom digital_zoom;
+    // Raised while the worker's settings are written into the controls, so
+    // the controls' own signals send nothing back.
+    bool settings_display_guard = false;
+    bool cam_red_filter = false;
+    bool cam_green_filter = false;
+    bool cam_blue_filter = false;
+    // Snapshot series.
+    bool series_running = false;
+    int series_step = 0;
+    int series_received = 0;
+    int series_count = 0;
+    bool delay_first_video_res = true;
+    // Video recording.
+    bool recording = false;
+    QElapsedTimer record_clock;
+    VideoRecorder video_recorder;
+    QString video_temp_path;
+    DataPreviewItem *video_item = nullptr;
+    QImage video_icon;
+    QString last_video_folder;
+    video_target_chooser choose_video_target;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
     int atlas_cmp_source = 0;
@@ -822,6 +1017,15 @@ private:
     slider_images *act_images_panel_ = nullptr;
     QActionGroup *atlas_group_ = nullptr;
     QActionGroup *microphone_group = nullptr;
+    KeyDispatch key_dispatch;
+    QHash<QString, QShortcut *> command_shortcuts;
+    QList<QShortcut *> fixed_shortcuts;
+    // Every voice action made; a queued voice signal may still carry an
+    // older one, so they live as long as the window.
+    QList<QAction *> voice_actions;
+    QHash<QString, QAction *> newest_voice_actions;
+    bool device_listing_running = false;
+    bool device_listing_wanted = false;
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
     // Roots of series filed since the last refill, by series number.
@@ -884,7 +1088,9 @@ private:
     // what was asked for meanwhile waits for that answer.
     QPersistentModelIndex wanted_atlas_index;
     bool atlas_illustration_in_flight = false;
-    int current_serie = -1;
+    // The series number of the last series, as the worker reported or a
+    // series start took it.
+    int current_serie = 0;
     // Patients page.
     HierarchicalListItemDelegate *strip_item_delegate = nullptr;
     // The card in the patient editor, by key: its answer changes this one.

@@ -1,103 +1,366 @@
+// The camera page's side of the camera worker: the three connection tables,
+// the choice of the camera kind, the camera list, the connection report and
+// the page's controls for a camera that is or is not connected.
+
 #include "mainwindow.h"
 
 #include "action_combo_box_widget.h"
 #include "camera.h"
+#include "connection_check.h"
+#include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
 #include "globals.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "page_manager.h"
+#include "patient_window.h"
+#include "pop_up_widget.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QMetaMethod>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSettings>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <iterator>
 
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
+namespace {
 
-void MainWindow::prepare_first_cam_scene()
+// One connection of a table: a signal of the sender and the signal or slot
+// of the receiver, as SIGNAL()/SLOT() texts.
+struct CameraWire
 {
-    auto *scene = new QGraphicsScene(first_cam_view);
-    first_cam_view->setScene(scene);
-    first_cam_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    first_cam_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const char *from;
+    const char *to;
+};
+
+// The page is wired by signature rather than by member pointer: the tables
+// are the contract between the page and whatever worker serves it (the
+// camera worker, or a stand-in of the same signals and slots), and the same
+// texts undo exactly what they made.
+
+// Page to worker, made by connect_camera_slots.
+const CameraWire page_to_worker[] = {
+    {SIGNAL(send_cam_type_value(camera_type)), SLOT(set_cam_type_value(camera_type))},
+    {SIGNAL(send_change_red_filter_request()), SLOT(change_cam_red_filter_value())},
+    {SIGNAL(send_change_green_filter_request()), SLOT(change_cam_green_filter_value())},
+    {SIGNAL(send_change_blue_filter_request()), SLOT(change_cam_blue_filter_value())},
+    {SIGNAL(send_change_freeze_cam_request()), SLOT(change_cam_is_freeze_value())},
+    {SIGNAL(send_horizotal_flip_value(bool)), SLOT(set_touptek_horizontal_flip(bool))},
+    {SIGNAL(send_vertical_flip_value(bool)), SLOT(set_touptek_vertical_flip(bool))},
+    {SIGNAL(send_auto_expo_value(bool)), SLOT(set_touptek_auto_expo(bool))},
+    {SIGNAL(send_color_temp_value(int)), SLOT(set_touptek_color_temp(int))},
+    {SIGNAL(send_color_tint_value(int)), SLOT(set_touptek_color_tint(int))},
+    {SIGNAL(send_expo_gain_value(int)), SLOT(set_touptek_expo_gain(int))},
+    {SIGNAL(send_expo_value(int)), SLOT(set_touptek_expo_value(int))},
+    {SIGNAL(send_saturation_value(int)), SLOT(set_touptek_saturation_value(int))},
+    {SIGNAL(send_contrast_value(int)), SLOT(set_touptek_contrast_value(int))},
+    {SIGNAL(send_bright_value(int)), SLOT(set_touptek_bright_value(int))},
+    {SIGNAL(send_gamma_value(int)), SLOT(set_touptek_gamma_value(int))},
+    {SIGNAL(send_hue_value(int)), SLOT(set_touptek_hue_value(int))},
+    {SIGNAL(send_rgb_mode_value(bool)), SLOT(set_touptek_rgb_gain_mode(bool))},
+    {SIGNAL(send_gain_green_value(int)), SLOT(set_touptek_gain_green(int))},
+    {SIGNAL(send_gain_red_value(int)), SLOT(set_touptek_gain_red(int))},
+    {SIGNAL(send_gain_blue_value(int)), SLOT(set_touptek_gain_blue(int))},
+    {SIGNAL(send_frame_resolution_value(int)), SLOT(set_frame_resolution(int))},
+    {SIGNAL(send_snap_resolution(int)), SLOT(set_snap_resolution(int))},
+    {SIGNAL(send_save_camera_profile_request()), SLOT(save_touptek_cam_profile())},
+    {SIGNAL(send_open_camera_profile_request()), SLOT(open_touptek_cam_profile())},
+    {SIGNAL(send_cam_settings_request()), SLOT(request_cam_settings())},
+    {SIGNAL(send_rotate_right_request()), SLOT(rotate_right())},
+    {SIGNAL(send_rotate_left_request()), SLOT(rotate_left())},
+    {SIGNAL(send_auto_wb_request()), SLOT(make_touptek_auto_wb())},
+    {SIGNAL(send_change_stabilization_request()), SLOT(change_cam_stabilization_value())},
+    {SIGNAL(get_WBAuxRect_value_request()), SLOT(get_WBAuxRect_value())},
+    {SIGNAL(set_WBAuxRect_value_request(QPointF, QRectF)), SLOT(set_WBAuxRect_value(QPointF, QRectF))},
+    {SIGNAL(cam_ROI_zoom_in_request()), SLOT(cam_ROI_zoom_in())},
+    {SIGNAL(cam_ROI_zoom_out_request()), SLOT(cam_ROI_zoom_out())},
+    {SIGNAL(reset_cam_ROI_request()), SLOT(reset_cam_ROI())},
+    {SIGNAL(cam_ROI_move_up_request()), SLOT(cam_ROI_move_up())},
+    {SIGNAL(cam_ROI_move_down_request()), SLOT(cam_ROI_move_down())},
+    {SIGNAL(cam_ROI_move_left_request()), SLOT(cam_ROI_move_left())},
+    {SIGNAL(cam_ROI_move_right_request()), SLOT(cam_ROI_move_right())},
+    {SIGNAL(sendRedFilterValue(int)), SLOT(setRedFilterValue(int))},
+};
+
+// Worker to page, made by connect_camera_signals; the last six carry the
+// region-of-interest limits.
+const CameraWire worker_to_page[] = {
+    {SIGNAL(send_touptek_settings(touptek_settings_struct)), SLOT(display_touptek_settings(touptek_settings_struct))},
+    {SIGNAL(send_touptek_exposure(ushort, uint)), SLOT(display_touptek_exposure(ushort, uint))},
+    {SIGNAL(send_touptek_minMaxAutoExpoTimeAGain(uint, uint, ushort, ushort)),
+     SLOT(display_touptek_minMaxAutoExpoTimeAGain(uint, uint, ushort, ushort))},
+    {SIGNAL(send_touptek_temp_tint(int, int)), SLOT(display_touptek_temp_tint(int, int))},
+    {SIGNAL(send_touptek_rgb_gain(int, int, int)), SLOT(display_touptek_rgb_gain(int, int, int))},
+    {SIGNAL(send_red_filter_state(bool)), SLOT(display_red_filter_pb_state(bool))},
+    {SIGNAL(send_green_filter_state(bool)), SLOT(display_green_filter_pb_state(bool))},
+    {SIGNAL(send_blue_filter_state(bool)), SLOT(display_blue_filter_pb_state(bool))},
+    {SIGNAL(send_freeze_cam_state(bool)), SLOT(display_freeze_cam_pb_state(bool))},
+    {SIGNAL(send_WBAuxRect_value(QPointF, QRectF, QSizeF, int)), SLOT(display_WBAuxRect(QPointF, QRectF, QSizeF, int))},
+    {SIGNAL(send_cam_resolutions_list(QVector<QSize>, int, int)),
+     SLOT(display_cam_resolutions_list(QVector<QSize>, int, int))},
+    {SIGNAL(cam_ROI_zoom_in_limit_met()), SLOT(lock_cam_ROI_zoom_in())},
+    {SIGNAL(cam_ROI_zoom_out_limit_met()), SLOT(lock_cam_ROI_zoom_out())},
+    {SIGNAL(cam_ROI_move_up_limit_met()), SLOT(lock_cam_ROI_move_up())},
+    {SIGNAL(cam_ROI_move_down_limit_met()), SLOT(lock_cam_ROI_move_down())},
+    {SIGNAL(cam_ROI_move_right_limit_met()), SLOT(lock_cam_ROI_move_right())},
+    {SIGNAL(cam_ROI_move_left_limit_met()), SLOT(lock_cam_ROI_move_left())},
+};
+const int roi_limit_rows = 6;
+
+// Made once for the worker's life and never undone.
+const CameraWire permanent_worker_to_page[] = {
+    {SIGNAL(send_cam_video_resolution(int, int)), SLOT(set_first_cam_video_resolution(int, int))},
+    {SIGNAL(send_cam_state(bool, QString, int)), SLOT(display_cam_state(bool, QString, int))},
+    {SIGNAL(send_wb_gain_min_max_values(int, int)), SLOT(set_wb_gain_min_max_values(int, int))},
+    {SIGNAL(send_change_snap_resolution_combobox_availability(bool)),
+     SLOT(set_snap_resolution_combobox_availability(bool))},
+    {SIGNAL(send_uvcsam_snap_resolution(int)), SLOT(set_uvcsam_snap_resolution(int))},
+    {SIGNAL(send_scmcam_snap_resolution(int)), SLOT(set_scmcam_snap_resolution(int))},
+    {SIGNAL(send_frame(QImage, bool, cv::Mat)), SLOT(display_first_cam_frame(QImage, bool, cv::Mat))},
+    {SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), SLOT(get_cam_snap(QImage *, DataPreviewItem *, QString))},
+};
+const CameraWire permanent_page_to_worker[] = {
+    {SIGNAL(send_first_cam_frame_procceed()), SLOT(confirm_frame_procceed())},
+    {SIGNAL(send_snap_request()), SLOT(make_snap())},
+};
+
+// Whether object has the member a SIGNAL()/SLOT() text names.
+bool has_member(const QObject *object, const char *member)
+{
+    const QByteArray signature = QMetaObject::normalizedSignature(member + 1);
+    const QMetaObject *meta = object->metaObject();
+    return member[0] == '2' ? meta->indexOfSignal(signature) >= 0 : meta->indexOfMethod(signature) >= 0;
 }
 
-void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image)
+// Makes one connection; a member the worker lacks is reported once, by name,
+// and leaves that request without effect.
+bool wire(const QObject *sender, const char *signal, const QObject *receiver, const char *member)
 {
-    Q_UNUSED(frames_stabilization)
-    first_cam_frame = frame;
-    ++frames_this_second;
-    first_cam_mat = image;
-    QGraphicsScene *scene = first_cam_view->scene();
-    QGraphicsPixmapItem *item = nullptr;
-    for (QGraphicsItem *candidate : scene->items()) {
-        if (candidate->data(0).toString() == QLatin1String("frameItem"))
-            item = dynamic_cast<QGraphicsPixmapItem *>(candidate);
+    for (const auto &end : {std::make_pair(sender, signal), std::make_pair(receiver, member)}) {
+        if (!has_member(end.first, end.second)) {
+            qWarning("camera page: %s has no %s", end.first->metaObject()->className(), end.second + 1);
+            return false;
+        }
     }
-    if (!item) {
-        item = scene->addPixmap(QPixmap());
-        item->setData(0, QStringLiteral("frameItem"));
+    return bool(QObject::connect(sender, signal, receiver, member));
+}
+
+} // namespace
+
+void MainWindow::attach_camera_worker(QObject *cam)
+{
+    wired_cam = cam;
+    cam_type_method = cam->metaObject()->indexOfMethod("camType()");
+    for (const CameraWire &row : permanent_worker_to_page)
+        wire(cam, row.from, this, row.to);
+    for (const CameraWire &row : permanent_page_to_worker)
+        wire(this, row.from, cam, row.to);
+    connect_camera_signals(cam);
+    connect_camera_slots(cam);
+}
+
+void MainWindow::connect_camera_slots(QObject *cam)
+{
+    for (const CameraWire &row : page_to_worker)
+        wire(this, row.from, cam, row.to);
+}
+
+void MainWindow::connect_camera_signals(QObject *cam)
+{
+    for (const CameraWire &row : worker_to_page)
+        wire(cam, row.from, this, row.to);
+}
+
+void MainWindow::disconnect_camera_slots(QObject *cam)
+{
+    for (const CameraWire &row : page_to_worker)
+        QObject::disconnect(this, row.from, cam, row.to);
+    const int rows = int(std::size(worker_to_page));
+    for (int i = rows - roi_limit_rows; i < rows; ++i)
+        QObject::disconnect(cam, worker_to_page[i].from, this, worker_to_page[i].to);
+}
+
+void MainWindow::disconnect_camera_signals(QObject *cam)
+{
+    for (const CameraWire &row : worker_to_page)
+        QObject::disconnect(cam, row.from, this, row.to);
+}
+
+camera_type MainWindow::wired_cam_type() const
+{
+    camera_type kind = camera_none;
+    if (wired_cam && cam_type_method >= 0)
+        wired_cam->metaObject()->method(cam_type_method).invoke(wired_cam, Qt::DirectConnection,
+                                                                 Q_RETURN_ARG(camera_type, kind));
+    return kind;
+}
+
+void MainWindow::on_comboBoxCurrentCam_currentIndexChanged(int index)
+{
+    if (index == current_cam_index || !cam_connected)
+        return;
+    // One worker serves the page; its list entry is always index 0, so a
+    // switch to another worker is never asked for.
+    current_cam_index = index;
+    disconnect_camera_signals(wired_cam);
+    disconnect_camera_slots(wired_cam);
+    connect_camera_signals(wired_cam);
+    connect_camera_slots(wired_cam);
+    display_WBAuxRect(QPointF(), QRectF(), QSizeF(), -1);
+    emit send_cam_settings_request();
+}
+
+void MainWindow::switch_camera_kind(camera_type kind)
+{
+    if (!wired_cam)
+        return;
+    if (wired_cam_type() == kind) {
+        // Choosing the running kind again changes nothing; its entry, which
+        // the click unchecked, stays checked.
+        if (settings_menu_)
+            settings_menu_->camera_action(kind)->setChecked(true);
+        return;
     }
-    item->setPixmap(QPixmap::fromImage(frame));
-    first_cam_view->fitInView(item, Qt::KeepAspectRatio);
-    // The worker passes on the next frame only after this one is shown.
-    emit send_first_cam_frame_procceed();
+    camera_panel_->hide_touptek_settings();
+    if (kind == camera_toupcam)
+        camera_panel_->show_touptek_settings();
+    else if (kind == camera_uvcsam)
+        camera_panel_->show_camera_settings(QStringLiteral("UVCSAM"));
+    else if (kind == camera_scmcam)
+        camera_panel_->show_camera_settings(QStringLiteral("SCMCAM"));
+    if (settings_menu_) {
+        for (camera_type other : SettingsMenu::camera_entry_order())
+            settings_menu_->camera_action(other)->setChecked(false);
+        settings_menu_->camera_action(kind)->setChecked(true);
+    }
+    place_floating_snap_button(kind);
+    emit send_cam_type_value(kind);
 }
 
-void MainWindow::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info)
+void MainWindow::place_floating_snap_button(camera_type kind)
 {
-    Q_UNUSED(camera_info)
-    // Both belong to this side. Until the snapshot road to the gallery and
-    // the database is in place, they are released here.
-    delete snap;
-    delete snap_info;
+    const int left = kind == camera_otoscope ? first_cam_view->width() / 2 : 20;
+    snap_button->setGeometry(left, first_cam_view->height() - 70, 50, 50);
 }
 
-void MainWindow::connect_camera_signals(camera *cam)
+const QMap<camera_type, void (MainWindow::*)()> &MainWindow::camera_kind_slots()
 {
-    bool ok = true;
-    ok &= bool(connect(cam, &camera::send_cam_video_resolution, this, &MainWindow::set_first_cam_video_resolution));
-    ok &= bool(connect(cam, &camera::send_cam_state, this, &MainWindow::display_cam_state));
-    ok &= bool(connect(cam, &camera::send_wb_gain_min_max_values, this, &MainWindow::set_wb_gain_min_max_values));
-    ok &= bool(connect(cam, &camera::send_change_snap_resolution_combobox_availability, this,
-                       &MainWindow::set_snap_resolution_combobox_availability));
-    ok &= bool(connect(cam, &camera::send_uvcsam_snap_resolution, this, &MainWindow::set_uvcsam_snap_resolution));
-    ok &= bool(connect(cam, &camera::send_scmcam_snap_resolution, this, &MainWindow::set_scmcam_snap_resolution));
-    ok &= bool(connect(cam, &camera::send_frame, this, &MainWindow::display_first_cam_frame));
-    ok &= bool(connect(cam, &camera::send_snap, this, &MainWindow::get_cam_snap));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    static const QMap<camera_type, void (MainWindow::*)()> kind_slots = {
+        {camera_toupcam, &MainWindow::on_action_cameraToupcam_triggered},
+        {camera_zenit, &MainWindow::on_action_cameraZenit_triggered},
+        {camera_wireless_dm, &MainWindow::on_action_cameraWirelessDM_triggered},
+        {camera_dm, &MainWindow::on_action_cameraDM_triggered},
+        {camera_otoscope, &MainWindow::on_action_cameraOtoscope_triggered},
+        {camera_uvcsam, &MainWindow::onActionCameraUVCSAMTriggered},
+        {camera_scmcam, &MainWindow::onActionCameraSCMCAMTriggered},
+        {camera_hdmi, &MainWindow::onActionHDMICameraTriggered},
+        {camera_sg, &MainWindow::onActionSGCameraTriggered},
+    };
+    return kind_slots;
 }
 
-void MainWindow::connect_camera_slots(camera *cam)
-{
-    bool ok = true;
-    ok &= bool(connect(this, &MainWindow::send_first_cam_frame_procceed, cam, &camera::confirm_frame_procceed));
-    ok &= bool(connect(this, &MainWindow::send_snap_request, cam, &camera::make_snap));
-    ok &= bool(connect(this, &MainWindow::reset_cam_ROI_request, cam, &camera::reset_cam_ROI));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
-}
+void MainWindow::on_action_cameraToupcam_triggered() { switch_camera_kind(camera_toupcam); }
+void MainWindow::on_action_cameraZenit_triggered() { switch_camera_kind(camera_zenit); }
+void MainWindow::on_action_cameraWirelessDM_triggered() { switch_camera_kind(camera_wireless_dm); }
+void MainWindow::on_action_cameraDM_triggered() { switch_camera_kind(camera_dm); }
+void MainWindow::on_action_cameraOtoscope_triggered() { switch_camera_kind(camera_otoscope); }
+void MainWindow::onActionCameraUVCSAMTriggered() { switch_camera_kind(camera_uvcsam); }
+void MainWindow::onActionCameraSCMCAMTriggered() { switch_camera_kind(camera_scmcam); }
+void MainWindow::onActionHDMICameraTriggered() { switch_camera_kind(camera_hdmi); }
+void MainWindow::onActionSGCameraTriggered() { switch_camera_kind(camera_sg); }
 
 void MainWindow::set_first_cam_video_resolution(int width, int height)
 {
-    first_cam_resolution = QSize(width, height);
+    video_width = width;
+    video_height = height;
+}
+
+void MainWindow::set_wb_gain_min_max_values(int min, int max)
+{
+    for (QSlider *slider : {static_cast<QSlider *>(camera_panel_->get_sliderRGain()),
+                            static_cast<QSlider *>(camera_panel_->get_sliderGGain()),
+                            static_cast<QSlider *>(camera_panel_->get_sliderBGain())})
+        slider->setRange(min, max);
+}
+
+void MainWindow::set_snap_resolution_combobox_availability(bool state)
+{
+    camera_panel_->get_comboBoxPhotoResolution()->setEnabled(state);
+}
+
+void MainWindow::set_uvcsam_snap_resolution(int res_id)
+{
+    camera_panel_->get_comboBoxPhotoResolution()->setCurrentIndex(res_id);
+}
+
+void MainWindow::set_scmcam_snap_resolution(int res_id)
+{
+    camera_panel_->get_comboBoxPhotoResolution()->setCurrentIndex(res_id);
 }
 
 void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_id)
 {
-    Q_UNUSED(cam_name)
-    if (cam_id == 0)
-        reset_cam_interface(is_connected);
+    QComboBox *cameras = camera_panel_->get_comboBoxCurrentCamera();
+    if (is_connected) {
+        cam_connected = true;
+        if (!fps_timer.isActive()) {
+            fps_timer.start();
+            fps_ticks = 0;
+        }
+        cameras->insertItem(cam_id, cam_name);
+        cameras->setCurrentIndex(cam_id);
+        if (current_cam_index == 0)
+            fps_timer.start();
+        toast(tr("Камера ") + cam_name + tr(" успешно подключена"));
+    } else {
+        cam_connected = false;
+        frames_this_second = 0;
+        frames_in_window = 0;
+        average_fps = 0;
+        const int entry = cameras->findText(cam_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0)
+            cameras->removeItem(entry);
+        camera_panel_->get_labelCamera1Status()->setText(
+            wired_cam_type() == camera_otoscope ? tr("Otoscope не подключен, вставьте кабель\nusb, перезагрузите ПК")
+                                                : tr("Камера не подключена"));
+        fps_timer.stop();
+    }
+    if (cam_id != current_cam_index)
+        return;
+    reset_cam_interface(is_connected);
+    if (is_connected)
+        return;
+    if (recording) {
+        stop_recording();
+        display_green_filter_pb_state(false);
+        cam_red_filter = cam_green_filter = cam_blue_filter = false;
+        update_camera_filter_buttons();
+    }
+    if (cam_green_filter && !settings_display_guard)
+        request_green_filter_toggle();
+}
+
+void MainWindow::request_green_filter_toggle()
+{
+    if (pages->currentPage() == 0)
+        emit send_change_green_filter_request();
 }
 
 void MainWindow::reset_cam_interface(bool value)
 {
+    if (series_running)
+        end_series();
+    aim.clear();
+    if (camera_scene)
+        camera_scene->clear();
     // Without a camera the page shows its message instead of the picture and
     // offers nothing that needs a frame. The panel's patient-screen button
     // stays usable: the patient's screen can be switched without a camera.
@@ -105,8 +368,6 @@ void MainWindow::reset_cam_interface(bool value)
                             camera_panel_->get_buttonStartSeries(), camera_panel_->get_buttonCameraFreeze(),
                             camera_panel_->get_buttonGreenFilter()})
         button->setEnabled(value);
-    camera_panel_->get_buttonCameraFreeze()->setChecked(false);
-    camera_panel_->get_buttonGreenFilter()->setChecked(false);
     ui->buttonCameraFreeze->setChecked(false);
     for (QWidget *button : {static_cast<QWidget *>(ui->buttonCameraSnap), static_cast<QWidget *>(ui->buttonVideoGrab),
                             static_cast<QWidget *>(ui->buttonCameraFreeze), static_cast<QWidget *>(ui->buttonStartSnapSeries),
@@ -117,44 +378,17 @@ void MainWindow::reset_cam_interface(bool value)
                             static_cast<QWidget *>(ui->buttonCameraMoveLeft)})
         button->setEnabled(value);
     ui->buttonVoiceControl->setEnabled(true);
+    camera_panel_->get_buttonCameraFreeze()->setChecked(false);
+    camera_panel_->get_buttonGreenFilter()->setChecked(false);
     ui->widgetNormalScreen->setVisible(value);
     ui->widgetCameraMessage->setVisible(!value);
-}
-
-void MainWindow::set_wb_gain_min_max_values(int min, int max)
-{
-    wb_gain_range = {min, max};
-}
-
-void MainWindow::set_snap_resolution_combobox_availability(bool state)
-{
-    snap_resolution_choice_available = state;
-}
-
-void MainWindow::set_uvcsam_snap_resolution(int res_id)
-{
-    uvcsam_snap_resolution = res_id;
-}
-
-void MainWindow::set_scmcam_snap_resolution(int res_id)
-{
-    scmcam_snap_resolution = res_id;
-}
-
-void MainWindow::reset_cam_fps()
-{
-    camera_fps = frames_this_second;
-    frames_this_second = 0;
-}
-
-void MainWindow::record_cam_frame()
-{
-    // A recording writes the last frame each tick; nothing records yet.
-}
-
-void MainWindow::snapSeries_make()
-{
-    emit send_snap_request();
+    if (!value) {
+        camera_panel_->get_checkBoxVideoStabilization()->setChecked(false);
+        if (patient_monitor)
+            patient_monitor->clear_screen();
+        camera_panel_->get_comboBoxVideoResolution()->clear();
+        camera_panel_->get_comboBoxPhotoResolution()->clear();
+    }
 }
 
 void MainWindow::on_cameraView_zoom(QWheelEvent *event)
@@ -165,11 +399,6 @@ void MainWindow::on_cameraView_zoom(QWheelEvent *event)
     QToolButton *button = event->angleDelta().y() < 0 ? ui->buttonCameraZoomOut : ui->buttonCameraZoomIn;
     if (button->isEnabled())
         button->click();
-}
-
-void MainWindow::on_buttonCameraSnap_clicked()
-{
-    emit send_snap_request();
 }
 
 void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
@@ -208,44 +437,6 @@ void MainWindow::on_buttonMainLightsOff_clicked()
     // there is nothing to switch off.
 }
 
-void MainWindow::switch_camera_kind(camera_type kind)
-{
-    camera *cam = first_cam;
-    if (!cam || cam->camType() == kind)
-        return;
-    if (settings_menu_) {
-        for (camera_type other : SettingsMenu::camera_entry_order())
-            settings_menu_->camera_action(other)->setChecked(other == kind);
-    }
-    QMetaObject::invokeMethod(cam, [cam, kind] { cam->set_cam_type_value(kind); }, Qt::QueuedConnection);
-}
-
-const QMap<camera_type, void (MainWindow::*)()> &MainWindow::camera_kind_slots()
-{
-    static const QMap<camera_type, void (MainWindow::*)()> kind_slots = {
-        {camera_toupcam, &MainWindow::on_action_cameraToupcam_triggered},
-        {camera_zenit, &MainWindow::on_action_cameraZenit_triggered},
-        {camera_wireless_dm, &MainWindow::on_action_cameraWirelessDM_triggered},
-        {camera_dm, &MainWindow::on_action_cameraDM_triggered},
-        {camera_otoscope, &MainWindow::on_action_cameraOtoscope_triggered},
-        {camera_uvcsam, &MainWindow::onActionCameraUVCSAMTriggered},
-        {camera_scmcam, &MainWindow::onActionCameraSCMCAMTriggered},
-        {camera_hdmi, &MainWindow::onActionHDMICameraTriggered},
-        {camera_sg, &MainWindow::onActionSGCameraTriggered},
-    };
-    return kind_slots;
-}
-
-void MainWindow::on_action_cameraToupcam_triggered() { switch_camera_kind(camera_toupcam); }
-void MainWindow::on_action_cameraZenit_triggered() { switch_camera_kind(camera_zenit); }
-void MainWindow::on_action_cameraWirelessDM_triggered() { switch_camera_kind(camera_wireless_dm); }
-void MainWindow::on_action_cameraDM_triggered() { switch_camera_kind(camera_dm); }
-void MainWindow::on_action_cameraOtoscope_triggered() { switch_camera_kind(camera_otoscope); }
-void MainWindow::onActionCameraUVCSAMTriggered() { switch_camera_kind(camera_uvcsam); }
-void MainWindow::onActionCameraSCMCAMTriggered() { switch_camera_kind(camera_scmcam); }
-void MainWindow::onActionHDMICameraTriggered() { switch_camera_kind(camera_hdmi); }
-void MainWindow::onActionSGCameraTriggered() { switch_camera_kind(camera_sg); }
-
 void MainWindow::customize_lightControllers()
 {
     // The light panel and the controller's reports are wired once both
@@ -278,14 +469,47 @@ void MainWindow::onAvailablePortsChanged(QStringList ports)
 
 void MainWindow::customize_pageCamera()
 {
-    // The side panel stands right of the picture.
-    camera_panel_ = new slider_camera(ui->pageCamera);
-    ui->pageCamera->layout()->addWidget(camera_panel_);
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetCameraToolbar);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 0);
+    ui->widgetCameraToolbar->setGraphicsEffect(shadow);
+
+    // The panel lies over the page at its top-left corner, outside the
+    // page's layout, and slides open over the picture.
+    camera_panel_ = new slider_camera(ui->pageCamera, 1, 10);
+    camera_panel_->raise();
+    video_item = nullptr;
+    video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
+                     .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);
+
     bool ok = true;
+    ok &= bool(connect(camera_panel_->get_comboBoxCurrentCamera(), QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       this, &MainWindow::on_comboBoxCurrentCam_currentIndexChanged));
+    ok &= bool(connect(camera_panel_->get_comboBoxVideoResolution(), QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       this, &MainWindow::on_comboBoxVideoRes_currentIndexChanged));
+    ok &= bool(connect(camera_panel_->get_comboBoxPhotoResolution(), QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       this, &MainWindow::on_comboBoxPhotoRes_currentIndexChanged));
+    ok &= bool(connect(camera_panel_->get_buttonVideoGrab(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonVideoGrab_clicked));
+    ok &= bool(connect(camera_panel_->get_buttonSnap(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonCameraSnap_clicked));
+    ok &= bool(connect(camera_panel_->get_buttonGreenFilter(), &QAbstractButton::clicked, this, [this] {
+        if (!settings_display_guard)
+            request_green_filter_toggle();
+    }));
+    ok &= bool(connect(camera_panel_->get_buttonCameraFreeze(), &QAbstractButton::clicked, this, [this] {
+        if (!settings_display_guard && pages->currentPage() == 0)
+            emit send_change_freeze_cam_request();
+    }));
+    ok &= bool(connect(camera_panel_->get_checkBoxVideoStabilization(), &QCheckBox::stateChanged, this, [this] {
+        if (!settings_display_guard)
+            emit send_change_stabilization_request();
+    }));
     ok &= bool(connect(camera_panel_->get_checkBoxVoiceComandsOnOff(), &QCheckBox::stateChanged, this,
                        [this] { on_buttonVoiceControl_clicked(); }));
+    ok &= bool(connect(camera_panel_->get_buttonStartSeries(), &QAbstractButton::clicked, this,
+                       &MainWindow::on_buttonStartSnapSeries_clicked));
     ok &= bool(connect(camera_panel_->get_buttonScreen(), &QAbstractButton::clicked, this,
                        [this] { on_buttonPatientScreen_clicked(); }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }

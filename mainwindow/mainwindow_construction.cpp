@@ -3,6 +3,7 @@
 
 #include "authorization.h"
 #include "camera.h"
+#include "connection_check.h"
 #include "database_settings.h"
 #include "keyboard_settings.h"
 #include "post_client.h"
@@ -27,6 +28,7 @@
 #include "preview.h"
 #include "update_program.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -115,9 +117,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     // Recordings in progress are written here, beside the other written files.
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
 
-    const bool titled = bool(connect(first_cam, &camera::cameraForTitle, this, &MainWindow::set_windowManagerTitle));
-    Q_ASSERT(titled);
-    Q_UNUSED(titled)
+    check_connected(connect(first_cam, &camera::cameraForTitle, this, &MainWindow::set_windowManagerTitle), Q_FUNC_INFO);
 
     connect_volume_watcher();
     refresh_audiodevices_list();
@@ -135,6 +135,9 @@ MainWindow::~MainWindow()
     db_worker = nullptr;
     delete first_cam;
     first_cam = nullptr;
+    delete video_item;
+    video_item = nullptr;
+
     delete delete_progress;
     delete_progress = nullptr;
 
@@ -145,6 +148,9 @@ MainWindow::~MainWindow()
     // What the program keeps until it ends goes with the window, so nothing
     // outlives the objects it refers to.
     delete voice_server;
+    voice_server = nullptr;
+    qDeleteAll(voice_actions);
+    voice_actions.clear();
     delete mail_client_;
     delete shortcut_dialog_;
     delete preview_dialog_;
@@ -199,11 +205,16 @@ void MainWindow::register_meta_types()
     qRegisterMetaType<camera_type>("camera_type");
     qRegisterMetaType<doctor_info>("doctor_info");
     qRegisterMetaType<cv::Mat>("cv::Mat");
+    qRegisterMetaType<QAction *>("QAction*");
     qRegisterMetaType<QImage *>("QImage*");
     qRegisterMetaType<QStandardItemModel *>("QStandardItemModel*");
     qRegisterMetaType<QList<QVariant> *>("QList<QVariant>*");
     qRegisterMetaType<QStringList *>("QStringList*");
     qRegisterMetaType<QVector<DataPreviewItem *> *>("QVector<DataPreviewItem*>*");
+    qRegisterMetaType<QVector<QSize>>("QVector<QSize>");
+    qRegisterMetaType<touptek_settings_struct>("touptek_settings_struct");
+    qRegisterMetaType<ushort>("ushort");
+    qRegisterMetaType<uint>("uint");
     qRegisterMetaType<QVector<QImage> *>("QVector<QImage>*");
     register_record_meta_types();
 }
@@ -271,11 +282,16 @@ void MainWindow::start_camera_worker()
     cam_thread->setObjectName(QStringLiteral("camera"));
     first_cam = new camera(0);
     fps_timer.setInterval(1000);
-    connect(&fps_timer, &QTimer::timeout, this, &MainWindow::reset_cam_fps);
-    connect(&record_timer, &QTimer::timeout, this, &MainWindow::record_cam_frame);
+    bool ok = true;
+    ok &= bool(connect(&fps_timer, &QTimer::timeout, this, &MainWindow::reset_cam_fps));
+    ok &= bool(connect(&record_timer, &QTimer::timeout, this, &MainWindow::record_cam_frame));
+    // Every new kind starts unzoomed; this runs at once, before the worker
+    // gets the kind.
+    ok &= bool(connect(this, &MainWindow::send_cam_type_value, this, [this] { digital_zoom.reset(); }));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
     first_cam->moveToThread(cam_thread);
-    connect_camera_signals(first_cam);
-    connect_camera_slots(first_cam);
+    attach_camera_worker(first_cam);
     cam_thread->start(QThread::InheritPriority);
 }
 
@@ -292,8 +308,13 @@ void MainWindow::start_voice_server()
     voice_thread_ = new QThread;
     voice_thread_->setObjectName(QStringLiteral("voice"));
     voice_server->moveToThread(voice_thread_);
+    // The server's sockets are closed in its own thread before that ends.
+    bool ok = bool(connect(voice_thread_, &QThread::finished, voice_server, &SpeechServer::shutdown,
+                           Qt::DirectConnection));
     voice_thread_->start(QThread::InheritPriority);
-    connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand);
+    ok &= bool(connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
 void MainWindow::create_media_models()
@@ -301,12 +322,25 @@ void MainWindow::create_media_models()
     recent_media_model = new QStandardItemModel;
     patient_media_model = new QStandardItemModel;
     connect(recent_media_model, &QStandardItemModel::itemChanged, this, &MainWindow::reset_serie_check_flags);
+    // The atlas record editor offers the pictures of both models.
+    atlas_dialog->set_recent_media_source(recent_media_model);
+    atlas_dialog->set_patient_media_source(patient_media_model);
+    // The study window takes pictures from the gallery and finds a stored
+    // study's own in the patient's media.
+    act_dialog->set_recent_media_source(recent_media_model);
+    act_dialog->set_patient_media_source(patient_media_model);
 }
 
 void MainWindow::create_timers()
 {
     connect(&slideshow_timer, &QTimer::timeout, this, &MainWindow::show_slideshowGalleryImage);
+    // A series promises its interval to the tenth of a second.
+    snap_series_timer.setTimerType(Qt::PreciseTimer);
     connect(&snap_series_timer, &QTimer::timeout, this, &MainWindow::snapSeries_make);
+    connect(&series_end_timer, &QTimer::timeout, this, [this] {
+        if (series_running)
+            end_series();
+    });
     hold_timer.setInterval(150);
     connect(&hold_timer, &QTimer::timeout, this, &MainWindow::on_buttonHold_timer_tick);
 }

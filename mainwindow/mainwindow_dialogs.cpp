@@ -11,6 +11,7 @@
 #include "add_description.h"
 #include "add_patient.h"
 #include "compare_images.h"
+#include "connection_check.h"
 #include "database_settings.h"
 #include "filter_photo.h"
 #include "patient_sort_filter_proxy_model.h"
@@ -61,8 +62,7 @@ void MainWindow::create_dialogs()
 
     preview_dialog_ = new Preview;
     ok &= bool(connect(this, &MainWindow::show_preview_form, preview_dialog_, &Preview::show_Image));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_dialogs_read_slots(database *db)
@@ -91,6 +91,8 @@ void MainWindow::connect_dialogs_read_slots(database *db)
                        qOverload<int, int, database::TargetName>(&database::get_doctor_data)));
     ok &= bool(connect(db, &database::get_doctor_data_result, act_dialog, &add_act::on_get_doc_res));
     ok &= bool(connect(act_dialog, &add_act::getting_report_imgs, db, &database::get_act_report_imgs));
+    ok &= bool(connect(act_dialog->preview_dialog(), &Preview::getting_img, db, &database::get_img));
+    ok &= bool(connect(db, &database::img_got, act_dialog->preview_dialog(), &Preview::on_get_img_res));
     ok &= bool(connect(db, &database::act_report_imgs_got, act_dialog, &add_act::build_report_file));
     ok &= bool(connect(users_dialog_, &database_settings::filling_table_doctors, db, &database::fill_table_doctors));
     ok &= bool(connect(db, &database::table_doctors_filled, users_dialog_, &database_settings::on_table_doctors_filled));
@@ -110,8 +112,7 @@ void MainWindow::connect_dialogs_read_slots(database *db)
                        &database::get_imgs_description));
     ok &= bool(connect(db, &database::imgs_description_got, description_dialog_,
                        &add_description::on_imgs_description_got));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_dialogs_write_slots(database *db)
@@ -124,10 +125,17 @@ void MainWindow::connect_dialogs_write_slots(database *db)
     ok &= bool(connect(users_dialog_, &database_settings::deleting_doctor, db, &database::delete_doctor));
     ok &= bool(connect(db, &database::delete_doctor_result, users_dialog_,
                        &database_settings::on_delete_doctor_result));
+    ok &= bool(connect(users_dialog_, &database_settings::counting_user_records, db, &database::count_user_records));
+    ok &= bool(connect(db, &database::user_records_counted, users_dialog_,
+                       &database_settings::on_user_records_counted));
+    // The patient editor closes once the data layer has stored the patient.
+    ok &= bool(connect(db, &database::add_patient_succeed, patient_dialog, &add_patient::on_patient_saved));
+    ok &= bool(connect(db, &database::edit_patient_succeed, patient_dialog, &add_patient::on_patient_saved));
     ok &= bool(connect(act_dialog, &add_act::adding_act, db, &database::add_act));
     ok &= bool(connect(db, &database::add_act_succeed, act_dialog, &add_act::on_acts_data_procceed));
     ok &= bool(connect(act_dialog, &add_act::editing_act, db, &database::edit_act));
     ok &= bool(connect(db, &database::edit_act_succeed, act_dialog, &add_act::on_acts_data_procceed));
+    ok &= bool(connect(db, &database::store_act_failed, act_dialog, &add_act::on_study_save_failed));
     ok &= bool(connect(atlas_dialog, &add_atlas_record::adding_atlas_record, db, &database::add_atlas_record));
     ok &= bool(connect(db, &database::add_atlas_record_succeed, atlas_dialog,
                        &add_atlas_record::on_add_atlas_record_succeed));
@@ -138,8 +146,7 @@ void MainWindow::connect_dialogs_write_slots(database *db)
                        &database::update_imgs_description));
     ok &= bool(connect(db, &database::imgs_description_updated, description_dialog_,
                        &add_description::on_imgs_description_updated));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)

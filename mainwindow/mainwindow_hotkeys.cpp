@@ -5,18 +5,36 @@
 #include "ui_mainwindow.h"
 
 #include "add_act.h"
+#include "authorization.h"
 #include "page_manager.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
+
+#include "message_presenter.h"
+#include "pedal_programmer.h"
+#include "speech_server.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QShortcut>
 
 namespace {
+
+// Runs a page's slot of that name when the window has one; pages that are
+// not built yet simply do nothing.
+bool invoke_page_slot(QObject *window, const char *name)
+{
+    const QByteArray signature = QByteArray(name) + "()";
+    if (window->metaObject()->indexOfMethod(signature.constData()) < 0)
+        return false;
+    return QMetaObject::invokeMethod(window, name, Qt::DirectConnection);
+}
 
 QShortcut *window_shortcut(const QKeySequence &key, QWidget *window)
 {
@@ -68,13 +86,200 @@ void MainWindow::route_arrow_shortcuts(int page)
         disconnect(move.first, &QShortcut::activated, this, move.second);
 }
 
+void MainWindow::create_navigation_shortcuts()
+{
+    if (!fixed_shortcuts.isEmpty())
+        return;
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::SHIFT + Qt::Key_Right), [this] { run_page_action("move_to_next_serie_img"); }},
+        {QKeySequence(Qt::SHIFT + Qt::Key_Left), [this] { run_page_action("move_to_prev_serie_img"); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Up), [this] { on_key_move_up_clicked(); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Down), [this] { on_key_move_down_clicked(); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Left), [this] { on_key_move_left_clicked(); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Right), [this] { on_key_move_right_clicked(); }},
+    };
+    for (const auto &key : keys) {
+        QShortcut *shortcut = window_shortcut(key.first, this);
+        const bool ok = bool(connect(shortcut, &QShortcut::activated, this, key.second));
+        Q_ASSERT(ok);
+        Q_UNUSED(ok)
+        fixed_shortcuts.append(shortcut);
+    }
+}
+
+void MainWindow::pass_to_page_binder(const char *binder, const key_combinations &combination)
+{
+    // The camera and photo pages bind their own rows; until a page has its
+    // binder there is nothing to pass them to.
+    const QByteArray signature = QByteArray(binder) + "(key_combinations)";
+    if (metaObject()->indexOfMethod(signature.constData()) < 0)
+        return;
+    QMetaObject::invokeMethod(this, binder, Qt::DirectConnection, Q_ARG(key_combinations, combination));
+}
+
 void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
 {
-    // The table belongs to the shortcut dialog and lives as long as it; the
-    // window's own groups bind from it once the hot-key dispatch is in place.
+    // The table belongs to the shortcut dialog; it is read here, during the
+    // emission, and only copies are kept.
     key_table = new_key_combinations;
-    if (act_dialog && new_key_combinations)
+    if (!new_key_combinations)
+        return;
+    create_navigation_shortcuts();
+    const QString study = QCoreApplication::translate("keyboard_settings", "Окно \"Исследование\"");
+    const QString common = QCoreApplication::translate("keyboard_settings", "Общее");
+    const QString main_window = QCoreApplication::translate("keyboard_settings", "Главное окно");
+    const QString camera_group = QCoreApplication::translate("keyboard_settings", "Камера");
+    const QString photo = QCoreApplication::translate("keyboard_settings", "Фото");
+    for (int i = 0; i < key_combinations_count; ++i) {
+        const key_combinations combination = new_key_combinations[i];
+        if (combination.category == study)
+            continue;
+        if (combination.category == common) {
+            check_common_hotkeys(combination);
+        } else if (combination.category == main_window) {
+            check_main_window_hotkeys(combination);
+        } else if (combination.category == camera_group) {
+            pass_to_page_binder("check_camera_hotkeys", combination);
+            // The foot switch's pedal 2 takes the snapshot shortcut.
+            if (combination.ini_key == QLatin1String("snap_kc"))
+                program_pedal(combination.sequence);
+        } else if (combination.category == photo) {
+            check_photo_hotkeys(combination);
+        }
+    }
+    if (voice_server)
+        voice_server->startRecognizer(microphone_number);
+    if (act_dialog)
         act_dialog->check_act_hotkeys(new_key_combinations);
+}
+
+void MainWindow::bind_command(const key_combinations &combination, const std::function<void()> &target,
+                              const std::function<void()> &spoken_target)
+{
+    if (spoken_target && voice_server) {
+        auto *action = new QAction(combination.voice_command);
+        const bool ok = bool(connect(action, &QAction::triggered, this, spoken_target));
+        Q_ASSERT(ok);
+        Q_UNUSED(ok)
+        voice_actions.append(action);
+        newest_voice_actions.insert(combination.ini_key, action);
+        voice_server->setAction(combination.ini_key, action);
+    }
+    const QKeySequence keys(combination.sequence, QKeySequence::PortableText);
+    if (QShortcut *existing = command_shortcuts.value(combination.ini_key)) {
+        existing->setKey(keys);
+        return;
+    }
+    QShortcut *shortcut = window_shortcut(keys, this);
+    const bool ok = bool(connect(shortcut, &QShortcut::activated, this, target));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+    command_shortcuts.insert(combination.ini_key, shortcut);
+}
+
+void MainWindow::check_common_hotkeys(key_combinations combination)
+{
+    using K = KeyDispatch;
+    static const QList<std::pair<const char *, K::Key>> commands = {
+        {"zoom_in_left_kc", K::zoom_in_left},   {"zoom_out_left_kc", K::zoom_out_left},
+        {"zoom_in_right_kc", K::zoom_in_right}, {"zoom_out_right_kc", K::zoom_out_right},
+        {"zoom_in_kc", K::zoom_in},             {"zoom_out_kc", K::zoom_out},
+        {"green_filter_left_kc", K::green_filter_left}, {"green_filter_right_kc", K::green_filter_right},
+        {"green_filter_kc", K::green_filter},   {"add_kc", K::add},
+        {"delete_kc", K::remove},               {"update_kc", K::update},
+        {"search_kc", K::search},               {"inbounds_kc", K::inbounds},
+    };
+    for (const auto &command : commands) {
+        if (combination.ini_key == QLatin1String(command.first)) {
+            const K::Key key = command.second;
+            const std::function<void()> target = [this, key] { dispatch_key(key); };
+            bind_command(combination, target, key == K::green_filter ? target : std::function<void()>());
+            return;
+        }
+    }
+}
+
+void MainWindow::check_main_window_hotkeys(key_combinations combination)
+{
+    using Slot = void (MainWindow::*)();
+    static const QList<std::pair<const char *, Slot>> commands = {
+        {"reference_kc", &MainWindow::on_key_reference_clicked},
+        {"authorization_kc", &MainWindow::on_key_authorization_clicked},
+        {"zenit_kc", &MainWindow::on_action_cameraZenit_triggered},
+        {"microscope_kc", &MainWindow::on_action_cameraToupcam_triggered},
+        {"wirelessdm_kc", &MainWindow::on_action_cameraWirelessDM_triggered},
+        {"dm_kc", &MainWindow::on_action_cameraDM_triggered},
+        {"otoscope_kc", &MainWindow::on_action_cameraOtoscope_triggered},
+        {"endoscope_kc", &MainWindow::onActionCameraUVCSAMTriggered},
+        {"scmcam_kc", &MainWindow::onActionCameraSCMCAMTriggered},
+        {"hdmi_kc", &MainWindow::onActionHDMICameraTriggered},
+        {"shutdown_kc", &MainWindow::systemShutDown},
+    };
+    for (int i = 0; i < commands.size(); ++i) {
+        if (combination.ini_key != QLatin1String(commands.at(i).first))
+            continue;
+        const Slot slot = commands.at(i).second;
+        const bool spoken = i >= 2;
+        const std::function<void()> target = [this, slot] { (this->*slot)(); };
+        // The key powers off at once; a phrase heard by mistake must not,
+        // so a spoken shutdown asks first.
+        std::function<void()> spoken_target;
+        if (spoken)
+            spoken_target = slot == &MainWindow::systemShutDown ? std::function<void()>([this] { confirm_spoken_shutdown(); })
+                                                                : target;
+        bind_command(combination, target, spoken_target);
+        return;
+    }
+}
+
+void MainWindow::confirm_spoken_shutdown()
+{
+    if (ask_question(this, tr("Отключение"), tr("Выключить компьютер?")) == QMessageBox::Yes)
+        systemShutDown();
+}
+
+void MainWindow::dispatch_key(KeyDispatch::Key key)
+{
+    const int page = pages ? pages->currentPage() : -1;
+    for (const QString &name : KeyDispatch::targets(key, page))
+        run_page_action(name.toLatin1().constData());
+}
+
+void MainWindow::run_page_action(const char *name)
+{
+    if (!key_dispatch.run(QString::fromLatin1(name)))
+        invoke_page_slot(this, name);
+}
+
+void MainWindow::on_key_zoom_in_left_clicked() { dispatch_key(KeyDispatch::zoom_in_left); }
+void MainWindow::on_key_zoom_out_left_clicked() { dispatch_key(KeyDispatch::zoom_out_left); }
+void MainWindow::on_key_zoom_in_right_clicked() { dispatch_key(KeyDispatch::zoom_in_right); }
+void MainWindow::on_key_zoom_out_right_clicked() { dispatch_key(KeyDispatch::zoom_out_right); }
+void MainWindow::on_key_zoom_in_clicked() { dispatch_key(KeyDispatch::zoom_in); }
+void MainWindow::on_key_zoom_out_clicked() { dispatch_key(KeyDispatch::zoom_out); }
+void MainWindow::on_key_green_filter_left_clicked() { dispatch_key(KeyDispatch::green_filter_left); }
+void MainWindow::on_key_green_filter_right_clicked() { dispatch_key(KeyDispatch::green_filter_right); }
+void MainWindow::on_key_green_filter_clicked() { dispatch_key(KeyDispatch::green_filter); }
+void MainWindow::on_key_add_clicked() { dispatch_key(KeyDispatch::add); }
+void MainWindow::on_key_delete_clicked() { dispatch_key(KeyDispatch::remove); }
+void MainWindow::on_key_update_clicked() { dispatch_key(KeyDispatch::update); }
+void MainWindow::on_key_search_clicked() { dispatch_key(KeyDispatch::search); }
+void MainWindow::on_key_inbounds_clicked() { dispatch_key(KeyDispatch::inbounds); }
+void MainWindow::on_key_move_up_clicked() { dispatch_key(KeyDispatch::move_up); }
+void MainWindow::on_key_move_down_clicked() { dispatch_key(KeyDispatch::move_down); }
+void MainWindow::on_key_move_left_clicked() { dispatch_key(KeyDispatch::move_left); }
+void MainWindow::on_key_move_right_clicked() { dispatch_key(KeyDispatch::move_right); }
+
+void MainWindow::on_key_reference_clicked()
+{
+    // Exactly what a click on "Справка" does, on every page.
+    ui->buttonRef->click();
+}
+
+void MainWindow::on_key_authorization_clicked()
+{
+    // Without reloading the remembered sign-in, unlike the settings' re-login.
+    auth_dialog->exec();
 }
 
 void MainWindow::handleVoiceCommand(QAction *command)
@@ -87,35 +292,168 @@ void MainWindow::on_buttonVoiceControl_clicked()
 {
     // The switch keeps its own state; the button, the panel's box and the
     // menu entry only show it.
-    voice_control_on = !voice_control_on;
+    if (voice_control_on) {
+        voice_control_on = false;
+        if (voice_server)
+            voice_server->stopRecognizer();
+    } else {
+        refresh_audiodevices_list();
+        voice_control_on = true;
+        if (voice_server)
+            voice_server->startRecognizer(microphone_number);
+    }
     ui->buttonVoiceControl->setChecked(voice_control_on);
-    if (settings_menu_)
+    if (settings_menu_) {
+        const QSignalBlocker quiet(settings_menu_->voice_enabled_action());
         settings_menu_->voice_enabled_action()->setChecked(voice_control_on);
+    }
     if (camera_panel_) {
         QCheckBox *box = camera_panel_->get_checkBoxVoiceComandsOnOff();
         const QSignalBlocker quiet(box);
         box->setChecked(voice_control_on);
     }
-    if (voice_control_on)
-        refresh_audiodevices_list();
 }
 
 void MainWindow::refresh_audiodevices_list()
 {
+    // The menu shows the last list at once; the recogniser's listing takes
+    // up to ten seconds, so it runs in the voice thread and the menu is
+    // filled again when it answers.
+    fill_microphone_menu();
+    if (!voice_server)
+        return;
+    if (device_listing_running) {
+        // One listing at a time; the one asked for meanwhile follows it.
+        device_listing_wanted = true;
+        return;
+    }
+    device_listing_running = true;
+    device_listing_wanted = false;
+    SpeechServer *server = voice_server;
+    QMetaObject::invokeMethod(
+        server,
+        [this, server] {
+            server->listAudioDevices();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    device_listing_running = false;
+                    if (device_listing_wanted)
+                        refresh_audiodevices_list();
+                    else
+                        fill_microphone_menu();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+int MainWindow::get_micnumber_fromstring(QString audiostring)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\d{1,2} \\bМикрофон\\b"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pattern.match(audiostring);
+    if (!match.hasMatch())
+        return -1;
+    QString number = match.captured(0);
+    number.remove(QStringLiteral(" Микрофон"));
+    return number.toInt();
+}
+
+void MainWindow::fill_microphone_menu()
+{
     if (!settings_menu_)
         return;
-    // A new exclusive group of the microphone entries. The recogniser's
-    // device list fills it once the voice server can list devices; until
-    // then no microphone is found.
-    if (camera_panel_)
-        camera_panel_->get_comboBoxMicrophones()->clear();
+    QComboBox *box = camera_panel_ ? camera_panel_->get_comboBoxMicrophones() : nullptr;
+    if (box) {
+        disconnect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                   &MainWindow::voiceboxCurrentIndexChanged);
+        box->clear();
+    }
     QMenu *menu = settings_menu_->microphone_menu();
     delete microphone_group;
+    menu->clear();
     microphone_group = new QActionGroup(menu);
     microphone_group->setExclusive(true);
-    menu->clear();
-    QAction *none = menu->addAction(QStringLiteral("Не обнаружено"));
-    none->setData(-1);
+
+    QStringList lines;
+    QFile file(SpeechServer::audioDevicesFile());
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd())
+            lines.append(QString::fromLocal8Bit(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')));
+    }
+    static const QRegularExpression lead(QStringLiteral(".*\\d{1,2} \\bМикрофон\\b"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const auto add_entry = [this, menu, box](const QString &text, int number) {
+        QAction *entry = menu->addAction(text);
+        entry->setCheckable(true);
+        entry->setData(number);
+        // In the group first: checking a later entry then unchecks the
+        // earlier one, so the last match stays checked.
+        microphone_group->addAction(entry);
+        entry->setChecked(number == microphone_number);
+        if (box)
+            box->addItem(text, QVariant::fromValue<QObject *>(entry));
+    };
+    for (QString line : qAsConst(lines)) {
+        line.replace(QStringLiteral("Microphone"), QStringLiteral("Микрофон"));
+        const int number = get_micnumber_fromstring(line);
+        if (number < 0)
+            continue;
+        if (microphone_group->actions().isEmpty())
+            add_entry(tr("Микрофон по умолчанию"), 0);
+        add_entry(QString(line).replace(lead, QStringLiteral("Микрофон")), number);
+    }
+    if (microphone_group->actions().isEmpty()) {
+        QAction *none = menu->addAction(QStringLiteral("Не обнаружено"));
+        none->setData(-1);
+    }
+    bool ok = bool(connect(microphone_group, &QActionGroup::triggered, this, &MainWindow::select_Microphone));
+    if (box) {
+        // The box shows the checked entry without re-applying it.
+        for (int i = 0; i < box->count(); ++i) {
+            auto *entry = qobject_cast<QAction *>(box->itemData(i).value<QObject *>());
+            if (entry && entry->isChecked())
+                box->setCurrentIndex(i);
+        }
+        ok &= bool(connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                           &MainWindow::voiceboxCurrentIndexChanged));
+    }
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+}
+
+void MainWindow::select_Microphone(QAction *microphon)
+{
+    if (!microphon)
+        return;
+    for (QAction *entry : microphone_group->actions())
+        entry->setChecked(false);
+    microphon->setCheckable(true);
+    microphon->setChecked(true);
+    const int number = microphon->data().toInt();
+    if (number != -1)
+        apply_microphone(number);
+}
+
+void MainWindow::voiceboxCurrentIndexChanged(int ind)
+{
+    if (!camera_panel_)
+        return;
+    auto *entry = qobject_cast<QAction *>(camera_panel_->get_comboBoxMicrophones()->itemData(ind).value<QObject *>());
+    if (!entry)
+        return;
+    const int number = entry->data().toInt();
+    if (number != -1)
+        apply_microphone(number);
+}
+
+void MainWindow::apply_microphone(int mic_number)
+{
+    microphone_number = mic_number;
+    if (voice_control_on && voice_server)
+        voice_server->startRecognizer(mic_number);
 }
 
 void MainWindow::on_buttonHold_timer_tick()

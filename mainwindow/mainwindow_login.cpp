@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "authorization.h"
+#include "connection_check.h"
 #include "globals.h"
 #include "message_waiting_widget.h"
 #include "save_delete_progress_widget.h"
@@ -19,8 +20,7 @@ bool MainWindow::run_start_up_login()
     ok &= bool(connect(db_worker, &database::user_verified, auth_dialog, &authorization::on_user_verified));
     // A start-up that fails answers nothing else: a login waiting for it ends.
     ok &= bool(connect(db_worker, &database::database_failed, auth_dialog, &authorization::on_database_failed));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     // The program never runs with nobody logged in: a silent login that is
     // refused, fails or gets no answer falls back to the dialog.
@@ -56,8 +56,7 @@ void MainWindow::connect_db_warnings(database *db)
     ok &= bool(connect(db, &database::query_started, waiting_widget, qOverload<>(&MessageWaitingWidget::show)));
     ok &= bool(connect(db, &database::query_finished, waiting_widget, &MessageWaitingWidget::close));
     ok &= bool(connect(db, &database::database_connection_progress_changed, this, &MainWindow::show_progress));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_db_read_slots(database *db)
@@ -90,8 +89,7 @@ void MainWindow::connect_db_read_slots(database *db)
                        &MainWindow::on_illustrationAtlas_getSucceed));
     ok &= bool(connect(this, &MainWindow::getting_update_version, db, &database::get_update_version));
     ok &= bool(connect(db, &database::update_version_recieved, this, &MainWindow::on_upd_version_recieved));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::connect_db_write_slots(database *db)
@@ -123,8 +121,7 @@ void MainWindow::connect_db_write_slots(database *db)
                        &SaveDeleteProgressWidget::setProgressValue));
     ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));
     ok &= bool(connect(db, &database::save_video_preview_succeed, this, &MainWindow::on_save_video_preview_succeed));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::user_reauthorization()

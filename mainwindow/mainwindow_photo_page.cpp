@@ -379,8 +379,12 @@ void MainWindow::set_image_measure_mode(bool on)
         return;
     }
     measure_timer.stop();
-    if (measure_points.size() <= 2)
+    if (measure_points.size() <= 2) {
+        // No polygon: the name line shows no area.
+        if (current_item)
+            ui->labelGalleryImageName->setText(current_item->text());
         return;
+    }
     measure_points.append(measure_points.first());
     QImage drawn = measure_base_image;
     const double area = measure_area(&drawn, &measure_points);
@@ -427,8 +431,8 @@ void MainWindow::measure_tick()
     const QString name = current_item ? current_item->text() : QString();
     ui->labelGalleryImageName->setText(area < 0 ? name : name + tr(", площадь %1").arg(area));
     show_image_in_scene(&drawn, gallery_pane->scene(), ui->viewGalleryImage);
-    if (measure_points.size() > 2)
-        measure_points.removeLast();
+    // The cursor is never left behind as a corner of its own.
+    measure_points.removeLast();
 }
 
 // ---- videos and description -----------------------------------------------------

@@ -2,10 +2,13 @@
 // atlas choice and the about dialog.
 
 #include "mainwindow.h"
+
+#include "atlas_names.h"
 #include "ui_mainwindow.h"
 
 #include "about_program.h"
 #include "action_combo_box_widget.h"
+#include "connection_check.h"
 #include "database_settings.h"
 #include "globals.h"
 #include "keyboard_settings.h"
@@ -60,8 +63,7 @@ void MainWindow::build_settings_menu()
     atlas_group_ = menu->first_atlas_group();
     ok &= bool(connect(atlas_group_, &QActionGroup::triggered, this, &MainWindow::select_Atlas));
     ok &= bool(connect(menu->email_action(), &QAction::triggered, this, &MainWindow::on_action_Emailtriggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     ui->buttonSettings->setMenu(menu->menu());
     auto *shadow = new QGraphicsDropShadowEffect(ui->widgetSettings);
@@ -150,10 +152,12 @@ void MainWindow::select_Atlas(QAction *atlasnum)
     for (int position = 0; position < entries.size(); ++position) {
         if (entries.at(position)->text() != atlasnum->text())
             continue;
+        // The entries show translated names; the atlases are stored under
+        // the names the settings give them.
         if (position == 0)
             emit filling_table_atlas();
         else
-            emit filling_table_atlas(atlasnum->text());
+            emit filling_table_atlas(configured_atlas_name(position));
         return;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "message_presenter.h"
 #include "update_program.h"
 
 #include <QFile>
@@ -22,7 +23,12 @@ void MainWindow::on_upd_version_recieved(QString ver_name, int ver_num)
 
 void MainWindow::run_update_installer()
 {
-    update_program::start_update_script();
+    // The window closes only once the script runs; otherwise the user is
+    // told and keeps working.
+    if (update_program::start_update_script() == 0) {
+        show_warning(this, tr("Обновление"), tr("Не удалось запустить обновление программы"));
+        return;
+    }
     // Not translated: the message must reach the user whatever the language.
     toast(QStringLiteral("Программа закроется через 3 сек."));
     QTimer::singleShot(3000, this, &QWidget::close);

@@ -39,11 +39,13 @@ void FrameDecoder::feed(const QByteArray &bytes)
 
 std::optional<EnrolmentMessage> FrameDecoder::next()
 {
-    while (expectedLength == 0 && receiveBuffer.size() >= length_size) {
+    while (!isBroken && expectedLength == 0 && receiveBuffer.size() >= length_size) {
         expectedLength = qFromLittleEndian<qint32>(receiveBuffer.constData());
         receiveBuffer.remove(0, length_size);
+        if (expectedLength < 0 || expectedLength > max_frame_length)
+            isBroken = true;
     }
-    if (broken()) {
+    if (isBroken) {
         receiveBuffer.clear();
         return std::nullopt;
     }

@@ -25,17 +25,24 @@ QByteArray encode_message(MessageCode code, const QByteArray &text);
 class FrameDecoder
 {
 public:
+    // Longest frame taken (code and text), far above any real reply: a longer
+    // announced length comes from a faulty or hostile server, and buffering
+    // for it could take up to 2 GB.
+    static constexpr qint32 max_frame_length = 64 * 1024;
+
     void feed(const QByteArray &bytes);
 
     // The next complete message, or nothing until more bytes arrive.
     std::optional<EnrolmentMessage> next();
 
-    // A negative length was read: nothing of this connection can be trusted
-    // any more, and no further message is handed out.
-    bool broken() const { return expectedLength < 0; }
+    // A negative length, or one above max_frame_length, was read: nothing of
+    // this connection can be trusted any more, no further message is handed
+    // out and no further byte is kept.
+    bool broken() const { return isBroken; }
 
 private:
     QByteArray receiveBuffer;
     // Length of the frame being awaited; 0 means that the next 4 bytes are a length.
     qint32 expectedLength = 0;
+    bool isBroken = false;
 };

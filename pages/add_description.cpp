@@ -2,6 +2,9 @@
 #include "ui_add_description.h"
 
 #include "data_preview_item.h"
+#include "frameless_window_manager.h"
+
+#include <QGraphicsDropShadowEffect>
 
 namespace {
 
@@ -17,6 +20,14 @@ QString size_text(int stored_bytes)
 add_description::add_description(QWidget *parent) : QDialog(parent), ui(new Ui::add_description)
 {
     ui->setupUi(this);
+    auto *frame = new FramelessWindowManager(this);
+    frame->setContentWidget(ui->widgetInterface, false, true);
+    frame->setCaptionWidget(ui->widgetCaption, 1);
+    frame->setWindowTitle(tr("Описание"));
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetTabbar);
+    shadow->setBlurRadius(5);
+    shadow->setOffset(0, 0);
+    ui->widgetTabbar->setGraphicsEffect(shadow);
 }
 
 add_description::~add_description()
@@ -43,6 +54,12 @@ void add_description::on_imgs_description_got(bool result, QString description, 
         return;
     ui->editDescriptionNote->setPlainText(description);
     ui->labelImageSize->setText(size_text(item->stored_size));
+}
+
+void add_description::on_buttonAddDescription_clicked()
+{
+    if (item)
+        emit updating_imgs_description(item, ui->editDescriptionNote->toPlainText());
 }
 
 void add_description::on_imgs_description_updated()

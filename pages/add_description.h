@@ -35,6 +35,10 @@ public slots:
     // The item must stay alive while the dialog is open.
     void show_description(DataPreviewItem *info);
 
+private slots:
+    // Saves the edited text; the dialog closes when the data layer confirms.
+    void on_buttonAddDescription_clicked();
+
 private:
     Ui::add_description *ui;
     DataPreviewItem *item = nullptr;

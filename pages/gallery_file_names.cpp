@@ -14,9 +14,11 @@ QString plain_file_name(const QString &stored_name)
     name.remove(forbidden);
     while (name.contains(QLatin1String("..")))
         name.replace(QLatin1String(".."), QLatin1String("."));
+    // No hidden file, and a name of dots alone would be the folder itself.
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
     name = name.trimmed();
-    // A name of dots alone would be the folder itself.
-    if (name.isEmpty() || name == QLatin1String("."))
+    if (name.isEmpty())
         return QStringLiteral("image");
     return name;
 }

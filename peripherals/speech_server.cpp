@@ -1,9 +1,193 @@
 #include "speech_server.h"
 
-SpeechServer::SpeechServer(bool english, QObject *parent)
-    : QObject(parent), english(english), exeName(english ? QStringLiteral("asreng.exe") : QStringLiteral("ghost.exe")),
-      modelFolder(english ? QStringLiteral("modeleng") : QStringLiteral("model"))
+#include "data_folder.h"
+#include "globals.h"
+#include "process_launcher.h"
+#include "voice_grammar.h"
+
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// What the recogniser sends while it heard nothing yet.
+const QString empty_partial = QStringLiteral("{\n  \"partial\" : \"\"\n}");
+
+} // namespace
+
+SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
+    : QObject(parent), english(english), exeName(QStringLiteral("orvanta-recognizer")),
+      modelFolder(english ? QStringLiteral("modeleng") : QStringLiteral("model")),
+      tcpServer(new QTcpServer(this)), historyTimer(new QTimer(this))
 {
+    // Only this machine's recogniser may speak to the station.
+    if (tcpServer->listen(QHostAddress::LocalHost, port))
+        port_ = tcpServer->serverPort();
+    bool ok = bool(connect(tcpServer, &QTcpServer::newConnection, this, &SpeechServer::newConnection));
+    history.clear();
+    historyTimer->setInterval(history_interval_ms);
+    ok &= bool(connect(historyTimer, &QTimer::timeout, this, [this] {
+        historyTimer->start(historyTimer->interval());
+        history.clear();
+    }));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+    historyTimer->start();
 }
 
-SpeechServer::~SpeechServer() = default;
+SpeechServer::~SpeechServer()
+{
+    // A recogniser left running would talk to the next run's server.
+    killRecognizning();
+}
+
+void SpeechServer::shutdown()
+{
+    historyTimer->stop();
+    if (socket)
+        socket->abort();
+    tcpServer->close();
+}
+
+void SpeechServer::setHistoryInterval(int ms) { historyTimer->setInterval(ms); }
+int SpeechServer::historyInterval() const { return historyTimer->interval(); }
+
+QString SpeechServer::recognizerProgram() const { return orvanta::program_file(exeName); }
+
+QString SpeechServer::grammarPath() const
+{
+    return data_folder_path + QLatin1Char('/') + modelFolder +
+           (english ? QStringLiteral("/wordseng.txt") : QStringLiteral("/words.txt"));
+}
+
+QString SpeechServer::audioDevicesFile() { return data_folder_path + QStringLiteral("/ad.txt"); }
+
+QString SpeechServer::phrasePipePath() { return data_folder_path + QStringLiteral("/recognizer.pipe"); }
+
+QStringList SpeechServer::recognizerArguments(int device) const
+{
+    return {QStringLiteral("-s"),
+            QStringLiteral("-d%1").arg(device),
+            QStringLiteral("-m"),
+            orvanta::program_file(modelFolder),
+            QStringLiteral("-g"),
+            grammarPath(),
+            QStringLiteral("-p"),
+            QString::number(port_),
+            QStringLiteral("-f"),
+            phrasePipePath(),
+            QStringLiteral("--language"),
+            english ? QStringLiteral("en") : QStringLiteral("ru")};
+}
+
+bool SpeechServer::killRecognizning()
+{
+    if (recognizer_pid == 0)
+        return true;
+    const bool ended = ProcessLauncher::instance().end(recognizer_pid, 1000);
+    recognizer_pid = 0;
+    return ended;
+}
+
+bool SpeechServer::startRecognizer(int device)
+{
+    killRecognizning();
+    recognizer_pid = ProcessLauncher::instance().start_detached(recognizerProgram(), recognizerArguments(device),
+                                                                data_folder_path);
+    return recognizer_pid != 0;
+}
+
+bool SpeechServer::stopRecognizer() { return killRecognizning(); }
+
+bool SpeechServer::listAudioDevices()
+{
+    ProcessLauncher::instance().run(recognizerProgram(), {QStringLiteral("-l"), audioDevicesFile()},
+                                    listing_timeout_ms);
+    return true;
+}
+
+bool SpeechServer::setAction(QString com, QAction *act)
+{
+    QStringList phrases;
+    {
+        QMutexLocker lock(&tableMutex);
+        commandActions.insert(com, act);
+        for (QAction *action : qAsConst(commandActions)) {
+            if (action && !action->text().isEmpty())
+                phrases.append(action->text());
+        }
+    }
+    return voice_grammar::write_atomically(grammarPath(), voice_grammar::word_list(phrases));
+}
+
+void SpeechServer::newConnection()
+{
+    while (tcpServer->hasPendingConnections()) {
+        QTcpSocket *client = tcpServer->nextPendingConnection();
+        if (!client->peerAddress().isLoopback()) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        // The newest connection is the recogniser in charge; an older one
+        // is let go.
+        if (socket) {
+            QTcpSocket *old = socket;
+            old->disconnect(this);
+            old->abort();
+            old->deleteLater();
+        }
+        socket = client;
+        bool ok = bool(connect(client, &QTcpSocket::readyRead, this, &SpeechServer::serverRead));
+        ok &= bool(connect(client, &QTcpSocket::disconnected, this, [this, client] { clientDisconnected(client); }));
+        Q_ASSERT(ok);
+        Q_UNUSED(ok)
+        if (client->bytesAvailable() > 0)
+            serverRead();
+    }
+}
+
+void SpeechServer::clientDisconnected(QTcpSocket *client)
+{
+    history.clear();
+    if (client == socket)
+        socket = nullptr;
+    client->close();
+    client->deleteLater();
+}
+
+void SpeechServer::serverRead()
+{
+    auto *client = qobject_cast<QTcpSocket *>(sender());
+    if (!client)
+        client = socket;
+    if (!client || client != socket)
+        return;
+    while (client->bytesAvailable() > 0) {
+        receivedText = QString::fromUtf8(client->readAll()).toLower();
+        if (receivedText == empty_partial)
+            continue;
+        if (!history.isEmpty() && history.last() == receivedText && historyTimer->isActive()) {
+            historyTimer->start(historyTimer->interval());
+            continue;
+        }
+        history.append(receivedText);
+        QList<QAction *> fired;
+        {
+            QMutexLocker lock(&tableMutex);
+            for (QAction *action : qAsConst(commandActions)) {
+                if (!action)
+                    continue;
+                const QString phrase = action->text().toLower();
+                if (!phrase.isEmpty() && receivedText.contains(phrase))
+                    fired.append(action);
+            }
+        }
+        for (QAction *action : qAsConst(fired))
+            emit sayCommSignal(action);
+        if (history.size() > history_limit)
+            history.removeFirst();
+    }
+}

@@ -2,29 +2,88 @@
 
 #include <QAction>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
-// The voice-command server of the voice thread. It will listen for the text
-// of the speech recogniser and signal the registered action whose phrase was
-// spoken; so far it only knows its language.
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+// The voice-command server of the voice thread. The speech recogniser, which
+// this server starts, connects on the loopback address and sends the text it
+// recognised; every registered action whose phrase occurs in the text is
+// signalled to the GUI thread. The recogniser's grammar is written from the
+// registered phrases.
 class SpeechServer : public QObject
 {
     Q_OBJECT
 
 public:
-    SpeechServer(bool english, QObject *parent = nullptr);
+    static constexpr quint16 default_port = 10001;
+    static constexpr int history_interval_ms = 999;
+    static constexpr int listing_timeout_ms = 10000;
+    static constexpr int history_limit = 6;
+
+    // port 0 picks a free port (tests).
+    SpeechServer(bool english, QObject *parent = nullptr, quint16 port = default_port);
     ~SpeechServer() override;
 
     bool isEnglish() const { return english; }
+    quint16 listeningPort() const { return port_; }
+
+    // From the GUI thread.
+    bool startRecognizer(int device);
+    bool stopRecognizer();
+    // Runs the recogniser's device listing into audioDevicesFile() and waits
+    // for it (up to 10 s): call it in the voice thread, never the GUI thread.
+    bool listAudioDevices();
+
+    // The recogniser program beside the executable and the arguments it is
+    // started with for a microphone.
+    QString recognizerProgram() const;
+    QStringList recognizerArguments(int device) const;
+    qint64 recognizerPid() const { return recognizer_pid; }
+    // The grammar in the data folder: model/words.txt, or modeleng/wordseng.txt.
+    QString grammarPath() const;
+    // The device list the recogniser writes: ad.txt in the data folder.
+    static QString audioDevicesFile();
+    // Phrases written here reach the recogniser as if spoken.
+    static QString phrasePipePath();
+
+    void setHistoryInterval(int ms);
+    int historyInterval() const;
 
 signals:
     void stopSignal();
     void comandSignal(QMap<int, int>);
     void sayCommSignal(QAction *action);
 
+public slots:
+    bool setAction(QString com, QAction *act);
+    // Closes the listening socket and the connections in the voice thread
+    // before it ends.
+    void shutdown();
+
+private slots:
+    bool killRecognizning();
+    void newConnection();
+    void serverRead();
+    void clientDisconnected(QTcpSocket *client);
+
 private:
     bool english = false;
     QString exeName;
     QString modelFolder;
+    quint16 port_ = 0;
+    QTcpServer *tcpServer = nullptr;
+    QPointer<QTcpSocket> socket;
+    QString receivedText;
+    QStringList history;
+    QTimer *historyTimer = nullptr;
+    QMap<QString, QAction *> commandActions;
+    QMutex tableMutex;
+    qint64 recognizer_pid = 0;
 };

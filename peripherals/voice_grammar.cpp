@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 namespace voice_grammar {
@@ -21,19 +22,45 @@ QByteArray text(const key_combinations *table, int count)
         const QString &phrase = table[i].voice_command;
         // Quoted first, so a phrase of several words stays one item.
         if (!phrase.isEmpty())
-            items.append((QLatin1Char('"') + phrase + QLatin1Char('"')).toLower());
+            items.append(quoted(phrase.toLower()));
     }
     return (QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']')).toUtf8();
 }
 
-bool write(const QString &path, const key_combinations *table, int count)
+QString quoted(const QString &item)
+{
+    QString escaped = item;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QByteArray word_list(const QStringList &phrases)
+{
+    QStringList words;
+    for (const QString &phrase : phrases) {
+        for (const QString &word : phrase.toLower().split(QLatin1Char(' ')))
+            words.append(quoted(word));
+    }
+    return (QLatin1Char('[') + words.join(QStringLiteral(", ")) + QLatin1Char(']')).toUtf8();
+}
+
+bool write_atomically(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = text(table, count);
-    return file.write(bytes) == bytes.size();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool write(const QString &path, const key_combinations *table, int count)
+{
+    return write_atomically(path, text(table, count));
 }
 
 } // namespace voice_grammar

@@ -17,6 +17,18 @@ QString file_path();
 // order, each quoted and lower-cased, joined with ", " + "]".
 QByteArray text(const key_combinations *table, int count);
 
+// The voice server's form: every phrase lower-cased and split at each blank,
+// each word quoted on its own (two blanks in a row give an empty word).
+QByteArray word_list(const QStringList &phrases);
+
+// One quoted item; a quotation mark or backslash inside is escaped with a
+// backslash, so typed text cannot end the item early.
+QString quoted(const QString &item);
+
+// Replaces the file as a whole (a reader never sees half of it); creates the
+// folder. False when it cannot be written.
+bool write_atomically(const QString &path, const QByteArray &bytes);
+
 // Replaces the file with text(); creates its folder. False when the file
 // cannot be written.
 bool write(const QString &path, const key_combinations *table, int count);

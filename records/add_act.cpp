@@ -1,71 +1,337 @@
+// The study window: its construction, the two modes it is prepared in, the
+// study's doctor, saving and closing. The questionnaire, the study record,
+// the pictures and the report live in the add_act_*.cpp files beside.
+
 #include "add_act.h"
 #include "ui_add_act.h"
 
 #include "dialog_frame.h"
-#include "thumbnails.h"
+#include "frameless_window_manager.h"
+#include "globals.h"
+#include "hierarchical_list_item_delegate.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "message_presenter.h"
+#include "multi_list_widget.h"
+#include "page_manager.h"
+#include "preview.h"
+#include "report_engine.h"
 
-#include <QPixmap>
+#include <QCloseEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QMenu>
 #include <QStandardItemModel>
-#include <memory>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+namespace {
+
+// Surname, then the initials of the name and (when there is one) of the
+// middle name: "Иванова И. С.".
+QString short_name(const QString &surname, const QString &name, const QString &middle_name)
+{
+    QString text = surname + QLatin1Char(' ') + name.left(1) + QLatin1Char('.');
+    if (!middle_name.isEmpty())
+        text += QLatin1Char(' ') + middle_name.left(1) + QLatin1Char('.');
+    return text;
+}
+
+void add_shadow(QWidget *widget)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(5);
+    shadow->setOffset(0, 0);
+    widget->setGraphicsEffect(shadow);
+}
+
+} // namespace
 
 add_act::add_act(QWidget *parent) : QDialog(parent), ui(new Ui::add_act)
 {
     ui->setupUi(this);
     frame = make_dialog_frame(this, ui->widgetInterface, ui->widgetCaption, tr("Добавить новое исследование"));
-    act_media = new QStandardItemModel;
-    hide_description_pane();
+    collect_field_lists();
+    build_pages();
+    build_picture_menu();
+
+    preview = new Preview;
+    bool ok = bool(connect(this, &add_act::show_preview, preview, &Preview::show_Image));
+    build_media_views();
+    connect_change_reports();
+
+    list_item_delegate = new QStyledItemDelegate;
+    for (QComboBox *combo : findChildren<QComboBox *>()) {
+        if (!qobject_cast<MultiListWidget *>(combo))
+            combo->setItemDelegate(list_item_delegate);
+    }
+    add_shadow(ui->widgetTabbar);
+    add_shadow(ui->widgetActImagesToolbar);
+    add_shadow(ui->widgetGalleryImagesToolbar);
+
+    ok &= bool(connect(ui->buttonAddAct, &QPushButton::clicked, this, &add_act::on_buttonAddAct_clicked));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+
+    data_changed = false;
+    data_saved = false;
+    check_guard = false;
+    init_multi_lists();
+    collapse_gallery_panel();
+    ui->editDescriptionActImage->setMaximumHeight(0);
+    ui->editDescriptionActImage->hide();
 }
 
 add_act::~add_act()
 {
-    delete act_media;
+    // Items still lent to the data layer would have been kept; the data
+    // layer is gone by now.
+    qDeleteAll(parked_items);
+    delete report;
+    delete preview;
     delete ui;
+    delete act_media_proxy;
+    delete gallery_proxy;
+    delete act_media;
+    delete gallery_delegate;
+    delete act_media_delegate;
+    delete list_item_delegate;
 }
 
-void add_act::check_act_hotkeys(key_combinations *table)
+void add_act::collect_field_lists()
 {
-    // The report the hot key starts is not built yet, so there is nothing
-    // to bind it to.
-    Q_UNUSED(table)
+    choice_fields = {{ui->editComplaints, ui->editOtherComplaints}, {ui->editBadHabits, ui->editOtherBadHabits},
+                     {ui->editDrugs, ui->editOtherDrugs},           {ui->editSTI, ui->editOtherSTI},
+                     {ui->editPathologies, ui->editOtherPathologies}, {ui->editSurveys, nullptr},
+                     {ui->editContraception, ui->editOtherContraception}, {ui->editTreatment, ui->editOtherTreatment}};
+    label_combos = {ui->comboBoxCervix1, ui->comboBoxCervix2, ui->comboBoxColposcopy1, ui->comboBoxColposcopy2};
+    finding_pairs = {{ui->comboBoxTransformationZone1, ui->comboBoxTransformationZone2},
+                     {ui->comboBoxOpenGlands1, ui->comboBoxOpenGlands2},
+                     {ui->comboBoxRetentionCysts1, ui->comboBoxRetentionCysts2},
+                     {ui->comboBoxVessels1, ui->comboBoxVessels2},
+                     {ui->comboBoxKeratosis1, ui->comboBoxKeratosis2},
+                     {ui->comboBoxMosaic1, ui->comboBoxMosaic2},
+                     {ui->comboBoxPunctation1, ui->comboBoxPunctation2},
+                     {ui->comboBoxEpithelium1, ui->comboBoxEpithelium2},
+                     {ui->comboBoxEctopia1, ui->comboBoxEctopia2},
+                     {ui->comboBoxBoundaries1, ui->comboBoxBoundaries2},
+                     {ui->comboBoxIodineZone1, ui->comboBoxIodineZone2}};
+    endometriosis = ui->comboBoxEndometriosis;
 }
 
-void add_act::build_report_file(QVector<QImage> *imgs)
+void add_act::build_pages()
 {
-    // The data layer hands the vector over; it is ours to free.
-    const std::unique_ptr<QVector<QImage>> pictures(imgs);
+    page_manager = new PageManager(ui->widgetRibbonTabbar, ui->widgetPages);
+    page_manager->setPageTab(0, tr("Анкета"), QString(), QString());
+    page_manager->setPageTab(1, tr("  Исследование  "), QString(), QString());
+    page_manager->setPageTab(2, tr("Снимки"), QString(), QString());
+    page_manager->setCurrentPage(0);
+    bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &add_act::on_widgetPages_currentChanged));
+    ok &= bool(connect(ui->reportButton, &QPushButton::clicked, this, &add_act::on_action_generateReport_triggered));
+    ok &= bool(connect(ui->logoButton, &QPushButton::clicked, this, &add_act::on_action_setEmblem_triggered));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
-void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific_study)
+void add_act::build_picture_menu()
 {
-    act_data = study;
-    specific_act_data = specific_study;
+    auto *menu = new QMenu(this);
+    QAction *from_file = menu->addAction(tr("Загрузить изображение из файла"));
+    QAction *from_gallery = menu->addAction(tr("Загрузить изображение из галереи"));
+    bool ok = bool(connect(from_file, &QAction::triggered, this, &add_act::on_action_addImageFromFile_triggered));
+    ok &= bool(connect(from_gallery, &QAction::triggered, this, &add_act::on_action_addImageFromGallery_triggered));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+    menu->setStyleSheet(menu_style_sheet);
+    ui->buttonAddNewActImage->setMenu(menu);
 }
 
-void add_act::on_get_img_res(bool result, database::TargetName target)
+void add_act::build_media_views()
 {
-    if (target != database::act_media)
-        return;
-    if (!result || shown_image.isNull())
-        shown_image.load(QString::fromLatin1(no_image_resource));
-    show_shown_image();
-    ui->labelActImageName->setText(shown_item ? shown_item->text() : QString());
+    const auto scaled = [](int value, double factor) { return int(std::floor(value * factor + 0.5)); };
+    const QSize icon = ui->treeGalleryMedia->iconSize();
+    const QSize top(scaled(icon.width(), 0.95), scaled(icon.height(), 0.95));
+    const QSize child(scaled(top.width(), 0.8), scaled(top.height(), 0.8));
+    const auto make_delegate = [&](bool check_boxes) {
+        auto *delegate = new HierarchicalListItemDelegate;
+        delegate->show_check_boxes = check_boxes;
+        delegate->top_margins = QSize(12, 12);
+        delegate->top_item_size = top;
+        delegate->child_margins = QSize(12, 12);
+        delegate->child_item_size = child;
+        return delegate;
+    };
+
+    gallery_proxy = new HierarchicalListSortFilterProxyModel;
+    ui->treeGalleryMedia->setModel(gallery_proxy);
+    gallery_delegate = make_delegate(false);
+    ui->treeGalleryMedia->setItemDelegate(gallery_delegate);
+    bool ok = bool(connect(ui->treeGalleryMedia, &QWidget::customContextMenuRequested, this,
+                           &add_act::menu_treeGalleryMedia));
+    ok &= bool(connect(ui->treeGalleryMedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       &add_act::on_treeGalleryMedia_currentChanged));
+
+    act_media = new QStandardItemModel;
+    ok &= bool(connect(act_media, &QStandardItemModel::itemChanged, this, &add_act::reset_serie_check_flags));
+    act_media_proxy = new HierarchicalListSortFilterProxyModel;
+    act_media_proxy->setSourceModel(act_media);
+    ui->treeActMedia->setModel(act_media_proxy);
+    act_media_delegate = make_delegate(true);
+    ui->treeActMedia->setItemDelegate(act_media_delegate);
+    ok &= bool(connect(ui->treeActMedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                       &add_act::on_treeActMedia_currentChanged));
+    ok &= bool(connect(ui->buttonAddGalleryImage, &QToolButton::clicked, this, &add_act::on_action_addImageToAct_triggered));
+    ok &= bool(connect(ui->buttonHideGalleryImages, &QToolButton::clicked, this,
+                       &add_act::on_buttonHideGalleryImages_clicked));
+    ok &= bool(connect(ui->buttonDeleteCheckedActImages, &QToolButton::clicked, this,
+                       &add_act::on_buttonDeleteCheckedActImages_clicked));
+    ok &= bool(connect(ui->buttonActImagePreview, &QToolButton::clicked, this, &add_act::on_buttonActImagePreview_clicked));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
-void add_act::on_get_description_image(bool result, QString description, database::TargetName target)
+void add_act::connect_change_reports()
 {
-    if (target != database::act_image_description)
-        return;
-    if (result && !description.isEmpty()) {
-        ui->editDescriptionActImage->setText(description);
-        show_description_pane();
-    } else {
-        hide_description_pane();
+    bool ok = true;
+    for (QDateEdit *edit : {static_cast<QDateEdit *>(ui->editActDate), static_cast<QDateEdit *>(ui->editMenstruationDate)})
+        ok &= bool(connect(edit, &QDateEdit::userDateChanged, this, &add_act::data_has_been_changed));
+    for (QTextEdit *edit : {ui->editIncomingDiagnosis, ui->editOutgoingDiagnosis, ui->editConclusion,
+                            ui->editRecommendations, ui->editNotes})
+        ok &= bool(connect(edit, &QTextEdit::textChanged, this, &add_act::data_has_been_changed));
+    for (const choice_field &field : qAsConst(choice_fields)) {
+        if (field.other)
+            ok &= bool(connect(field.other, &QLineEdit::textChanged, this, &add_act::data_has_been_changed));
     }
+    for (QSpinBox *spin : {static_cast<QSpinBox *>(ui->editNumBirths), static_cast<QSpinBox *>(ui->editNumAbortions)})
+        ok &= bool(connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, &add_act::data_has_been_changed));
+    QVector<QComboBox *> combos = label_combos;
+    for (const finding_pair &pair : qAsConst(finding_pairs)) {
+        combos << pair.first << pair.second;
+        // The detail is asked for only while the finding is present.
+        QComboBox *partner = pair.second;
+        ok &= bool(connect(pair.first, qOverload<int>(&QComboBox::currentIndexChanged), partner,
+                           [partner](int index) { partner->setEnabled(index != 0); }));
+    }
+    combos << endometriosis;
+    for (QComboBox *combo : qAsConst(combos))
+        ok &= bool(connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &add_act::data_has_been_changed));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+}
+
+// ---- the two modes ---------------------------------------------------------------------
+
+void add_act::collapse_gallery_panel()
+{
+    if (gallery_animation)
+        gallery_animation->stop();
+    ui->treeGalleryMedia->hide();
+    ui->labelMessage->clear();
+    ui->labelMessage->hide();
+    ui->widgetGalleryImages->setMaximumWidth(0);
+    ui->widgetGalleryImages->hide();
+    gallery_shown = false;
+}
+
+void add_act::prepare_add_form(QSqlRecord patient, int serie_id)
+{
+    patient_record = patient;
+    next_serie_id = serie_id;
+    edit_mode = false;
+    data_saved = false;
+    data_changed = false;
+    serie_id_map.clear();
+
+    ui->buttonAddAct->setText(tr("Добавить"));
+    frame->setWindowTitle(tr("Добавить новое исследование"));
+    ui->editActDate->setEnabled(true);
+
+    ui->labelMedicalInstitution->clear();
+    for (QTextEdit *edit : {ui->editIncomingDiagnosis, ui->editOutgoingDiagnosis, ui->editConclusion,
+                            ui->editRecommendations, ui->editNotes})
+        edit->clear();
+    ui->labelInfo->setText(tr("Запись добавил: - "));
+    ui->editActDate->setDate(QDate::currentDate());
+    show_patient_label();
+    set_doctor_from_current_user();
+
+    clear_form();
+    empty_act_media();
+    add_checked_gallery_images();
+    act_media_proxy->invalidate();
+    gallery_proxy->invalidate();
+    if (data_changed)
+        data_has_been_changed();
+
+    collapse_gallery_panel();
+    hide_description_pane();
+    setFocus();
+}
+
+void add_act::prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id)
+{
+    patient_record = patient;
+    act_record = act;
+    next_serie_id = serie_id;
+    edit_mode = true;
+    data_saved = false;
+    serie_id_map.clear();
+
+    ui->buttonAddAct->setText(tr("Сохранить"));
+    frame->setWindowTitle(tr("Исследование"));
+    ui->editActDate->setEnabled(false);
+
+    act_data.clear();
+    specific_act_data.clear();
+    ui->labelDoctorName->clear();
+    act_data << act.value(0) << act.value(1);
+    set_act_doctor(act.value(10).toInt(), act.value(11).toInt());
+
+    empty_act_media();
+    collapse_gallery_panel();
+    hide_description_pane();
+    emit getting_act(act_data, specific_act_data);
+    setFocus();
+}
+
+void add_act::empty_act_media()
+{
+    for (int row = act_media->rowCount() - 1; row >= 0; --row)
+        discard_item(act_media->takeItem(row));
+    act_media->removeRows(0, act_media->rowCount());
+}
+
+void add_act::show_patient_label()
+{
+    ui->labelPatientName->setText(short_name(patient_record.value(3).toString(), patient_record.value(2).toString(),
+                                             patient_record.value(4).toString()));
+}
+
+void add_act::set_doctor_from_current_user()
+{
+    const doctor_info user = current_user.get();
+    act_doctor = user;
+    act_doctor.name = short_name(user.surname, user.name, user.second_name);
+    ui->labelDoctorName->setText(act_doctor.name);
+    ui->labelMedicalInstitution->setText(act_doctor.institution);
+}
+
+void add_act::set_act_doctor(int id, int src)
+{
+    const QString unknown = tr("не установлено");
+    ui->labelDoctorName->setText(unknown);
+    ui->labelMedicalInstitution->setText(unknown);
+    ui->labelInfo->setText(tr("Запись добавил:") + QStringLiteral(" ? "));
+    act_doctor = doctor_info();
+    act_doctor.id = id;
+    act_doctor.src = src;
+    act_doctor.name = unknown;
+    act_doctor.institution = unknown;
+    if (id != -1 && src != -1)
+        emit getting_doc(id, src, database::act_doctor_info);
 }
 
 void add_act::on_get_doc_res(bool succeed, QString name, QString institution, database::TargetName target)
 {
-    if (!succeed || target != database::act_doctor_info)
+    if (!succeed || target != database::act_doctor_info || !edit_mode)
         return;
     act_doctor.name = name;
     act_doctor.institution = institution;
@@ -75,30 +341,111 @@ void add_act::on_get_doc_res(bool succeed, QString name, QString institution, da
                            QStringLiteral(" SRC: ") + QString::number(act_doctor.src) + QLatin1Char(' '));
 }
 
+void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific_study)
+{
+    // Another window's read never reaches here; a late answer after the
+    // window went back to add mode is not this study's.
+    if (!edit_mode)
+        return;
+    act_data = study;
+    specific_act_data = specific_study;
+    ui->editActDate->setDate(act_data.value(14).toDate());
+    show_patient_label();
+    ui->editIncomingDiagnosis->setPlainText(act_data.value(2).toString());
+    ui->editOutgoingDiagnosis->setPlainText(act_data.value(3).toString());
+    ui->editConclusion->setPlainText(act_data.value(4).toString());
+    ui->editRecommendations->setPlainText(act_data.value(5).toString());
+    ui->editNotes->setPlainText(act_data.value(6).toString());
+    fill_form(specific_act_data);
+    frame->setWindowTitle(tr("Исследование"));
+    data_changed = false;
+    load_act_media(act_data.value(0).toInt(), act_data.value(1).toInt());
+    add_checked_gallery_images();
+    act_media_proxy->invalidate();
+    gallery_proxy->invalidate();
+    if (data_changed)
+        data_has_been_changed();
+    if (!isVisible())
+        open();
+}
+
+void add_act::data_has_been_changed()
+{
+    data_changed = true;
+    if (edit_mode)
+        frame->setWindowTitle(tr("Исследование (внесены изменения)"));
+}
+
+// ---- saving and closing ----------------------------------------------------------------
+
+void add_act::on_buttonAddAct_clicked()
+{
+    if (saving)
+        return; // the first request is still with the data layer
+    const QDate date = ui->editActDate->date();
+    if (!date.isValid()) {
+        page_manager->setCurrentPage(0);
+        ui->editActDate->animateError();
+        return;
+    }
+    if (ui->editIncomingDiagnosis->toPlainText().isEmpty()) {
+        page_manager->setCurrentPage(1);
+        ui->editIncomingDiagnosis->animateError();
+        return;
+    }
+    if (act_doctor.id < 0 || ui->labelMedicalInstitution->text() == tr("не установлено")) {
+        MessagePresenter::instance().show(nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
+                                          QStringLiteral("Текущий пользователь не установлен. \nВыполните вход в "
+                                                         "программу под своей учетной записью, прежде чем "
+                                                         "продолжать работу с исследованием."),
+                                          QMessageBox::Ok);
+        return;
+    }
+    act_data = build_act_data();
+    specific_act_data = collect_specific_act_data();
+    // act_media is the data layer's until it answers or reports a failure;
+    // the window keeps every input, so a failed save can be repeated.
+    saving = true;
+    if (edit_mode)
+        emit editing_act(act_data, specific_act_data, act_media);
+    else
+        emit adding_act(act_data, specific_act_data, act_media);
+}
+
+void add_act::on_study_save_failed()
+{
+    saving = false;
+}
+
 void add_act::on_acts_data_procceed()
 {
+    saving = false;
     show_toast(edit_mode ? tr("Данные исследования обновлены") : tr("Новое исследование добавлено в базу"));
     // The data layer is done with the study's media.
-    act_media->clear();
+    shown_item = nullptr;
+    empty_act_media();
     emit need_widgets_upd();
     data_saved = true;
     close();
 }
 
-void add_act::show_description_pane()
+void add_act::closeEvent(QCloseEvent *event)
 {
-    ui->editDescriptionActImage->show();
-}
-
-void add_act::hide_description_pane()
-{
-    ui->editDescriptionActImage->clear();
-    ui->editDescriptionActImage->hide();
-}
-
-void add_act::show_shown_image()
-{
-    const QSize size = ui->labelActImage->size();
-    ui->labelActImage->setPixmap(
-        QPixmap::fromImage(shown_image.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    if (!data_saved && (!edit_mode || data_changed)) {
+        const QMessageBox::StandardButton answer = MessagePresenter::instance().show(
+            nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
+            QStringLiteral("Вы действительно хотите закрыть исследование?\nВсе несохраненные данные будут потеряны"),
+            QMessageBox::Ok | QMessageBox::No);
+        if (answer == QMessageBox::No) {
+            event->ignore();
+            return;
+        }
+    }
+    ui->labelActImageName->clear();
+    ui->labelActImage->clear();
+    event->accept();
 }

@@ -2,10 +2,15 @@
 
 #include "database.h"
 #include "doctor_info.h"
+#include "report_engine.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -14,14 +19,25 @@ namespace Ui {
 class add_act;
 }
 class FramelessWindowManager;
+class HierarchicalListItemDelegate;
+class HierarchicalListSortFilterProxyModel;
+class MultiListWidget;
+class PageManager;
+class Preview;
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+class QShortcut;
+class QStandardItem;
 class QStandardItemModel;
+class QStyledItemDelegate;
 struct key_combinations;
 
 // The study window: files a new study of a patient or opens a stored one,
-// with its questionnaire and pictures. Studies, pictures, descriptions and
-// the study's doctor come from the data layer; what is lent to a request
-// (the shown picture's buffer and item, the study's media) belongs to it
-// until its answer.
+// with its questionnaire and pictures, and makes the study's report. Studies,
+// pictures, descriptions and the study's doctor come from the data layer;
+// what is lent to a request (the shown picture's buffer and item, the
+// study's media, the report's chosen pictures) belongs to it until its answer.
 class add_act : public QDialog
 {
     Q_OBJECT
@@ -30,8 +46,32 @@ public:
     explicit add_act(QWidget *parent = nullptr);
     ~add_act() override;
 
+    // Puts the window into add mode for the patient; the caller runs it.
+    void prepare_add_form(QSqlRecord patient, int serie_id);
+    // Puts the window into edit mode and asks for the study; the window
+    // shows itself when the study has arrived.
+    void prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id);
+
+    // The main window's gallery and patient media; each is taken once.
+    void set_recent_media_source(QStandardItemModel *model);
+    void set_patient_media_source(QStandardItemModel *model);
+
     // Binds the report hot key from the table of key combinations.
     void check_act_hotkeys(key_combinations *table);
+
+    // The window's own preview dialog, bound to the data layer by the owner.
+    Preview *preview_dialog() const { return preview; }
+    // The study's pictures and series.
+    QStandardItemModel *study_media() const { return act_media; }
+    // The report made last (null before the first one).
+    ReportEngine *last_report() const { return report; }
+
+    // The record of the questionnaire as it is stored (act_contents order).
+    QVariantList collect_specific_act_data() const;
+    // Shows a stored questionnaire; clears the form first.
+    void fill_form(const QVariantList &specific);
+    // The empty questionnaire.
+    void clear_form();
 
 signals:
     // A study was saved; the main window refreshes its studies and media.
@@ -47,6 +87,7 @@ signals:
     void getting_report_imgs(QVector<DataPreviewItem *> *selected_imgs);
     void adding_act(QList<QVariant> act_data, QList<QVariant> specific_act_data, QStandardItemModel *act_media);
     void editing_act(QList<QVariant> act_data, QList<QVariant> specific_act_data, QStandardItemModel *act_media);
+    void show_preview(DataPreviewItem *img_info);
 
 public slots:
     // Takes the pictures of the report (none: null) and frees the vector.
@@ -61,27 +102,141 @@ public:
     void on_get_img_res(bool result, database::TargetName target);
     void on_get_description_image(bool result, QString description, database::TargetName target);
     void on_get_doc_res(bool succeed, QString name, QString institution, database::TargetName target);
-    // Answer to adding_act and editing_act.
+    // Answer to adding_act and editing_act, and the data layer's report
+    // that the study could not be stored.
     void on_acts_data_procceed();
+    void on_study_save_failed();
+
+    // The window's commands, public so the owner and tests reach them as the
+    // buttons and menus do.
+    void on_buttonAddAct_clicked();
+    void on_action_generateReport_triggered();
+    void on_action_setEmblem_triggered();
+    void on_action_addImageFromFile_triggered();
+    void on_action_addImageFromGallery_triggered();
+    void on_buttonHideGalleryImages_clicked();
+    void on_action_addImageToAct_triggered();
+    void on_buttonDeleteCheckedActImages_clicked();
+    void on_buttonActImagePreview_clicked();
+    void add_checked_gallery_images();
+    // Adds the files as pictures of the study (what the file dialog gives).
+    void add_image_files(const QStringList &paths);
+    // Saves the picture as the report's emblem; false when it cannot be read.
+    bool set_emblem_from_file(const QString &path);
+    // The report's 35 texts, in the template's order, without the pictures.
+    QList<QPair<QString, QVariant>> report_text_variables() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct choice_field
+    {
+        MultiListWidget *list = nullptr;
+        QLineEdit *other = nullptr; // null for the surveys list
+    };
+    struct finding_pair
+    {
+        QComboBox *first = nullptr;
+        QComboBox *second = nullptr;
+    };
+
+    // construction (add_act.cpp)
+    void build_pages();
+    void build_picture_menu();
+    void build_media_views();
+    void connect_change_reports();
+    void collect_field_lists();
+
+    // opening and saving (add_act.cpp)
+    void data_has_been_changed();
+    void set_doctor_from_current_user();
+    void set_act_doctor(int id, int src);
+    void show_patient_label();
+    void collapse_gallery_panel();
+
+    // questionnaire (add_act_questionnaire.cpp)
+    void init_multi_lists();
+    void on_multiListItem_changed(MultiListWidget *list, QStandardItem *item);
+    void update_other_fields();
+    void on_widgetPages_currentChanged(int index);
+
+    // study record (add_act_record.cpp)
+    QVariantList build_act_data() const;
+    void load_act_media(int act_id, int act_src);
+
+    // pictures (add_act_media.cpp)
+    DataPreviewItem *copy_media_item(DataPreviewItem *source);
+    void reset_serie_check_flags(QStandardItem *item);
+    void show_item(DataPreviewItem *item);
+    void on_treeActMedia_currentChanged();
+    void on_treeGalleryMedia_currentChanged();
+    void menu_treeGalleryMedia(const QPoint &pos);
+    void on_hideGalleryImageAnimation_finished();
+    void on_hideDescription_finished();
     void show_description_pane();
     void hide_description_pane();
-    // Shows shown_image fitted into the picture pane.
+    void preview_aspect_ratio();
+    void schedule_aspect_ratio();
     void show_shown_image();
+    void make_last_act_row_current();
+    // Frees an item taken out of the study, or keeps it until the data
+    // layer has answered for it.
+    void discard_item(QStandardItem *item);
+    void empty_act_media();
+    bool lent_to_data_layer(QStandardItem *item) const;
+    void release_parked_items();
 
     Ui::add_act *ui;
     FramelessWindowManager *frame = nullptr;
+    PageManager *page_manager = nullptr;
+    QStyledItemDelegate *list_item_delegate = nullptr;
     QList<QVariant> act_data;
     QList<QVariant> specific_act_data;
     // Filled by the data layer for act_media requests.
     QImage shown_image;
     DataPreviewItem *shown_item = nullptr;
     QVector<DataPreviewItem *> report_items;
+    QMap<int, int> serie_id_map;
+    QStandardItemModel *recent_model = nullptr;
+    QStandardItemModel *patient_model = nullptr;
     // The study's pictures and series; owned.
     QStandardItemModel *act_media = nullptr;
-    // The study's doctor: display name, institution, id and src.
-    doctor_info act_doctor = doctor_info::nobody();
+    HierarchicalListSortFilterProxyModel *act_media_proxy = nullptr;
+    HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
+    HierarchicalListItemDelegate *gallery_delegate = nullptr;
+    HierarchicalListItemDelegate *act_media_delegate = nullptr;
+    bool gallery_shown = false;
+    bool check_guard = false;
+    bool choice_guard = false;
+    bool data_changed = false;
     bool edit_mode = false;
     bool data_saved = false;
+    // A save request is with the data layer: act_media is lent to it.
+    bool saving = false;
+    int next_serie_id = 0;
+    QShortcut *report_shortcut = nullptr;
+    // The study's doctor: display name, institution, id and src.
+    doctor_info act_doctor = doctor_info::nobody();
+    QSqlRecord patient_record;
+    QSqlRecord act_record;
+    Preview *preview = nullptr;
+    QPointer<ReportEngine> report;
+    QPointer<QPropertyAnimation> gallery_animation;
+    QPointer<QPropertyAnimation> description_animation;
+
+    // Requests lent to the data layer: the item whose picture and whose
+    // description are being read, and the report's pictures.
+    DataPreviewItem *picture_request = nullptr;
+    DataPreviewItem *description_request = nullptr;
+    DataPreviewItem *wanted_picture = nullptr;
+    bool wanted_picture_set = false;
+    bool report_pictures_requested = false;
+    // Items taken out of the study while lent; freed after the answers.
+    QList<QStandardItem *> parked_items;
+
+    QVector<choice_field> choice_fields;       // complaints … treatment
+    QVector<QComboBox *> label_combos;         // cervix and colposcopy
+    QVector<finding_pair> finding_pairs;       // transformation zone … iodine zone
+    QComboBox *endometriosis = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <QDialog>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,9 @@ class FramelessWindowManager;
 
 // The patient editor: registers a new patient or corrects a patient's card.
 // It hands the patient list to the main window, which passes it on to the
-// data layer, and asks the data layer who created the card it shows.
+// data layer, and asks the data layer who created the card it shows. It
+// stays open with what was typed until the data layer confirms the save, so
+// a refused save loses nothing.
 class add_patient : public QDialog
 {
     Q_OBJECT
@@ -21,6 +24,12 @@ class add_patient : public QDialog
 public:
     explicit add_patient(QWidget *parent = nullptr);
     ~add_patient() override;
+
+    // An empty form for a new patient.
+    void prepare_add_form();
+    // The form filled from one row of the patients table (12 columns in
+    // table order); asks for the name of the card's creator.
+    void prepare_edit_form(const QSqlRecord &patient_row);
 
 signals:
     // The twelve texts of the patient list, in the column order of patients.
@@ -35,10 +44,20 @@ public:
     // answer is shared with the study window and the users dialog; only
     // patient_doctor_info is this editor's.
     void on_get_doctor_info(bool status, QString name, QString inst, database::TargetName target);
+    // The data layer stored the patient last emitted: the editor closes
+    // (after an add, empty and ready for the next one). Ignored while no
+    // save is awaited.
+    void on_patient_saved();
+
+private slots:
+    void on_buttonAddPatient_clicked();
 
 private:
     Ui::add_patient *ui;
     FramelessWindowManager *frame = nullptr;
+    bool add_mode = true;
+    // A list was emitted and its save is not yet confirmed.
+    bool save_awaited = false;
     // Key of the user who created the card shown, as the patients row holds it.
     QString doctor_id;
     QString doctor_src;

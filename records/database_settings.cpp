@@ -1,15 +1,21 @@
 #include "database_settings.h"
 #include "ui_database_settings.h"
 
+#include "add_user.h"
 #include "dialog_frame.h"
 #include "doctor_sort_filter_proxy_model.h"
 #include "doctor_sql_table_model.h"
 #include "globals.h"
+#include "message_presenter.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QShortcut>
+#include <QSqlField>
 
 namespace {
-
-const int role_doctor = 2;
 
 // settings.ini [Main] application_mode: "local", "server" or another mode.
 QString application_mode()
@@ -18,17 +24,53 @@ QString application_mode()
         .toString();
 }
 
+// Column widths as fractions of the table's width.
+const struct
+{
+    int column;
+    double share;
+} column_shares[] = {{0, 0.03}, {1, 0.03}, {2, 0.12}, {3, 0.12}, {4, 0.15}, {5, 0.12},
+                     {6, 0.15}, {10, 0.12}, {11, 0.06}, {12, 0.05}};
+
 } // namespace
 
 database_settings::database_settings(QWidget *parent) : QDialog(parent), ui(new Ui::database_settings)
 {
     ui->setupUi(this);
     frame = make_dialog_frame(this, ui->widgetInterface, ui->widgetCaption, tr("Настройка базы данных"));
+    add_strip_shadow(ui->widgetTabbar);
+    style_combo_items(ui->comboBoxCompressionLevel);
+
+    for (const QString &mode : {tr("Поиск по всем полям"), tr("Поиск по ID"), tr("Поиск по SRC"),
+                                tr("Поиск по фамилии"), tr("Поиск по имени"), tr("Поиск по отчеству"),
+                                tr("Поиск по учреждению"), tr("Поиск по специализации"), tr("Поиск по роли")})
+        ui->buttonMenuSearchUser->addFilter(mode);
+    ui->buttonMenuSearchUser->setCurrentFilter(0);
+
+    bool ok = true;
+    ok &= bool(connect(ui->buttonMenuSearchUser, &SearchFilterButton::filterChanged, this, [this](int index) {
+        if (users_proxy)
+            users_proxy->setFilterIndex(index);
+    }));
+    ui->table_users->setContextMenuPolicy(Qt::CustomContextMenu);
+    ok &= bool(connect(ui->table_users, &QWidget::customContextMenuRequested, this,
+                       &database_settings::slot_custom_menu_requested));
+    auto *delete_key = new QShortcut(QKeySequence(Qt::Key_Delete), ui->table_users);
+    delete_key->setContext(Qt::WidgetWithChildrenShortcut);
+    ok &= bool(connect(delete_key, &QShortcut::activated, this, &database_settings::slot_delete_record));
+
+    editor = new add_user;
+    ok &= bool(connect(editor, &add_user::send_data_to_add, this, &database_settings::add_new_user));
+    ok &= bool(connect(editor, &add_user::send_data_to_edit, this, &database_settings::edit_user));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
 }
 
 database_settings::~database_settings()
 {
+    delete editor;
     release_users_model();
+    release_retired_models();
     delete ui;
 }
 
@@ -37,8 +79,18 @@ void database_settings::release_users_model()
     ui->table_users->setModel(nullptr);
     delete users_proxy;
     users_proxy = nullptr;
-    delete users_model;
+    // A request may still use the model: it is freed after the answer.
+    if (users_model && request_outstanding())
+        retired_models << users_model;
+    else
+        delete users_model;
     users_model = nullptr;
+}
+
+void database_settings::release_retired_models()
+{
+    qDeleteAll(retired_models);
+    retired_models.clear();
 }
 
 void database_settings::prepare_form()
@@ -49,15 +101,15 @@ void database_settings::prepare_form()
     ui->table_users->setModel(nullptr);
     emit filling_table_doctors();
     refresh_labels();
+    ui->comboBoxCompressionLevel->setCurrentIndex(qBound(0, current_compression_level.load(), 4));
 
-    const bool may_add = current_user.get().role != role_doctor;
-    if (application_mode() == QLatin1String("server") && may_add) {
+    if (application_mode() == QLatin1String("server") && check_add_rights()) {
         // Adding needs the server; its answer opens the dialog.
         ui->buttonAddUser->setEnabled(false);
         emit checking_server_connection();
         return;
     }
-    ui->buttonAddUser->setEnabled(may_add);
+    ui->buttonAddUser->setEnabled(check_add_rights());
     run_modally();
 }
 
@@ -101,53 +153,230 @@ void database_settings::on_table_doctors_filled(bool succeed, DoctorSqlTableMode
     users_proxy = new DoctorSortFilterProxyModel;
     users_proxy->setSourceModel(users_model);
     ui->table_users->setModel(users_proxy);
+    ui->table_users->verticalHeader()->hide();
     // Contact, password digest and login are not shown.
     for (int column : {7, 8, 9})
         ui->table_users->setColumnHidden(column, true);
+    apply_column_widths();
     ui->table_users->setSortingEnabled(true);
     ui->table_users->sortByColumn(0, Qt::AscendingOrder);
+    ui->table_users->horizontalHeader()->setStretchLastSection(true);
 }
 
-void database_settings::on_add_doctor_result(bool succeed)
+void database_settings::apply_column_widths()
 {
-    // The data layer is done with the request list either way.
-    request_list.clear();
-    if (succeed)
-        show_toast(tr("Новый пользователь добавлен в базу"));
+    const int width = ui->table_users->width();
+    for (const auto &share : column_shares)
+        ui->table_users->setColumnWidth(share.column, int(width * share.share));
 }
 
-void database_settings::on_edit_doctor_result(bool succeed)
+int database_settings::current_model_row() const
 {
-    request_list.clear();
-    if (succeed)
-        show_toast(tr("Данные пользователя сохранены"));
+    if (!users_model || !users_proxy || !ui->table_users->selectionModel())
+        return -1;
+    const QModelIndex current = ui->table_users->selectionModel()->currentIndex();
+    if (!current.isValid())
+        return -1;
+    return users_proxy->mapToSource(current).row();
 }
 
-void database_settings::on_delete_doctor_result(bool succeed)
+user_row_key database_settings::current_row_key() const
 {
-    if (!succeed)
+    const int row = current_model_row();
+    return row < 0 ? user_row_key() : user_row_key_of(users_model->row_snapshot(row));
+}
+
+bool database_settings::check_edit_rights() const
+{
+    const int row = current_model_row();
+    return row >= 0 && may_open_user(current_user.get(), current_row_key());
+}
+
+bool database_settings::check_delete_rights() const
+{
+    const int row = current_model_row();
+    return row >= 0 && may_delete_user(current_user.get(), current_row_key());
+}
+
+bool database_settings::check_add_rights() const
+{
+    return may_add_users(current_user.get());
+}
+
+void database_settings::slot_custom_menu_requested(QPoint position)
+{
+    if (!ui->table_users->indexAt(position).isValid())
         return;
-    const QModelIndex current = ui->table_users->currentIndex();
-    if (current.isValid())
-        ui->table_users->hideRow(current.row());
-    show_toast(tr("Пользователь был удален"));
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menu_style_sheet);
+    if (check_edit_rights())
+        menu->addAction(tr("Открыть профиль пользователя"), this, &database_settings::slot_edit_record);
+    if (check_delete_rights())
+        menu->addAction(tr("Удалить профиль пользователя"), this, &database_settings::slot_delete_record);
+    menu->popup(ui->table_users->viewport()->mapToGlobal(position));
+}
+
+void database_settings::on_table_users_doubleClicked(const QModelIndex &index)
+{
+    Q_UNUSED(index)
+    slot_edit_record();
+}
+
+void database_settings::slot_edit_record()
+{
+    if (!check_edit_rights())
+        return;
+    const int row = current_model_row();
+    selected_user_record = users_model->record(row);
+    selected_key = current_row_key();
+    opening_user = true;
+    emit getting_master_info(int(selected_key.id_master), selected_key.src_master, database::settings_master_info);
 }
 
 void database_settings::on_get_master_info(bool status, QString name, QString inst, database::TargetName target)
 {
     Q_UNUSED(inst)
-    if (!status || target != database::settings_master_info)
+    if (target != database::settings_master_info || !opening_user)
         return;
-    master_name = name;
+    opening_user = false;
+    // A creator that no longer exists opens nothing.
+    if (!status)
+        return;
+    editor->prepare_edit_form(selected_user_record, name);
+    editor->exec();
+}
+
+void database_settings::on_buttonAddUser_clicked()
+{
+    editor->prepare_add_form();
+    editor->exec();
+}
+
+void database_settings::add_new_user(QStringList *data_user)
+{
+    // One write at a time: the list and the model are lent to it.
+    if (!data_user || request_outstanding() || !check_add_rights())
+        return;
+    const doctor_info user = current_user.get();
+    QStringList data = *data_user;
+    data.insert(0, QStringLiteral("-1"));
+    data.insert(1, QStringLiteral("-1"));
+    data.insert(11, QString::number(user.id));
+    data.insert(12, QString::number(user.src));
+    request_list = data;
+    outstanding = add_request;
+    emit adding_doctor(users_model, &request_list);
+}
+
+void database_settings::edit_user(QStringList *data_user)
+{
+    if (!data_user || request_outstanding() || selected_key.src < 0)
+        return;
+    QStringList data = *data_user;
+    // The key of the row that was opened, taken when it was opened.
+    data.insert(0, QString::number(selected_key.id));
+    data.insert(1, QString::number(selected_key.src));
+    data.insert(11, QString::number(selected_key.id_master));
+    data.insert(12, QString::number(selected_key.src_master));
+    request_list = data;
+    outstanding = edit_request;
+    emit editing_doctor(users_model, &request_list);
+}
+
+void database_settings::on_add_doctor_result(bool succeed)
+{
+    outstanding = no_request;
+    release_retired_models();
+    if (!succeed)
+        return;
+    if (users_proxy && users_proxy->rowCount() > 0)
+        ui->table_users->selectRow(users_proxy->rowCount() - 1);
+    show_toast(tr("Новый пользователь добавлен в базу"));
+    editor->reset_and_close();
+}
+
+void database_settings::on_edit_doctor_result(bool succeed)
+{
+    outstanding = no_request;
+    release_retired_models();
+    if (!succeed)
+        return;
+    show_toast(tr("Данные пользователя сохранены"));
+    editor->reset_and_close();
+}
+
+void database_settings::slot_delete_record()
+{
+    if (!check_delete_rights() || request_outstanding() || counting)
+        return;
+    // The confirmation tells what goes with the user; it is asked once the
+    // data layer has counted it.
+    pending_deletion = current_row_key();
+    counting = true;
+    emit counting_user_records(int(pending_deletion.id), pending_deletion.src);
+}
+
+void database_settings::on_user_records_counted(bool succeed, int id, int src, int patients, int studies,
+                                                int pictures)
+{
+    if (!counting || id != pending_deletion.id || src != pending_deletion.src)
+        return;
+    counting = false;
+    if (!succeed || request_outstanding() || !users_model)
+        return;
+    QString text = tr("Вы уверены, что хотите удалить пользователя?");
+    if (patients > 0 || studies > 0 || pictures > 0)
+        text += QStringLiteral("\n\n") +
+                tr("Вместе с пользователем будут удалены пациенты (%1), исследования (%2) и снимки (%3).")
+                    .arg(patients)
+                    .arg(studies)
+                    .arg(pictures);
+    const QMessageBox::StandardButton answer = ask_question(nullptr, tr("Удаление пользователя"), text);
+    if (answer != QMessageBox::Yes)
+        return;
+    outstanding = delete_request;
+    emit deleting_doctor(users_model, id, src);
+}
+
+void database_settings::on_delete_doctor_result(bool succeed)
+{
+    outstanding = no_request;
+    release_retired_models();
+    if (!succeed)
+        return;
+    // The data layer has already dropped the row from the model; should it
+    // still be there, it is hidden.
+    if (users_model && users_proxy) {
+        const int row = users_model->find_row(pending_deletion.id, pending_deletion.src);
+        if (row >= 0) {
+            const QModelIndex shown = users_proxy->mapFromSource(users_model->index(row, 0));
+            if (shown.isValid())
+                ui->table_users->hideRow(shown.row());
+        }
+    }
+    show_toast(tr("Пользователь был удален"));
 }
 
 void database_settings::on_server_connection_checked(bool server_connected)
 {
-    ui->buttonAddUser->setEnabled(server_connected && current_user.get().role != role_doctor);
+    ui->buttonAddUser->setEnabled(server_connected && check_add_rights());
     run_modally();
 }
 
 void database_settings::on_buttonChangeUser_clicked()
 {
     emit user_reauthorization_needed();
+}
+
+void database_settings::on_editSearchUser_textEdited(const QString &text)
+{
+    if (users_model && users_proxy)
+        users_proxy->setFilterText(text);
+}
+
+void database_settings::on_comboBoxCompressionLevel_currentIndexChanged(int index)
+{
+    if (index >= 0 && index <= 4)
+        current_compression_level = index;
 }

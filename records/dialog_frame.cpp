@@ -4,7 +4,11 @@
 #include "globals.h"
 #include "pop_up_widget.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QGraphicsDropShadowEffect>
+#include <QStyledItemDelegate>
 
 FramelessWindowManager *make_dialog_frame(QDialog *dialog, QWidget *content, QWidget *caption,
                                           const QString &title)
@@ -22,4 +26,28 @@ void show_toast(const QString &text)
         return;
     popup_widget->setPopupText(text);
     popup_widget->show();
+}
+
+void add_strip_shadow(QWidget *strip)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(strip);
+    shadow->setBlurRadius(5);
+    shadow->setOffset(0, 0);
+    strip->setGraphicsEffect(shadow);
+}
+
+void style_combo_items(QComboBox *combo)
+{
+    combo->setItemDelegate(new QStyledItemDelegate(combo));
+}
+
+QString creator_line(const QString &name, const QString &id, const QString &src)
+{
+    return QCoreApplication::translate("records", "Запись добавил: ") + name + QStringLiteral(", ID: ") + id +
+           QStringLiteral(" SRC: ") + src + QLatin1Char(' ');
+}
+
+QString no_creator_line()
+{
+    return QCoreApplication::translate("records", "Запись добавил: - ");
 }

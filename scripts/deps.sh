@@ -4,8 +4,10 @@ ORVANTA_PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-psql libqt5serialport5-dev qtmultimedia5-dev
   libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libopencv-dev libhidapi-dev libssl-dev libpq-dev openssl
+  pocketsphinx pocketsphinx-en-us espeak-ng
   postgresql postgresql-contrib
   xvfb xauth fonts-dejavu-core x11-xserver-utils
+  poppler-utils
 )
 
 install_missing_packages() {

@@ -27,13 +27,15 @@ bool downloader::get(const QUrl &url, const QString &path)
 {
     if (url.isEmpty() || path.isEmpty() || reply)
         return false;
-    file = new QFile(path);
+    target_path = path;
+    file = new QFile(partial_path(path));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         delete file;
         file = nullptr;
         return false;
     }
     QNetworkRequest request(url);
+    request.setTransferTimeout(transfer_timeout_ms);
     // Redirects are followed, but never from an encrypted link to a clear one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     reply = manager->get(request);
@@ -97,6 +99,10 @@ void downloader::release(bool keep_file)
         if (keep_file) {
             file->flush();
             file->close();
+            // Only a complete file carries the final name.
+            QFile::remove(target_path);
+            if (!file->rename(target_path))
+                file->remove();
         } else {
             file->close();
             file->remove();

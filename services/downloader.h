@@ -9,9 +9,11 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Fetches one file at a time into a path on disk. A transfer that ends in an
-// error leaves no file behind; a cancelled one ends quietly, without
-// finished().
+// Fetches one file at a time into a path on disk. The bytes go to the path
+// with ".part" appended, renamed to the path only once the transfer is
+// complete; a transfer that ends in an error, stalls longer than the
+// transfer timeout or is cancelled leaves no file behind. A cancelled one
+// ends quietly, without finished().
 class downloader : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,13 @@ public:
     // Stops the running transfer and removes its partial file.
     void cancel();
     bool is_running() const { return reply != nullptr; }
+
+    // A transfer during which nothing arrives for this long is aborted.
+    static constexpr int default_transfer_timeout_ms = 30000;
+    void set_transfer_timeout(int ms) { transfer_timeout_ms = ms; }
+    int transfer_timeout() const { return transfer_timeout_ms; }
+    // Where the bytes of a transfer to path go until it is complete.
+    static QString partial_path(const QString &path) { return path + QStringLiteral(".part"); }
 
     // The user name the update server knows the workstations by.
     static const QString user_name;
@@ -45,5 +54,7 @@ private:
 
     QNetworkAccessManager *manager;
     QFile *file = nullptr;
+    QString target_path;
     QNetworkReply *reply = nullptr;
+    int transfer_timeout_ms = default_transfer_timeout_ms;
 };

@@ -10,13 +10,36 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 // The relay one program runs at a time; a later client ends it before
 // starting its own.
 qint64 running_relay_pid = 0;
+// The write end of the running relay's lifeline: only this program holds it
+// (close-on-exec), so when the program ends in any way the relay reads the
+// pipe as ended and stops.
+int running_relay_lifeline = -1;
+
+void close_lifeline()
+{
+    if (running_relay_lifeline >= 0)
+        ::close(running_relay_lifeline);
+    running_relay_lifeline = -1;
+}
+
+// Whether some program already listens on the relay's loopback port.
+bool port_taken(quint16 port)
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress(QHostAddress::LocalHost), port) &&
+           probe.serverError() == QAbstractSocket::AddressInUseError;
+}
 
 QByteArray fresh_token()
 {
@@ -52,17 +75,43 @@ void post_client::killSendrik()
         return;
     ProcessLauncher::instance().end(running_relay_pid);
     running_relay_pid = 0;
+    close_lifeline();
 }
 
 void post_client::start_relay()
 {
+    // The port held by a program this one did not start (a relay of another
+    // run, or anything else): orders sent there would not be ours to trust,
+    // and the password in them must not go to it. Mail is then refused.
+    port_held_by_stranger = port_taken(port);
+    if (port_held_by_stranger) {
+        qWarning("post_client: port %u is held by a program this workstation did not start; mail is not sent",
+                 unsigned(port));
+        relay_reachable = false;
+        return;
+    }
+
     token = fresh_token();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SENDRIK_TOKEN"), QString::fromLatin1(token));
     environment.insert(QStringLiteral("SENDRIK_PORT"), QString::number(port));
+    environment.remove(QStringLiteral("SENDRIK_LIFELINE_FD"));
+
+    int lifeline[2] = {-1, -1};
+    if (::pipe2(lifeline, O_CLOEXEC) == 0) {
+        // Only the read end goes to the relay.
+        ::fcntl(lifeline[0], F_SETFD, 0);
+        environment.insert(QStringLiteral("SENDRIK_LIFELINE_FD"), QString::number(lifeline[0]));
+    } else {
+        qWarning("post_client: no lifeline for the mail relay; it runs until it is ended");
+    }
     // A failed start is not reported here: the next send finds no relay.
     pid = ProcessLauncher::instance().start_detached(relay_program(), QStringList(), data_folder_path, environment);
     running_relay_pid = pid;
+    if (lifeline[0] >= 0) {
+        ::close(lifeline[0]);
+        running_relay_lifeline = lifeline[1];
+    }
 }
 
 QByteArray post_client::mail_order(const QStringList &images, const QString &to, const QString &from,
@@ -82,6 +131,10 @@ QByteArray post_client::mail_order(const QStringList &images, const QString &to,
 
 bool post_client::sendEmail(QStringList images, QString to, QString from, QString serv, QString port, QString pass)
 {
+    if (port_held_by_stranger) {
+        relay_reachable = false;
+        return false;
+    }
     // Sockets of earlier sends go once they have handed over their order.
     socket = new QTcpSocket(this);
     QTcpSocket *const link = socket;

@@ -28,7 +28,10 @@ public:
     ~post_client() override;
 
     // Whether the latest send reached the relay; true until a send fails.
+    // False from the start when the relay's port was held by a program this
+    // one did not start (then nothing is sent).
     bool is_connected() const { return relay_reachable; }
+    bool relay_port_held_by_stranger() const { return port_held_by_stranger; }
 
     // The relay program beside the executable.
     static QString relay_program();
@@ -53,6 +56,7 @@ private:
 
     QPointer<QTcpSocket> socket;
     bool relay_reachable = true;
+    bool port_held_by_stranger = false;
     quint16 port;
     QByteArray token;
     qint64 pid = 0;

@@ -8,6 +8,7 @@
 #include "installation_settings.h"
 #include "process_launcher.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 update_program::update_program(QWidget *parent)
@@ -35,6 +36,11 @@ QString update_program::installer_path()
     return data_folder_path + QStringLiteral("/updates/update_installer.exe");
 }
 
+QString update_program::checksum_path()
+{
+    return installer_path() + QStringLiteral(".sha256");
+}
+
 QString update_program::update_script_path()
 {
     return orvanta::program_file(QStringLiteral("updates/perform_update.sh"));
@@ -52,8 +58,17 @@ QUrl update_program::default_setup_url()
     return url;
 }
 
+bool update_program::installer_complete()
+{
+    const QFileInfo installer(installer_path());
+    return installer.isFile() && installer.size() > 0 && !QFileInfo::exists(downloader::partial_path(installer_path()));
+}
+
 qint64 update_program::start_update_script()
 {
+    // A missing, empty or unfinished download is never handed on.
+    if (!installer_complete())
+        return 0;
     return ProcessLauncher::instance().start_detached(update_script_path(), {installer_path()}, data_folder_path);
 }
 
@@ -83,10 +98,11 @@ void update_program::set_server_unavailable_text()
 
 void update_program::on_buttonUpdate_clicked()
 {
-    if (QFileInfo::exists(installer_path())) {
-        on_load_finished();
-        return;
-    }
+    // A setup program left from an earlier run may be stale or unfinished:
+    // it is fetched again, never installed as it is.
+    QFile::remove(installer_path());
+    QFile::remove(checksum_path());
+    fetching_checksum = false;
     ui->buttonUpdate->setEnabled(false);
     ui->enableUpdCb->setEnabled(false);
     // The setup file cannot be made or no server is set: the dialog stays
@@ -97,6 +113,8 @@ void update_program::on_buttonUpdate_clicked()
 
 void update_program::on_load_progress(qlonglong bytesRecieved, qlonglong bytesTotal)
 {
+    if (fetching_checksum)
+        return;
     // The maximum first: a value beyond the old maximum would be dropped.
     if (bytesTotal > 0)
         ui->progressUpdate->setMaximum(static_cast<int>(qMin<qlonglong>(bytesTotal, INT_MAX)));
@@ -105,6 +123,17 @@ void update_program::on_load_progress(qlonglong bytesRecieved, qlonglong bytesTo
 
 void update_program::on_load_finished()
 {
+    // After the setup program, its checksum, when the server offers one
+    // beside it; a server without one answers with an error and leaves no
+    // file, and the update script then goes without the check.
+    if (!fetching_checksum && QFileInfo::exists(installer_path()) && setup_url.isValid()) {
+        QUrl checksum_url = setup_url;
+        checksum_url.setPath(setup_url.path() + QStringLiteral(".sha256"));
+        fetching_checksum = file_loader->get(checksum_url, checksum_path());
+        if (fetching_checksum)
+            return;
+    }
+    fetching_checksum = false;
     ui->progressUpdate->setValue(ui->progressUpdate->maximum());
     // A transfer that failed left no file: nothing to install then.
     if (QFileInfo::exists(installer_path())) {
@@ -120,6 +149,7 @@ void update_program::on_load_finished()
 void update_program::on_buttonCancel_clicked()
 {
     file_loader->cancel();
+    fetching_checksum = false;
     reject();
     ui->progressUpdate->setMaximum(100);
     ui->progressUpdate->setValue(0);

@@ -34,13 +34,19 @@ public:
     // The downloaded setup program: updates/update_installer.exe in the data
     // folder.
     static QString installer_path();
+    // The SHA-256 the update server offers for it, when it offers one: the
+    // installer's path with ".sha256" appended.
+    static QString checksum_path();
     // The script that installs it, shipped beside the executable.
     static QString update_script_path();
     // The setup program on the update server of the installation; empty when
     // no update server is configured.
     static QUrl default_setup_url();
+    // The setup program is there, not empty, and its download has finished.
+    static bool installer_complete();
     // Starts the update script detached through the launcher, with the setup
-    // program as its one argument; the script's process id, or 0.
+    // program as its one argument; the script's process id, or 0 (also
+    // when the download is missing or unfinished: then nothing starts).
     static qint64 start_update_script();
 
     // Where the setup program is fetched from (tests point it elsewhere).
@@ -69,4 +75,6 @@ private:
     FramelessWindowManager *frame = nullptr;
     downloader *file_loader = nullptr;
     QUrl setup_url;
+    // The setup program has arrived; its checksum is being fetched.
+    bool fetching_checksum = false;
 };

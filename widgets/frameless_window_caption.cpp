@@ -73,12 +73,15 @@ void FramelessWindowCaption::setCaptionWidget(QWidget *caption, int buttons)
         menu_button->setMinimumSize(22, 27);
         menu_button->setPopupMode(QToolButton::InstantPopup);
         menu_button->setStyleSheet(menu_style);
+        menu_button->setAccessibleName(tr("Меню"));
         buttonsLayout->addWidget(menu_button);
     }
     if (buttons & MinimizeButton) {
         minimize_button = new QToolButton(caption);
         minimize_button->setMinimumSize(22, 22);
         minimize_button->setStyleSheet(minimize_style);
+        // The buttons show icons only: assistive technology reads these names.
+        minimize_button->setAccessibleName(tr("Свернуть"));
         buttonsLayout->addWidget(minimize_button);
         // Minimising is the platform's business; the state record stays.
         connect(minimize_button, &QToolButton::clicked, window, &QWidget::showMinimized);
@@ -87,6 +90,7 @@ void FramelessWindowCaption::setCaptionWidget(QWidget *caption, int buttons)
         maximize_button = new QToolButton(caption);
         maximize_button->setMinimumSize(22, 22);
         maximize_button->setStyleSheet(maximize_style);
+        maximize_button->setAccessibleName(tr("Развернуть"));
         buttonsLayout->addWidget(maximize_button);
         connect(maximize_button, &QToolButton::clicked, this, &FramelessWindowCaption::toggleMaximized);
     }
@@ -94,6 +98,7 @@ void FramelessWindowCaption::setCaptionWidget(QWidget *caption, int buttons)
         close_button = new QToolButton(caption);
         close_button->setMinimumSize(22, 22);
         close_button->setStyleSheet(close_style);
+        close_button->setAccessibleName(tr("Закрыть"));
         buttonsLayout->addWidget(close_button);
         connect(close_button, &QToolButton::clicked, this, [this] {
             // The button would otherwise keep its hover look when the window
@@ -289,6 +294,7 @@ void FramelessWindowCaption::onWindowStateChanged()
     } else {
         if (maximize_button)
             maximize_button->setStyleSheet(maximize_style);
+        maximize_button->setAccessibleName(tr("Развернуть"));
         caption_widget->setFixedHeight(caption_height);
         window->setGeometry(normal_geometry);
     }

@@ -53,6 +53,9 @@ void RibbonTabBar::setRibbonTab(int index, const QString &text, const QString &s
     if (index < 0 || index >= count() || index >= captions.size())
         return;
     captions[index] = text;
+    // The tab draws its caption itself and holds no text of its own:
+    // assistive technology reads the caption from the accessible name.
+    setAccessibleTabName(index, text);
     if (!selectedIcon.isEmpty())
         selected_icons[index] = load_icon(selectedIcon);
     if (!icon.isEmpty())

@@ -100,7 +100,9 @@ void copy_text(char16_t *target, size_t capacity, const std::u16string &text)
 
 HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
 {
-    reg().log.add(std::string("Toupcam_") + name, values);
+    // Logged by the SDK call's own name: Toupcam_put_ExpoTime, Toupcam_AwbInit...
+    const std::string setter(name);
+    reg().log.add((setter.rfind("Awb", 0) == 0 ? "Toupcam_" : "Toupcam_put_") + setter, values);
     if (!is_open(h) || h->removed)
         return E_FAIL;
     std::lock_guard<std::mutex> lock(h->mutex);

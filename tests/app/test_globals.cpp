@@ -23,8 +23,8 @@ void TestGlobals::start_values()
     // What a capture would use before the interface settings are loaded.
     QCOMPARE(save_to_disk_enabled, false);
     QCOMPARE(embed_date_time_enabled, false);
-    QCOMPARE(current_image_format, 0);
-    QCOMPARE(current_compression_level, 0);
+    QCOMPARE(current_image_format.load(), 0);
+    QCOMPARE(current_compression_level.load(), 0);
     QCOMPARE(current_act_type, 0);
     QCOMPARE(measure_draw_settings.line_thickness, 2);
     QCOMPARE(measure_draw_settings.length_coefficient, 1.0);

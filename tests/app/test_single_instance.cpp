@@ -1,4 +1,5 @@
 #include "globals.h"
+#include "missing_tool.h"
 #include "single_instance_guard.h"
 
 #include <QDir>
@@ -224,7 +225,7 @@ void TestSingleInstance::workstation_creates_its_folders_and_holds_the_lock()
 {
     const QString workstation = qEnvironmentVariable("ORVANTA_BIN_DIR") + QStringLiteral("/Orvanta");
     if (!QFileInfo(workstation).isExecutable())
-        QSKIP("the workstation program is not built");
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the workstation program is not built"));
 
     // A data folder several levels below one that exists: start-up makes all.
     QTemporaryDir base;

@@ -1,6 +1,8 @@
 #include "slider_camera.h"
 
+#include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +91,15 @@ private slots:
     void cleanupTestCase() { delete shared; }
     void accessors_reach_the_form_widgets_data();
     void accessors_reach_the_form_widgets();
+    void form_ranges_and_start_values_data();
+    void form_ranges_and_start_values();
+    void form_starts_with_empty_lists_and_disabled_lights();
+    void panel_is_337_wide_open_and_36_collapsed();
+    void drag_is_clamped_between_tab_and_full_width();
+    void light_sections_start_closed_and_marked();
+    void camera_settings_group_hidden_and_retitled();
+    void light_controller_gestures();
+    void microphone_list_changes_are_reported();
     void series_spin_boxes_take_the_stored_values();
     void voice_check_box_is_read_while_its_card_is_hidden();
     void open_states_round_trip_data();
@@ -108,27 +119,72 @@ void TestSliderCamera::accessors_reach_the_form_widgets_data()
     QTest::addColumn<QWidget *>("widget");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("form_class");
-    QTest::addColumn<bool>("checkable");
 
-    QTest::newRow("snap") << static_cast<QWidget *>(shared->get_buttonSnap()) << "buttonSnap" << "QPushButton" << false;
-    QTest::newRow("video") << static_cast<QWidget *>(shared->get_buttonVideoGrab()) << "buttonVideoGrab"
-                           << "QPushButton" << true;
-    QTest::newRow("series start") << static_cast<QWidget *>(shared->get_buttonStartSeries()) << "buttonStartSeries"
-                                  << "QPushButton" << false;
-    QTest::newRow("freeze") << static_cast<QWidget *>(shared->get_buttonCameraFreeze()) << "buttonCameraFreeze"
-                            << "QPushButton" << true;
-    QTest::newRow("green filter") << static_cast<QWidget *>(shared->get_buttonGreenFilter()) << "buttonGreenFilter"
-                                  << "QPushButton" << true;
-    QTest::newRow("patient screen") << static_cast<QWidget *>(shared->get_buttonScreen()) << "buttonScreen"
-                                    << "QPushButton" << true;
-    QTest::newRow("series interval") << static_cast<QWidget *>(shared->get_spinBoxInterval()) << "spinBoxInterval"
-                                     << "NoneAutofocusDoubleSpinBox" << false;
-    QTest::newRow("series count") << static_cast<QWidget *>(shared->get_spinBoxNumPhotos()) << "spinBoxNumPhotos"
-                                  << "NoneAutofocusSpinBox" << false;
-    QTest::newRow("voice") << static_cast<QWidget *>(shared->get_checkBoxVoiceComandsOnOff())
-                           << "checkBoxVoiceComandsOnOff" << "QCheckBox" << true;
-    QTest::newRow("microphones") << static_cast<QWidget *>(shared->get_comboBoxMicrophones()) << "comboBoxMicrophones"
-                                 << "NoneAutofocusComboBox" << false;
+    QTest::newRow("comboBoxCurrentCamera") << static_cast<QWidget *>(shared->get_comboBoxCurrentCamera()) << QStringLiteral("comboBoxCurrentCamera") << QStringLiteral("NoneAutofocusComboBox");
+    QTest::newRow("labelCamera1Status") << static_cast<QWidget *>(shared->get_labelCamera1Status()) << QStringLiteral("labelCamera1Status") << QStringLiteral("QLabel");
+    QTest::newRow("labelCamera2Status") << static_cast<QWidget *>(shared->get_labelCamera2Status()) << QStringLiteral("labelCamera2Status") << QStringLiteral("QLabel");
+    QTest::newRow("comboBoxVideoResolution") << static_cast<QWidget *>(shared->get_comboBoxVideoResolution()) << QStringLiteral("comboBoxVideoResolution") << QStringLiteral("NoneAutofocusComboBox");
+    QTest::newRow("comboBoxPhotoResolution") << static_cast<QWidget *>(shared->get_comboBoxPhotoResolution()) << QStringLiteral("comboBoxPhotoResolution") << QStringLiteral("NoneAutofocusComboBox");
+    QTest::newRow("comboBoxMicrophones") << static_cast<QWidget *>(shared->get_comboBoxMicrophones()) << QStringLiteral("comboBoxMicrophones") << QStringLiteral("NoneAutofocusComboBox");
+    QTest::newRow("checkBoxVideoStabilization") << static_cast<QWidget *>(shared->get_checkBoxVideoStabilization()) << QStringLiteral("checkBoxVideoStabilization") << QStringLiteral("QCheckBox");
+    QTest::newRow("buttonVideoGrab") << static_cast<QWidget *>(shared->get_buttonVideoGrab()) << QStringLiteral("buttonVideoGrab") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonSnap") << static_cast<QWidget *>(shared->get_buttonSnap()) << QStringLiteral("buttonSnap") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonGreenFilter") << static_cast<QWidget *>(shared->get_buttonGreenFilter()) << QStringLiteral("buttonGreenFilter") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonCameraFreeze") << static_cast<QWidget *>(shared->get_buttonCameraFreeze()) << QStringLiteral("buttonCameraFreeze") << QStringLiteral("QPushButton");
+    QTest::newRow("checkBoxVoiceComandsOnOff") << static_cast<QWidget *>(shared->get_checkBoxVoiceComandsOnOff()) << QStringLiteral("checkBoxVoiceComandsOnOff") << QStringLiteral("QCheckBox");
+    QTest::newRow("spinBoxInterval") << static_cast<QWidget *>(shared->get_spinBoxInterval()) << QStringLiteral("spinBoxInterval") << QStringLiteral("NoneAutofocusDoubleSpinBox");
+    QTest::newRow("spinBoxNumPhotos") << static_cast<QWidget *>(shared->get_spinBoxNumPhotos()) << QStringLiteral("spinBoxNumPhotos") << QStringLiteral("NoneAutofocusSpinBox");
+    QTest::newRow("buttonStartSeries") << static_cast<QWidget *>(shared->get_buttonStartSeries()) << QStringLiteral("buttonStartSeries") << QStringLiteral("QPushButton");
+    QTest::newRow("progressBarSeries") << static_cast<QWidget *>(shared->get_progressBarSeries()) << QStringLiteral("progressBarSeries") << QStringLiteral("QProgressBar");
+    QTest::newRow("buttonScreen") << static_cast<QWidget *>(shared->get_buttonScreen()) << QStringLiteral("buttonScreen") << QStringLiteral("QPushButton");
+    QTest::newRow("checkBoxAutoExposure") << static_cast<QWidget *>(shared->get_checkBoxAutoExposure()) << QStringLiteral("checkBoxAutoExposure") << QStringLiteral("QCheckBox");
+    QTest::newRow("checkBoxDisplayWBRect") << static_cast<QWidget *>(shared->get_checkBoxDisplayWBRect()) << QStringLiteral("checkBoxDisplayWBRect") << QStringLiteral("QCheckBox");
+    QTest::newRow("sliderExposure") << static_cast<QWidget *>(shared->get_sliderExposure()) << QStringLiteral("sliderExposure") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelExposure_val") << static_cast<QWidget *>(shared->get_labelExposure_val()) << QStringLiteral("labelExposure_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderGain") << static_cast<QWidget *>(shared->get_sliderGain()) << QStringLiteral("sliderGain") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelGain_val") << static_cast<QWidget *>(shared->get_labelGain_val()) << QStringLiteral("labelGain_val") << QStringLiteral("QLabel");
+    QTest::newRow("contentWhiteBalance") << static_cast<QWidget *>(shared->get_contentWhiteBalance()) << QStringLiteral("contentWhiteBalance") << QStringLiteral("QWidget");
+    QTest::newRow("buttonAutoWhiteBalance") << static_cast<QWidget *>(shared->get_buttonAutoWhiteBalance()) << QStringLiteral("buttonAutoWhiteBalance") << QStringLiteral("QPushButton");
+    QTest::newRow("sliderColorTemperature") << static_cast<QWidget *>(shared->get_sliderColorTemperature()) << QStringLiteral("sliderColorTemperature") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelColorTemperature_val") << static_cast<QWidget *>(shared->get_labelColorTemperature_val()) << QStringLiteral("labelColorTemperature_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderShadeOfWhite") << static_cast<QWidget *>(shared->get_sliderShadeOfWhite()) << QStringLiteral("sliderShadeOfWhite") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelShadeOfWhite_val") << static_cast<QWidget *>(shared->get_labelShadeOfWhite_val()) << QStringLiteral("labelShadeOfWhite_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderBrightness") << static_cast<QWidget *>(shared->get_sliderBrightness()) << QStringLiteral("sliderBrightness") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelBrightness_val") << static_cast<QWidget *>(shared->get_labelBrightness_val()) << QStringLiteral("labelBrightness_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderContrast") << static_cast<QWidget *>(shared->get_sliderContrast()) << QStringLiteral("sliderContrast") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelContrast_val") << static_cast<QWidget *>(shared->get_labelContrast_val()) << QStringLiteral("labelContrast_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderGamma") << static_cast<QWidget *>(shared->get_sliderGamma()) << QStringLiteral("sliderGamma") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelGamma_val") << static_cast<QWidget *>(shared->get_labelGamma_val()) << QStringLiteral("labelGamma_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderSaturation") << static_cast<QWidget *>(shared->get_sliderSaturation()) << QStringLiteral("sliderSaturation") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelSaturation_val") << static_cast<QWidget *>(shared->get_labelSaturation_val()) << QStringLiteral("labelSaturation_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderHUE") << static_cast<QWidget *>(shared->get_sliderHUE()) << QStringLiteral("sliderHUE") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelHUE_val") << static_cast<QWidget *>(shared->get_labelHUE_val()) << QStringLiteral("labelHUE_val") << QStringLiteral("QLabel");
+    QTest::newRow("buttonRotateLeft") << static_cast<QWidget *>(shared->get_buttonRotateLeft()) << QStringLiteral("buttonRotateLeft") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonRotateRight") << static_cast<QWidget *>(shared->get_buttonRotateRight()) << QStringLiteral("buttonRotateRight") << QStringLiteral("QPushButton");
+    QTest::newRow("checkBoxFlipVertical") << static_cast<QWidget *>(shared->get_checkBoxFlipVertical()) << QStringLiteral("checkBoxFlipVertical") << QStringLiteral("QCheckBox");
+    QTest::newRow("checkBoxFlipHorizontal") << static_cast<QWidget *>(shared->get_checkBoxFlipHorizontal()) << QStringLiteral("checkBoxFlipHorizontal") << QStringLiteral("QCheckBox");
+    QTest::newRow("buttonZoomIn") << static_cast<QWidget *>(shared->get_buttonZoomIn()) << QStringLiteral("buttonZoomIn") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonZoomOut") << static_cast<QWidget *>(shared->get_buttonZoomOut()) << QStringLiteral("buttonZoomOut") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonProfileOpen") << static_cast<QWidget *>(shared->get_buttonProfileOpen()) << QStringLiteral("buttonProfileOpen") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonProfileSave") << static_cast<QWidget *>(shared->get_buttonProfileSave()) << QStringLiteral("buttonProfileSave") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonProfileByDefault") << static_cast<QWidget *>(shared->get_buttonProfileByDefault()) << QStringLiteral("buttonProfileByDefault") << QStringLiteral("QPushButton");
+    QTest::newRow("checkBoxRedLevelEnable") << static_cast<QWidget *>(shared->get_checkBoxRedLevelEnable()) << QStringLiteral("checkBoxRedLevelEnable") << QStringLiteral("QCheckBox");
+    QTest::newRow("groupBoxRGBGain") << static_cast<QWidget *>(shared->get_groupBoxRGBGain()) << QStringLiteral("groupBoxRGBGain") << QStringLiteral("QGroupBox");
+    QTest::newRow("sliderRGain") << static_cast<QWidget *>(shared->get_sliderRGain()) << QStringLiteral("sliderRGain") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelRGain_val") << static_cast<QWidget *>(shared->get_labelRGain_val()) << QStringLiteral("labelRGain_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderGGain") << static_cast<QWidget *>(shared->get_sliderGGain()) << QStringLiteral("sliderGGain") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelGGain_val") << static_cast<QWidget *>(shared->get_labelGGain_val()) << QStringLiteral("labelGGain_val") << QStringLiteral("QLabel");
+    QTest::newRow("sliderBGain") << static_cast<QWidget *>(shared->get_sliderBGain()) << QStringLiteral("sliderBGain") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("labelBGain_val") << static_cast<QWidget *>(shared->get_labelBGain_val()) << QStringLiteral("labelBGain_val") << QStringLiteral("QLabel");
+    QTest::newRow("checkBoxMainLightConnected") << static_cast<QWidget *>(shared->get_checkBoxMainLightConnected()) << QStringLiteral("checkBoxMainLightConnected") << QStringLiteral("QCheckBox");
+    QTest::newRow("buttonMainLightOn") << static_cast<QWidget *>(shared->get_buttonMainLightOn()) << QStringLiteral("buttonMainLightOn") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonMainLightOff") << static_cast<QWidget *>(shared->get_buttonMainLightOff()) << QStringLiteral("buttonMainLightOff") << QStringLiteral("QPushButton");
+    QTest::newRow("sliderTotalMainBrightness") << static_cast<QWidget *>(shared->get_sliderTotalMainBrightness()) << QStringLiteral("sliderTotalMainBrightness") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("sliderMainLeftLight") << static_cast<QWidget *>(shared->get_sliderMainLeftLight()) << QStringLiteral("sliderMainLeftLight") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("sliderMainRightLight") << static_cast<QWidget *>(shared->get_sliderMainRightLight()) << QStringLiteral("sliderMainRightLight") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("sliderBrightBalance") << static_cast<QWidget *>(shared->get_sliderBrightBalance()) << QStringLiteral("sliderBrightBalance") << QStringLiteral("NoneAutofocusSlider");
+    QTest::newRow("buttonAdditionLightOn") << static_cast<QWidget *>(shared->get_buttonAdditionLightOn()) << QStringLiteral("buttonAdditionLightOn") << QStringLiteral("QPushButton");
+    QTest::newRow("buttonAdditionLightOff") << static_cast<QWidget *>(shared->get_buttonAdditionLightOff()) << QStringLiteral("buttonAdditionLightOff") << QStringLiteral("QPushButton");
 }
 
 void TestSliderCamera::accessors_reach_the_form_widgets()
@@ -136,16 +192,189 @@ void TestSliderCamera::accessors_reach_the_form_widgets()
     QFETCH(QWidget *, widget);
     QFETCH(QString, name);
     QFETCH(QString, form_class);
-    QFETCH(bool, checkable);
 
     QVERIFY(widget);
     QCOMPARE(widget->objectName(), name);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), form_class);
-    QVERIFY(widget->window()->inherits("slider_camera"));
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        QCOMPARE(button->isCheckable(), checkable);
-        QVERIFY(!button->isChecked());
+    QVERIFY(shared->isAncestorOf(widget));
+}
+
+void TestSliderCamera::form_ranges_and_start_values_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("exposure") << "sliderExposure" << 2 << 350000 << 70000 << true;
+    QTest::newRow("gain") << "sliderGain" << 20 << 5000 << 100 << true;
+    QTest::newRow("colour temperature") << "sliderColorTemperature" << 2000 << 15000 << 6503 << true;
+    QTest::newRow("shade of white") << "sliderShadeOfWhite" << 200 << 2500 << 1000 << true;
+    QTest::newRow("brightness") << "sliderBrightness" << -64 << 64 << 0 << true;
+    QTest::newRow("contrast") << "sliderContrast" << -100 << 100 << 0 << true;
+    QTest::newRow("gamma") << "sliderGamma" << 20 << 180 << 100 << true;
+    QTest::newRow("saturation") << "sliderSaturation" << 0 << 255 << 128 << true;
+    QTest::newRow("hue") << "sliderHUE" << -180 << 180 << 0 << true;
+    QTest::newRow("red gain") << "sliderRGain" << -127 << 127 << 0 << true;
+    QTest::newRow("green gain") << "sliderGGain" << -127 << 127 << 0 << true;
+    QTest::newRow("blue gain reaches 128") << "sliderBGain" << -127 << 128 << 0 << true;
+    QTest::newRow("total light") << "sliderTotalMainBrightness" << 0 << 198 << 20 << false;
+    QTest::newRow("left light") << "sliderMainLeftLight" << 0 << 99 << 20 << false;
+    QTest::newRow("right light") << "sliderMainRightLight" << 0 << 99 << 52 << false;
+    QTest::newRow("balance") << "sliderBrightBalance" << -99 << 99 << 0 << false;
+    QTest::newRow("series count") << "spinBoxNumPhotos" << 2 << 20 << 2 << true;
+    QTest::newRow("series progress") << "progressBarSeries" << 0 << 100 << 0 << true;
+}
+
+void TestSliderCamera::form_ranges_and_start_values()
+{
+    QFETCH(QString, name);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(bool, enabled);
+
+    QWidget *widget = shared->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->property("minimum").toInt(), minimum);
+    QCOMPARE(widget->property("maximum").toInt(), maximum);
+    QCOMPARE(widget->property("value").toInt(), value);
+    QCOMPARE(widget->isEnabled(), enabled);
+    if (auto *slider = qobject_cast<QSlider *>(widget)) {
+        QCOMPARE(slider->orientation(), Qt::Horizontal);
+        QCOMPARE(slider->pageStep(), 10);
+        QCOMPARE(slider->singleStep(), 1);
     }
+}
+
+void TestSliderCamera::form_starts_with_empty_lists_and_disabled_lights()
+{
+    for (QComboBox *box : {static_cast<QComboBox *>(shared->get_comboBoxCurrentCamera()),
+                           static_cast<QComboBox *>(shared->get_comboBoxVideoResolution()),
+                           static_cast<QComboBox *>(shared->get_comboBoxPhotoResolution()),
+                           static_cast<QComboBox *>(shared->get_comboBoxMicrophones())})
+        QCOMPARE(box->count(), 0);
+    for (QWidget *light : {static_cast<QWidget *>(shared->get_buttonMainLightOn()),
+                           static_cast<QWidget *>(shared->get_buttonMainLightOff()),
+                           static_cast<QWidget *>(shared->get_buttonAdditionLightOn()),
+                           static_cast<QWidget *>(shared->get_buttonAdditionLightOff()),
+                           static_cast<QWidget *>(shared->get_checkBoxMainLightConnected())})
+        QVERIFY2(!light->isEnabled(), qPrintable(light->objectName()));
+    QCOMPARE(shared->get_checkBoxMainLightConnected()->text(), QStringLiteral("Не подключено"));
+    QVERIFY(!shared->get_checkBoxVoiceComandsOnOff()->isEnabled());
+    QCOMPARE(shared->get_spinBoxInterval()->decimals(), 2);
+    QCOMPARE(shared->get_spinBoxInterval()->minimum(), 1.0);
+    QCOMPARE(shared->get_spinBoxInterval()->maximum(), 5.0);
+    QCOMPARE(shared->get_spinBoxInterval()->singleStep(), 0.1);
+    QCOMPARE(shared->get_spinBoxInterval()->value(), 1.0);
+    for (const char *name : {"buttonVideoGrab", "buttonGreenFilter", "buttonCameraFreeze", "buttonScreen"})
+        QVERIFY2(find<QPushButton>(*shared, name)->isCheckable(), name);
+    QCOMPARE(find<QPushButton>(*shared, "buttonSnap")->isCheckable(), false);
+}
+
+void TestSliderCamera::panel_is_337_wide_open_and_36_collapsed()
+{
+    QWidget page;
+    page.resize(1200, 900);
+    slider_camera panel(&page, 1, 10);
+    // Collapsed: only the sliding tab shows.
+    QCOMPARE(panel.geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(panel.width(), 36);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(panel.height(), 900);
+
+    auto *tab = panel.findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(tab);
+    panel.on_rightSlidingButton_release();
+    QTRY_COMPARE(panel.width(), 337);
+    panel.on_rightSlidingButton_release();
+    QTRY_COMPARE(panel.width(), 36);
+
+    // The panel's height follows the page, its width does not.
+    page.resize(1200, 700);
+    QTRY_COMPARE(panel.height(), 700);
+    QCOMPARE(panel.width(), 36);
+    QCOMPARE(panel.findChild<QScrollArea *>(QStringLiteral("scrollArea"))->height(), 700);
+}
+
+void TestSliderCamera::drag_is_clamped_between_tab_and_full_width()
+{
+    QWidget page;
+    page.resize(800, 600);
+    slider_camera panel(&page, 1, 10);
+    panel.on_rightSlidingButton_move(QPoint(0, 0), QPoint(-50, 0));
+    QCOMPARE(panel.width(), 36);
+    panel.on_rightSlidingButton_move(QPoint(0, 0), QPoint(1000, 0));
+    QCOMPARE(panel.width(), 337);
+}
+
+void TestSliderCamera::light_sections_start_closed_and_marked()
+{
+    slider_camera panel;
+    auto *main_light = find<QPushButton>(panel, "captionMainLight");
+    auto *additional = find<QPushButton>(panel, "captionAdditionalLight");
+    QTRY_COMPARE(main_light->text(), QStringLiteral("Основное освещение..."));
+    QTRY_COMPARE(additional->text(), QStringLiteral("Дополнительное освещение..."));
+    QCOMPARE(find<QWidget>(panel, "contentLightSettigs")->maximumHeight(), 0);
+    QVERIFY(!find<QWidget>(panel, "containerVoiceCommands")->isVisibleTo(&panel));
+}
+
+void TestSliderCamera::camera_settings_group_hidden_and_retitled()
+{
+    slider_camera panel;
+    auto *bar = find<QWidget>(panel, "captionTouptekSettings");
+    auto *group = find<QPushButton>(panel, "buttonTouptekSettings");
+    panel.hide_touptek_settings();
+    panel.hide_touptek_settings();
+    QVERIFY(!bar->isVisibleTo(&panel));
+    QVERIFY(!group->isEnabled());
+    QVERIFY(!group->isChecked());
+    QVERIFY(!panel.is_captionExposureGain_checked());
+    QVERIFY(!panel.is_captionRedLevel_checked());
+
+    panel.show_camera_settings(QStringLiteral("SCMCAM"));
+    QVERIFY(bar->isVisibleTo(&panel));
+    QVERIFY(group->isEnabled());
+    QVERIFY(!group->isChecked());
+    QCOMPARE(find<QLabel>(panel, "captionNameTouptekSettings2")->text(), QStringLiteral("SCMCAM"));
+    panel.show_touptek_settings();
+    QCOMPARE(find<QLabel>(panel, "captionNameTouptekSettings2")->text(), QStringLiteral("Touptek"));
+}
+
+void TestSliderCamera::light_controller_gestures()
+{
+    slider_camera panel;
+    QSignalSpy centre(&panel, &slider_camera::make_center_balance);
+    NoneAutofocusSlider *balance = panel.get_sliderBrightBalance();
+    balance->setValue(40);
+    QTest::mousePress(balance, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(centre.count(), 1);
+    QCOMPARE(centre.at(0).at(0).toInt(), 0);
+    QCOMPARE(balance->value(), 40);
+
+    QCheckBox *state = panel.get_checkBoxMainLightConnected();
+    panel.set_com_port_name(QString());
+    QCOMPARE(state->text(), QStringLiteral("Не подключено"));
+    QTest::mouseDClick(state, Qt::LeftButton);
+    QCOMPARE(state->text(), QStringLiteral("Проверьте подключение контроллера"));
+    panel.set_com_port_name(QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(panel.com_port_name(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(state->text(), QStringLiteral("Подключено"));
+    QTest::mouseDClick(state, Qt::LeftButton);
+    QCOMPARE(state->text(), QStringLiteral("Подключено (/dev/ttyUSB0)"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Подключено"), slider_camera::port_hint_ms + 2000);
+}
+
+void TestSliderCamera::microphone_list_changes_are_reported()
+{
+    slider_camera panel;
+    QSignalSpy device(&panel, &slider_camera::change_audio_device);
+    panel.get_comboBoxMicrophones()->addItems({QStringLiteral("Микрофон 1"), QStringLiteral("Микрофон 2")});
+    panel.get_comboBoxMicrophones()->setCurrentIndex(1);
+    QCOMPARE(device.count(), 2);
+    QCOMPARE(device.last().at(0).toString(), QStringLiteral("Микрофон 2"));
 }
 
 void TestSliderCamera::series_spin_boxes_take_the_stored_values()

@@ -335,6 +335,7 @@ private slots:
         QCOMPARE(toupcam_sim::property(u"id", "AEAuxRect3"), 40LL);
         Toupcam_Close(h);
         QVERIFY(Toupcam_put_ExpoTime(h, 1) < 0);
+        QCOMPARE(toupcam_sim::call_log().count("Toupcam_put_ExpoTime"), 2);
     }
 
     void uvcsam_delivers_into_the_callers_buffer()

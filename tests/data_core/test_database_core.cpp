@@ -4,6 +4,7 @@
 // The worker runs in its own QThread and is driven only by queued signals.
 
 #include "central_server.h"
+#include "connection_check.h"
 #include "database.h"
 #include "database_worker_harness.h"
 #include "fake_launcher.h"
@@ -128,8 +129,7 @@ public:
         Relay *r = &relay;
         ok &= bool(QObject::connect(db, &database::query_started, r, [r]() { r->log << QStringLiteral("started"); }));
         ok &= bool(QObject::connect(db, &database::query_finished, r, [r]() { r->log << QStringLiteral("finished"); }));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
         thread.start();
     }
 

@@ -187,9 +187,13 @@ private slots:
     {
         QVERIFY(refuse_pictures(QStringLiteral("BEFORE INSERT"), QStringLiteral("true")));
         const int contents_before = count(QStringLiteral("SELECT count(*) FROM act_contents"));
+        QTemporaryDir dir;
+        QImage snap(16, 16, QImage::Format_RGB32);
+        snap.fill(Qt::darkCyan);
+        QVERIFY(snap.save(dir.filePath(QStringLiteral("snap.png"))));
         QStandardItemModel media;
         auto *fresh = new DataPreviewItem(QStringLiteral("snap"), QDateTime(), media_picture, true);
-        fresh->file_path = QStringLiteral("/nonexistent.png"); // the placeholder picture is stored instead
+        fresh->file_path = dir.filePath(QStringLiteral("snap.png"));
         media.appendRow(fresh);
         run(*w, [&media](database *db) { db->add_act(new_act(), new_contents(), &media); });
         QCOMPARE(w->names(), (QStringList{"started", "failed", "finished"}));

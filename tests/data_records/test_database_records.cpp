@@ -629,12 +629,16 @@ private slots:
             shown_before << held.get()->row_snapshot(r);
 
         QStringList data = user_list(QStringLiteral("b"));
-        const int row = row_of(held.get(), 9, QStringLiteral("a"));
-        w->request([model = held.get(), &data, change, row](database *db) {
+        if (change == 1) {
+            // The user "a", named by his key.
+            data[0] = QStringLiteral("10");
+            data[1] = QStringLiteral("1");
+        }
+        w->request([model = held.get(), &data, change](database *db) {
             if (change == 0)
                 db->add_doctor(model, &data);
             else
-                db->edit_doctor(model, &data, row);
+                db->edit_doctor(model, &data);
         });
         w->settle();
         const QString answer = change == 0 ? QStringLiteral("doctor_added") : QStringLiteral("doctor_edited");
@@ -660,8 +664,10 @@ private slots:
 
         // Same login as stored: no conflict with himself.
         QStringList data = user_list(QStringLiteral("b"), 10, 1);
+        data[0] = QStringLiteral("11");
+        data[1] = QStringLiteral("1");
         data[3] = QStringLiteral("Белов-Новый");
-        w->request([model = held.get(), &data, row](database *db) { db->edit_doctor(model, &data, row); });
+        w->request([model = held.get(), &data](database *db) { db->edit_doctor(model, &data); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "finished", "doctor_edited"}));
         QCOMPARE(w->of(QStringLiteral("doctor_edited")).at(0).at(0).toBool(), true);
@@ -671,7 +677,7 @@ private slots:
 
         // Deleting the user removes his patients by the schema's cascade.
         w->events.clear();
-        w->request([model = held.get(), row](database *db) { db->delete_doctor(model, row); });
+        w->request([model = held.get()](database *db) { db->delete_doctor(model, 11, 1); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "finished", "doctor_deleted"}));
         QCOMPARE(w->of(QStringLiteral("doctor_deleted")).at(0).at(0).toBool(), true);
@@ -680,9 +686,9 @@ private slots:
         QCOMPARE(row_of(held.get(), 9, QStringLiteral("b")), -1);
         QCOMPARE(held.get()->rowCount(), 5);
 
-        // A row the model does not have.
+        // A user who is not stored.
         w->events.clear();
-        w->request([model = held.get()](database *db) { db->delete_doctor(model, 99); });
+        w->request([model = held.get()](database *db) { db->delete_doctor(model, 99, 1); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "finished", "failed", "doctor_deleted"}));
         QCOMPARE(w->of(QStringLiteral("doctor_deleted")).at(0).at(0).toBool(), false);
@@ -826,16 +832,19 @@ private slots:
         current_user.set(user(0, 0, 0));
         held_model<DoctorSqlTableModel> held;
         fill_doctors(*w, held);
-        const int first = row_of(held.get(), 9, QStringLiteral("first"));
         const QString users = QStringLiteral("SELECT id, src, login, name FROM doctors WHERE src = 7 ORDER BY id");
 
         // Keeping his own login passes the server's login test.
         QStringList keep = user_list(QStringLiteral("first"));
         // Taking the other's login does not.
         QStringList take = user_list(QStringLiteral("second"));
-        w->request([model = held.get(), &keep, &take, first](database *db) {
-            db->edit_doctor(model, &keep, first);
-            db->edit_doctor(model, &take, first);
+        for (QStringList *data : {&keep, &take}) {
+            (*data)[0] = QStringLiteral("1");
+            (*data)[1] = QStringLiteral("7");
+        }
+        w->request([model = held.get(), &keep, &take](database *db) {
+            db->edit_doctor(model, &keep);
+            db->edit_doctor(model, &take);
         });
         w->settle();
         QCOMPARE(w->names(), (QStringList{"started", "finished", "doctor_edited", "started", "finished", "failed",
@@ -848,8 +857,7 @@ private slots:
 
         // Deleting: first on the server, then here.
         w->events.clear();
-        const int second = row_of(held.get(), 9, QStringLiteral("second"));
-        w->request([model = held.get(), second](database *db) { db->delete_doctor(model, second); });
+        w->request([model = held.get()](database *db) { db->delete_doctor(model, 2, 7); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "finished", "doctor_deleted"}));
         QCOMPARE(rows(central_server::company_database(), users), QStringList{"1|7|first|Ирина"});
@@ -861,8 +869,10 @@ private slots:
                                                        "'gynecologist', 'К', 'x', 'local-only', 'doctor')")}));
         w->events.clear();
         QStringList clash = user_list(QStringLiteral("local-only"));
+        clash[0] = QStringLiteral("1");
+        clash[1] = QStringLiteral("7");
         const int first_now = row_of(held.get(), 9, QStringLiteral("first"));
-        w->request([model = held.get(), &clash, first_now](database *db) { db->edit_doctor(model, &clash, first_now); });
+        w->request([model = held.get(), &clash](database *db) { db->edit_doctor(model, &clash); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "finished", "failed", "doctor_edited"}));
         const QString text = w->of(QStringLiteral("failed")).at(0).at(1).toString();

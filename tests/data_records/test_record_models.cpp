@@ -250,14 +250,15 @@ private slots:
         QTest::addColumn<QList<bool>>("tinted");
         // Rows: admin (0,0), test doctor (1,0), A (10,1), B (11,1) by A,
         // C (12,1) by (12,2), D (10,2).
-        QTest::newRow("built-in administrator: every row of a node")
-            << 0 << 0 << 0 << QList<bool>{false, false, true, true, true, true};
+        // A built-in row only for its own user, who may change its password.
+        QTest::newRow("built-in administrator: himself and every row of a node")
+            << 0 << 0 << 0 << QList<bool>{true, false, true, true, true, true};
         QTest::newRow("doctor A: himself and B") << 10 << 1 << 1 << QList<bool>{false, false, true, true, false, false};
         QTest::newRow("doctor B: himself") << 11 << 1 << 2 << QList<bool>{false, false, false, true, false, false};
         QTest::newRow("D on node 2: himself only") << 10 << 2 << 2 << QList<bool>{false, false, false, false, false, true};
         QTest::newRow("master (12, 2), not on this table: his user C")
             << 12 << 2 << 0 << QList<bool>{false, false, false, false, true, false};
-        QTest::newRow("the seeded test doctor: nothing") << 1 << 0 << 2 << QList<bool>{false, false, false, false, false, false};
+        QTest::newRow("the seeded test doctor: himself") << 1 << 0 << 2 << QList<bool>{false, true, false, false, false, false};
         QTest::newRow("nobody") << -1 << -1 << 2 << QList<bool>{false, false, false, false, false, false};
     }
 

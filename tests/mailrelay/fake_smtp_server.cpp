@@ -197,6 +197,17 @@ int FakeSmtpServer::completed_messages() const
     return n;
 }
 
+const FakeSmtpServer::Session& FakeSmtpServer::smtp_client_session() const
+{
+    static const Session none;
+    for (const Session& s : sessions_) {
+        const QByteArray first = s.commands.value(0).toUpper();
+        if (first.startsWith("EHLO ") || first.startsWith("HELO "))
+            return s;
+    }
+    return none;
+}
+
 void FakeSmtpServer::incomingConnection(qintptr descriptor)
 {
     auto* socket = new QSslSocket(this);

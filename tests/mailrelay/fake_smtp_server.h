@@ -50,6 +50,10 @@ public:
     bool start(const QHostAddress& address = QHostAddress::LocalHost);
 
     const QList<Session>& sessions() const { return sessions_; }
+    // The first session that greeted with EHLO or HELO, or an empty one.
+    // Other tests running at the same time pick free loopback ports too, and
+    // a stray connection of theirs can reach this server before the relay.
+    const Session& smtp_client_session() const;
     int completed_messages() const;
     int connection_count() const { return sessions_.size(); }
 

@@ -6,12 +6,15 @@
 #include "test_files.h"
 
 #include <QDir>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,7 @@ private slots:
     void fails_sends_data();
     void fails_sends();
     void second_instance_ends();
+    void ends_when_its_starter_ends();
     void serves_orders_in_parallel();
     void keeps_accepting_after_failed_accept();
 
@@ -152,9 +156,9 @@ void TestSendrikRelay::mails_in_each_mode()
 
     QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, server, smtp->serverPort(), password, files)));
     QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(smtp->sessions().first().ended, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(smtp->smtp_client_session().ended, 10000);
 
-    const FakeSmtpServer::Session& session = smtp->sessions().first();
+    const FakeSmtpServer::Session& session = smtp->smtp_client_session();
     QCOMPARE(session.used_starttls, options.tls == Tls::starttls);
     if (options.tls == Tls::on_connect)
         QVERIFY(!contains_command(session, "STARTTLS"));
@@ -213,20 +217,20 @@ void TestSendrikRelay::keeps_password_off_clear_remote_link()
     QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, "127.0.0.2", smtp->serverPort(), password, {})));
     if (delivered) {
         QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, 30000);
-        QVERIFY(smtp->sessions().first().auth_ok);
+        QVERIFY(smtp->smtp_client_session().auth_ok);
         // No files: the HTML body is the whole message.
-        const ParsedMail mail = parse_mail(smtp->sessions().first().message);
+        const ParsedMail mail = parse_mail(smtp->smtp_client_session().message);
         QVERIFY2(mail.problems.isEmpty(), qPrintable(mail.problems.join("; ")));
         QVERIFY(mail.parts.isEmpty());
         QCOMPARE(mail.top.media_type(), QByteArray("text/html"));
         QCOMPARE(QString::fromUtf8(mail.top.decoded).trimmed(), QStringLiteral("<b>Отчет</b>"));
     } else {
         QVERIFY(relay->wait_for_line(QStringLiteral("^DialAndSend err .*127\\.0\\.0\\.2"), 30000) >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(smtp->sessions().first().ended, 10000);
-        QVERIFY(!contains_command(smtp->sessions().first(), "AUTH"));
-        QVERIFY(!contains_command(smtp->sessions().first(), "MAIL"));
+        QTRY_VERIFY_WITH_TIMEOUT(smtp->smtp_client_session().ended, 10000);
+        QVERIFY(!contains_command(smtp->smtp_client_session(), "AUTH"));
+        QVERIFY(!contains_command(smtp->smtp_client_session(), "MAIL"));
     }
-    const QByteArray wire = smtp->sessions().first().received;
+    const QByteArray wire = smtp->smtp_client_session().received;
     QVERIFY(!wire.contains(password.toUtf8()));
     QVERIFY(!wire.contains(password.toUtf8().toBase64()));
     QVERIFY(!wire.contains(QByteArray("\0", 1) + the_sender.toUtf8() + QByteArray("\0", 1) + password.toUtf8()));
@@ -244,9 +248,9 @@ void TestSendrikRelay::refuses_untrusted_certificate()
     QVERIFY(relay);
     QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, "localhost", smtp->serverPort(), password, {})));
     QVERIFY(relay->wait_for_line(QStringLiteral("^DialAndSend err TLS"), 30000) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(smtp->sessions().first().ended, 10000);
-    QVERIFY(smtp->sessions().first().used_starttls);
-    QVERIFY(!contains_command(smtp->sessions().first(), "AUTH"));
+    QTRY_VERIFY_WITH_TIMEOUT(smtp->smtp_client_session().ended, 10000);
+    QVERIFY(smtp->smtp_client_session().used_starttls);
+    QVERIFY(!contains_command(smtp->smtp_client_session(), "AUTH"));
     QCOMPARE(smtp->completed_messages(), 0);
 }
 
@@ -430,8 +434,8 @@ void TestSendrikRelay::fails_sends()
         QCOMPARE(smtp->connection_count(), 0);
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(smtp->sessions().first().ended, 10000);
-    const FakeSmtpServer::Session& session = smtp->sessions().first();
+    QTRY_VERIFY_WITH_TIMEOUT(smtp->smtp_client_session().ended, 10000);
+    const FakeSmtpServer::Session& session = smtp->smtp_client_session();
     QVERIFY2(session.commands.last().startsWith(last_command), session.commands.last().constData());
     // The unfinished message is never completed, so the server delivers nothing.
     QCOMPARE(smtp->completed_messages(), 0);
@@ -452,6 +456,31 @@ void TestSendrikRelay::second_instance_ends()
     // The first one still serves.
     QVERIFY(first->send_order(QByteArray()));
     QVERIFY(first->wait_for_line(QStringLiteral("^READ  0 bytes$"), 10000) >= 0);
+}
+
+void TestSendrikRelay::ends_when_its_starter_ends()
+{
+    // The starter keeps the write end of a pipe and hands the read end on;
+    // when the write end closes (as it does when the starter dies in any way)
+    // the relay ends and frees its port.
+    int lifeline[2];
+    QCOMPARE(::pipe2(lifeline, O_CLOEXEC), 0);
+    ::fcntl(lifeline[0], F_SETFD, 0);
+    auto relay = start_relay({{QStringLiteral("SENDRIK_LIFELINE_FD"), QString::number(lifeline[0])}});
+    ::close(lifeline[0]);
+    QVERIFY(relay);
+    // Still serving while the starter lives.
+    QVERIFY(relay->send_order(QByteArray()));
+    QVERIFY(relay->wait_for_line(QStringLiteral("^READ  0 bytes$"), 10000) >= 0);
+    QCOMPARE(relay->process().state(), QProcess::Running);
+
+    ::close(lifeline[1]);
+    QVERIFY(relay->process().waitForFinished(20000));
+    QCOMPARE(relay->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(relay->process().exitCode(), 0);
+    QVERIFY(relay->wait_for_line(QStringLiteral("останавливается$"), 1000) >= 0);
+    QTcpServer again;
+    QVERIFY(again.listen(QHostAddress::LocalHost, relay->port()));
 }
 
 void TestSendrikRelay::serves_orders_in_parallel()
@@ -479,7 +508,7 @@ void TestSendrikRelay::serves_orders_in_parallel()
     for (QTcpSocket* s : {&a, &b})
         s->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(working->completed_messages(), 2, 20000);
-    QVERIFY(!stuck->sessions().first().ended);
+    QVERIFY(!stuck->smtp_client_session().ended);
 }
 
 void TestSendrikRelay::keeps_accepting_after_failed_accept()

@@ -5,6 +5,7 @@
 // real one and emits chosen answers.
 
 #include "admin_window_fixture.h"
+#include "missing_tool.h"
 #include "pg_window_setup.h"
 
 #include "atlas_sort_filter_proxy_model.h"
@@ -155,7 +156,7 @@ private slots:
         examples.setIniCodec("UTF-8");
         const int seeded = examples.childGroups().size();
         if (seeded == 0)
-            QSKIP("no atlas examples beside the program");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no atlas examples beside the program"));
         QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
         const QModelIndex first = w->atlas_filter()->index(0, 0);
         const QString name = w->atlas_filter()->index(0, 3).data().toString();
@@ -211,7 +212,7 @@ private slots:
     void illustration_answer_of_an_editor_leaves_atlas_page_alone()
     {
         if (!w->atlas_filter() || w->atlas_filter()->rowCount() == 0)
-            QSKIP("no atlas records");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no atlas records (the atlas examples are missing)"));
         ui()->tableAtlas->setCurrentIndex(w->atlas_filter()->index(0, 0));
         const QString name = w->atlas_filter()->index(0, 3).data().toString();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);

@@ -13,6 +13,7 @@
 #include "ribbon_tab_bar.h"
 #include "ui_mainwindow.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGraphicsView>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QTreeView>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 class TestMainWindowNavigation : public QObject, private AdminWindowFixture
@@ -86,6 +88,28 @@ private slots:
         QCOMPARE(ui()->buttonRef->width(), tab + 4);
         QCOMPARE(ui()->buttonSettings->width(), tab + 4);
         QCOMPARE(ui()->widgetSettings->width(), 2 * tab + 8);
+    }
+
+    void tabs_and_caption_buttons_are_named_for_assistive_technology()
+    {
+        // What a screen reader sees: the accessible tree of the window, the
+        // same interfaces Qt's AT-SPI bridge publishes on the bus.
+        QMultiMap<QAccessible::Role, QString> named;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || depth > 40)
+                return;
+            named.insert(node->role(), node->text(QAccessible::Name));
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(w.get()), 0);
+
+        const QStringList tabs = named.values(QAccessible::PageTab);
+        for (const QString caption : {"Камера", "Пациенты", "Фото", "Атлас", "  Сравнение  ", "  Негатоскоп  ", "  Носитель  "})
+            QVERIFY2(tabs.contains(caption), qPrintable(tabs.join('|')));
+        const QStringList buttons = named.values(QAccessible::Button);
+        for (const QString name : {"Свернуть", "Развернуть", "Закрыть"})
+            QVERIFY2(buttons.contains(name), qPrintable(buttons.join('|')));
     }
 
     void camera_full_screen_and_back()

@@ -143,7 +143,7 @@ private slots:
     {
         QVERIFY(menu()->format_bmp_action()->isChecked());
         QVERIFY(!menu()->format_jpg_action()->isChecked());
-        QCOMPARE(current_image_format, 1);
+        QCOMPARE(current_image_format.load(), 1);
         QVERIFY(w->patient_images_panel()->isShown());
         QVERIFY(!w->act_images_panel()->isShown());
         QCOMPARE(w->camera_panel()->get_spinBoxInterval()->value(), 1.5);
@@ -408,9 +408,12 @@ private slots:
         QVERIFY(saved.show_patient_images);
         QVERIFY(!saved.show_act_images);
         QCOMPARE(saved.light_total_bright, 70);
+        // Each change of the camera kind closes the camera-settings group and
+        // its sections (flip among them); zoom was opened after the change.
         for (size_t i = 0; i < saved.sections.size(); ++i) {
             const QString key = QString::fromLatin1(menu_settings_values::section_keys[i]);
-            QCOMPARE(saved.sections[i], open_sections.contains(key) || key == QLatin1String("zoomMenuItem_opened"));
+            QCOMPARE(saved.sections[i], key == QLatin1String("photoMenuItem_opened")
+                                            || key == QLatin1String("zoomMenuItem_opened"));
         }
     }
 };

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -62,6 +63,8 @@ private slots:
     void reports_relay_unreachable_and_back();
     void real_relay_accepts_order_and_mails_it();
     void second_client_replaces_real_relay();
+    void port_held_by_a_stranger_refuses_mail();
+    void relay_ends_with_a_killed_workstation();
 };
 
 void TestPostClient::init()
@@ -73,8 +76,12 @@ void TestPostClient::starts_relay_with_fresh_token_and_ends_the_previous()
 {
     qputenv("ORVANTA_PROGRAM_DIR", "/opt/orvanta-test");
     RecordingLauncher launcher;
+    QCOMPARE(post_client::default_relay_port, quint16(8081));
+    // A free port stands in for 8081, which a workstation started by another
+    // test may hold.
+    const quint16 port = free_port();
     {
-        post_client first;
+        post_client first(nullptr, port);
         QCOMPARE(launcher.starts.size(), 1);
         const RecordingLauncher::Start &start = launcher.starts.at(0);
         QCOMPARE(start.program, QStringLiteral("/opt/orvanta-test/sendrik"));
@@ -82,7 +89,9 @@ void TestPostClient::starts_relay_with_fresh_token_and_ends_the_previous()
         QVERIFY(!start.working_directory.isEmpty());
         const QString token = start.environment.value(QStringLiteral("SENDRIK_TOKEN"));
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch(), qPrintable(token));
-        QCOMPARE(start.environment.value(QStringLiteral("SENDRIK_PORT")), QStringLiteral("8081"));
+        QCOMPARE(start.environment.value(QStringLiteral("SENDRIK_PORT")), QString::number(port));
+        // The relay's lifeline: a descriptor it inherits and watches.
+        QVERIFY(start.environment.value(QStringLiteral("SENDRIK_LIFELINE_FD")).toInt() > 2);
         // The rest of the environment is handed on (the relay needs PATH, locale...).
         QCOMPARE(start.environment.value(QStringLiteral("ORVANTA_PROGRAM_DIR")), QStringLiteral("/opt/orvanta-test"));
         QVERIFY(launcher.ends.isEmpty());
@@ -90,10 +99,11 @@ void TestPostClient::starts_relay_with_fresh_token_and_ends_the_previous()
 
         // A second client (the next start of the workstation in this
         // process) ends the first relay by its id before starting its own.
-        post_client second(nullptr, 9099);
+        const quint16 second_port = free_port();
+        post_client second(nullptr, second_port);
         QCOMPARE(launcher.ends, QList<qint64>{start.pid});
         QCOMPARE(launcher.starts.size(), 2);
-        QCOMPARE(launcher.starts.at(1).environment.value(QStringLiteral("SENDRIK_PORT")), QStringLiteral("9099"));
+        QCOMPARE(launcher.starts.at(1).environment.value(QStringLiteral("SENDRIK_PORT")), QString::number(second_port));
         QVERIFY(launcher.starts.at(1).environment.value(QStringLiteral("SENDRIK_TOKEN")) != token);
         QCOMPARE(second.relay_pid(), launcher.starts.at(1).pid);
     }
@@ -119,9 +129,11 @@ void TestPostClient::writes_one_order_per_connection()
     QFETCH(int, port);
 
     RecordingLauncher launcher;
+    const quint16 relay_port = free_port();
+    post_client client(nullptr, relay_port);
+    // The catcher plays the relay the client started.
     OrderCatcher catcher;
-    QVERIFY(catcher.listen(QHostAddress::LocalHost, 0));
-    post_client client(nullptr, catcher.serverPort());
+    QVERIFY(catcher.listen(QHostAddress::LocalHost, relay_port));
     const QString token = launcher.starts.at(0).environment.value(QStringLiteral("SENDRIK_TOKEN"));
 
     QVERIFY(client.sendEmail(files, QStringLiteral("patient@mail.test"), QStringLiteral("doctor@clinic.test"),
@@ -196,7 +208,7 @@ void TestPostClient::real_relay_accepts_order_and_mails_it()
     QVERIFY(client.sendEmail({attachment}, QStringLiteral("patient@mail.test"), options.user,
                              QStringLiteral("127.0.0.1"), QString::number(smtp.serverPort()), options.password));
     QTRY_COMPARE_WITH_TIMEOUT(smtp.completed_messages(), 1, 20000);
-    const FakeSmtpServer::Session &session = smtp.sessions().at(0);
+    const FakeSmtpServer::Session &session = smtp.smtp_client_session();
     QVERIFY(session.auth_ok);
     QVERIFY(session.mail_from.contains(options.user.toUtf8()));
     QCOMPARE(session.recipients.size(), 1);
@@ -248,5 +260,74 @@ void TestPostClient::second_client_replaces_real_relay()
     QTRY_VERIFY_WITH_TIMEOUT(launcher.console(1).contains(QStringLiteral("отклонён")), 20000);
 }
 
-QTEST_GUILESS_MAIN(TestPostClient)
+void TestPostClient::port_held_by_a_stranger_refuses_mail()
+{
+    // Something this program did not start holds the relay's port (a relay
+    // of another run, or any program): no relay is started, the client says
+    // the mail service is not there, and no order (with its password) goes
+    // to the stranger.
+    RecordingLauncher launcher;
+    OrderCatcher stranger;
+    QVERIFY(stranger.listen(QHostAddress::LocalHost, 0));
+    post_client client(nullptr, stranger.serverPort());
+    QVERIFY(launcher.starts.isEmpty());
+    QVERIFY(client.relay_port_held_by_stranger());
+    QVERIFY(!client.is_connected());
+    QVERIFY(!client.sendEmail({}, QStringLiteral("p@mail.test"), QStringLiteral("d@clinic.test"),
+                              QStringLiteral("smtp.clinic.test"), QStringLiteral("587"), QStringLiteral("секрет")));
+    QVERIFY(!client.is_connected());
+    QTest::qWait(100);
+    QVERIFY(stranger.orders.isEmpty());
+}
+
+void TestPostClient::relay_ends_with_a_killed_workstation()
+{
+    // A workstation stand-in (this program in its starter role) starts the
+    // real relay with the real launcher and is then killed: the relay must
+    // not outlive it and keep the port.
+    const quint16 port = free_port();
+    QProcess starter;
+    starter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    starter.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-relay"), QString::number(port)});
+    QVERIFY(starter.waitForStarted(10000));
+    QVERIFY(starter.waitForReadyRead(30000));
+    const qint64 relay_pid = starter.readLine().trimmed().toLongLong();
+    QVERIFY(relay_pid > 0);
+    // The relay listens...
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [port] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        }(),
+        20000);
+    starter.kill();
+    QVERIFY(starter.waitForFinished(10000));
+    // ...and ends with its starter, freeing the port.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [port] {
+            QTcpServer again;
+            return again.listen(QHostAddress::LocalHost, port);
+        }(),
+        20000);
+}
+
+// "--start-relay PORT": the starter role of relay_ends_with_a_killed_workstation.
+// Prints the relay's process id and waits to be killed.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--start-relay") == 0) {
+        qputenv("ORVANTA_PROGRAM_DIR", qgetenv("ORVANTA_BIN_DIR"));
+        auto *client = new post_client(nullptr, quint16(QByteArray(argv[2]).toUInt()));
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly))
+            return 1;
+        out.write(QByteArray::number(client->relay_pid()) + '\n');
+        out.flush();
+        return app.exec();
+    }
+    TestPostClient test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_post_client.moc"

@@ -7,7 +7,9 @@
 #include "update_program.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,10 +49,22 @@ public:
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/updates/Orvanta-setup.exe").arg(serverPort())); }
 
     QByteArray request;
+    // Served for the ".sha256" path; none when empty (404).
+    QByteArray checksum;
 
 private:
     void answer(QTcpSocket *s)
     {
+        const QByteArray line = request.mid(request.lastIndexOf("GET "));
+        if (line.startsWith("GET /updates/Orvanta-setup.exe.sha256 ")) {
+            if (checksum.isEmpty())
+                s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            else
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(checksum.size()) +
+                         "\r\nConnection: close\r\n\r\n" + checksum);
+            s->disconnectFromHost();
+            return;
+        }
         if (mode == Mode::missing) {
             s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             s->disconnectFromHost();
@@ -89,9 +103,18 @@ int exec_with(QDialog &dialog, const std::function<void()> &step)
     return dialog.exec();
 }
 
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
 void remove_installer()
 {
     QFile::remove(update_program::installer_path());
+    QFile::remove(update_program::checksum_path());
 }
 
 } // namespace
@@ -104,11 +127,17 @@ private slots:
     void texts_data();
     void texts();
     void check_box_reports_its_state();
-    void present_installer_ends_with_install_result();
+    void stale_installer_is_downloaded_again();
     void downloads_setup_program();
+    void offered_checksum_is_kept_beside_the_setup_program();
     void failed_download_leaves_no_file_and_no_install();
     void cancel_during_download_removes_partial_file();
     void update_script_starts_beside_executable();
+    void missing_or_unfinished_download_starts_nothing_data();
+    void missing_or_unfinished_download_starts_nothing();
+    void update_script_refuses_what_it_cannot_trust_data();
+    void update_script_refuses_what_it_cannot_trust();
+    void stalled_transfer_is_aborted();
     void build_date_text_data();
     void build_date_text();
     void about_ignores_answers_until_asked();
@@ -180,22 +209,26 @@ void TestUpdateProgram::check_box_reports_its_state()
     QCOMPARE(settings_value(QStringLiteral("update_enabled"), QVariant(), QStringLiteral("Other_settings")).toBool(), true);
 }
 
-void TestUpdateProgram::present_installer_ends_with_install_result()
+void TestUpdateProgram::stale_installer_is_downloaded_again()
 {
     QDir().mkpath(QFileInfo(update_program::installer_path()).absolutePath());
     QFile old(update_program::installer_path());
     QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("setup");
+    old.write("setup of an earlier run");
     old.close();
 
-    SetupServer server(SetupServer::Mode::whole, "never fetched");
+    SetupServer server(SetupServer::Mode::whole, "fresh setup");
     QVERIFY(server.listen(QHostAddress::LocalHost));
     update_program dialog;
     dialog.set_setup_url(server.url());
     dialog.set_new_version_text(QStringLiteral("3.4.0"));
     const int result = exec_with(dialog, [&] { child<QPushButton>(&dialog, "buttonUpdate")->click(); });
     QCOMPARE(result, update_program::install_result);
-    QVERIFY(server.request.isEmpty());
+    QVERIFY(server.request.startsWith("GET /updates/Orvanta-setup.exe "));
+    QFile file(update_program::installer_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("fresh setup"));
+    QVERIFY(!QFile::exists(downloader::partial_path(update_program::installer_path())));
     QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->value(),
              child<QProgressBar>(&dialog, "progressUpdate")->maximum());
 }
@@ -219,6 +252,24 @@ void TestUpdateProgram::downloads_setup_program()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), body);
     QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->maximum(), body.size());
+    // This server offers no checksum: none is kept.
+    QVERIFY(server.request.contains("GET /updates/Orvanta-setup.exe.sha256 "));
+    QVERIFY(!QFile::exists(update_program::checksum_path()));
+}
+
+void TestUpdateProgram::offered_checksum_is_kept_beside_the_setup_program()
+{
+    SetupServer server(SetupServer::Mode::whole, "setup");
+    server.checksum = QCryptographicHash::hash("setup", QCryptographicHash::Sha256).toHex() + "  Orvanta-setup.exe\n";
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    update_program dialog;
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    const int result = exec_with(dialog, [&] { child<QPushButton>(&dialog, "buttonUpdate")->click(); });
+    QCOMPARE(result, update_program::install_result);
+    QFile file(update_program::checksum_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), server.checksum);
 }
 
 void TestUpdateProgram::failed_download_leaves_no_file_and_no_install()
@@ -258,7 +309,9 @@ void TestUpdateProgram::cancel_during_download_removes_partial_file()
     const int result = exec_with(dialog, [&] {
         child<QPushButton>(&dialog, "buttonUpdate")->click();
         progressed = QTest::qWaitFor([&] { return progress->value() > 0; }, 10000);
-        partial_file = QFile::exists(update_program::installer_path());
+        // The bytes so far carry the temporary name only.
+        partial_file = QFile::exists(downloader::partial_path(update_program::installer_path())) &&
+                       !QFile::exists(update_program::installer_path());
         child<QPushButton>(&dialog, "buttonCancel")->click();
     });
     QVERIFY(progressed);
@@ -266,6 +319,7 @@ void TestUpdateProgram::cancel_during_download_removes_partial_file()
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!dialog.loader()->is_running());
     QVERIFY(!QFile::exists(update_program::installer_path()));
+    QVERIFY(!QFile::exists(downloader::partial_path(update_program::installer_path())));
     QCOMPARE(progress->maximum(), 100);
     QCOMPARE(progress->value(), 0);
     QVERIFY(child<QCheckBox>(&dialog, "enableUpdCb")->isEnabled());
@@ -277,6 +331,7 @@ void TestUpdateProgram::cancel_during_download_removes_partial_file()
 
 void TestUpdateProgram::update_script_starts_beside_executable()
 {
+    write_file(update_program::installer_path(), "setup");
     qputenv("ORVANTA_PROGRAM_DIR", "/opt/orvanta-test");
     RecordingLauncher launcher;
     const qint64 pid = update_program::start_update_script();
@@ -286,6 +341,88 @@ void TestUpdateProgram::update_script_starts_beside_executable()
     QCOMPARE(launcher.starts.at(0).program, QStringLiteral("/opt/orvanta-test/updates/perform_update.sh"));
     QCOMPARE(launcher.starts.at(0).arguments, QStringList{update_program::installer_path()});
     QVERIFY(update_program::installer_path().startsWith(data_folder_path + QLatin1Char('/')));
+}
+
+void TestUpdateProgram::missing_or_unfinished_download_starts_nothing_data()
+{
+    QTest::addColumn<QByteArray>("installer");
+    QTest::addColumn<bool>("unfinished");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("unfinished") << QByteArray("setup") << true;
+}
+
+void TestUpdateProgram::missing_or_unfinished_download_starts_nothing()
+{
+    QFETCH(QByteArray, installer);
+    QFETCH(bool, unfinished);
+    if (!installer.isNull())
+        write_file(update_program::installer_path(), installer);
+    if (unfinished)
+        write_file(downloader::partial_path(update_program::installer_path()), "set");
+    RecordingLauncher launcher;
+    QCOMPARE(update_program::start_update_script(), qint64(0));
+    QVERIFY(launcher.starts.isEmpty());
+    QFile::remove(downloader::partial_path(update_program::installer_path()));
+}
+
+void TestUpdateProgram::update_script_refuses_what_it_cannot_trust_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QByteArray>("checksum");
+    QTest::addColumn<bool>("unfinished");
+    QTest::addColumn<bool>("installs");
+    const QByteArray setup = "#!/bin/sh\necho installed > \"$(dirname \"$0\")/installed\"\n";
+    const QByteArray good = QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex();
+    QTest::newRow("complete") << setup << QByteArray() << false << true;
+    QTest::newRow("checksum matches") << setup << good.toUpper() + "  Orvanta-setup.exe\n" << false << true;
+    QTest::newRow("checksum differs") << setup << QByteArray(64, '0') << false << false;
+    QTest::newRow("unfinished") << setup << QByteArray() << true << false;
+    QTest::newRow("empty") << QByteArray("") << QByteArray() << false << false;
+    QTest::newRow("missing") << QByteArray() << QByteArray() << false << false;
+}
+
+void TestUpdateProgram::update_script_refuses_what_it_cannot_trust()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QByteArray, checksum);
+    QFETCH(bool, unfinished);
+    QFETCH(bool, installs);
+    const QString script = QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) +
+                           QStringLiteral("/resources/program_files/updates/perform_update.sh");
+    QVERIFY(QFileInfo(script).isExecutable());
+    const QString folder = data_folder_path + QStringLiteral("/script_run");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString installer = folder + QStringLiteral("/update_installer.exe");
+    if (!setup.isNull())
+        write_file(installer, setup);
+    if (!checksum.isEmpty())
+        write_file(installer + QStringLiteral(".sha256"), checksum);
+    if (unfinished)
+        write_file(installer + QStringLiteral(".part"), "x");
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_UPDATE_DELAY"), QStringLiteral("0"));
+    run.setProcessEnvironment(environment);
+    run.start(script, {installer});
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode() == 0, installs);
+    QCOMPARE(QFile::exists(folder + QStringLiteral("/installed")), installs);
+}
+
+void TestUpdateProgram::stalled_transfer_is_aborted()
+{
+    QCOMPARE(downloader().transfer_timeout(), 30000);
+    SetupServer server(SetupServer::Mode::stalls, QByteArray(100000, 's'));
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    downloader loader;
+    loader.set_transfer_timeout(700);
+    QSignalSpy finished(&loader, &downloader::finished);
+    QVERIFY(loader.get(server.url(), update_program::installer_path()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QVERIFY(!QFile::exists(update_program::installer_path()));
+    QVERIFY(!QFile::exists(downloader::partial_path(update_program::installer_path())));
 }
 
 void TestUpdateProgram::build_date_text_data()

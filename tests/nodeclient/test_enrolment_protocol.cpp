@@ -75,6 +75,7 @@ private slots:
     void reassembly_data();
     void reassembly();
     void nothing_after_a_negative_length();
+    void frame_length_limit();
     void client_messages_data();
     void client_messages();
     void machine_id_from_serial_data();
@@ -166,6 +167,29 @@ void TestEnrolmentProtocol::nothing_after_a_negative_length()
 
     const Received minimum = decode_pieces({length_only(INT_MIN), frame(1, "5")}, &broken);
     QVERIFY(minimum.codes.isEmpty());
+    QVERIFY(broken);
+}
+
+void TestEnrolmentProtocol::frame_length_limit()
+{
+    // The longest frame taken is read whole; one byte more breaks the
+    // connection as soon as the length arrives, before any text is kept.
+    bool broken = true;
+    const QByteArray longest = frame(1, QByteArray(FrameDecoder::max_frame_length - 1, '7'));
+    const Received whole = decode_pieces({longest, frame(4, "2")}, &broken);
+    QCOMPARE(whole.codes, (QList<quint8>{1, 4}));
+    QCOMPARE(whole.texts.first().size(), FrameDecoder::max_frame_length - 1);
+    QVERIFY(!broken);
+
+    FrameDecoder decoder;
+    decoder.feed(length_only(FrameDecoder::max_frame_length + 1));
+    QVERIFY(!decoder.next());
+    QVERIFY(decoder.broken());
+    decoder.feed(QByteArray(1 << 20, 'x'));
+    QVERIFY(!decoder.next());
+
+    const Received huge = decode_pieces({frame(13, {}) + length_only(100 * 1024 * 1024), QByteArray(4096, 'x')}, &broken);
+    QCOMPARE(huge.codes, QList<quint8>{13});
     QVERIFY(broken);
 }
 

@@ -492,6 +492,13 @@ void TestNodeclientRuns::ends_without_final_reply_data()
     QTest::newRow("negative length after a question")
         << "2" << QList<ServerStep>{ServerStep{{Frame::frame(13) + Frame::length_only(-7)}}} << 60000
         << "Invalid frame length received" << "password_state" << garbled;
+    // A server announcing a frame of 100 MB: the run ends at once instead of
+    // buffering for it.
+    QTest::newRow("frame above the limit")
+        << "1"
+        << QList<ServerStep>{ServerStep{{Frame::length_only(100 * 1024 * 1024) + QByteArray(60000, 'x'),
+                                         QByteArray(60000, 'y')}}}
+        << 60000 << "Invalid frame length received" << "db_registration" << garbled;
     QTest::newRow("unknown code 20") << "3" << QList<ServerStep>{ServerStep{{Frame::frame(20, "x")}}} << 60000
                                      << "Unexpected reply code 20" << "db_connection" << garbled;
     QTest::newRow("client code from the server")

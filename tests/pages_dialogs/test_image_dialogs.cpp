@@ -14,10 +14,12 @@
 #include "thumbnails.h"
 #include "up_sliding_button.h"
 
+#include <QAction>
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -361,6 +363,63 @@ private slots:
         emit data_layer.imgs_description_got(result, QStringLiteral("чужое описание"), database::TargetName(target));
         QCOMPARE(edit->toPlainText(), text_before);
         QCOMPARE(size->text(), QStringLiteral("3.50 MB"));
+    }
+
+    void preview_refits_on_resize_and_keeps_100_percent()
+    {
+        database data_layer;
+        Preview preview;
+        QVERIFY(connect(&data_layer, &database::img_got, &preview, &Preview::on_get_img_res));
+        const QString path = files.filePath(QStringLiteral("large.png"));
+        QVERIFY(filled(Qt::green, QSize(3000, 2000)).save(path));
+        const auto item = file_item(QStringLiteral("большой"), path);
+        preview.show_Image(item.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *view = preview.findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
+        QVERIFY(preview.fit_action()->isChecked());
+        QTRY_VERIFY(view->transform().m11() < 1.0);
+        QCOMPARE(preview.findChild<ElidedLabel *>(QStringLiteral("labelImageName"))->text(), QStringLiteral("большой"));
+
+        // 100 %: the scale survives a resize.
+        preview.showNormal();
+        preview.resize(1200, 800);
+        preview.scale100_action()->trigger();
+        QVERIFY(!preview.fit_action()->isChecked());
+        QCOMPARE(view->transform(), QTransform());
+        preview.resize(1100, 700);
+        QTest::qWait(20);
+        QCOMPARE(view->transform(), QTransform());
+
+        // Fit again: every resize refits.
+        preview.fit_action()->trigger();
+        QTRY_VERIFY(view->transform().m11() < 1.0);
+        const qreal fitted = view->transform().m11();
+        preview.resize(1000, 600);
+        QTRY_VERIFY(!qFuzzyCompare(view->transform().m11(), fitted));
+        QVERIFY(view->transform().m11() < fitted);
+    }
+
+    void description_is_saved_and_the_dialog_closes_on_confirmation()
+    {
+        database data_layer;
+        add_description dialog;
+        QVERIFY(connect(&data_layer, &database::imgs_description_updated, &dialog,
+                        &add_description::on_imgs_description_updated));
+        QList<QPair<DataPreviewItem *, QString>> saved;
+        QVERIFY(connect(&dialog, &add_description::updating_imgs_description, this,
+                        [&saved](DataPreviewItem *item, QString text) { saved.append({item, text}); }));
+        const auto item = stored_item(QStringLiteral("снимок"));
+        dialog.show_description(item.get());
+        dialog.show();
+        dialog.findChild<QTextEdit *>(QStringLiteral("editDescriptionNote"))->setPlainText(QStringLiteral("Эктопия"));
+        dialog.findChild<QPushButton *>(QStringLiteral("buttonAddDescription"))->click();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().first, item.get());
+        QCOMPARE(saved.first().second, QStringLiteral("Эктопия"));
+        // Open until the data layer confirms.
+        QVERIFY(dialog.isVisible());
+        emit data_layer.imgs_description_updated();
+        QVERIFY(!dialog.isVisible());
     }
 
     void image_panel_open_state()

@@ -1,3 +1,4 @@
+#include "connection_check.h"
 #include "globals.h"
 #include "ini_file.h"
 #include "key_combination_settings.h"
@@ -55,13 +56,13 @@ struct EmissionLog
 {
     explicit EmissionLog(keyboard_settings &dialog)
     {
-        const bool connected =
+        check_connected(
             QObject::connect(&dialog, &keyboard_settings::key_combinations_have_been_updated, &dialog,
                              [this](key_combinations *table) {
                                  pointers.push_back(table);
                                  tables.emplace_back(table, table + key_combinations_count);
-                             });
-        Q_ASSERT(connected);
+                             }),
+            Q_FUNC_INFO);
     }
 
     std::vector<key_combinations *> pointers;

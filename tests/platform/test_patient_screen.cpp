@@ -1,4 +1,5 @@
 #include "scripted_launcher.h"
+#include "missing_tool.h"
 #include "xrandr_outputs.h"
 #include "xrandr_patient_screen.h"
 
@@ -194,7 +195,7 @@ void TestPatientScreen::real_xrandr_on_a_virtual_server()
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xrandr = XrandrPatientScreen::find_program();
     if (xvfb.isEmpty() || xrandr.isEmpty())
-        QSKIP("Xvfb or xrandr is not installed");
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("Xvfb or xrandr is not installed"));
 
     QProcess server;
     server.setProgram(xvfb);

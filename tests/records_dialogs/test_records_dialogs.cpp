@@ -8,6 +8,7 @@
 #include "add_atlas_record.h"
 #include "add_patient.h"
 #include "database.h"
+#include "database_record_types.h"
 #include "database_settings.h"
 #include "doctor_sql_table_model.h"
 #include "elided_label.h"
@@ -22,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -96,6 +99,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ensure_data_folders());
+        register_record_meta_types();
+        qRegisterMetaType<QImage *>("QImage*");
         qRegisterMetaType<database::TargetName>("database::TargetName");
     }
 
@@ -179,6 +184,8 @@ private slots:
         QVERIFY(connect(&settings, &database_settings::getting_master_info, &worker,
                         static_cast<doctor_data>(&database::get_doctor_data)));
         QVERIFY(connect(&worker, &database::get_doctor_data_result, &settings, &database_settings::on_get_master_info));
+        QVERIFY(connect(&settings, &database_settings::counting_user_records, &worker, &database::count_user_records));
+        QVERIFY(connect(&worker, &database::user_records_counted, &settings, &database_settings::on_user_records_counted));
         QVERIFY(connect(&settings, &database_settings::checking_server_connection, &worker,
                         &database::check_server_connection));
         QVERIFY(connect(&worker, &database::server_connection_checked, &settings,
@@ -187,55 +194,62 @@ private slots:
 
     void patient_editor_takes_only_its_creator_answer()
     {
+        QSqlRecord row;
+        for (int column = 0; column < 12; ++column)
+            row.append(QSqlField(QStringLiteral("c%1").arg(column), QVariant::String));
+        row.setValue(10, QStringLiteral("7"));
+        row.setValue(11, QStringLiteral("2"));
         for (Target target : all_targets) {
             add_patient dialog;
             auto *label = dialog.findChild<ElidedLabel *>(QStringLiteral("labelMasterName"));
             QVERIFY(label);
-            label->setText(QStringLiteral("before"));
+            dialog.prepare_edit_form(row);
+            QCOMPARE(label->text(), QStringLiteral("Запись добавил: ? "));
             dialog.on_get_doctor_info(true, QStringLiteral("Иванов И. П."), QStringLiteral("Клиника"), target);
             if (target == database::patient_doctor_info) {
-                QVERIFY2(label->text().startsWith(QStringLiteral("Запись добавил: Иванов И. П., ID: ")),
-                         qPrintable(label->text()));
-                QVERIFY(label->text().endsWith(QLatin1Char(' ')));
+                QCOMPARE(label->text(), QStringLiteral("Запись добавил: Иванов И. П., ID: 7 SRC: 2 "));
             } else {
-                QVERIFY2(label->text() == QStringLiteral("before"), qPrintable(target_name(target)));
+                QVERIFY2(label->text() == QStringLiteral("Запись добавил: ? "), qPrintable(target_name(target)));
             }
         }
-        // A failed lookup keeps the placeholder.
+        // A failed lookup keeps the placeholder; in add mode a late answer
+        // leaves the new record's line.
         add_patient dialog;
         auto *label = dialog.findChild<ElidedLabel *>(QStringLiteral("labelMasterName"));
-        label->setText(QStringLiteral("before"));
+        dialog.prepare_edit_form(row);
         dialog.on_get_doctor_info(false, QString(), QString(), database::patient_doctor_info);
-        QCOMPARE(label->text(), QStringLiteral("before"));
+        QCOMPARE(label->text(), QStringLiteral("Запись добавил: ? "));
+        dialog.prepare_add_form();
+        dialog.on_get_doctor_info(true, QStringLiteral("Иванов И. П."), QString(), database::patient_doctor_info);
+        QCOMPARE(label->text(), QStringLiteral("Запись добавил: - "));
     }
 
     void atlas_editor_takes_only_its_targets()
     {
+        add_atlas_record dialog;
+        auto *diagnosis = dialog.findChild<QLineEdit *>(QStringLiteral("editDiagnosis"));
+        auto *view = dialog.findChild<QGraphicsView *>(QStringLiteral("viewImage"));
+        QVERIFY(diagnosis && view && view->scene());
+        QSignalSpy opening(&dialog, &add_atlas_record::getting_illustration_atlas);
+        QSqlRecord row;
+        for (int column = 0; column < 6; ++column)
+            row.append(QSqlField(QStringLiteral("c%1").arg(column), QVariant::Int));
+        dialog.prepare_edit_form(row, false);
+        QCOMPARE(opening.count(), 1);
+        QCOMPARE(opening.at(0).at(4).value<Target>(), database::atlas_record_open);
+        // The data layer's reading of the record, not yet answered.
+        auto *list = opening.at(0).at(3).value<QList<QVariant> *>();
+        QVERIFY(list);
+        *list << QStringLiteral("I") << QStringLiteral("Диагноз") << QString() << QByteArray() << 1;
+
+        diagnosis->setText(QStringLiteral("before"));
         for (Target target : all_targets) {
-            add_atlas_record dialog;
-            auto *diagnosis = dialog.findChild<QLineEdit *>(QStringLiteral("editDiagnosis"));
-            auto *atlas = dialog.findChild<QComboBox *>(QStringLiteral("atlas_change_comboBox"));
-            auto *view = dialog.findChild<QGraphicsView *>(QStringLiteral("viewImage"));
-            QVERIFY(diagnosis && atlas && view && view->scene());
-            diagnosis->setText(QStringLiteral("before"));
-
-            // Nothing was read into the record list, so an opened record
-            // shows empty fields, no atlas and the "no image" picture.
-            dialog.on_get_illustration_atlas_succeed(target);
-            const bool opened = target == database::atlas_record_open;
-            QVERIFY2(diagnosis->text() == (opened ? QString() : QStringLiteral("before")),
-                     qPrintable(target_name(target)));
-            QCOMPARE(atlas->currentIndex(), opened ? -1 : 0);
-            QCOMPARE(view->scene()->items().size(), opened ? 1 : 0);
-
-            view->scene()->clear();
-            dialog.on_get_img_res(false, target);
-            const bool picture = target == database::atlas_record_gallery;
-            QVERIFY2(view->scene()->items().size() == (picture ? 1 : 0), qPrintable(target_name(target)));
-            if (picture) {
-                const QImage no_image(QStringLiteral(":/icons/icons/no_image.jpeg"));
-                QCOMPARE(view->scene()->sceneRect().size().toSize(), no_image.size());
-            }
+            if (target != database::atlas_record_open)
+                dialog.on_get_illustration_atlas_succeed(target);
+            // No picture was asked for: no picture answer is taken.
+            dialog.on_get_img_res(true, target);
+            QVERIFY2(diagnosis->text() == QStringLiteral("before"), qPrintable(target_name(target)));
+            QVERIFY2(view->scene()->items().isEmpty(), qPrintable(target_name(target)));
         }
     }
 
@@ -285,21 +299,29 @@ private slots:
             auto *institution = dialog.findChild<QLabel *>(QStringLiteral("labelMedicalInstitution"));
             auto *info = dialog.findChild<ElidedLabel *>(QStringLiteral("labelInfo"));
             QVERIFY(description && picture && doctor && institution && info);
-            QVERIFY(!description->isVisibleTo(&dialog));
+            QVERIFY(description->isHidden());
 
             dialog.on_get_description_image(true, QStringLiteral("Описание снимка"), target);
             const bool described = target == database::act_image_description;
-            QVERIFY2(description->isVisibleTo(&dialog) == described, qPrintable(target_name(target)));
+            QVERIFY2(description->isHidden() != described, qPrintable(target_name(target)));
             QCOMPARE(description->toPlainText(), described ? QStringLiteral("Описание снимка") : QString());
 
             dialog.on_get_img_res(false, target);
             const bool shown = target == database::act_media;
             QVERIFY2(picture->pixmap(Qt::ReturnByValue).isNull() != shown, qPrintable(target_name(target)));
 
+            // The doctor of an opened study.
+            QSqlRecord act;
+            for (int k = 0; k < 15; ++k) {
+                QSqlField field(QStringLiteral("c%1").arg(k), QVariant::Int);
+                field.setValue(k == 10 ? 3 : 1);
+                act.append(field);
+            }
+            dialog.prepare_edit_form(QSqlRecord(), act, 0);
             dialog.on_get_doc_res(true, QStringLiteral("Сидорова А. В."), QStringLiteral("Клиника №1"), target);
             const bool doctor_known = target == database::act_doctor_info;
-            QCOMPARE(doctor->text(), doctor_known ? QStringLiteral("Сидорова А. В.") : QString());
-            QCOMPARE(institution->text(), doctor_known ? QStringLiteral("Клиника №1") : QString());
+            QCOMPARE(doctor->text(), doctor_known ? QStringLiteral("Сидорова А. В.") : QStringLiteral("не установлено"));
+            QCOMPARE(institution->text(), doctor_known ? QStringLiteral("Клиника №1") : QStringLiteral("не установлено"));
             QVERIFY(info->text().startsWith(QStringLiteral("Запись добавил: Сидорова А. В., ID: ")) == doctor_known);
         }
     }
@@ -309,13 +331,15 @@ private slots:
         add_act dialog;
         auto *description = dialog.findChild<QTextEdit *>(QStringLiteral("editDescriptionActImage"));
         dialog.on_get_description_image(true, QStringLiteral("текст"), database::act_image_description);
-        QVERIFY(description->isVisibleTo(&dialog));
+        QVERIFY(!description->isHidden());
+        QTRY_COMPARE(description->maximumHeight(), 80);
         dialog.on_get_description_image(true, QString(), database::act_image_description);
-        QVERIFY(!description->isVisibleTo(&dialog));
         QVERIFY(description->toPlainText().isEmpty());
+        QTRY_VERIFY(description->isHidden()); // once it has slid shut
+        QCOMPARE(description->maximumHeight(), 0);
         dialog.on_get_description_image(true, QStringLiteral("текст"), database::act_image_description);
         dialog.on_get_description_image(false, QStringLiteral("текст"), database::act_image_description);
-        QVERIFY(!description->isVisibleTo(&dialog));
+        QTRY_VERIFY(description->isHidden());
     }
 
     void study_window_frees_report_pictures_and_closes_after_saving()

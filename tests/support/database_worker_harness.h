@@ -7,6 +7,7 @@
 // from tests that link orvanta_data.
 
 #include "central_server.h"
+#include "connection_check.h"
 #include "database.h"
 #include "globals.h"
 #include "test_pg.h"
@@ -125,8 +126,7 @@ public:
         const bool ok = bool(QObject::connect(db, signal, &receiver, [this, name](auto... args) {
             events.append(event{name, QVariantList{QVariant::fromValue(args)...}});
         }));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
     }
 
     // Queues a call in the worker's thread, as a request signal would.

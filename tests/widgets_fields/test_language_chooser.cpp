@@ -1,4 +1,5 @@
 #include "globals.h"
+#include "missing_tool.h"
 #include "language_chooser.h"
 #include "pop_up_widget.h"
 
@@ -254,7 +255,7 @@ void TestLanguageChooser::shipped_translation_names_its_language()
 {
     const QString bin = qEnvironmentVariable("ORVANTA_BIN_DIR");
     if (bin.isEmpty() || !QFile::exists(QDir(bin).filePath(QStringLiteral("translations/i18n_en.qm"))))
-        QSKIP("the shipped English translation is not built");
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the shipped English translation is not built"));
     qputenv("ORVANTA_PROGRAM_DIR", bin.toUtf8());
     LanguageChooser chooser;
     const QMap<QAction *, QString> actions = chooser.actionsList();

@@ -3,6 +3,7 @@
 // (each its own desktop at the origin, so they differ in size, not place).
 
 #include "frameless_fixture.h"
+#include "missing_tool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,9 +53,9 @@ private slots:
 void TestFramelessTwoScreens::init()
 {
     if (!skip_reason.isEmpty())
-        QSKIP(qPrintable(skip_reason));
+        SKIP_OR_FAIL_UNDER_CI(skip_reason);
     if (!second_screen())
-        QSKIP("the X server shows fewer than two screens");
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("the X server shows fewer than two screens"));
 }
 
 void TestFramelessTwoScreens::maximise_and_restore_on_second_screen()

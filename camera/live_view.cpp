@@ -1,0 +1,153 @@
+#include "live_view.h"
+
+#include "common_helpers.h"
+
+#include <QFont>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <opencv2/imgproc.hpp>
+
+QImage DigitalZoom::crop(const QImage &frame)
+{
+    if (factor < 1) {
+        factor = 1;
+        dx = dy = 0;
+    } else if (factor > max_factor) {
+        factor = max_factor;
+    }
+    const int width = frame.width();
+    const int height = frame.height();
+    const int crop_width = int(width / factor);
+    const int crop_height = int(height / factor);
+    if (crop_width == width && crop_height == height)
+        return frame;
+    const int left = qBound(0, int((width - crop_width) / 2 + dx), width - crop_width);
+    const int top = qBound(0, int((height - crop_height) / 2 + dy), height - crop_height);
+    return frame.copy(left, top, crop_width, crop_height);
+}
+
+QImage scale_frame_to_view(const QImage &frame, const QSize &view)
+{
+    if (frame.isNull() || view.isEmpty())
+        return QImage();
+    const QSize target = frame.size().scaled(view, Qt::KeepAspectRatio);
+    if (target.isEmpty())
+        return QImage();
+    QImage source = frame;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32
+        && source.format() != QImage::Format_RGB888)
+        source = source.convertToFormat(QImage::Format_RGB32);
+    const bool three_channels = source.format() == QImage::Format_RGB888;
+    const int type = three_channels ? CV_8UC3 : CV_8UC4;
+    const cv::Mat in(source.height(), source.width(), type, const_cast<uchar *>(source.constBits()),
+                     size_t(source.bytesPerLine()));
+    QImage shown(target, source.format());
+    cv::Mat out(shown.height(), shown.width(), type, shown.bits(), size_t(shown.bytesPerLine()));
+    cv::resize(in, out, out.size(), 0, 0, cv::INTER_LINEAR);
+    return shown;
+}
+
+QString recording_clock_text(qint64 elapsed_ms)
+{
+    const qint64 minutes = elapsed_ms / 60000;
+    const qint64 seconds = elapsed_ms / 1000 % 60;
+    const qint64 hundredths = elapsed_ms % 1000 / 10;
+    return QStringLiteral("%1:%2.%3\t\t").arg(minutes).arg(seconds).arg(hundredths);
+}
+
+void draw_recording_clock(QImage &shown_frame, qint64 elapsed_ms)
+{
+    QPainter painter(&shown_frame);
+    painter.setPen(QPen(Qt::black));
+    painter.setFont(QFont(QStringLiteral("Times"), qMax(1, shown_frame.width() * 14 / 640)));
+    painter.drawText(shown_frame.rect(), Qt::AlignRight | Qt::AlignBottom, recording_clock_text(elapsed_ms));
+}
+
+void draw_date_stamp(QImage &picture, const QDateTime &when)
+{
+    QPainter painter(&picture);
+    painter.setPen(QPen(Qt::black));
+    painter.setFont(QFont(QStringLiteral("Times"), qMax(1, picture.width() * 12 / 640)));
+    painter.drawText(picture.rect(), Qt::AlignRight | Qt::AlignBottom,
+                     when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+}
+
+bool AimMark::place(const QPointF &where, const QSizeF &frame_size)
+{
+    const int half = nominal_size / 2;
+    if (where.x() < half || where.y() < half || frame_size.width() - where.x() < half
+        || frame_size.height() - where.y() < half)
+        return false;
+    point = where;
+    ref_size = QSize(int(frame_size.width()), int(frame_size.height()));
+    placed = true;
+    return true;
+}
+
+QRect AimMark::rect_on(const QSize &picture_size) const
+{
+    const QPointF centre = scale_point(point, ref_size, picture_size);
+    const QSizeF size = scale_size(QSizeF(nominal_size, nominal_size), ref_size, picture_size);
+    return QRect(int(centre.x() - size.width() / 2), int(centre.y() - size.height() / 2), int(size.width()),
+                 int(size.height()));
+}
+
+QImage AimMark::image_for(const QSize &picture_size) const
+{
+    const QRect rect = rect_on(picture_size);
+    if (image.isNull() || rect.isEmpty())
+        return QImage();
+    return image.scaled(rect.size(), Qt::KeepAspectRatio, Qt::FastTransformation);
+}
+
+void AimMark::draw_into(QImage &picture) const
+{
+    if (!placed)
+        return;
+    const QImage mark = image_for(picture.size());
+    if (mark.isNull())
+        return;
+    QPainter painter(&picture);
+    painter.drawImage(rect_on(picture.size()).topLeft(), mark);
+}
+
+void show_live_frame(QGraphicsScene *scene, const QImage &shown_frame, bool recording_frame, const AimMark *aim)
+{
+    QGraphicsItem *parent = find_scene_item(scene, QStringLiteral("parentItem"));
+    if (!parent) {
+        scene->clear();
+        parent = new QGraphicsRectItem;
+        parent->setData(0, QStringLiteral("parentItem"));
+        scene->addItem(parent);
+    }
+    const QList<QGraphicsItem *> children = parent->childItems();
+    for (int i = children.size() - 1; i >= 0; --i) {
+        const QString name = children.at(i)->data(0).toString();
+        if (name == QLatin1String("frameItem") || name == QLatin1String("recordingItem")
+            || name == QLatin1String("aimItem"))
+            delete children.at(i);
+    }
+    auto *frame_item = new QGraphicsPixmapItem(QPixmap::fromImage(shown_frame), parent);
+    frame_item->setData(0, QStringLiteral("frameItem"));
+    const int width = shown_frame.width();
+    const int height = shown_frame.height();
+    scene->setSceneRect(0, 0, width, height);
+    if (recording_frame) {
+        auto *border = new QGraphicsRectItem(0, 0, width + 2, height + 2, parent);
+        border->setPen(QPen(Qt::red, 4));
+        border->setData(0, QStringLiteral("recordingItem"));
+    }
+    if (aim && aim->is_set()) {
+        const QImage mark = aim->image_for(shown_frame.size());
+        if (!mark.isNull()) {
+            auto *aim_item = new QGraphicsPixmapItem(QPixmap::fromImage(mark), parent);
+            aim_item->setPos(aim->rect_on(shown_frame.size()).topLeft());
+            aim_item->setZValue(1);
+            aim_item->setData(0, QStringLiteral("aimItem"));
+        }
+    }
+}

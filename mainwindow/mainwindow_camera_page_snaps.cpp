@@ -1,0 +1,123 @@
+// The camera page's snapshots: the request, the picture's aim mark and date
+// stamp, its place in a running series, and its road to the gallery and the
+// database; the timed snapshot series; the resolution choices.
+
+#include "mainwindow.h"
+
+#include "globals.h"
+#include "page_manager.h"
+#include "slider_camera.h"
+#include "ui_mainwindow.h"
+
+#include <QProgressBar>
+
+namespace {
+
+// How long a series may outlive its last planned request before it is
+// ended without the snapshots that never came.
+const int series_margin_ms = 3000;
+
+} // namespace
+
+void MainWindow::on_buttonCameraSnap_clicked()
+{
+    if (!settings_display_guard && pages->currentPage() == 0)
+        emit send_snap_request();
+}
+
+void MainWindow::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info)
+{
+    if (!snap || !snap_info) {
+        delete snap;
+        delete snap_info;
+        return;
+    }
+    aim.draw_into(*snap);
+    if (embed_date_time_enabled)
+        draw_date_stamp(*snap, snap_info->date_time);
+    if (series_running) {
+        ++series_received;
+        camera_panel_->get_progressBarSeries()->setValue(
+            int(float(series_received) / float(series_count) * 100.0f));
+        snap_info->serie_id = snap_info->item_type == media_video ? -1 : current_serie;
+        if (series_received >= series_count)
+            end_series();
+    }
+    save_img_to_disk(snap_info, snap);
+    // The data layer owns both from here on and hands them back with its answer.
+    emit saving_img_to_db(snap_info, snap, camera_info, true, false);
+}
+
+void MainWindow::on_buttonStartSnapSeries_clicked()
+{
+    if (settings_display_guard)
+        return;
+    camera_panel_->get_buttonStartSeries()->setEnabled(false);
+    ui->buttonStartSnapSeries->setEnabled(false);
+    ui->buttonStartSlideshow->setEnabled(false);
+    ui->buttonCameraSnap->setEnabled(false);
+    const int interval = int(camera_panel_->get_spinBoxInterval()->value() * 1000);
+    series_running = true;
+    series_step = 0;
+    series_received = 0;
+    series_count = camera_panel_->get_spinBoxNumPhotos()->value();
+    ++current_serie;
+    snap_series_timer.setInterval(interval);
+    snap_series_timer.start();
+    // A snapshot the worker never sends must not hold the series (and its
+    // buttons) for ever.
+    series_end_timer.setSingleShot(true);
+    series_end_timer.start(series_count * interval + series_margin_ms);
+    series_step_shot();
+}
+
+void MainWindow::snapSeries_make()
+{
+    if (!settings_display_guard && series_running)
+        series_step_shot();
+}
+
+void MainWindow::series_step_shot()
+{
+    if (++series_step > series_count) {
+        snap_series_timer.stop();
+        return;
+    }
+    emit send_snap_request();
+}
+
+void MainWindow::end_series()
+{
+    series_running = false;
+    series_received = 0;
+    series_count = 0;
+    snap_series_timer.stop();
+    series_end_timer.stop();
+    camera_panel_->get_buttonStartSeries()->setEnabled(true);
+    ui->buttonStartSnapSeries->setEnabled(true);
+    ui->buttonStartSlideshow->setEnabled(true);
+    ui->buttonCameraSnap->setEnabled(true);
+}
+
+void MainWindow::on_comboBoxVideoRes_currentIndexChanged(int index)
+{
+    if (settings_display_guard)
+        return;
+    const camera_type kind = wired_cam_type();
+    if (delay_first_video_res && (kind == camera_uvcsam || kind == camera_scmcam)) {
+        // The uvcsam cameras take their first resolution only after their
+        // stream has settled.
+        QTimer::singleShot(1000, this, [this, index] {
+            delay_first_video_res = false;
+            emit send_frame_resolution_value(index);
+        });
+        return;
+    }
+    emit send_frame_resolution_value(index);
+}
+
+void MainWindow::on_comboBoxPhotoRes_currentIndexChanged(int index)
+{
+    if (!settings_display_guard)
+        emit send_snap_resolution(index);
+}

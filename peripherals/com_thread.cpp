@@ -1,0 +1,158 @@
+#include "com_thread.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QSerialPort>
+#include <QTime>
+
+ComThread::ComThread() = default;
+
+ComThread::~ComThread()
+{
+    {
+        QMutexLocker lock(&mutex);
+        quitRequested = true;
+        condition.wakeAll();
+    }
+    wait();
+}
+
+void ComThread::transaction(const QString &name)
+{
+    QMutexLocker lock(&mutex);
+    portName = name;
+    waitTimeout = int(builder.timeout);
+    currentRequest = builder.frame;
+    connectCommand = builder.connectCommand;
+    requestQueue.prepend(currentRequest);
+    // The controller answers quickly; the builder's 500 ms is only a ceiling.
+    waitTimeout = 50;
+    if (!isRunning())
+        start(QThread::InheritPriority);
+    else
+        condition.wakeOne();
+}
+
+void ComThread::requestTrim()
+{
+    QMutexLocker lock(&mutex);
+    trimRequested = true;
+}
+
+void ComThread::setAnswerLimits(int maxMs, int maxBytes)
+{
+    QMutexLocker lock(&mutex);
+    answerMaxMs = maxMs;
+    answerMaxBytes = maxBytes;
+}
+
+int ComThread::pendingRequests()
+{
+    QMutexLocker lock(&mutex);
+    return requestQueue.size();
+}
+
+bool ComThread::quitting()
+{
+    QMutexLocker lock(&mutex);
+    return quitRequested;
+}
+
+void ComThread::pause(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && !quitting())
+        msleep(qMin<qint64>(20, ms - clock.elapsed()));
+}
+
+void ComThread::run()
+{
+    QSerialPort port;
+    QString inUse;
+    {
+        QMutexLocker lock(&mutex);
+        inUse = portName;
+    }
+    for (;;) {
+        if (quitting())
+            break;
+        if (!port.isOpen()) {
+            port.setPortName(inUse);
+            if (!port.open(QIODevice::ReadWrite))
+                emit error(QStringLiteral("Can't open %1, error code 111 %2").arg(inUse).arg(int(port.error())));
+        }
+        for (;;) {
+            QByteArray req;
+            int writeWait = 50;
+            QByteArray connectFrame;
+            int maxMs = 0;
+            int maxBytes = 0;
+            {
+                QMutexLocker lock(&mutex);
+                if (quitRequested || requestQueue.isEmpty())
+                    break;
+                if (trimRequested) {
+                    while (requestQueue.size() > kept_after_trim)
+                        requestQueue.removeLast();
+                    trimRequested = false;
+                }
+                req = requestQueue.takeLast();
+                writeWait = waitTimeout;
+                connectFrame = connectCommand;
+                maxMs = answerMaxMs;
+                maxBytes = answerMaxBytes;
+            }
+            const bool written = port.isOpen() && port.write(req) == req.size() && port.waitForBytesWritten(writeWait);
+            if (!written) {
+                emit timeout(QStringLiteral("Wait write request timeout %1")
+                                 .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+                if (port.isOpen())
+                    port.clear(QSerialPort::Output);
+            } else if (port.waitForReadyRead(50)) {
+                emit needrestarttimer();
+                QByteArray answer = port.read(maxBytes);
+                QElapsedTimer clock;
+                clock.start();
+                while (answer.size() < maxBytes && clock.elapsed() < maxMs && !quitting() && port.waitForReadyRead(20))
+                    answer += port.read(maxBytes - answer.size());
+                // Whatever else a streaming device sent is not this answer.
+                port.clear(QSerialPort::Input);
+                const int zero = answer.indexOf('\0');
+                emit response(QString::fromUtf8(zero < 0 ? answer : answer.left(zero)));
+            } else {
+                bool broken = false;
+                {
+                    QMutexLocker lock(&mutex);
+                    requestQueue.append(req);
+                    if (++readTimeoutCount >= read_timeouts_before_reset) {
+                        readTimeoutCount = 0;
+                        requestQueue.clear();
+                        broken = true;
+                    }
+                }
+                if (broken) {
+                    emit error(QStringLiteral("3 times read timeout"));
+                    emit response(QStringLiteral("3 times read timeout "));
+                    port.close();
+                    if (!connectFrame.isEmpty() && req == connectFrame)
+                        pause(200);
+                    // Later requests wait for the next cycle, which opens
+                    // the port again.
+                    break;
+                }
+            }
+            if (!connectFrame.isEmpty() && req == connectFrame)
+                pause(200);
+        }
+        QMutexLocker lock(&mutex);
+        while (requestQueue.isEmpty() && !quitRequested)
+            condition.wait(&mutex);
+        if (portName != inUse) {
+            inUse = portName;
+            lock.unlock();
+            port.close();
+        }
+    }
+    port.close();
+}

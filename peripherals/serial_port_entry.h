@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// What port discovery needs to know of one serial port of the system.
+struct serial_port_entry
+{
+    QString name;
+    QString description;
+    quint16 vendor = 0;
+    quint16 product = 0;
+};
+
+using serial_port_lister = std::function<QList<serial_port_entry>()>;
+
+// The system's serial ports in the order the system gives them.
+QList<serial_port_entry> system_serial_ports();

@@ -1,0 +1,84 @@
+// orvanta-recognizer: the workstation's speech recogniser.
+//   orvanta-recognizer -l FILE      writes the capture devices to FILE
+//   orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR -p PORT -f PIPE --language en|ru [--wav FILE]
+//                                   sends recognised text to the voice server
+
+#include "capture_devices.h"
+#include "recognizer_session.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int)
+{
+    const char byte = 1;
+    (void)!::write(signal_pipe[1], &byte, 1);
+}
+
+int list_devices(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    file.write(device_list_text(system_capture_devices()).toLocal8Bit());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    recognizer_options options;
+    bool serve = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const auto next = [&]() { return i + 1 < args.size() ? args.at(++i) : QString(); };
+        if (a == QLatin1String("-l"))
+            return list_devices(next());
+        if (a == QLatin1String("-s"))
+            serve = true;
+        else if (a.startsWith(QLatin1String("-d")))
+            options.device = a.mid(2).toInt();
+        else if (a == QLatin1String("-m"))
+            options.model_folder = next();
+        else if (a == QLatin1String("-g"))
+            options.grammar_path = next();
+        else if (a == QLatin1String("-p"))
+            options.port = quint16(next().toUInt());
+        else if (a == QLatin1String("-f"))
+            options.pipe_path = next();
+        else if (a == QLatin1String("--language"))
+            options.language = next();
+        else if (a == QLatin1String("--wav"))
+            options.wave_path = next();
+    }
+    if (!serve)
+        return 2;
+
+    // Ended by the workstation with SIGTERM: the decoder goes with it.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
+        return 1;
+    QSocketNotifier ending(signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&ending, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGHUP, on_signal);
+
+    RecognizerSession session(options);
+    if (!session.start())
+        return 1;
+    const int code = app.exec();
+    session.stop();
+    return code;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTimer>
+
+class QSocketNotifier;
+
+struct recognizer_options
+{
+    int device = 0;
+    QString model_folder;
+    QString grammar_path;
+    quint16 port = 10001;
+    QString pipe_path;
+    QString language = QStringLiteral("ru");
+    // Decode this recording instead of the microphone (tests, demos).
+    QString wave_path;
+};
+
+// One run of the recogniser: connects to the voice server on the loopback
+// address (again and again while it is away) and sends each recognised
+// text in one piece. Texts come from the speech decoder (English) and from
+// lines written to the named pipe (any language).
+class RecognizerSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecognizerSession(recognizer_options options, QObject *parent = nullptr);
+    ~RecognizerSession() override;
+
+    bool start();
+    void stop();
+
+    // The text as the voice server expects it.
+    static QByteArray message(const QString &text);
+
+private:
+    void connect_to_server();
+    void send(const QString &text);
+    bool open_pipe();
+    void read_pipe();
+    bool start_decoder();
+    void read_decoder();
+
+    recognizer_options options;
+    QTcpSocket server;
+    QTimer reconnect_timer;
+    QStringList pending;
+    int pipe_fd = -1;
+    QSocketNotifier *pipe_notifier = nullptr;
+    QByteArray pipe_buffer;
+    QProcess decoder;
+    QByteArray decoder_buffer;
+    QString work_folder;
+};

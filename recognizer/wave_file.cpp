@@ -1,0 +1,91 @@
+#include "wave_file.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <vector>
+
+namespace {
+
+QByteArray wave_header(int samples, int rate)
+{
+    QByteArray h;
+    const auto u32 = [&h](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        h.append(b, 4);
+    };
+    const auto u16 = [&h](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        h.append(b, 2);
+    };
+    h.append("RIFF");
+    u32(quint32(36 + samples * 2));
+    h.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(quint32(rate));
+    u32(quint32(rate * 2));
+    u16(2);
+    u16(16);
+    h.append("data");
+    u32(quint32(samples * 2));
+    return h;
+}
+
+} // namespace
+
+bool resample_wave_16k(const QString &in_path, const QString &out_path)
+{
+    QFile in(in_path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return false;
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+    QByteArray data;
+    for (int pos = 12; pos + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(pos, 4);
+        const int size = int(qFromLittleEndian<quint32>(bytes.constData() + pos + 4));
+        const int body = pos + 8;
+        if (size < 0 || body + size > bytes.size())
+            break;
+        if (id == "fmt " && size >= 16) {
+            channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
+            rate = int(qFromLittleEndian<quint32>(bytes.constData() + body + 4));
+            bits = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
+        } else if (id == "data") {
+            data = bytes.mid(body, size);
+        }
+        pos = body + size + (size & 1);
+    }
+    if (channels != 1 || bits != 16 || rate <= 0 || data.isEmpty())
+        return false;
+    const int count = data.size() / 2;
+    std::vector<qint16> samples(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        samples[std::size_t(i)] = qFromLittleEndian<qint16>(data.constData() + 2 * i);
+    const double ratio = double(rate) / 16000.0;
+    const int out_count = int(count / ratio);
+    // Half a second of silence on both sides lets the decoder find the
+    // utterance's edges.
+    const int pad = 8000;
+    QByteArray out(2 * (out_count + 2 * pad), '\0');
+    for (int i = 0; i < out_count; ++i) {
+        const double x = i * ratio;
+        const int j = int(x);
+        const double f = x - j;
+        const int a = samples[std::size_t(j)];
+        const int b = samples[std::size_t(qMin(j + 1, count - 1))];
+        qToLittleEndian(qint16(a + (b - a) * f), out.data() + 2 * (pad + i));
+    }
+    QFile file(out_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(wave_header(out_count + 2 * pad, 16000) + out) > 0;
+}

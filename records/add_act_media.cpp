@@ -1,0 +1,572 @@
+// The study's pictures: taking pictures into the study from the gallery and
+// from files, series numbering and check states, deleting, the picture pane
+// with its description, the sliding gallery panel and the preview.
+
+#include "add_act.h"
+#include "ui_add_act.h"
+
+#include "globals.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "serie_collage.h"
+#include "thumbnails.h"
+
+#include <QFileDialog>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+DataPreviewItem *media_item(QStandardItem *item)
+{
+    return dynamic_cast<DataPreviewItem *>(item);
+}
+
+// A check state that does not read as a number counts as unchecked.
+int check_state_of(const QStandardItem *item)
+{
+    bool ok = false;
+    const int state = item->data(Qt::CheckStateRole).toInt(&ok);
+    return ok ? state : -1;
+}
+
+bool contains_item(QStandardItem *tree, const QStandardItem *item)
+{
+    if (!tree || !item)
+        return false;
+    if (tree == item)
+        return true;
+    for (int k = 0; k < tree->rowCount(); ++k) {
+        if (contains_item(tree->child(k), item))
+            return true;
+    }
+    return false;
+}
+
+// One animation per panel: a new one stops the one still running.
+void animate(QPointer<QPropertyAnimation> &running, QWidget *widget, const char *property, int from, int to,
+             QObject *owner, const std::function<void()> &finished = {})
+{
+    if (running)
+        running->stop();
+    auto *animation = new QPropertyAnimation(widget, property, owner);
+    running = animation;
+    animation->setDuration(250);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    if (finished)
+        QObject::connect(animation, &QPropertyAnimation::finished, owner, finished);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+// ---- taking pictures into the study ------------------------------------------------------
+
+void add_act::set_recent_media_source(QStandardItemModel *model)
+{
+    if (recent_model)
+        return;
+    recent_model = model;
+    gallery_proxy->setSourceModel(model);
+}
+
+void add_act::set_patient_media_source(QStandardItemModel *model)
+{
+    if (!patient_model)
+        patient_model = model;
+}
+
+DataPreviewItem *add_act::copy_media_item(DataPreviewItem *source)
+{
+    if (!source || (source->type() != media_picture && source->type() != media_serie))
+        return nullptr;
+    auto *copy = new DataPreviewItem(source->text(), source->date_time, source->type(), true);
+    copy->id = source->id;
+    copy->src = source->src;
+    if (source->serie_id != -1) {
+        if (!serie_id_map.contains(source->serie_id))
+            serie_id_map.insert(source->serie_id, next_serie_id++);
+        copy->serie_id = serie_id_map.value(source->serie_id);
+    }
+    if (source->image)
+        copy->setImage(*source->image);
+    copy->setData(source->data(Qt::DecorationRole), Qt::DecorationRole);
+    copy->stored_in_db = source->stored_in_db;
+    copy->file_path = source->file_path;
+    return copy;
+}
+
+void add_act::add_checked_gallery_images()
+{
+    if (!recent_model)
+        return;
+    const int before = act_media->rowCount();
+    for (int row = 0; row < recent_model->rowCount(); ++row) {
+        DataPreviewItem *item = media_item(recent_model->item(row));
+        if (!item)
+            continue;
+        const int state = check_state_of(item);
+        if (item->type() == media_serie) {
+            if (state != Qt::PartiallyChecked && state != Qt::Checked)
+                continue;
+            DataPreviewItem *root = copy_media_item(item);
+            for (int k = 0; k < item->rowCount(); ++k) {
+                DataPreviewItem *child = media_item(item->child(k));
+                if (child && (state == Qt::Checked || check_state_of(child) == Qt::Checked)) {
+                    if (DataPreviewItem *copy = copy_media_item(child))
+                        root->appendRow(copy);
+                }
+            }
+            act_media->appendRow(root);
+        } else if (item->type() == media_picture && state == Qt::Checked) {
+            act_media->appendRow(copy_media_item(item));
+        }
+    }
+    if (edit_mode && act_media->rowCount() > before)
+        data_changed = true;
+}
+
+void add_act::on_action_addImageToAct_triggered()
+{
+    if (saving || !recent_model)
+        return;
+    const QModelIndex current = ui->treeGalleryMedia->currentIndex();
+    if (!current.isValid())
+        return;
+    data_has_been_changed();
+    DataPreviewItem *copy = copy_media_item(media_item(recent_model->itemFromIndex(gallery_proxy->mapToSource(current))));
+    if (!copy)
+        return;
+    if (copy->type() == media_serie) {
+        const QModelIndex first = current.sibling(current.row(), 0);
+        for (int k = gallery_proxy->rowCount(first) - 1; k >= 0; --k) {
+            QStandardItem *child = recent_model->itemFromIndex(gallery_proxy->mapToSource(gallery_proxy->index(k, 0, first)));
+            if (DataPreviewItem *child_copy = copy_media_item(media_item(child)))
+                copy->appendRow(child_copy);
+        }
+    }
+    act_media->appendRow(copy);
+    make_last_act_row_current();
+}
+
+void add_act::on_action_addImageFromFile_triggered()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(nullptr, tr("Загрузка снимка с диска"), images_path,
+                                                            QStringLiteral("*.png *.jpg *.bmp"));
+    add_image_files(paths);
+}
+
+void add_act::add_image_files(const QStringList &paths)
+{
+    if (saving || paths.isEmpty())
+        return;
+    data_has_been_changed();
+    for (const QString &path : paths) {
+        auto *item = new DataPreviewItem(QStringLiteral("Loaded from file"), QDateTime::currentDateTime(), media_picture, true);
+        item->stored_in_db = false;
+        item->file_path = path;
+        QImage picture;
+        if (!picture.load(path))
+            picture.load(QString::fromLatin1(no_image_resource));
+        QIcon icon;
+        image_to_icon(&picture, &icon, 150, 150);
+        item->setIcon(icon);
+        act_media->appendRow(item);
+    }
+    make_last_act_row_current();
+}
+
+void add_act::make_last_act_row_current()
+{
+    const int last = act_media_proxy->rowCount() - 1;
+    if (last >= 0)
+        ui->treeActMedia->setCurrentIndex(act_media_proxy->index(last, 0));
+}
+
+// ---- check states and deleting -----------------------------------------------------------
+
+void add_act::reset_serie_check_flags(QStandardItem *changed)
+{
+    if (check_guard)
+        return;
+    check_guard = true;
+    DataPreviewItem *item = media_item(changed);
+    if (item && item->type() == media_serie) {
+        const int state = qMax(0, check_state_of(item));
+        if (state != Qt::PartiallyChecked) {
+            for (int k = 0; k < item->rowCount(); ++k) {
+                DataPreviewItem *child = media_item(item->child(k));
+                if (child && !child->is_removed)
+                    child->setCheckState(Qt::CheckState(state));
+            }
+        }
+    } else if (item && item->type() == media_picture && item->serie_id != -1 && item->QStandardItem::parent()) {
+        QStandardItem *root = item->QStandardItem::parent();
+        bool any_checked = false;
+        bool any_unchecked = false;
+        for (int k = 0; k < root->rowCount(); ++k) {
+            DataPreviewItem *child = media_item(root->child(k));
+            if (!child || child->is_removed)
+                continue;
+            if (check_state_of(child) == Qt::Checked)
+                any_checked = true;
+            else
+                any_unchecked = true;
+        }
+        if (any_checked && any_unchecked)
+            root->setCheckState(Qt::PartiallyChecked);
+        else if (any_checked)
+            root->setCheckState(Qt::Checked);
+        else if (any_unchecked)
+            root->setCheckState(Qt::Unchecked);
+    }
+    check_guard = false;
+}
+
+void add_act::on_buttonDeleteCheckedActImages_clicked()
+{
+    if (saving)
+        return;
+    bool hid_something = false;
+    bool removed_something = false;
+    QList<DataPreviewItem *> touched_series;
+    for (int row = act_media->rowCount() - 1; row >= 0; --row) {
+        DataPreviewItem *item = media_item(act_media->item(row));
+        if (!item)
+            continue;
+        if (check_state_of(item) == Qt::Checked) {
+            // Only a picture filed with a stored study is deleted from the
+            // database on saving; one taken in here is simply dropped.
+            if (!item->stored_in_db || item->is_new) {
+                discard_item(act_media->takeItem(row));
+                act_media->removeRow(row);
+                removed_something = true;
+                continue;
+            }
+            item->is_removed = true;
+            hid_something = true;
+        }
+        if (item->type() != media_serie)
+            continue;
+        for (int k = item->rowCount() - 1; k >= 0; --k) {
+            DataPreviewItem *child = media_item(item->child(k));
+            if (!child || check_state_of(child) < 0 || check_state_of(child) != Qt::Checked)
+                continue;
+            if (!touched_series.contains(item))
+                touched_series << item;
+            // As for top-level rows: a copy of a gallery series is new, and
+            // marking it would delete the gallery's own stored picture.
+            if (child->stored_in_db && !child->is_new) {
+                child->is_removed = true;
+                hid_something = true;
+            } else {
+                discard_item(item->takeChild(k));
+                item->removeRow(k);
+                removed_something = true;
+            }
+        }
+    }
+    for (DataPreviewItem *root : qAsConst(touched_series)) {
+        DataPreviewItem shown(*root);
+        for (int k = 0; k < root->rowCount(); ++k) {
+            DataPreviewItem *child = media_item(root->child(k));
+            if (child && !child->is_removed)
+                shown.appendRow(new DataPreviewItem(*child));
+        }
+        if (shown.rowCount() > 0) {
+            make_serie_icon(&shown, 150, 150);
+            root->setData(shown.data(Qt::DecorationRole), Qt::DecorationRole);
+        } else {
+            root->is_removed = true;
+        }
+    }
+    if (!hid_something && !removed_something)
+        return;
+    act_media_proxy->invalidate();
+    data_has_been_changed();
+    ui->labelActImage->clear();
+    ui->labelActImageName->clear();
+}
+
+bool add_act::lent_to_data_layer(QStandardItem *item) const
+{
+    if (contains_item(item, picture_request) || contains_item(item, description_request))
+        return true;
+    if (report_pictures_requested) {
+        for (DataPreviewItem *chosen : report_items) {
+            if (contains_item(item, chosen))
+                return true;
+        }
+    }
+    return false;
+}
+
+void add_act::discard_item(QStandardItem *item)
+{
+    if (!item)
+        return;
+    if (contains_item(item, shown_item))
+        shown_item = nullptr;
+    if (wanted_picture_set && contains_item(item, wanted_picture)) {
+        wanted_picture = nullptr;
+        wanted_picture_set = false;
+    }
+    if (lent_to_data_layer(item))
+        parked_items << item;
+    else
+        delete item;
+}
+
+void add_act::release_parked_items()
+{
+    QList<QStandardItem *> still_lent;
+    for (QStandardItem *item : qAsConst(parked_items)) {
+        if (lent_to_data_layer(item))
+            still_lent << item;
+        else
+            delete item;
+    }
+    parked_items = still_lent;
+}
+
+// ---- the picture pane --------------------------------------------------------------------
+
+void add_act::on_treeActMedia_currentChanged()
+{
+    const QModelIndex source = act_media_proxy->mapToSource(ui->treeActMedia->currentIndex());
+    if (source.isValid())
+        show_item(media_item(act_media->itemFromIndex(source)));
+}
+
+void add_act::on_treeGalleryMedia_currentChanged()
+{
+    if (!recent_model)
+        return;
+    const QModelIndex source = gallery_proxy->mapToSource(ui->treeGalleryMedia->currentIndex());
+    if (source.isValid())
+        show_item(media_item(recent_model->itemFromIndex(source)));
+}
+
+void add_act::show_item(DataPreviewItem *item)
+{
+    if (!item)
+        return;
+    ui->editDescriptionActImage->clear();
+    shown_item = item;
+    if (item->stored_in_db) {
+        if (picture_request || description_request) {
+            // shown_image is still being filled: ask once the answers are in.
+            wanted_picture = item;
+            wanted_picture_set = true;
+            return;
+        }
+        picture_request = item;
+        description_request = item;
+        emit getting_img(item, &shown_image, database::act_media);
+        emit getting_description_img(item, database::act_image_description);
+        return;
+    }
+    hide_description_pane();
+    if (!shown_image.load(item->file_path))
+        shown_image.load(QString::fromLatin1(no_image_resource));
+    show_shown_image();
+    ui->labelActImageName->setText(item->text());
+}
+
+void add_act::on_get_img_res(bool result, database::TargetName target)
+{
+    if (target != database::act_media)
+        return;
+    picture_request = nullptr;
+    // A later choice waits for its turn; until then the pane stays as is.
+    if (!wanted_picture_set) {
+        if (!result || shown_image.isNull())
+            shown_image.load(QString::fromLatin1(no_image_resource));
+        show_shown_image();
+        ui->labelActImageName->setText(shown_item ? shown_item->text() : QString());
+    }
+    if (!description_request) {
+        release_parked_items();
+        if (wanted_picture_set) {
+            wanted_picture_set = false;
+            show_item(wanted_picture);
+        }
+    }
+}
+
+void add_act::on_get_description_image(bool result, QString description, database::TargetName target)
+{
+    if (target != database::act_image_description)
+        return;
+    description_request = nullptr;
+    if (!wanted_picture_set) {
+        if (result && !description.isEmpty()) {
+            ui->editDescriptionActImage->setText(description);
+            show_description_pane();
+        } else {
+            hide_description_pane();
+        }
+    }
+    if (!picture_request) {
+        release_parked_items();
+        if (wanted_picture_set) {
+            wanted_picture_set = false;
+            show_item(wanted_picture);
+        }
+    }
+}
+
+void add_act::show_shown_image()
+{
+    if (picture_request)
+        return; // the data layer is filling the buffer
+    const QSize size = ui->labelActImage->size();
+    ui->labelActImage->setPixmap(
+        QPixmap::fromImage(shown_image.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+}
+
+void add_act::show_description_pane()
+{
+    QTextEdit *pane = ui->editDescriptionActImage;
+    if (pane->maximumHeight() == 0)
+        pane->setMaximumHeight(1);
+    pane->show();
+    animate(description_animation, pane, "maximumHeight", pane->maximumHeight(), 80, this);
+    schedule_aspect_ratio();
+}
+
+void add_act::hide_description_pane()
+{
+    QTextEdit *pane = ui->editDescriptionActImage;
+    pane->clear();
+    if (pane->maximumHeight() == 80)
+        pane->setMaximumHeight(79);
+    animate(description_animation, pane, "maximumHeight", pane->maximumHeight(), 0, this, [this] { on_hideDescription_finished(); });
+    schedule_aspect_ratio();
+}
+
+void add_act::on_hideDescription_finished()
+{
+    if (ui->editDescriptionActImage->maximumHeight() == 0)
+        ui->editDescriptionActImage->hide();
+}
+
+void add_act::schedule_aspect_ratio()
+{
+    QTimer::singleShot(1, this, &add_act::preview_aspect_ratio);
+}
+
+void add_act::preview_aspect_ratio()
+{
+    const QPixmap *shown = ui->labelActImage->pixmap();
+    if (shown && !shown->isNull() && !picture_request) {
+        ui->labelActImage->clear();
+        show_shown_image();
+    }
+    // The animated maxima end exactly at their limits, whether or not the
+    // window is laid out; the loop runs only while one of them moves.
+    const int gallery = ui->widgetGalleryImages->maximumWidth();
+    const int description = ui->editDescriptionActImage->maximumHeight();
+    if ((gallery == 0 || gallery == 200) && (description == 0 || description == 80))
+        return;
+    schedule_aspect_ratio();
+}
+
+// ---- the gallery panel -------------------------------------------------------------------
+
+void add_act::on_action_addImageFromGallery_triggered()
+{
+    if (gallery_shown)
+        return;
+    gallery_shown = true;
+    QWidget *panel = ui->widgetGalleryImages;
+    panel->show();
+    ui->treeGalleryMedia->show();
+    ui->labelMessage->hide();
+    if (panel->maximumWidth() == 0)
+        panel->setMaximumWidth(1);
+    animate(gallery_animation, panel, "maximumWidth", panel->maximumWidth(), 200, this);
+    if (!recent_model || gallery_proxy->rowCount() == 0) {
+        ui->treeGalleryMedia->hide();
+        ui->labelMessage->setText(tr("Изображения в галерее отсутствуют"));
+        ui->labelMessage->show();
+    }
+    schedule_aspect_ratio();
+}
+
+void add_act::on_buttonHideGalleryImages_clicked()
+{
+    if (!gallery_shown)
+        return;
+    gallery_shown = false;
+    QWidget *panel = ui->widgetGalleryImages;
+    if (panel->maximumWidth() == 200)
+        panel->setMaximumWidth(199);
+    animate(gallery_animation, panel, "maximumWidth", panel->maximumWidth(), 0, this, [this] { on_hideGalleryImageAnimation_finished(); });
+    const int last = gallery_proxy->rowCount() - 1;
+    if (last >= 0)
+        ui->treeGalleryMedia->setCurrentIndex(gallery_proxy->index(last, 0));
+    ui->treeGalleryMedia->show();
+    ui->labelMessage->clear();
+    ui->labelMessage->hide();
+    schedule_aspect_ratio();
+}
+
+void add_act::on_hideGalleryImageAnimation_finished()
+{
+    if (ui->widgetGalleryImages->maximumWidth() == 0)
+        ui->widgetGalleryImages->hide();
+}
+
+void add_act::menu_treeGalleryMedia(const QPoint &pos)
+{
+    if (!ui->treeGalleryMedia->currentIndex().isValid())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *add = menu->addAction(tr("Добавить в исследование"));
+    const bool ok = bool(connect(add, &QAction::triggered, this, &add_act::on_action_addImageToAct_triggered));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+    menu->setStyleSheet(menu_style_sheet);
+    menu->popup(ui->treeGalleryMedia->viewport()->mapToGlobal(pos));
+}
+
+// ---- preview and emblem ------------------------------------------------------------------
+
+void add_act::on_buttonActImagePreview_clicked()
+{
+    const QModelIndex source = act_media_proxy->mapToSource(ui->treeActMedia->currentIndex());
+    if (!source.isValid())
+        return;
+    QStandardItem *item = act_media->itemFromIndex(source);
+    if (item && item->type() == media_serie)
+        item = item->child(0);
+    DataPreviewItem *picture = media_item(item);
+    if (!picture)
+        return;
+    emit show_preview(picture);
+}
+
+void add_act::on_action_setEmblem_triggered()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, tr("Выбор эмблемы"), images_path,
+                                                      QStringLiteral("*.png *.jpg *.bmp"));
+    if (!path.isEmpty())
+        set_emblem_from_file(path);
+}
+
+bool add_act::set_emblem_from_file(const QString &path)
+{
+    QImage picture;
+    if (!picture.load(path) || picture.isNull())
+        return false;
+    // Written into the data folder: the program folder is only read.
+    const QImage emblem = picture.scaled(340, 210, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return emblem.save(data_folder_path + QStringLiteral("/emblem.png"));
+}

@@ -1,0 +1,211 @@
+#include "report_engine.h"
+
+#include "report_preview.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+namespace {
+
+QFont block_font(const report_template &layout, const report_block &block)
+{
+    QFont font(layout.font_family);
+    font.setPointSizeF(block.font_size > 0 ? block.font_size : layout.font_size);
+    font.setBold(block.bold);
+    font.setItalic(block.italic);
+    return font;
+}
+
+} // namespace
+
+ReportEngine::ReportEngine(QObject *parent) : QObject(parent)
+{
+}
+
+ReportEngine::~ReportEngine()
+{
+    delete preview;
+}
+
+bool ReportEngine::loadFromFile(const QString &path)
+{
+    report_template read;
+    template_loaded = report_template::read(path, read);
+    plain_layout = !template_loaded;
+    if (template_loaded)
+        current = read;
+    return template_loaded;
+}
+
+void ReportEngine::setReportVariable(const QString &name, const QVariant &value)
+{
+    for (auto &entry : variables) {
+        if (entry.first == name) {
+            entry.second = value;
+            return;
+        }
+    }
+    variables.append({name, value});
+}
+
+bool ReportEngine::has_variable(const QString &name) const
+{
+    for (const auto &entry : variables) {
+        if (entry.first == name)
+            return true;
+    }
+    return false;
+}
+
+QVariant ReportEngine::variable(const QString &name) const
+{
+    for (const auto &entry : variables) {
+        if (entry.first == name)
+            return entry.second;
+    }
+    return QVariant();
+}
+
+QStringList ReportEngine::variable_names() const
+{
+    QStringList names;
+    for (const auto &entry : variables)
+        names << entry.first;
+    return names;
+}
+
+QString ReportEngine::substituted(const QString &text) const
+{
+    static const QRegularExpression reference(QStringLiteral("\\$V\\{(\\w+)\\}"));
+    QString result;
+    int from = 0;
+    auto match = reference.globalMatch(text);
+    while (match.hasNext()) {
+        const QRegularExpressionMatch found = match.next();
+        result += text.mid(from, found.capturedStart() - from);
+        const QVariant value = variable(found.captured(1));
+        if (value.type() != QVariant::Image)
+            result += value.toString();
+        from = found.capturedEnd();
+    }
+    result += text.mid(from);
+    return result;
+}
+
+bool ReportEngine::render(QPagedPaintDevice *device) const
+{
+    report_template layout = current;
+    if (plain_layout) {
+        // Every variable that was set, so nothing is lost without a template.
+        QStringList texts;
+        QStringList pictures;
+        for (const auto &entry : variables)
+            (entry.second.type() == QVariant::Image ? pictures : texts) << entry.first;
+        layout = report_template::plain_default(texts, pictures);
+    }
+    device->setPageLayout(QPageLayout(QPageSize(QSizeF(layout.page_width, layout.page_height), QPageSize::Millimeter),
+                                      QPageLayout::Portrait,
+                                      QMarginsF(layout.margin, layout.margin, layout.margin, layout.margin),
+                                      QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    const double mm = device->logicalDpiY() / 25.4;
+    const int width = device->width();
+    const int height = device->height();
+    const int gap = qRound(1.5 * mm);
+    int y = 0;
+    const auto make_room = [&](int needed) {
+        if (y > 0 && y + needed > height) {
+            device->newPage();
+            y = 0;
+        }
+    };
+    for (const report_block &block : layout.blocks) {
+        painter.setFont(block_font(layout, block));
+        switch (block.kind) {
+        case report_block::text: {
+            const QString text = substituted(block.content);
+            const int flags = block.align | Qt::AlignTop | Qt::TextWordWrap;
+            const int h = painter.boundingRect(QRect(0, 0, width, 1 << 24), flags, text).height();
+            make_room(h);
+            painter.drawText(QRect(0, y, width, h), flags, text);
+            y += h + gap;
+            break;
+        }
+        case report_block::field: {
+            const int label_width = qMin(width / 2, qRound(block.label_width * mm));
+            const QString text = substituted(block.content);
+            const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+            QFont label_font = painter.font();
+            label_font.setBold(true);
+            painter.setFont(label_font);
+            const int label_h = painter.boundingRect(QRect(0, 0, label_width - gap, 1 << 24), flags, block.label).height();
+            const int label_y = y;
+            painter.setFont(block_font(layout, block));
+            const int text_h = painter.boundingRect(QRect(0, 0, width - label_width, 1 << 24), flags, text).height();
+            const int h = qMax(label_h, text_h);
+            make_room(h);
+            painter.setFont(label_font);
+            painter.drawText(QRect(0, y, label_width - gap, h), flags, block.label);
+            painter.setFont(block_font(layout, block));
+            painter.drawText(QRect(label_width, y, width - label_width, h), flags, text);
+            Q_UNUSED(label_y)
+            y += h + gap;
+            break;
+        }
+        case report_block::image: {
+            const QImage picture = variable(block.variable).value<QImage>();
+            if (picture.isNull())
+                break;
+            const QSize box(qMin(width, qRound(block.width * mm)), qMin(height, qRound(block.height * mm)));
+            const QSize size = picture.size().scaled(box, Qt::KeepAspectRatio);
+            make_room(size.height());
+            int x = 0;
+            if (block.align & Qt::AlignHCenter)
+                x = (width - size.width()) / 2;
+            else if (block.align & Qt::AlignRight)
+                x = width - size.width();
+            painter.drawImage(QRect(QPoint(x, y), size), picture);
+            y += size.height() + gap;
+            break;
+        }
+        case report_block::spacer:
+            y += qRound(block.height * mm);
+            break;
+        case report_block::line:
+            make_room(gap);
+            painter.drawLine(0, y, width, y);
+            y += gap;
+            break;
+        }
+    }
+    return painter.end();
+}
+
+bool ReportEngine::exportToPdf(const QString &path) const
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Orvanta"));
+    writer.setTitle(current.name);
+    if (!render(&writer))
+        return false;
+    return QFileInfo(path).size() > 0;
+}
+
+ReportPreview *ReportEngine::previewReport(QWidget *parent)
+{
+    if (!preview)
+        preview = new ReportPreview(this, parent);
+    preview->refresh();
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    return preview;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "report_preview.h"
+#include "report_template.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QPagedPaintDevice;
+class QWidget;
+
+// Our report engine: a template of our own (report_template), named report
+// variables (texts and pictures), drawing onto any paged device, a preview
+// window with print and PDF export, and PDF export without a window.
+class ReportEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReportEngine(QObject *parent = nullptr);
+    ~ReportEngine() override;
+
+    // Loads the template; a missing or broken one leaves the plain default
+    // layout, which shows every variable set, in place (false then).
+    bool loadFromFile(const QString &path);
+    bool uses_plain_layout() const { return plain_layout; }
+    const report_template &layout() const { return current; }
+
+    void setReportVariable(const QString &name, const QVariant &value);
+    bool has_variable(const QString &name) const;
+    QVariant variable(const QString &name) const;
+    // Names in the order they were first set.
+    QStringList variable_names() const;
+
+    // The text with every $V{name} replaced by the variable's text (an
+    // unknown variable by nothing).
+    QString substituted(const QString &text) const;
+
+    // Draws every page; false when the device cannot be painted on.
+    bool render(QPagedPaintDevice *device) const;
+    // Writes the report as a PDF file; false when it cannot be written.
+    bool exportToPdf(const QString &path) const;
+    // Opens the preview window (not blocking); it lives as long as the engine.
+    ReportPreview *previewReport(QWidget *parent = nullptr);
+    ReportPreview *preview_window() const { return preview; }
+
+private:
+    report_template current;
+    bool plain_layout = true;
+    bool template_loaded = false;
+    QList<QPair<QString, QVariant>> variables;
+    QPointer<ReportPreview> preview;
+};

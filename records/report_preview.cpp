@@ -1,0 +1,72 @@
+#include "report_preview.h"
+#include "ui_report_preview.h"
+
+#include "globals.h"
+#include "message_presenter.h"
+#include "report_engine.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+ReportPreview::ReportPreview(ReportEngine *engine_, QWidget *parent)
+    : QDialog(parent, Qt::Window), ui(new Ui::ReportPreview), engine(engine_),
+      preview_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
+{
+    ui->setupUi(this);
+    preview_printer->setOutputFormat(QPrinter::PdfFormat);
+    pages = new QPrintPreviewWidget(preview_printer.get(), ui->widgetPreviewArea);
+    ui->layoutPreviewArea->addWidget(pages);
+    bool ok = bool(connect(pages, &QPrintPreviewWidget::paintRequested, this,
+                           [this](QPrinter *printer) { engine->render(printer); }));
+    ok &= bool(connect(ui->buttonPrint, &QPushButton::clicked, this, &ReportPreview::print));
+    ok &= bool(connect(ui->buttonExportPdf, &QPushButton::clicked, this, &ReportPreview::choose_pdf_file));
+    ok &= bool(connect(ui->buttonZoomIn, &QPushButton::clicked, pages, [this] { pages->zoomIn(); }));
+    ok &= bool(connect(ui->buttonZoomOut, &QPushButton::clicked, pages, [this] { pages->zoomOut(); }));
+    ok &= bool(connect(ui->buttonClose, &QPushButton::clicked, this, &QDialog::close));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok)
+}
+
+ReportPreview::~ReportPreview()
+{
+    delete ui;
+}
+
+void ReportPreview::refresh()
+{
+    pages->updatePreview();
+    pages->fitToWidth();
+}
+
+int ReportPreview::page_count() const
+{
+    return pages->pageCount();
+}
+
+void ReportPreview::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!engine->render(&printer))
+        show_warning(this, QStringLiteral("Печать"), QStringLiteral("Не удалось напечатать отчет."));
+}
+
+void ReportPreview::choose_pdf_file()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), images_path,
+                                                      QStringLiteral("*.pdf"));
+    if (!path.isEmpty())
+        export_pdf(path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));
+}
+
+bool ReportPreview::export_pdf(const QString &path)
+{
+    if (engine->exportToPdf(path))
+        return true;
+    show_warning(this, QStringLiteral("Экспорт в PDF"), QStringLiteral("Не удалось сохранить отчет в файл %1").arg(path));
+    return false;
+}

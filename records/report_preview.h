@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class ReportPreview;
+}
+class QPrintPreviewWidget;
+class QPrinter;
+class ReportEngine;
+
+// The preview window of a report: its pages as they will be printed, with
+// print, PDF export and zoom.
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ReportPreview(ReportEngine *engine, QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    // Draws the pages anew from the engine.
+    void refresh();
+    int page_count() const;
+    // Writes the report to the file; a failure is told to the user.
+    bool export_pdf(const QString &path);
+
+private:
+    void print();
+    void choose_pdf_file();
+
+    Ui::ReportPreview *ui;
+    ReportEngine *engine;
+    // The preview draws onto a PDF printer so it never waits for a print
+    // service; printing itself asks for a real printer.
+    std::unique_ptr<QPrinter> preview_printer;
+    QPrintPreviewWidget *pages = nullptr;
+};

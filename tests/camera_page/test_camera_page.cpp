@@ -1,0 +1,732 @@
+// The camera page of the signed-in main window, driven by a stand-in camera
+// worker: the three connection tables, the camera kinds, the live view and
+// its frame answers, the connection report, snapshots and series, and video
+// recording.
+
+#include "admin_window_fixture.h"
+#include "fake_camera_worker.h"
+#include "pg_window_setup.h"
+
+#include "camera.h"
+#include "clicked_graphics_scene.h"
+#include "clicked_graphics_view.h"
+#include "globals.h"
+#include "ini_file.h"
+#include "page_manager.h"
+#include "settings_menu.h"
+#include "slider_camera.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <opencv2/videoio.hpp>
+
+namespace {
+
+QImage test_frame(int width = 640, int height = 480)
+{
+    QImage frame(width, height, QImage::Format_RGB888);
+    frame.fill(QColor(30, 140, 90));
+    return frame;
+}
+
+
+// Receivers of a worker signal, read from the stand-in.
+class CountingWorker : public FakeCameraWorker
+{
+public:
+    int receivers_of(const char *signal) const { return receivers(signal); }
+};
+
+} // namespace
+
+using PageEmit = std::function<void(MainWindow *)>;
+Q_DECLARE_METATYPE(PageEmit)
+
+class TestCameraPage : public QObject, private AdminWindowFixture
+{
+    Q_OBJECT
+
+private:
+    CountingWorker fake;
+
+    bool invoke(const char *slot, QGenericArgument argument = QGenericArgument())
+    {
+        return QMetaObject::invokeMethod(w.get(), slot, Qt::DirectConnection, argument);
+    }
+    void connect_camera(const QString &name = QStringLiteral("Тестовая камера"))
+    {
+        emit fake.send_cam_state(true, name, 0);
+    }
+    void show_frames(int count, bool stabilise = false, const QImage &frame = test_frame())
+    {
+        for (int i = 0; i < count; ++i)
+            emit fake.send_frame(frame, stabilise, cv::Mat());
+    }
+    void right_click(const QPointF &at)
+    {
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::RightButton);
+        press.setButtons(Qt::RightButton);
+        press.setScenePos(at);
+        QVERIFY(invoke("set_aim", Q_ARG(QGraphicsSceneMouseEvent *, &press)));
+    }
+    slider_camera *panel() const { return w->camera_panel(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { close_admin_window(); }
+    void init();
+
+    void page_to_worker_rows_deliver_once_data();
+    void page_to_worker_rows_deliver_once();
+    void worker_to_page_rows_have_one_receiver();
+    void disconnecting_leaves_the_permanent_rows();
+    void kind_action_checks_its_entry_and_places_the_button_data();
+    void kind_action_checks_its_entry_and_places_the_button();
+    void every_frame_is_answered_once_data();
+    void every_frame_is_answered_once();
+    void frame_rate_label_and_watchdog();
+    void aim_is_placed_inside_and_removed();
+    void lost_camera_stops_the_recording_and_clears_the_filters();
+    void snapshot_requests_only_on_the_camera_page();
+    void snapshot_gets_the_aim_and_the_date_stamp();
+    void series_requests_on_time_and_counts();
+    void manual_snapshot_joins_a_running_series();
+    void lost_snapshot_does_not_lock_a_series();
+    void recording_is_written_at_the_real_frame_size();
+    void recording_saved_elsewhere_replaces_and_cleans_up();
+    void recording_without_a_frame_is_not_filed();
+};
+
+void TestCameraPage::initTestCase()
+{
+    QVERIFY(ensure_data_folders());
+    if (!test_pg::available())
+        QSKIP("no PostgreSQL test cluster (run through ctest)");
+    // No saved kind: the worker stays without a camera, the page is ours.
+    open_admin_window([] {
+        orvanta::IniFile menu(menu_settings_file_path());
+        menu.setValue(QStringLiteral("Other_settings/type_camera"), 0);
+    });
+    QVERIFY(w->is_logged_in());
+    // The real worker, without a camera, still reports its state now and
+    // then; only the stand-in speaks for the camera here.
+    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w.get(), nullptr);
+    w->attach_camera_worker(&fake);
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    w->resize(1400, 900);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void TestCameraPage::init()
+{
+    if (!w)
+        return;
+    w->page_manager()->setCurrentPage(0);
+    if (w->is_recording())
+        w->form()->buttonVideoGrab->click();
+    if (panel()->get_comboBoxCurrentCamera()->count() == 0)
+        connect_camera();
+    fake.forget_calls();
+}
+
+void TestCameraPage::page_to_worker_rows_deliver_once_data()
+{
+    QTest::addColumn<PageEmit>("emission");
+    QTest::addColumn<QString>("slot");
+    auto row = [](const char *slot, PageEmit emission) { QTest::newRow(slot) << emission << QString::fromLatin1(slot); };
+    row("set_cam_type_value", [](MainWindow *w) { emit w->send_cam_type_value(camera_dm); });
+    row("change_cam_red_filter_value", [](MainWindow *w) { emit w->send_change_red_filter_request(); });
+    row("change_cam_green_filter_value", [](MainWindow *w) { emit w->send_change_green_filter_request(); });
+    row("change_cam_blue_filter_value", [](MainWindow *w) { emit w->send_change_blue_filter_request(); });
+    row("change_cam_is_freeze_value", [](MainWindow *w) { emit w->send_change_freeze_cam_request(); });
+    row("set_touptek_horizontal_flip", [](MainWindow *w) { emit w->send_horizotal_flip_value(true); });
+    row("set_touptek_vertical_flip", [](MainWindow *w) { emit w->send_vertical_flip_value(true); });
+    row("set_touptek_auto_expo", [](MainWindow *w) { emit w->send_auto_expo_value(true); });
+    row("set_touptek_color_temp", [](MainWindow *w) { emit w->send_color_temp_value(1); });
+    row("set_touptek_color_tint", [](MainWindow *w) { emit w->send_color_tint_value(1); });
+    row("set_touptek_expo_gain", [](MainWindow *w) { emit w->send_expo_gain_value(1); });
+    row("set_touptek_expo_value", [](MainWindow *w) { emit w->send_expo_value(1); });
+    row("set_touptek_saturation_value", [](MainWindow *w) { emit w->send_saturation_value(1); });
+    row("set_touptek_contrast_value", [](MainWindow *w) { emit w->send_contrast_value(1); });
+    row("set_touptek_bright_value", [](MainWindow *w) { emit w->send_bright_value(1); });
+    row("set_touptek_gamma_value", [](MainWindow *w) { emit w->send_gamma_value(1); });
+    row("set_touptek_hue_value", [](MainWindow *w) { emit w->send_hue_value(1); });
+    row("set_touptek_rgb_gain_mode", [](MainWindow *w) { emit w->send_rgb_mode_value(true); });
+    row("set_touptek_gain_green", [](MainWindow *w) { emit w->send_gain_green_value(1); });
+    row("set_touptek_gain_red", [](MainWindow *w) { emit w->send_gain_red_value(1); });
+    row("set_touptek_gain_blue", [](MainWindow *w) { emit w->send_gain_blue_value(1); });
+    row("set_frame_resolution", [](MainWindow *w) { emit w->send_frame_resolution_value(1); });
+    row("set_snap_resolution", [](MainWindow *w) { emit w->send_snap_resolution(1); });
+    row("save_touptek_cam_profile", [](MainWindow *w) { emit w->send_save_camera_profile_request(); });
+    row("open_touptek_cam_profile", [](MainWindow *w) { emit w->send_open_camera_profile_request(); });
+    row("request_cam_settings", [](MainWindow *w) { emit w->send_cam_settings_request(); });
+    row("rotate_right", [](MainWindow *w) { emit w->send_rotate_right_request(); });
+    row("rotate_left", [](MainWindow *w) { emit w->send_rotate_left_request(); });
+    row("make_touptek_auto_wb", [](MainWindow *w) { emit w->send_auto_wb_request(); });
+    row("change_cam_stabilization_value", [](MainWindow *w) { emit w->send_change_stabilization_request(); });
+    row("get_WBAuxRect_value", [](MainWindow *w) { emit w->get_WBAuxRect_value_request(); });
+    row("set_WBAuxRect_value", [](MainWindow *w) { emit w->set_WBAuxRect_value_request(QPointF(1, 2), QRectF(3, 4, 5, 6)); });
+    row("cam_ROI_zoom_in", [](MainWindow *w) { emit w->cam_ROI_zoom_in_request(); });
+    row("cam_ROI_zoom_out", [](MainWindow *w) { emit w->cam_ROI_zoom_out_request(); });
+    row("reset_cam_ROI", [](MainWindow *w) { emit w->reset_cam_ROI_request(); });
+    row("cam_ROI_move_up", [](MainWindow *w) { emit w->cam_ROI_move_up_request(); });
+    row("cam_ROI_move_down", [](MainWindow *w) { emit w->cam_ROI_move_down_request(); });
+    row("cam_ROI_move_left", [](MainWindow *w) { emit w->cam_ROI_move_left_request(); });
+    row("cam_ROI_move_right", [](MainWindow *w) { emit w->cam_ROI_move_right_request(); });
+    row("setRedFilterValue", [](MainWindow *w) { emit w->sendRedFilterValue(700); });
+    row("confirm_frame_procceed", [](MainWindow *w) { emit w->send_first_cam_frame_procceed(); });
+    row("make_snap", [](MainWindow *w) { emit w->send_snap_request(); });
+}
+
+void TestCameraPage::page_to_worker_rows_deliver_once()
+{
+    QFETCH(PageEmit, emission);
+    QFETCH(QString, slot);
+    emission(w.get());
+    QCOMPARE(fake.calls(slot.toLatin1().constData()), 1);
+    QCOMPARE(fake.total_calls(), 1);
+}
+
+void TestCameraPage::worker_to_page_rows_have_one_receiver()
+{
+    for (const char *signal :
+         {SIGNAL(send_touptek_settings(touptek_settings_struct)), SIGNAL(send_touptek_exposure(ushort, uint)),
+          SIGNAL(send_touptek_minMaxAutoExpoTimeAGain(uint, uint, ushort, ushort)), SIGNAL(send_touptek_temp_tint(int, int)),
+          SIGNAL(send_touptek_rgb_gain(int, int, int)), SIGNAL(send_red_filter_state(bool)),
+          SIGNAL(send_green_filter_state(bool)), SIGNAL(send_blue_filter_state(bool)), SIGNAL(send_freeze_cam_state(bool)),
+          SIGNAL(send_WBAuxRect_value(QPointF, QRectF, QSizeF, int)), SIGNAL(send_cam_resolutions_list(QVector<QSize>, int, int)),
+          SIGNAL(cam_ROI_zoom_in_limit_met()), SIGNAL(cam_ROI_zoom_out_limit_met()), SIGNAL(cam_ROI_move_up_limit_met()),
+          SIGNAL(cam_ROI_move_down_limit_met()), SIGNAL(cam_ROI_move_right_limit_met()), SIGNAL(cam_ROI_move_left_limit_met()),
+          SIGNAL(send_cam_video_resolution(int, int)), SIGNAL(send_cam_state(bool, QString, int)),
+          SIGNAL(send_wb_gain_min_max_values(int, int)), SIGNAL(send_change_snap_resolution_combobox_availability(bool)),
+          SIGNAL(send_uvcsam_snap_resolution(int)), SIGNAL(send_scmcam_snap_resolution(int)),
+          SIGNAL(send_frame(QImage, bool, cv::Mat)), SIGNAL(send_snap(QImage *, DataPreviewItem *, QString))})
+        QVERIFY2(fake.receivers_of(signal) == 1, signal + 1);
+
+    // A filter state reaches its display once: the page's buttons follow it.
+    emit fake.send_red_filter_state(true);
+    QVERIFY(w->form()->buttonCameraFilter_R->isChecked());
+    emit fake.send_green_filter_state(true);
+    QVERIFY(w->form()->buttonCameraFilter_G->isChecked());
+    QVERIFY(!w->form()->buttonCameraFilter_R->isChecked());
+    QVERIFY(panel()->get_buttonGreenFilter()->isChecked());
+    emit fake.send_green_filter_state(false);
+    emit fake.send_freeze_cam_state(true);
+    QVERIFY(w->form()->buttonCameraFreeze->isChecked());
+    emit fake.send_freeze_cam_state(false);
+
+    // The resolution list fills both lists and hands the choices back.
+    QVector<QSize> sizes{QSize(2592, 1944), QSize(1920, 1080)};
+    emit fake.send_cam_resolutions_list(sizes, 1, 0);
+    QCOMPARE(panel()->get_comboBoxVideoResolution()->count(), 2);
+    QCOMPARE(panel()->get_comboBoxVideoResolution()->itemText(0), QStringLiteral("2592 x 1944"));
+    QCOMPARE(panel()->get_comboBoxVideoResolution()->currentIndex(), 1);
+    QCOMPARE(panel()->get_comboBoxPhotoResolution()->currentIndex(), 0);
+    QCOMPARE(fake.last_int, 1);
+    QVERIFY(fake.calls("set_frame_resolution") >= 1);
+    QVERIFY(fake.calls("set_snap_resolution") >= 1);
+
+    emit fake.send_wb_gain_min_max_values(1, 255);
+    QCOMPARE(panel()->get_sliderBGain()->maximum(), 255);
+    emit fake.send_wb_gain_min_max_values(-127, 127);
+    emit fake.send_change_snap_resolution_combobox_availability(false);
+    QVERIFY(!panel()->get_comboBoxPhotoResolution()->isEnabled());
+    emit fake.send_change_snap_resolution_combobox_availability(true);
+}
+
+void TestCameraPage::disconnecting_leaves_the_permanent_rows()
+{
+    QVERIFY(invoke("disconnect_camera_signals", Q_ARG(QObject *, &fake)));
+    QVERIFY(invoke("disconnect_camera_slots", Q_ARG(QObject *, &fake)));
+    QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 0);
+    QCOMPARE(fake.receivers_of(SIGNAL(cam_ROI_move_left_limit_met())), 0);
+    QCOMPARE(fake.receivers_of(SIGNAL(send_frame(QImage, bool, cv::Mat))), 1);
+    QCOMPARE(fake.receivers_of(SIGNAL(send_cam_state(bool, QString, int))), 1);
+    emit w->send_color_temp_value(5);
+    emit w->send_cam_type_value(camera_dm);
+    emit w->cam_ROI_zoom_in_request();
+    QCOMPARE(fake.total_calls(), 0);
+    emit w->send_snap_request();
+    emit w->send_first_cam_frame_procceed();
+    QCOMPARE(fake.calls("make_snap"), 1);
+    QCOMPARE(fake.calls("confirm_frame_procceed"), 1);
+
+    // Wired again, each row once.
+    QVERIFY(invoke("connect_camera_signals", Q_ARG(QObject *, &fake)));
+    QVERIFY(invoke("connect_camera_slots", Q_ARG(QObject *, &fake)));
+    QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 1);
+    fake.forget_calls();
+    emit w->send_color_temp_value(5);
+    QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
+}
+
+void TestCameraPage::kind_action_checks_its_entry_and_places_the_button_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("settings_title");
+    QTest::newRow("ToupCam") << int(camera_toupcam) << "Touptek";
+    QTest::newRow("Zenit") << int(camera_zenit) << QString();
+    QTest::newRow("Otoscope") << int(camera_otoscope) << QString();
+    QTest::newRow("UVCSAM") << int(camera_uvcsam) << "UVCSAM";
+    QTest::newRow("SCMCAM") << int(camera_scmcam) << "SCMCAM";
+    QTest::newRow("HDMI") << int(camera_hdmi) << QString();
+}
+
+void TestCameraPage::kind_action_checks_its_entry_and_places_the_button()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, settings_title);
+    SettingsMenu *menu = w->settings_menu();
+    w->camera_digital_zoom().factor = 3;
+    menu->camera_action(camera_type(kind))->trigger();
+    QCOMPARE(fake.calls("set_cam_type_value"), 1);
+    QCOMPARE(int(fake.kind), kind);
+    QCOMPARE(w->camera_digital_zoom().factor, 1.0);
+    for (camera_type other : SettingsMenu::camera_entry_order())
+        QCOMPARE(menu->camera_action(other)->isChecked(), other == kind);
+    const QWidget *view = w->camera_view();
+    const int left = kind == camera_otoscope ? view->width() / 2 : 20;
+    QCOMPARE(w->floating_snap_button()->geometry(), QRect(left, view->height() - 70, 50, 50));
+    auto *settings_bar = panel()->findChild<QWidget *>(QStringLiteral("captionTouptekSettings"));
+    QCOMPARE(settings_bar->isVisibleTo(panel()), !settings_title.isEmpty());
+    if (!settings_title.isEmpty())
+        QCOMPARE(panel()->findChild<QLabel *>(QStringLiteral("captionNameTouptekSettings2"))->text(), settings_title);
+
+    // The kind that already runs: nothing changes, nothing is sent.
+    const QRect button = w->floating_snap_button()->geometry();
+    menu->camera_action(camera_type(kind))->trigger();
+    QCOMPARE(fake.calls("set_cam_type_value"), 1);
+    QCOMPARE(w->floating_snap_button()->geometry(), button);
+    QVERIFY(menu->camera_action(camera_type(kind))->isChecked());
+}
+
+void TestCameraPage::every_frame_is_answered_once_data()
+{
+    QTest::addColumn<bool>("stabilise");
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<bool>("aim");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("plain") << false << false << false << 1.0;
+    QTest::newRow("stabilised") << true << false << false << 1.0;
+    QTest::newRow("recording") << false << true << false << 1.0;
+    QTest::newRow("aim") << false << false << true << 1.0;
+    QTest::newRow("zoomed") << false << false << false << 4.0;
+}
+
+void TestCameraPage::every_frame_is_answered_once()
+{
+    QFETCH(bool, stabilise);
+    QFETCH(bool, record);
+    QFETCH(bool, aim);
+    QFETCH(double, zoom);
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    if (aim)
+        right_click(QPointF(200, 200));
+    if (record)
+        w->form()->buttonVideoGrab->click();
+    QCOMPARE(w->is_recording(), record);
+    w->camera_digital_zoom().factor = zoom;
+    fake.forget_calls();
+
+    QImage frame = test_frame();
+    for (int i = 0; i < 100; ++i) {
+        // A little movement for the stabiliser to follow.
+        frame.setPixel(i, i, qRgb(255, 255, 255));
+        emit fake.send_frame(frame, stabilise, cv::Mat());
+    }
+    QCOMPARE(fake.calls("confirm_frame_procceed"), 100);
+    QCOMPARE(w->latest_camera_frame().size(), QSize(640, 480));
+    clickedGraphicsScene *scene = w->camera_page_scene();
+    int frames = 0;
+    int borders = 0;
+    int aims = 0;
+    for (QGraphicsItem *item : scene->items()) {
+        frames += item->data(0).toString() == QLatin1String("frameItem");
+        borders += item->data(0).toString() == QLatin1String("recordingItem");
+        aims += item->data(0).toString() == QLatin1String("aimItem");
+    }
+    QCOMPARE(frames, 1);
+    QCOMPARE(borders, record ? 1 : 0);
+    QCOMPARE(aims, aim ? 1 : 0);
+    if (record)
+        w->form()->buttonVideoGrab->click();
+    if (aim)
+        right_click(QPointF(200, 200));
+    QVERIFY(!w->camera_aim().is_set());
+    w->camera_digital_zoom().reset();
+}
+
+void TestCameraPage::frame_rate_label_and_watchdog()
+{
+    QCOMPARE(w->camera_fps_timer().interval(), 1000);
+    QVERIFY(w->camera_fps_timer().isActive());
+    w->camera_fps_timer().stop();
+    QVERIFY(invoke("reset_cam_fps"));
+    show_frames(5);
+    fake.forget_calls();
+    QVERIFY(invoke("reset_cam_fps"));
+    QCOMPARE(panel()->get_labelCamera1Status()->text(), QStringLiteral("Скорость (к/c) = 5"));
+    // No full window averaged yet: each tick frees the worker once.
+    QCOMPARE(fake.calls("confirm_frame_procceed"), 1);
+    // Ten ticks of 20 frames make an average of 20; the watchdog rests.
+    for (int tick = 0; tick < 10; ++tick) {
+        show_frames(20);
+        QVERIFY(invoke("reset_cam_fps"));
+    }
+    QVERIFY(w->camera_frames_per_second() > 0);
+    fake.forget_calls();
+    show_frames(20);
+    QVERIFY(invoke("reset_cam_fps"));
+    QCOMPARE(fake.calls("confirm_frame_procceed"), 20);
+    // Frozen: the worker sends nothing, and the watchdog must not push it.
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    connect_camera();
+    emit fake.send_freeze_cam_state(true);
+    fake.forget_calls();
+    QVERIFY(invoke("reset_cam_fps"));
+    QCOMPARE(fake.calls("confirm_frame_procceed"), 0);
+    emit fake.send_freeze_cam_state(false);
+}
+
+void TestCameraPage::aim_is_placed_inside_and_removed()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    const QRectF shown = w->camera_page_scene()->sceneRect();
+    QVERIFY(shown.width() > 200);
+    right_click(QPointF(20, shown.height() / 2));
+    QVERIFY(!w->camera_aim().is_set());
+    right_click(QPointF(shown.width() / 2, shown.height() / 2));
+    QVERIFY(w->camera_aim().is_set());
+    show_frames(1);
+    QGraphicsItem *aim_item = nullptr;
+    for (QGraphicsItem *item : w->camera_page_scene()->items())
+        if (item->data(0).toString() == QLatin1String("aimItem"))
+            aim_item = item;
+    QVERIFY(aim_item);
+    QCOMPARE(aim_item->boundingRect().size(), QSizeF(70, 70));
+    right_click(QPointF(40, 40));
+    QVERIFY(!w->camera_aim().is_set());
+}
+
+void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(2);
+    emit fake.send_green_filter_state(true);
+    w->form()->buttonVideoGrab->click();
+    QVERIFY(w->is_recording());
+    show_frames(1);
+    QTest::qWait(120);
+    int asked = 0;
+    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+        ++asked;
+        return QString();
+    });
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    QVERIFY(!w->is_recording());
+    QCOMPARE(asked, 1);
+    QVERIFY(!w->form()->buttonCameraFilter_G->isChecked());
+    QVERIFY(!panel()->get_buttonGreenFilter()->isChecked());
+    QVERIFY(w->form()->widgetCameraMessage->isVisibleTo(w.get()));
+    QVERIFY(!w->form()->widgetNormalScreen->isVisibleTo(w.get()));
+    QCOMPARE(panel()->get_labelCamera1Status()->text(), QStringLiteral("Камера не подключена"));
+    QCOMPARE(panel()->get_comboBoxCurrentCamera()->count(), 0);
+    QCOMPARE(panel()->get_comboBoxVideoResolution()->count(), 0);
+    QVERIFY(!w->form()->buttonCameraSnap->isEnabled());
+    QVERIFY(!w->camera_fps_timer().isActive());
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+
+    w->settings_menu()->camera_action(camera_otoscope)->trigger();
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    QCOMPARE(panel()->get_labelCamera1Status()->text(),
+             QStringLiteral("Otoscope не подключен, вставьте кабель\nusb, перезагрузите ПК"));
+    connect_camera();
+    QVERIFY(w->form()->widgetNormalScreen->isVisibleTo(w.get()));
+    QCOMPARE(panel()->get_comboBoxCurrentCamera()->currentText(), QStringLiteral("Тестовая камера"));
+    QVERIFY(w->form()->buttonCameraSnap->isEnabled());
+}
+
+void TestCameraPage::snapshot_requests_only_on_the_camera_page()
+{
+    w->form()->buttonCameraSnap->click();
+    QCOMPARE(fake.calls("make_snap"), 1);
+    panel()->get_buttonSnap()->click();
+    QCOMPARE(fake.calls("make_snap"), 2);
+    w->page_manager()->setCurrentPage(2);
+    QMetaObject::invokeMethod(w.get(), "on_buttonCameraSnap_clicked", Qt::DirectConnection);
+    QCOMPARE(fake.calls("make_snap"), 2);
+    w->page_manager()->setCurrentPage(0);
+}
+
+void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    const QRectF shown = w->camera_page_scene()->sceneRect();
+    right_click(QPointF(shown.width() / 2, shown.height() / 2));
+    QVERIFY(w->camera_aim().is_set());
+
+    QImage stored;
+    QString description;
+    int stored_serie = 0;
+    auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
+                        [&](DataPreviewItem *item, QImage *picture, QString text, bool backup, bool wait) {
+                            stored = *picture;
+                            description = text;
+                            stored_serie = item->serie_id;
+                            QVERIFY(backup);
+                            QVERIFY(!wait);
+                        });
+    embed_date_time_enabled = true;
+    auto *picture = new QImage(2592, 1944, QImage::Format_RGB888);
+    picture->fill(Qt::white);
+    emit fake.send_snap(picture, new DataPreviewItem(QStringLiteral("2024-03-05 14-07-09_000"),
+                                                      QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), media_picture, true),
+                        QStringLiteral("ToupCam, 2592x1944"));
+    embed_date_time_enabled = false;
+    disconnect(keep);
+    QCOMPARE(description, QStringLiteral("ToupCam, 2592x1944"));
+    QCOMPARE(stored_serie, -1);
+    // The aim sits in the middle of the picture, scaled to its size.
+    const QRect expected = w->camera_aim().rect_on(stored.size());
+    QVERIFY(expected.width() > 70);
+    int marked = 0;
+    for (int y = expected.top(); y <= expected.bottom(); ++y)
+        for (int x = expected.left(); x <= expected.right(); ++x)
+            marked += QColor(stored.pixel(x, y)) != QColor(Qt::white);
+    QVERIFY2(marked > 1000, qPrintable(QString::number(marked)));
+    QCOMPARE(QColor(stored.pixel(expected.left() - 3, expected.center().y())), QColor(Qt::white));
+    // The stamp darkens the bottom right corner, not the top left.
+    int dark_bottom_right = 0;
+    for (int y = 1944 - 60; y < 1944; ++y)
+        for (int x = 2592 - 600; x < 2592; ++x)
+            dark_bottom_right += qRed(stored.pixel(x, y)) < 128;
+    QVERIFY(dark_bottom_right > 500);
+    QCOMPARE(QColor(stored.pixel(5, 5)), QColor(Qt::white));
+    right_click(QPointF(40, 40));
+}
+
+void TestCameraPage::series_requests_on_time_and_counts()
+{
+    QVERIFY(invoke("set_current_serie_id", Q_ARG(int, 7)));
+    panel()->get_spinBoxInterval()->setValue(1.5);
+    panel()->get_spinBoxNumPhotos()->setValue(3);
+    QElapsedTimer clock;
+    QList<qint64> requests;
+    QList<int> progress;
+    QList<int> series;
+    auto on_request = connect(w.get(), &MainWindow::send_snap_request, this, [&] {
+        requests << clock.elapsed();
+        // The worker answers at once.
+        QTimer::singleShot(0, this, [&] {
+            emit fake.send_snap(new QImage(test_frame()),
+                                new DataPreviewItem(QStringLiteral("s"), QDateTime::currentDateTime(), media_picture, true),
+                                QString());
+            progress << panel()->get_progressBarSeries()->value();
+        });
+    });
+    auto on_store = connect(w.get(), &MainWindow::saving_img_to_db, this,
+                            [&](DataPreviewItem *item, QImage *, QString, bool, bool) { series << item->serie_id; });
+    clock.start();
+    w->form()->buttonStartSnapSeries->click();
+    QVERIFY(w->is_series_running());
+    QVERIFY(!w->form()->buttonStartSnapSeries->isEnabled());
+    QVERIFY(!w->form()->buttonCameraSnap->isEnabled());
+    QVERIFY(!panel()->get_buttonStartSeries()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 3, 6000);
+    QTest::qWait(1700);
+    disconnect(on_request);
+    disconnect(on_store);
+    QCOMPARE(requests.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(qAbs(requests.at(i) - 1500 * i) <= 100, qPrintable(QString::number(requests.at(i))));
+    QCOMPARE(progress, (QList<int>{33, 66, 100}));
+    QCOMPARE(series, (QList<int>{8, 8, 8}));
+    QVERIFY(!w->is_series_running());
+    QVERIFY(w->form()->buttonStartSnapSeries->isEnabled());
+    QVERIFY(w->form()->buttonCameraSnap->isEnabled());
+    QVERIFY(w->form()->buttonStartSlideshow->isEnabled());
+    QVERIFY(panel()->get_buttonStartSeries()->isEnabled());
+    QCOMPARE(w->current_serie_id(), 8);
+}
+
+void TestCameraPage::manual_snapshot_joins_a_running_series()
+{
+    panel()->get_spinBoxInterval()->setValue(1.0);
+    panel()->get_spinBoxNumPhotos()->setValue(2);
+    auto answer = [this] {
+        emit fake.send_snap(new QImage(test_frame()),
+                            new DataPreviewItem(QStringLiteral("m"), QDateTime::currentDateTime(), media_picture, true),
+                            QString());
+    };
+    w->form()->buttonStartSnapSeries->click();
+    QCOMPARE(fake.calls("make_snap"), 1);
+    answer();
+    // The panel's snapshot button stays usable and counts into the series,
+    // which then ends one snapshot early.
+    QVERIFY(panel()->get_buttonSnap()->isEnabled());
+    panel()->get_buttonSnap()->click();
+    QCOMPARE(fake.calls("make_snap"), 2);
+    answer();
+    QVERIFY(!w->is_series_running());
+    QTest::qWait(1300);
+    QCOMPARE(fake.calls("make_snap"), 2);
+}
+
+void TestCameraPage::lost_snapshot_does_not_lock_a_series()
+{
+    panel()->get_spinBoxInterval()->setValue(1.0);
+    panel()->get_spinBoxNumPhotos()->setValue(2);
+    w->form()->buttonStartSnapSeries->click();
+    QVERIFY(w->is_series_running());
+    // Nothing ever comes back.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->is_series_running(), 8000);
+    QCOMPARE(fake.calls("make_snap"), 2);
+    QVERIFY(w->form()->buttonStartSnapSeries->isEnabled());
+    QVERIFY(w->form()->buttonCameraSnap->isEnabled());
+    QVERIFY(panel()->get_buttonStartSeries()->isEnabled());
+}
+
+void TestCameraPage::recording_is_written_at_the_real_frame_size()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    // The worker reports one size, the frames have another.
+    emit fake.send_cam_video_resolution(1920, 1080);
+    show_frames(1, false, test_frame(642, 482));
+    QList<DataPreviewItem *> previews;
+    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this,
+                        [&](DataPreviewItem *item) { previews << item; });
+    w->form()->buttonVideoGrab->click();
+    QVERIFY(w->is_recording());
+    QCOMPARE(w->camera_record_timer().interval(), 50);
+    QVERIFY(panel()->get_buttonVideoGrab()->isChecked());
+    QVERIFY(w->form()->buttonVideoGrab->isChecked());
+    const QString temp = w->video_temp_file();
+    QVERIFY(temp.startsWith(QDir(data_folder_path).filePath(QStringLiteral("video_tmp")) + QLatin1Char('/')));
+    // At least 20 ticks of the recording timer.
+    QElapsedTimer clock;
+    clock.start();
+    while (w->recorded_frames() < 20 && clock.elapsed() < 20000) {
+        show_frames(1, false, test_frame(642, 482));
+        QTest::qWait(30);
+    }
+    QVERIFY(w->recorded_frames() >= 20);
+    w->form()->buttonVideoGrab->click();
+    disconnect(keep);
+    QVERIFY(!w->is_recording());
+    QVERIFY(!w->form()->buttonVideoGrab->isChecked());
+
+    // Cancelled: the entry stays on the temporary file.
+    QCOMPARE(previews.size(), 1);
+    QCOMPARE(previews.first()->file_path, temp);
+    QCOMPARE(previews.first()->text(), QFileInfo(temp).fileName());
+    QCOMPARE(previews.first()->item_type, int(media_video));
+    const QIcon icon = previews.first()->data(Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes().value(0, icon.actualSize(QSize(150, 150))), QSize(150, 150));
+    QVERIFY(QFile::exists(temp));
+
+    cv::VideoCapture capture(temp.toStdString());
+    QVERIFY(capture.isOpened());
+    QCOMPARE(int(capture.get(cv::CAP_PROP_FOURCC)), cv::VideoWriter::fourcc('m', 'p', '4', 'v'));
+    QCOMPARE(qRound(capture.get(cv::CAP_PROP_FPS)), 20);
+    QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_WIDTH)), 642);
+    QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_HEIGHT)), 482);
+    int frames = 0;
+    cv::Mat read;
+    while (capture.read(read))
+        ++frames;
+    QVERIFY2(frames >= 15, qPrintable(QString::number(frames)));
+
+    // The HDMI camera records at 30 frames per second.
+    w->settings_menu()->camera_action(camera_hdmi)->trigger();
+    w->form()->buttonVideoGrab->click();
+    QCOMPARE(w->camera_record_timer().interval(), 33);
+    QTest::qWait(100);
+    w->form()->buttonVideoGrab->click();
+}
+
+void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    QTemporaryDir target_folder;
+    const QString target = target_folder.filePath(QStringLiteral("приём.mp4"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    QString offered;
+    w->set_video_target_chooser([&](QWidget *, const QString &start) {
+        offered = start;
+        return target;
+    });
+    DataPreviewItem *preview = nullptr;
+    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    w->form()->buttonVideoGrab->click();
+    const QString temp = w->video_temp_file();
+    QTest::qWait(300);
+    w->form()->buttonVideoGrab->click();
+    disconnect(keep);
+    QVERIFY(preview);
+    QCOMPARE(preview->file_path, target);
+    QCOMPARE(preview->text(), QStringLiteral("приём.mp4"));
+    QVERIFY(QFileInfo(target).size() > 100);
+    QVERIFY(!QFile::exists(temp));
+    QVERIFY(offered.endsWith(QStringLiteral(".mp4")));
+    QVERIFY(!offered.startsWith(QStringLiteral("D:/")));
+
+    // The next save dialog starts in the folder used last.
+    w->set_video_target_chooser([&](QWidget *, const QString &start) {
+        offered = start;
+        return QString();
+    });
+    w->form()->buttonVideoGrab->click();
+    QTest::qWait(120);
+    w->form()->buttonVideoGrab->click();
+    QCOMPARE(QFileInfo(offered).absolutePath(), QFileInfo(target).absolutePath());
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+}
+
+void TestCameraPage::recording_without_a_frame_is_not_filed()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    int previews = 0;
+    int asked = 0;
+    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+        ++asked;
+        return QString();
+    });
+    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *) { ++previews; });
+    // Stopped before the first tick: not one frame was written.
+    w->form()->buttonVideoGrab->click();
+    const QString temp = w->video_temp_file();
+    w->form()->buttonVideoGrab->click();
+    disconnect(keep);
+    QVERIFY(!w->is_recording());
+    QCOMPARE(previews, 0);
+    QCOMPARE(asked, 0);
+    QVERIFY(!QFile::exists(temp));
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+}
+
+QTEST_MAIN(TestCameraPage)
+#include "test_camera_page.moc"

@@ -1,0 +1,503 @@
+// The gallery of the signed-in main window against the real worker on the
+// suite's cluster: series filing and check marks, the five picture panes
+// and their hold repeat, the photo page's slide show, stepping, full
+// screen, measurement and menus, and the file operations (adding, saving
+// into a folder, deleting). A second worker object, never started, stands
+// in where a test needs an answer the real one would not give.
+
+#include "admin_window_fixture.h"
+#include "pg_window_setup.h"
+
+#include "elided_label.h"
+#include "globals.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "image_viewer_pane.h"
+#include "page_manager.h"
+#include "pop_up_widget.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+DataPreviewItem *picture_item(const QString &name, int serie_id, int src = 0)
+{
+    auto *item = new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true);
+    item->serie_id = serie_id;
+    item->src = src;
+    item->setImage(QImage(4, 4, QImage::Format_RGB32));
+    // The worker gives every stored entry its icon; the lists show no entry
+    // without one.
+    QPixmap icon(8, 8);
+    icon.fill(Qt::gray);
+    item->setData(QIcon(icon), Qt::DecorationRole);
+    return item;
+}
+
+QImage *grey_picture()
+{
+    auto *picture = new QImage(16, 12, QImage::Format_RGB32);
+    picture->fill(Qt::gray);
+    return picture;
+}
+
+qint64 icon_key(QStandardItem *item)
+{
+    return qvariant_cast<QIcon>(item->data(Qt::DecorationRole)).cacheKey();
+}
+
+} // namespace
+
+class TestMainWindowGallery : public QObject, private AdminWindowFixture
+{
+    Q_OBJECT
+
+    HierarchicalListSortFilterProxyModel *proxy() const { return w->gallery_filter(); }
+    QTreeView *tree() const { return ui()->treeGalleryMultimedia; }
+
+    void wait_idle()
+    {
+        for (database::TargetName t : {database::gallery_view, database::save_to_disk, database::save_selected_to_folder})
+            QTRY_VERIFY_WITH_TIMEOUT(!w->is_fetching(t), 30000);
+    }
+
+    void uncheck_all()
+    {
+        QStandardItemModel *model = w->recent_media();
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->item(row)->setCheckState(Qt::Unchecked);
+    }
+
+    // The texts of the pictures the window asks the worker for, in order.
+    QStringList *record_requests()
+    {
+        auto *asked = new QStringList;
+        connect(w.get(), &MainWindow::getting_img, this,
+                [asked](DataPreviewItem *item, QImage *, database::TargetName) { *asked << item->text(); });
+        return asked;
+    }
+
+    // The context menu the tree opens on the entry; null when none opens.
+    QMenu *open_menu_at(const QModelIndex &index)
+    {
+        tree()->scrollTo(index);
+        const QSet<QMenu *> before = w->findChildren<QMenu *>().toSet();
+        QMetaObject::invokeMethod(w.get(), "custom_menu_treeGalleryMultimedia",
+                                  Q_ARG(QPoint, tree()->visualRect(index).center()));
+        for (QMenu *menu : w->findChildren<QMenu *>()) {
+            if (!before.contains(menu) && menu->isVisible())
+                return menu;
+        }
+        return nullptr;
+    }
+
+    QStringList menu_texts_at(const QModelIndex &index)
+    {
+        QStringList texts;
+        if (QMenu *menu = open_menu_at(index)) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+        return texts;
+    }
+
+    // Opens the entry's context menu and runs its entry of that text.
+    bool trigger_entry(const QModelIndex &index, const QString &text)
+    {
+        QPointer<QMenu> menu = open_menu_at(index);
+        QAction *entry = nullptr;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+            entry = action->text() == text ? action : entry;
+        if (entry)
+            entry->trigger();
+        if (menu)
+            menu->close();
+        return entry != nullptr;
+    }
+
+    QModelIndex find_top(const QString &text) const
+    {
+        for (int row = 0; row < proxy()->rowCount(); ++row) {
+            if (proxy()->index(row, 0).data().toString() == text)
+                return proxy()->index(row, 0);
+        }
+        return QModelIndex();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        if (!test_pg::available())
+            QSKIP("no PostgreSQL test cluster (run through ctest)");
+        open_admin_window();
+        QVERIFY(w->is_logged_in());
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        w->resize(1600, 1000);
+        w->show();
+        w->page_manager()->setCurrentPage(2);
+        wait_idle();
+    }
+
+    void cleanupTestCase() { close_admin_window(); }
+
+    void one_component_serves_the_five_panes()
+    {
+        const QList<QPair<ImageViewerPane *, QGraphicsView *>> panes = {
+            {w->gallery_image_pane(), ui()->viewGalleryImage},   {w->diagnosis_image_pane(), ui()->viewDiagnosisImage},
+            {w->atlas_cmp_image_pane(), ui()->viewAtlasCmpImage}, {w->cmp_image1_pane(), ui()->viewCmpImage1},
+            {w->cmp_image2_pane(), ui()->viewCmpImage2}};
+        for (const auto &pane : panes) {
+            QVERIFY(pane.first);
+            QCOMPARE(pane.first->view(), pane.second);
+            QCOMPARE(pane.second->scene(), pane.first->scene());
+        }
+        // The photo page's menu has its full-screen entry; only the right
+        // comparison pane's texts are translated (same words here).
+        QCOMPARE(w->gallery_image_pane()->scale_menu()->actions().size(), 3);
+        QCOMPARE(w->cmp_image1_pane()->scale_menu()->actions().size(), 2);
+    }
+
+    void held_button_repeats_on_its_side_only()
+    {
+        w->page_manager()->setCurrentPage(4);
+        QSignalSpy left(w->cmp_image1_pane(), &ImageViewerPane::stepped);
+        QSignalSpy right(w->cmp_image2_pane(), &ImageViewerPane::stepped);
+        ui()->buttonCmpImage1ZoomIn->setEnabled(true);
+        QTest::mousePress(ui()->buttonCmpImage1ZoomIn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(left.size(), 3, 3000);
+        QTest::mouseRelease(ui()->buttonCmpImage1ZoomIn, Qt::LeftButton);
+        QList<int> percents;
+        for (const QList<QVariant> &step : left)
+            percents << step.at(1).toInt();
+        QCOMPARE(percents, (QList<int>{125, 150, 175, 100}));
+        QCOMPARE(right.size(), 0);
+        w->page_manager()->setCurrentPage(2);
+    }
+
+    void series_pictures_share_one_root()
+    {
+        database fake;
+        w->connect_db_write_slots(&fake);
+        QStandardItemModel *model = w->recent_media();
+        const int rows = model->rowCount();
+        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 501), grey_picture());
+        QCOMPARE(model->rowCount(), rows + 1);
+        QStandardItem *root = model->item(rows);
+        QCOMPARE(root->type(), int(media_serie));
+        QCOMPARE(root->text(), QStringLiteral("serie_first"));
+        QCOMPARE(root->rowCount(), 1);
+        qint64 icon = icon_key(root);
+        for (const QString &name : {QStringLiteral("second"), QStringLiteral("third")}) {
+            emit fake.save_img_to_db_succeed(picture_item(name, 501), grey_picture());
+            QCOMPARE(model->rowCount(), rows + 1);
+            QVERIFY(icon_key(root) != icon); // 2-, then 3-picture collage
+            icon = icon_key(root);
+        }
+        QCOMPARE(root->rowCount(), 3);
+        // The new picture is shown at once, as the newest entry.
+        QCOMPARE(ui()->labelGalleryImageName->text(), QStringLiteral("third"));
+
+        // A series whose root came with a refill takes its next picture too.
+        auto *refilled = new DataPreviewItem(QStringLiteral("serie_old"), QDateTime::currentDateTime(), media_serie, false);
+        refilled->serie_id = 502;
+        refilled->src = 3;
+        refilled->appendRow(picture_item(QStringLiteral("old"), 502, 3));
+        model->appendRow(refilled);
+        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("later"), 502, 3), grey_picture());
+        QCOMPARE(model->rowCount(), rows + 2);
+        QCOMPARE(refilled->rowCount(), 2);
+        model->removeRows(rows + 1, 1);
+    }
+
+    void series_check_marks_stay_consistent()
+    {
+        QStandardItemModel *model = w->recent_media();
+        QStandardItem *root = nullptr;
+        for (int row = 0; row < model->rowCount() && !root; ++row)
+            root = model->item(row)->text() == QLatin1String("serie_first") ? model->item(row) : nullptr;
+        QVERIFY(root);
+        const auto children = [root] {
+            QString states;
+            for (int k = 0; k < root->rowCount(); ++k)
+                states += QString::number(root->child(k)->checkState());
+            return states;
+        };
+        root->setCheckState(Qt::Checked);
+        QCOMPARE(children(), QStringLiteral("222"));
+        root->child(1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(root->checkState(), Qt::PartiallyChecked);
+        root->child(1)->setCheckState(Qt::Checked);
+        QCOMPARE(root->checkState(), Qt::Checked);
+        root->setCheckState(Qt::Unchecked);
+        QCOMPARE(children(), QStringLiteral("000"));
+        root->child(0)->setCheckState(Qt::Checked);
+        QCOMPARE(root->checkState(), Qt::PartiallyChecked);
+        // Partially checked by hand changes no picture.
+        root->setCheckState(Qt::PartiallyChecked);
+        QCOMPARE(children(), QStringLiteral("200"));
+        root->setCheckState(Qt::Unchecked);
+    }
+
+    void slide_show_plays_checked_pictures_oldest_first()
+    {
+        wait_idle();
+        uncheck_all();
+        // Nothing checked: nothing starts.
+        QMetaObject::invokeMethod(w.get(), "on_buttonStartSlideshow_clicked");
+        QVERIFY(!w->is_slideshow_running());
+        QVERIFY(ui()->buttonStartSlideshow->isEnabled());
+
+        QStringList expected;
+        for (int row : {0, 2, 4, 6}) {
+            const QModelIndex index = proxy()->index(row, 0);
+            w->recent_media()->itemFromIndex(proxy()->mapToSource(index))->setCheckState(Qt::Checked);
+            expected << index.data().toString();
+        }
+        ui()->spinBoxSlideshowInterval->setValue(1.5);
+        std::unique_ptr<QStringList> asked(record_requests());
+        QList<int> progress;
+        QMetaObject::invokeMethod(w.get(), "on_buttonStartSlideshow_clicked");
+        QVERIFY(w->is_slideshow_running());
+        QCOMPARE(w->slideshow_step_timer()->interval(), 1500);
+        QVERIFY(w->slideshow_step_timer()->isActive());
+        QVERIFY(!ui()->buttonStartSlideshow->isEnabled());
+        progress << ui()->progressBarSlideshow->value();
+        for (int step = 1; step < 4; ++step) {
+            wait_idle();
+            QMetaObject::invokeMethod(w.get(), "show_slideshowGalleryImage");
+            progress << ui()->progressBarSlideshow->value();
+        }
+        wait_idle();
+        QCOMPARE(progress, (QList<int>{25, 50, 75, 100}));
+        QCOMPARE(*asked, expected);
+        QVERIFY(!w->is_slideshow_running());
+        QVERIFY(!w->slideshow_step_timer()->isActive());
+        QVERIFY(ui()->buttonStartSlideshow->isEnabled());
+        disconnect(w.get(), &MainWindow::getting_img, this, nullptr);
+        uncheck_all();
+    }
+
+    void stepping_in_series_and_full_screen()
+    {
+        database fake;
+        w->connect_db_write_slots(&fake);
+        // A single picture after the series, so the series is not last.
+        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("after"), -1), grey_picture());
+        wait_idle();
+        const QModelIndex root = find_top(QStringLiteral("serie_first"));
+        QVERIFY(root.isValid());
+        const int root_row = root.row();
+        QCOMPARE(find_top(QStringLiteral("after")).row(), root_row + 1);
+        const QModelIndex first = proxy()->index(0, 0, root);
+        const QModelIndex last = proxy()->index(2, 0, root);
+
+        tree()->setCurrentIndex(root);
+        QMetaObject::invokeMethod(w.get(), "move_to_next_serie_img");
+        QCOMPARE(tree()->currentIndex(), first);
+        tree()->setCurrentIndex(last);
+        QMetaObject::invokeMethod(w.get(), "move_to_next_serie_img");
+        QCOMPARE(tree()->currentIndex(), first); // wraps
+        QMetaObject::invokeMethod(w.get(), "move_to_prev_serie_img");
+        QCOMPARE(tree()->currentIndex(), last);
+
+        // Stepping by the arrows works only in full screen.
+        QMetaObject::invokeMethod(w.get(), "fullscreen_galleryImage_next");
+        QCOMPARE(tree()->currentIndex(), last);
+        ui()->buttonGalleryImageScale->menu()->actions().at(1)->trigger();
+        QVERIFY(w->is_gallery_fullscreen());
+        QVERIFY(ui()->widgetPages->isHidden());
+        QCOMPARE(ui()->viewGalleryImage->parentWidget(), ui()->widgetFullscreen);
+        QMetaObject::invokeMethod(w.get(), "fullscreen_galleryImage_next");
+        QCOMPARE(tree()->currentIndex(), proxy()->index(root_row + 1, 0));
+        tree()->setCurrentIndex(first);
+        QMetaObject::invokeMethod(w.get(), "fullscreen_galleryImage_previous");
+        QCOMPARE(tree()->currentIndex(), proxy()->index(root_row - 1, 0));
+
+        w->exit_fullscreen();
+        QVERIFY(!w->is_gallery_fullscreen());
+        QVERIFY(!ui()->widgetPages->isHidden());
+        QCOMPARE(ui()->viewGalleryImage->parentWidget(), ui()->widgetGalleryImage);
+        wait_idle();
+    }
+
+    void context_menus_of_stored_backup_and_series_entries()
+    {
+        database fake;
+        w->connect_db_write_slots(&fake);
+        presenter->messages.clear();
+        auto *backup = picture_item(QStringLiteral("refused"), -1);
+        emit fake.save_img_to_db_disk_backup(backup, grey_picture());
+        QFile::remove(backup->file_path);
+        const QStringList stored = menu_texts_at(proxy()->index(0, 0));
+        QCOMPARE(stored, (QStringList{QStringLiteral("Сохранить на диск"), QStringLiteral("Сохранить выделенные на диск"),
+                                      QStringLiteral("Добавить описание")}));
+        const QModelIndex backup_index = proxy()->mapFromSource(backup->index());
+        QCOMPARE(menu_texts_at(backup_index).size(), 2);
+        QCOMPARE(menu_texts_at(find_top(QStringLiteral("serie_first"))).size(), 2);
+        w->recent_media()->removeRow(backup->row());
+    }
+
+    void measurement_shows_an_area_from_three_points()
+    {
+        tree()->setCurrentIndex(proxy()->index(0, 0));
+        wait_idle();
+        const QString name = proxy()->index(0, 0).data().toString();
+        QGraphicsView *view = ui()->viewGalleryImage;
+        const auto press = [this, view](Qt::MouseButton button, QPoint at) {
+            QTest::mousePress(w.get(), button, {}, view->mapTo(w.get(), at));
+        };
+        ui()->buttonImageMeasure->setCheckable(true);
+        ui()->buttonImageMeasure->setChecked(true);
+        QVERIFY(w->get_image_measure_state());
+        QCOMPARE(w->measure_step_timer()->interval(), 100);
+        press(Qt::LeftButton, QPoint(20, 20));
+        QVERIFY(w->measured_points().isEmpty()); // never the left button
+        // One corner and the cursor: no area yet.
+        press(Qt::RightButton, QPoint(20, 20));
+        QTest::qWait(250);
+        QCOMPARE(w->measured_points().size(), 1); // the cursor is no corner
+        QCOMPARE(ui()->labelGalleryImageName->text(), name);
+        // Two corners and off: no area.
+        ui()->buttonImageMeasure->setChecked(false);
+        QCOMPARE(ui()->labelGalleryImageName->text(), name);
+
+        ui()->buttonImageMeasure->setChecked(true);
+        QVERIFY(w->measured_points().isEmpty());
+        for (QPoint at : {QPoint(20, 20), QPoint(200, 30), QPoint(120, 150)})
+            press(Qt::RightButton, at);
+        // The middle button takes the last two back and adds its own.
+        press(Qt::MiddleButton, QPoint(120, 150));
+        QCOMPARE(w->measured_points().size(), 2);
+        press(Qt::RightButton, QPoint(200, 30));
+        ui()->buttonImageMeasure->setChecked(false);
+        QCOMPARE(w->measured_points().size(), 4);
+        QCOMPARE(w->measured_points().last(), w->measured_points().first());
+        QVERIFY(ui()->labelGalleryImageName->text().startsWith(name + QStringLiteral(", площадь ")));
+    }
+
+    void adding_a_file_stores_it_under_the_time()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("любое имя.png"));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(file));
+        w->choose_open_file = [file](const QString &, const QString &, const QString &) { return file; };
+        QSignalSpy stored(w.get(), &MainWindow::saving_img_to_db);
+        const int rows = w->recent_media()->rowCount();
+        QMetaObject::invokeMethod(w.get(), "on_buttonAddNewGalleryImage_clicked");
+        QCOMPARE(stored.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), rows + 1, 30000);
+        auto *item = static_cast<DataPreviewItem *>(w->recent_media()->item(rows));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d_ext$")).match(item->text()).hasMatch());
+        QVERIFY(item->stored_in_db);
+        QVERIFY(item->id > 0);
+        QCOMPARE(ui()->labelGalleryImageName->text(), item->text());
+        wait_idle();
+    }
+
+    void folder_save_writes_checked_pictures_last_first()
+    {
+        uncheck_all();
+        QStandardItemModel *model = w->recent_media();
+        QStringList checked;
+        for (int row : {1, 2, 3}) {
+            model->item(row)->setCheckState(Qt::Checked);
+            checked << model->item(row)->text();
+        }
+        QTemporaryDir folder;
+        w->choose_folder = [&folder](const QString &, const QString &) { return folder.path(); };
+        std::unique_ptr<QStringList> asked(record_requests());
+        QVERIFY(trigger_entry(proxy()->index(0, 0), QStringLiteral("Сохранить выделенные на диск")));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder.path()).entryList(QDir::Files).size(), 3, 30000);
+        wait_idle();
+        QCOMPARE(*asked, (QStringList{checked.at(2), checked.at(1), checked.at(0)}));
+        QTRY_COMPARE(popup_widget->popupText(), QStringLiteral("Выбранные изображения успешно сохранены"));
+
+        // "Прервать": the picture on its way is not written, nor the rest.
+        QTemporaryDir second;
+        w->choose_folder = [&second](const QString &, const QString &) { return second.path(); };
+        QVERIFY(trigger_entry(proxy()->index(0, 0), QStringLiteral("Сохранить выделенные на диск")));
+        QPushButton *abort = nullptr;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *button = qobject_cast<QPushButton *>(widget);
+            if (button && button->text() == QStringLiteral("Прервать") && button->isVisible())
+                abort = button;
+        }
+        QVERIFY(abort);
+        abort->click();
+        wait_idle();
+        QCOMPARE(QDir(second.path()).entryList(QDir::Files).size(), 0);
+        QCOMPARE(w->pending_folder_saves(), 0);
+        disconnect(w.get(), &MainWindow::getting_img, this, nullptr);
+        uncheck_all();
+    }
+
+    void deleting_asks_first_and_takes_rows_on_the_answer()
+    {
+        QStandardItemModel *model = w->recent_media();
+        // The picture added from a file above is the last stored row.
+        DataPreviewItem *added = nullptr;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            auto *item = static_cast<DataPreviewItem *>(model->item(row));
+            if (item->text().endsWith(QLatin1String("_ext")))
+                added = item;
+        }
+        QVERIFY(added);
+        added->setCheckState(Qt::Checked);
+        QSignalSpy asked(w.get(), &MainWindow::deleting_selected_media_data);
+        presenter->messages.clear();
+        presenter->answer = QMessageBox::No;
+        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
+        QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(asked.size(), 0);
+        const int rows = model->rowCount();
+        presenter->answer = QMessageBox::Ok;
+        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
+        QCOMPARE(asked.size(), 1);
+        const auto keys = asked.first().first().value<media_key_groups>();
+        QCOMPARE(keys.size(), 1);
+        QCOMPARE(keys.first().first().id, added->id);
+        // The row stays until the worker has answered.
+        QCOMPARE(model->rowCount(), rows);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), rows - 1, 30000);
+        QTRY_COMPARE(popup_widget->popupText(), QStringLiteral("Изображения и данные о видеофайлах были удалены"));
+        wait_idle();
+
+        // Nothing checked: still asks, then does nothing.
+        uncheck_all();
+        presenter->messages.clear();
+        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
+        QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(asked.size(), 1);
+
+        // An empty gallery asks nothing at all.
+        QSignalSpy all(w.get(), &MainWindow::deleting_media_data);
+        model->removeRows(0, model->rowCount());
+        presenter->messages.clear();
+        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteAllGalleryImages_clicked");
+        QCOMPARE(presenter->messages.size(), 0);
+        QCOMPARE(all.size(), 0);
+        QMetaObject::invokeMethod(w.get(), "update_media_data");
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 7, 30000);
+        wait_idle();
+    }
+};
+
+QTEST_MAIN(TestMainWindowGallery)
+#include "test_mainwindow_gallery.moc"

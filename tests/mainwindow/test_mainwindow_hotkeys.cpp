@@ -1,0 +1,270 @@
+// The main window's hot keys and voice: binding the published shortcut
+// table, the page-dependent key dispatch, the voice switch and the
+// microphone menu. The recogniser is a recorded launch; the database is
+// the suite's cluster.
+
+#include "admin_window_fixture.h"
+#include "pg_window_setup.h"
+
+#include "about_program.h"
+#include "globals.h"
+#include "keyboard_settings.h"
+#include "page_manager.h"
+#include "scripted_launcher.h"
+#include "settings_menu.h"
+#include "speech_server.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+class RecordingLauncher : public ScriptedLauncher
+{
+public:
+    bool end(qint64 pid, int) override
+    {
+        ended.append(pid);
+        return true;
+    }
+    QList<qint64> ended;
+};
+
+int recogniser_starts(const RecordingLauncher &launcher)
+{
+    int starts = 0;
+    for (const auto &call : launcher.detached_calls())
+        starts += call.program.endsWith(QStringLiteral("/orvanta-recognizer")) ? 1 : 0;
+    return starts;
+}
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMainWindowHotkeys : public QObject, private AdminWindowFixture
+{
+    Q_OBJECT
+
+private:
+    SettingsMenu *menu() const { return w->settings_menu(); }
+    void set_voice(bool on)
+    {
+        if (w->is_voice_control_on() != on)
+            ui()->buttonVoiceControl->click();
+        QCOMPARE(w->is_voice_control_on(), on);
+    }
+    std::unique_ptr<RecordingLauncher> launcher;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        if (!test_pg::available())
+            QSKIP("no PostgreSQL test cluster (run through ctest)");
+        launcher = std::make_unique<RecordingLauncher>();
+        open_admin_window();
+        QVERIFY(w->is_logged_in());
+    }
+
+    void cleanupTestCase()
+    {
+        close_admin_window();
+        launcher.reset();
+    }
+
+    void publishing_binds_each_key_once()
+    {
+        QShortcut *zoom = w->command_shortcut(QStringLiteral("zoom_in_kc"));
+        QVERIFY(zoom);
+        QCOMPARE(zoom->key(), QKeySequence(Qt::Key_Z));
+        QCOMPARE(zoom->parent(), w.get());
+        QCOMPARE(zoom->context(), Qt::WindowShortcut);
+        QCOMPARE(w->command_shortcut(QStringLiteral("shutdown_kc"))->key(), QKeySequence(Qt::CTRL + Qt::Key_Q));
+        QVERIFY(!w->command_shortcut(QStringLiteral("snap_kc")));
+        QCOMPARE(w->navigation_shortcuts().size(), 6);
+        const int shortcuts = w->findChildren<QShortcut *>().size();
+        QAction *zenit = w->voice_command_action(QStringLiteral("zenit_kc"));
+        QVERIFY(zenit);
+        const int starts = recogniser_starts(*launcher);
+
+        w->shortcut_dialog()->send_key_combinations();
+        QCOMPARE(w->findChildren<QShortcut *>().size(), shortcuts);
+        QCOMPARE(w->command_shortcut(QStringLiteral("zoom_in_kc")), zoom);
+        QCOMPARE(w->navigation_shortcuts().size(), 6);
+        // A new voice action each time; the old one stays alive.
+        QVERIFY(w->voice_command_action(QStringLiteral("zenit_kc")) != zenit);
+        QCOMPARE(zenit->text(), QStringLiteral("Зенит"));
+        // The recogniser restarts with every publication, voice on or off.
+        QCOMPARE(recogniser_starts(*launcher), starts + 1);
+        QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d0")));
+    }
+
+    void only_spoken_commands_reach_the_grammar()
+    {
+        // The main window's spoken commands, in key order; the green filter
+        // and the shutdown have no phrase by default.
+        QCOMPARE(QString::fromUtf8(file_bytes(w->speech_server()->grammarPath())),
+                 QStringLiteral("[\"цифровой\", \"эндоскоп\", \"захват\", \"микроскоп\", \"камера\", \"атомный\", "
+                                "\"беспроводный\", \"зенит\"]"));
+        QVERIFY(w->voice_command_action(QStringLiteral("green_filter_kc")));
+        QVERIFY(w->voice_command_action(QStringLiteral("shutdown_kc")));
+        QVERIFY(!w->voice_command_action(QStringLiteral("zoom_in_kc")));
+        QVERIFY(!w->voice_command_action(QStringLiteral("reference_kc")));
+    }
+
+    void changed_sequence_rekeys_the_shortcut()
+    {
+        QShortcut *zoom = w->command_shortcut(QStringLiteral("zoom_in_kc"));
+        key_combinations *table = const_cast<key_combinations *>(w->shortcut_dialog()->table());
+        const QString old = table[0].sequence;
+        table[0].sequence = QStringLiteral("Ctrl+J");
+        w->shortcut_dialog()->send_key_combinations();
+        QCOMPARE(w->command_shortcut(QStringLiteral("zoom_in_kc")), zoom);
+        QCOMPARE(zoom->key(), QKeySequence(Qt::CTRL + Qt::Key_J));
+        table[0].sequence = old;
+        w->shortcut_dialog()->send_key_combinations();
+    }
+
+    void keys_run_the_current_pages_actions()
+    {
+        QStringList ran;
+        for (const char *name : {"zoom_in_camera_image", "zoom_in_atlas_diagnosis_image", "zoom_in_atlas_cmp_image",
+                                 "add_act_or_patient", "green_filter_on_cmpImage1", "green_filter_on_cmpImage2"}) {
+            const QString action = QString::fromLatin1(name);
+            w->key_actions().set_action(action, [&ran, action] { ran << action; });
+        }
+        const auto press = [this](const char *ini_key) { emit w->command_shortcut(QString::fromLatin1(ini_key))->activated(); };
+        w->page_manager()->setCurrentPage(0);
+        press("zoom_in_kc");
+        press("add_kc");
+        QCOMPARE(ran, QStringList{"zoom_in_camera_image"});
+        ran.clear();
+        w->page_manager()->setCurrentPage(3);
+        press("zoom_in_kc");
+        QCOMPARE(ran, (QStringList{"zoom_in_atlas_diagnosis_image", "zoom_in_atlas_cmp_image"}));
+        ran.clear();
+        w->page_manager()->setCurrentPage(4);
+        press("green_filter_kc");
+        QCOMPARE(ran, (QStringList{"green_filter_on_cmpImage1", "green_filter_on_cmpImage2"}));
+        ran.clear();
+        w->page_manager()->setCurrentPage(1);
+        press("add_kc");
+        press("green_filter_kc");
+        QCOMPARE(ran, QStringList{"add_act_or_patient"});
+        ran.clear();
+        w->page_manager()->setCurrentPage(5);
+        for (const char *key : {"zoom_in_kc", "add_kc", "green_filter_kc", "inbounds_kc"})
+            press(key);
+        QVERIFY(ran.isEmpty());
+        w->page_manager()->setCurrentPage(0);
+    }
+
+    void reference_key_opens_the_about_dialog_on_any_page()
+    {
+        w->page_manager()->setCurrentPage(3);
+        bool shown = false;
+        QTimer::singleShot(0, w.get(), [this, &shown] {
+            shown = w->about_dialog()->isVisible();
+            w->about_dialog()->reject();
+        });
+        emit w->command_shortcut(QStringLiteral("reference_kc"))->activated();
+        QVERIFY(shown);
+        w->page_manager()->setCurrentPage(0);
+    }
+
+    void voice_acts_only_while_switched_on()
+    {
+        QAction spoken(QStringLiteral("тест"));
+        QSignalSpy triggered(&spoken, &QAction::triggered);
+        set_voice(false);
+        emit w->speech_server()->sayCommSignal(&spoken);
+        QCoreApplication::processEvents();
+        QCOMPARE(triggered.count(), 0);
+        set_voice(true);
+        emit w->speech_server()->sayCommSignal(&spoken);
+        QTRY_COMPARE(triggered.count(), 1);
+        // Off again: the recogniser ends, by its process id.
+        const int ended = launcher->ended.size();
+        set_voice(false);
+        QCOMPARE(launcher->ended.size(), ended + 1);
+        QCOMPARE(launcher->ended.last(), qint64(4242));
+    }
+
+    void spoken_shutdown_asks_first()
+    {
+        set_voice(true);
+        presenter->answer = QMessageBox::No;
+        const int asked = presenter->messages.size();
+        w->voice_command_action(QStringLiteral("shutdown_kc"))->trigger();
+        QCOMPARE(presenter->messages.size(), asked + 1);
+        QCOMPARE(presenter->messages.last().icon, QMessageBox::Question);
+        QCOMPARE(platform.log.power_off_requests, 0);
+        presenter->answer = QMessageBox::Ok;
+        set_voice(false);
+    }
+
+    void microphone_menu_is_filled_from_the_listing()
+    {
+        QFile list(SpeechServer::audioDevicesFile());
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("0 Microphone (Realtek Audio)\n2 Microphone (USB)\nno device here\n123 Microphone (Big)\n");
+        list.close();
+        const int listings = launcher->calls().size();
+        menu()->refresh_devices_action()->trigger();
+        // The listing runs in the voice thread; the menu follows its answer.
+        QTRY_COMPARE(launcher->calls().size(), listings + 1);
+        QCOMPARE(launcher->calls().last().arguments,
+                 (QStringList{QStringLiteral("-l"), SpeechServer::audioDevicesFile()}));
+        QStringList texts;
+        QTRY_COMPARE(menu()->microphone_menu()->actions().size(), 4);
+        for (QAction *entry : menu()->microphone_menu()->actions())
+            texts << entry->text() + QLatin1Char('=') + entry->data().toString();
+        QCOMPARE(texts, (QStringList{"Микрофон по умолчанию=0", "Микрофон (Realtek Audio)=0", "Микрофон (USB)=2",
+                                     "Микрофон (Big)=23"}));
+        // Two entries have the stored number 0; the group keeps the last one.
+        QVERIFY(!menu()->microphone_menu()->actions().first()->isChecked());
+        QVERIFY(menu()->microphone_menu()->actions().at(1)->isChecked());
+
+        // Choosing one while voice is on restarts the recogniser with it.
+        set_voice(true);
+        const int starts = recogniser_starts(*launcher);
+        menu()->microphone_menu()->actions().at(2)->trigger();
+        QCOMPARE(w->microphone(), 2);
+        QCOMPARE(recogniser_starts(*launcher), starts + 1);
+        QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d2")));
+        QVERIFY(menu()->microphone_menu()->actions().at(2)->isChecked());
+        set_voice(false);
+    }
+
+    void micnumber_from_a_line_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("number");
+        QTest::newRow("russian") << "3 Микрофон (USB)" << 3;
+        QTest::newRow("lower-case russian word") << "4 микрофон (USB)" << 0;
+        QTest::newRow("three digits") << "123 Микрофон" << 23;
+        QTest::newRow("no microphone") << "5 Speakers" << -1;
+        QTest::newRow("word inside another") << "5 Микрофоны" << -1;
+    }
+
+    void micnumber_from_a_line()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, number);
+        QCOMPARE(MainWindow::get_micnumber_fromstring(line), number);
+    }
+};
+
+QTEST_MAIN(TestMainWindowHotkeys)
+#include "test_mainwindow_hotkeys.moc"

@@ -1,0 +1,235 @@
+#include "globals.h"
+#include "scripted_launcher.h"
+#include "speech_server.h"
+
+#include <QDir>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Records which recogniser was ended, by its process id.
+class RecordingLauncher : public ScriptedLauncher
+{
+public:
+    bool end(qint64 pid, int) override
+    {
+        ended.append(pid);
+        return true;
+    }
+    QList<qint64> ended;
+};
+
+// The recogniser's side: connects to the server and sends texts.
+class FakeRecognizer
+{
+public:
+    explicit FakeRecognizer(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        connected = socket.waitForConnected(2000);
+    }
+    void say(const QString &text)
+    {
+        socket.write(QStringLiteral("{\"text\" : \"%1\"}").arg(text).toUtf8());
+        socket.flush();
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    QTcpSocket socket;
+    bool connected = false;
+};
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString text_of(const QVariantList &signal) { return signal.first().value<QAction *>()->text(); }
+
+} // namespace
+
+class TestSpeechServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void repeated_text_fires_once_until_the_history_empties();
+    void empty_partial_never_fires();
+    void several_actions_fire_from_one_text();
+    void listens_on_loopback_only();
+    void newest_connection_is_read_and_older_ones_released();
+    void grammar_after_registering_snapshot_and_video();
+    void grammar_escapes_quotes_and_backslashes();
+    void recognizer_arguments_and_end_by_pid();
+    void english_grammar_goes_to_its_own_folder();
+
+private:
+    std::unique_ptr<SpeechServer> server;
+    QAction snap{QStringLiteral("Фото")};
+    QAction video{QStringLiteral("Видео старт")};
+};
+
+void TestSpeechServer::initTestCase()
+{
+    qRegisterMetaType<QAction *>();
+    server = std::make_unique<SpeechServer>(false, nullptr, 0);
+    QVERIFY(server->listeningPort() != 0);
+    QVERIFY(server->setAction(QStringLiteral("snap_kc"), &snap));
+    QVERIFY(server->setAction(QStringLiteral("video_kc"), &video));
+}
+
+void TestSpeechServer::repeated_text_fires_once_until_the_history_empties()
+{
+    QCOMPARE(server->historyInterval(), 999);
+    QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
+    FakeRecognizer recognizer(server->listeningPort());
+    QVERIFY(recognizer.connected);
+    recognizer.say(QStringLiteral("фото"));
+    QTRY_COMPARE(fired.count(), 1);
+    QCOMPARE(text_of(fired.first()), QStringLiteral("Фото"));
+    QTest::qWait(300);
+    recognizer.say(QStringLiteral("фото"));
+    QTest::qWait(300);
+    QCOMPARE(fired.count(), 1);
+    // The history empties once the repeats stop.
+    QTest::qWait(1100);
+    recognizer.say(QStringLiteral("фото"));
+    QTRY_COMPARE(fired.count(), 2);
+}
+
+void TestSpeechServer::empty_partial_never_fires()
+{
+    server->setAction(QStringLiteral("partial_kc"), new QAction(QStringLiteral("partial"), server.get()));
+    QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
+    FakeRecognizer recognizer(server->listeningPort());
+    QVERIFY(recognizer.connected);
+    recognizer.send("{\n  \"partial\" : \"\"\n}");
+    QTest::qWait(200);
+    recognizer.send("{\n  \"partial\" : \"\"\n}");
+    QTest::qWait(200);
+    QCOMPARE(fired.count(), 0);
+    server->setAction(QStringLiteral("partial_kc"), nullptr);
+}
+
+void TestSpeechServer::several_actions_fire_from_one_text()
+{
+    QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
+    FakeRecognizer recognizer(server->listeningPort());
+    QVERIFY(recognizer.connected);
+    recognizer.say(QStringLiteral("ВИДЕО СТАРТ и фото"));
+    QTRY_COMPARE(fired.count(), 2);
+    // In key order: snap_kc before video_kc.
+    QCOMPARE(text_of(fired.at(0)), QStringLiteral("Фото"));
+    QCOMPARE(text_of(fired.at(1)), QStringLiteral("Видео старт"));
+}
+
+void TestSpeechServer::listens_on_loopback_only()
+{
+    QHostAddress outside;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            outside = address;
+    }
+    if (outside.isNull())
+        QSKIP("this machine has no address but the loopback one");
+    QTcpSocket socket;
+    socket.connectToHost(outside, server->listeningPort());
+    QVERIFY(!socket.waitForConnected(1000));
+}
+
+void TestSpeechServer::newest_connection_is_read_and_older_ones_released()
+{
+    QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
+    FakeRecognizer first(server->listeningPort());
+    QVERIFY(first.connected);
+    FakeRecognizer second(server->listeningPort());
+    QVERIFY(second.connected);
+    // The older connection is closed by the server.
+    QTRY_COMPARE(first.socket.state(), QAbstractSocket::UnconnectedState);
+    second.say(QStringLiteral("видео старт"));
+    QTRY_COMPARE(fired.count(), 1);
+    // The released connection's end does not touch the current one.
+    second.say(QStringLiteral("фото"));
+    QTRY_COMPARE(fired.count(), 2);
+}
+
+void TestSpeechServer::grammar_after_registering_snapshot_and_video()
+{
+    QCOMPARE(server->grammarPath(), data_folder_path + QStringLiteral("/model/words.txt"));
+    QCOMPARE(QString::fromUtf8(file_bytes(server->grammarPath())),
+             QStringLiteral("[\"фото\", \"видео\", \"старт\"]"));
+    // Replaced as a whole: nothing but the file is left in its folder.
+    QCOMPARE(QDir(data_folder_path + QStringLiteral("/model")).entryList(QDir::Files),
+             QStringList{QStringLiteral("words.txt")});
+}
+
+void TestSpeechServer::grammar_escapes_quotes_and_backslashes()
+{
+    SpeechServer other(false, nullptr, 0);
+    QAction odd(QStringLiteral("Say \"hi\\"));
+    QAction doubled(QStringLiteral("a  b"));
+    QVERIFY(other.setAction(QStringLiteral("a_kc"), &odd));
+    QVERIFY(other.setAction(QStringLiteral("b_kc"), &doubled));
+    const QByteArray expected = "[\"say\", \"\\\"hi\\\\\", \"a\", \"\", \"b\"]";
+    QCOMPARE(file_bytes(other.grammarPath()), expected);
+    other.setAction(QStringLiteral("a_kc"), &snap);
+    other.setAction(QStringLiteral("b_kc"), &video);
+}
+
+void TestSpeechServer::recognizer_arguments_and_end_by_pid()
+{
+    RecordingLauncher launcher;
+    SpeechServer voice(false, nullptr, 0);
+    QVERIFY(voice.startRecognizer(3));
+    QCOMPARE(launcher.detached_calls().size(), 1);
+    const auto call = launcher.detached_calls().first();
+    QCOMPARE(QFileInfo(call.program).fileName(), QStringLiteral("orvanta-recognizer"));
+    QVERIFY(QFileInfo(call.program).isAbsolute());
+    const QStringList expected{QStringLiteral("-s"), QStringLiteral("-d3"), QStringLiteral("-m"),
+                               QFileInfo(call.program).absolutePath() + QStringLiteral("/model"),
+                               QStringLiteral("-g"), voice.grammarPath(), QStringLiteral("-p"),
+                               QString::number(voice.listeningPort()), QStringLiteral("-f"),
+                               SpeechServer::phrasePipePath(), QStringLiteral("--language"), QStringLiteral("ru")};
+    QCOMPARE(call.arguments, expected);
+    QCOMPARE(voice.recognizerPid(), qint64(4242));
+    // A restart ends the running one first, by its id.
+    launcher.set_detached_pid(5151);
+    QVERIFY(voice.startRecognizer(0));
+    QCOMPARE(launcher.ended, QList<qint64>{4242});
+    QVERIFY(voice.stopRecognizer());
+    QCOMPARE(launcher.ended, (QList<qint64>{4242, 5151}));
+    QVERIFY(voice.stopRecognizer());
+    QCOMPARE(launcher.ended.size(), 2);
+    // The listing waits for the recogniser's answer, at most ten seconds.
+    QVERIFY(voice.listAudioDevices());
+    QCOMPARE(launcher.calls().last().arguments,
+             (QStringList{QStringLiteral("-l"), SpeechServer::audioDevicesFile()}));
+    QCOMPARE(launcher.calls().last().timeout_ms, 10000);
+}
+
+void TestSpeechServer::english_grammar_goes_to_its_own_folder()
+{
+    RecordingLauncher launcher;
+    SpeechServer english(true, nullptr, 0);
+    QAction photo(QStringLiteral("Photo"));
+    QVERIFY(english.setAction(QStringLiteral("snap_kc"), &photo));
+    QCOMPARE(english.grammarPath(), data_folder_path + QStringLiteral("/modeleng/wordseng.txt"));
+    QCOMPARE(file_bytes(english.grammarPath()), QByteArray("[\"photo\"]"));
+    english.startRecognizer(0);
+    QCOMPARE(launcher.detached_calls().first().arguments.last(), QStringLiteral("en"));
+    // Ended with the server: a recogniser left running would talk to the
+    // next run's server.
+}
+
+QTEST_MAIN(TestSpeechServer)
+#include "test_speech_server.moc"

@@ -1,0 +1,691 @@
+// The study window without a database: the study record's encodings, the
+// questionnaire's rules, closing, the checks made on saving, pictures taken
+// into the study (series numbers, check states, deleting), and the report
+// with its variables, collage, PDF text and preview.
+
+#include "study_window_fixture.h"
+
+#include "data_preview_item.h"
+#include "key_combination_table.h"
+#include "recording_presenter.h"
+#include "report_collage.h"
+#include "report_engine.h"
+#include "report_preview.h"
+#include "study_record_codec.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace study_fixture;
+
+namespace {
+
+QStandardItemModel *items_of(add_act &window, const char *list)
+{
+    return qobject_cast<QStandardItemModel *>(child<MultiListWidget>(window, list)->model());
+}
+
+DataPreviewItem *picture(int id, int serie, bool stored)
+{
+    auto *item = new DataPreviewItem(QStringLiteral("p%1").arg(id), QDateTime(QDate(2026, 1, 1), QTime(10, id)),
+                                     media_picture, false);
+    item->id = id;
+    item->src = 1;
+    item->serie_id = serie;
+    item->stored_in_db = stored;
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    item->setIcon(QIcon(QPixmap::fromImage(image)));
+    return item;
+}
+
+DataPreviewItem *serie(int serie_id, const QList<int> &ids)
+{
+    auto *root = new DataPreviewItem(QStringLiteral("serie_%1").arg(serie_id), QDateTime(QDate(2026, 1, 1), QTime(9, 0)),
+                                     media_serie, false);
+    root->serie_id = serie_id;
+    root->stored_in_db = true;
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    root->setIcon(QIcon(QPixmap::fromImage(image)));
+    for (int id : ids)
+        root->appendRow(picture(id, serie_id, true));
+    return root;
+}
+
+QString pdf_text(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestStudyWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir program_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QDir().mkpath(data_folder_path);
+        current_act_type = 1;
+        current_user.set(doctor());
+        // The shipped template, found as the program finds it.
+        qputenv("ORVANTA_PROGRAM_DIR", program_dir.path().toUtf8());
+        QFile::copy(qEnvironmentVariable("ORVANTA_SOURCE_DIR") + QStringLiteral("/resources/program_files/report.lrxml"),
+                    program_dir.filePath(QStringLiteral("report.lrxml")));
+    }
+
+    // ---- the study record ----
+
+    void choice_text_encoding_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("reopened");
+        QTest::addColumn<QString>("reopened_other");
+        QTest::newRow("nothing") << 0 << QStringList() << QString() << "0" << QStringList() << QString();
+        QTest::newRow("Нет") << 0 << QStringList{"Нет"} << "x" << "0" << QStringList() << QString();
+        QTest::newRow("second") << 0 << QStringList{"Боли"} << QString() << "2" << QStringList{"Боли"} << QString();
+        QTest::newRow("first and third") << 0 << QStringList{"Нарушения цикла", "Бели"} << QString() << "5"
+                                         << QStringList{"Нарушения цикла", "Бели"} << QString();
+        QTest::newRow("other alone") << 1 << QStringList{"Другое"} << "abc" << "0:abc" << QStringList{"Другое"} << "abc";
+        QTest::newRow("colon kept") << 3 << QStringList{"ВПЧ", "Другое"} << "a:b:c" << "2:a:b:c"
+                                    << QStringList{"ВПЧ", "Другое"} << "a:b:c";
+        QTest::newRow("empty other") << 7 << QStringList{"Крио", "Другое"} << QString() << "2:" << QStringList{"Крио"}
+                                     << QString();
+        QTest::newRow("surveys never other") << 5 << QStringList{"Биопсия", "Другое"} << "x" << "4"
+                                             << QStringList{"Биопсия"} << QString();
+        QTest::newRow("all contraception") << 6 << QStringList{"КОК", "ЧПОК", "ВМС", "Презерватив", "Спермициды"}
+                                           << QString() << "31"
+                                           << QStringList{"КОК", "ЧПОК", "ВМС", "Презерватив", "Спермициды"} << QString();
+    }
+
+    void choice_text_encoding()
+    {
+        QFETCH(int, list);
+        QFETCH(QStringList, checked);
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, reopened);
+        QFETCH(QString, reopened_other);
+        const study_record::choice_list &choices = study_record::choice_lists().at(list);
+        QCOMPARE(study_record::encode_choices(checked, choices, other), stored);
+        const study_record::decoded_choices decoded = study_record::decode_choices(stored, choices);
+        QCOMPARE(decoded.to_check, reopened);
+        QCOMPARE(decoded.other_text, reopened_other);
+    }
+
+    void unreadable_choice_texts_read_as_nothing()
+    {
+        const study_record::choice_list &complaints = study_record::choice_lists().at(0);
+        QCOMPARE(study_record::decode_choices(QStringLiteral("abc"), complaints).to_check, QStringList());
+        // Bits beyond the listed choices are ignored.
+        QCOMPARE(study_record::decode_choices(QStringLiteral("96"), complaints).to_check, QStringList());
+        QCOMPARE(study_record::decode_choices(QStringLiteral("33"), complaints).to_check,
+                 QStringList{QStringLiteral("Нарушения цикла")});
+    }
+
+    void questionnaire_round_trip_through_the_record()
+    {
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        fill_everything(window);
+        const QVariantList stored = window.collect_specific_act_data();
+        QCOMPARE(stored.size(), 40);
+        QCOMPARE(stored.at(0).toInt(), -1);
+        QCOMPARE(stored.at(1).toInt(), -1);
+        QCOMPARE(stored.at(2).toInt(), 2);
+        QCOMPARE(stored.at(3).toInt(), 100);
+        QCOMPARE(stored.at(4).toDate(), QDate(2026, 11, 30));
+        QStringList texts;
+        for (int k = 5; k <= 16; ++k)
+            texts << stored.at(k).toString();
+        QCOMPARE(texts, expected_contents_texts());
+        QStringList findings;
+        for (int k = 17; k <= 39; ++k) {
+            if (k % 2 || k == 39) {
+                QCOMPARE(stored.at(k).type(), QVariant::Bool);
+                findings << (stored.at(k).toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+            } else {
+                findings << (stored.at(k).isNull() ? QStringLiteral("<null>") : stored.at(k).toString());
+            }
+        }
+        QCOMPARE(findings, expected_findings());
+
+        // Read back into a window that showed something else before.
+        add_act reopened;
+        reopened.prepare_add_form(patient(), 0);
+        check(reopened, "editContraception", {QStringLiteral("ВМС")});
+        combo(reopened, QStringLiteral("comboBoxOpenGlands1"))->setCurrentIndex(1);
+        reopened.fill_form(stored);
+        QStringList before = widget_states(window);
+        QStringList after = widget_states(reopened);
+        // "Другое" without a text is not kept, and its field closes.
+        before.replaceInStrings(QStringLiteral("editTreatment=Лазер|Другое"), QStringLiteral("editTreatment=Лазер"));
+        before.replaceInStrings(QStringLiteral("editOtherTreatment= on"), QStringLiteral("editOtherTreatment= off"));
+        // A detail chosen for a finding taken back is not stored either.
+        before.replaceInStrings(QStringLiteral("comboBoxKeratosis2=1 off"), QStringLiteral("comboBoxKeratosis2=0 off"));
+        for (QStringList *states : {&before, &after})
+            states->erase(std::remove_if(states->begin(), states->end(),
+                                         [](const QString &s) { return s.startsWith(QLatin1String("editActDate")) ||
+                                                                       s.startsWith(QLatin1String("edit")) &&
+                                                                           s.contains(QLatin1String("Diagnosis")) ||
+                                                                       s.startsWith(QLatin1String("editConclusion")); }),
+                          states->end());
+        QCOMPARE(after, before);
+    }
+
+    void none_is_exclusive_and_other_fields_follow()
+    {
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        QStandardItemModel *items = items_of(window, "editComplaints");
+        auto *other = child<QLineEdit>(window, "editOtherComplaints");
+        items->item(2)->setCheckState(Qt::Checked); // Боли
+        QCOMPARE(items->item(0)->checkState(), Qt::Unchecked);
+        items->item(2)->setCheckState(Qt::Unchecked);
+        QCOMPARE(items->item(0)->checkState(), Qt::Checked);
+        items->item(6)->setCheckState(Qt::Checked); // Другое
+        QVERIFY(other->isEnabled());
+        other->setText(QStringLiteral("текст"));
+        items->item(0)->setCheckState(Qt::Unchecked); // "Нет" cannot be cleared by itself
+        QCOMPARE(items->item(0)->checkState(), Qt::Unchecked);
+        items->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(items->item(6)->checkState(), Qt::Unchecked);
+        QVERIFY(!other->isEnabled());
+        QCOMPARE(other->text(), QStringLiteral("текст"));
+        QCOMPARE(window.collect_specific_act_data().at(5).toString(), QStringLiteral("0"));
+        QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("editOtherSurveys")) == nullptr);
+        QCOMPARE(child<QSpinBox>(window, "editNumBirths")->maximum(), 50);
+        QCOMPARE(child<QSpinBox>(window, "editNumAbortions")->maximum(), 100);
+        QComboBox *mosaic = combo(window, QStringLiteral("comboBoxMosaic2"));
+        QVERIFY(!mosaic->isEnabled());
+        combo(window, QStringLiteral("comboBoxMosaic1"))->setCurrentIndex(1);
+        QVERIFY(mosaic->isEnabled());
+        QVERIFY(combo(window, QStringLiteral("comboBoxCervix2"))->isEnabled());
+    }
+
+    // ---- opening, saving, closing ----
+
+    void new_study_record_and_checks_on_saving()
+    {
+        RecordingPresenter presenter;
+        add_act window;
+        QSignalSpy adding(&window, &add_act::adding_act);
+        window.prepare_add_form(patient(), 0);
+        QCOMPARE(child<QLabel>(window, "labelPatientName")->text(), QStringLiteral("Петрова М. И."));
+        QCOMPARE(child<QLabel>(window, "labelDoctorName")->text(), QStringLiteral("Сидорова А. В."));
+        QCOMPARE(child<QDateEdit>(window, "editActDate")->date(), QDate::currentDate());
+
+        window.on_buttonAddAct_clicked(); // no incoming diagnosis
+        QCOMPARE(adding.count(), 0);
+        QCOMPARE(child<QStackedWidget>(window, "widgetPages")->currentIndex(), 1);
+        QVERIFY(presenter.messages.isEmpty());
+
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral(" "));
+        window.on_buttonAddAct_clicked();
+        QCOMPARE(adding.count(), 1);
+        const QVariantList act = adding.first().at(0).toList();
+        QCOMPARE(act.size(), 15);
+        for (int k : {0, 1, 12, 13})
+            QCOMPARE(act.at(k).toInt(), -1);
+        QCOMPARE(act.at(7).toInt(), 1);
+        QCOMPARE(act.at(8).toInt(), 7);
+        QCOMPARE(act.at(10).toInt(), 3);
+        QCOMPARE(act.at(14).toDate(), QDate::currentDate());
+        QCOMPARE(adding.first().at(2).value<QStandardItemModel *>(), window.study_media());
+
+        // A failure report lets the doctor save again; success closes.
+        window.on_study_save_failed();
+        window.on_buttonAddAct_clicked();
+        QCOMPARE(adding.count(), 2);
+
+        // Without a signed-in user nothing is sent.
+        current_user.set(doctor_info::nobody());
+        add_act anonymous;
+        QSignalSpy anonymous_adding(&anonymous, &add_act::adding_act);
+        anonymous.prepare_add_form(patient(), 0);
+        child<QTextEdit>(anonymous, "editIncomingDiagnosis")->setPlainText(QStringLiteral("д"));
+        anonymous.on_buttonAddAct_clicked();
+        current_user.set(doctor());
+        QCOMPARE(anonymous_adding.count(), 0);
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Внимание"));
+        QVERIFY(presenter.messages.first().text.startsWith(QStringLiteral("Текущий пользователь не установлен. \n")));
+    }
+
+    void closing_asks_only_when_something_may_be_lost()
+    {
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::No;
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        window.show();
+        window.close();
+        QCOMPARE(presenter.messages.size(), 1); // a new study always asks
+        QVERIFY(window.isVisible());
+        presenter.answer = QMessageBox::Ok;
+        window.close();
+        QVERIFY(!window.isVisible());
+
+        // An opened study without changes closes at once; after one it asks.
+        presenter.messages.clear();
+        QSignalSpy asking(&window, &add_act::getting_doc);
+        window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0);
+        QCOMPARE(asking.count(), 1);
+        window.on_get_act_succeed({5, 1, QStringLiteral("д"), QString(), QString(), QString(), QString(), 1, 7, 1, 3, 1,
+                                   9, 1, QDate(2026, 1, 2)},
+                                  window.collect_specific_act_data());
+        QVERIFY(window.isVisible());
+        QVERIFY(!child<QDateEdit>(window, "editActDate")->isEnabled());
+        window.close();
+        QVERIFY(presenter.messages.isEmpty());
+        QVERIFY(!window.isVisible());
+
+        window.prepare_edit_form(patient(), act(5, 1, -1, -1, 9, 1), 0);
+        QCOMPARE(asking.count(), 1); // an unknown doctor is not asked for
+        window.on_get_act_succeed({5, 1, QStringLiteral("д"), QString(), QString(), QString(), QString(), 1, 7, 1, -1,
+                                   -1, 9, 1, QDate(2026, 1, 2)},
+                                  window.collect_specific_act_data());
+        QCOMPARE(child<QLabel>(window, "labelDoctorName")->text(), QStringLiteral("не установлено"));
+        child<QSpinBox>(window, "editNumBirths")->setValue(3);
+        presenter.answer = QMessageBox::No;
+        window.close();
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY(window.isVisible());
+        QCOMPARE(child<QSpinBox>(window, "editNumBirths")->value(), 3);
+        window.on_buttonAddAct_clicked(); // the doctor is unknown: the warning
+        QCOMPARE(presenter.messages.size(), 2);
+        presenter.answer = QMessageBox::Ok;
+        window.close();
+    }
+
+    // ---- pictures ----
+
+    void gallery_pictures_get_series_numbers_of_the_study()
+    {
+        QStandardItemModel gallery;
+        DataPreviewItem *first = serie(40, {1, 2, 3});
+        DataPreviewItem *second = serie(41, {4, 5});
+        DataPreviewItem *single = picture(6, -1, true);
+        gallery.appendRow(first);
+        gallery.appendRow(second);
+        gallery.appendRow(single);
+        first->setCheckState(Qt::Checked);
+        second->setCheckState(Qt::PartiallyChecked);
+        second->child(1)->setCheckState(Qt::Checked);
+        single->setCheckState(Qt::Checked);
+
+        add_act window;
+        window.set_recent_media_source(&gallery);
+        window.prepare_add_form(patient(), 20);
+        QStandardItemModel *media = window.study_media();
+        QCOMPARE(media->rowCount(), 3);
+        auto *root = dynamic_cast<DataPreviewItem *>(media->item(0));
+        QCOMPARE(root->serie_id, 20);
+        QCOMPARE(root->rowCount(), 3);
+        QCOMPARE(dynamic_cast<DataPreviewItem *>(root->child(2))->serie_id, 20);
+        QVERIFY(root->is_new && dynamic_cast<DataPreviewItem *>(root->child(0))->is_new);
+        auto *partial = dynamic_cast<DataPreviewItem *>(media->item(1));
+        QCOMPARE(partial->serie_id, 21);
+        QCOMPARE(partial->rowCount(), 1);
+        QCOMPARE(dynamic_cast<DataPreviewItem *>(partial->child(0))->id, 5);
+        QCOMPARE(dynamic_cast<DataPreviewItem *>(media->item(2))->serie_id, -1);
+
+        // The same series taken again keeps its number; taken from the
+        // list it holds its pictures in reverse order.
+        window.on_action_addImageFromGallery_triggered();
+        auto *tree = child<QTreeView>(window, "treeGalleryMedia");
+        tree->setCurrentIndex(tree->model()->index(0, 0));
+        window.on_action_addImageToAct_triggered();
+        QCOMPARE(media->rowCount(), 4);
+        auto *again = dynamic_cast<DataPreviewItem *>(media->item(3));
+        QCOMPARE(again->serie_id, 20);
+        QCOMPARE(dynamic_cast<DataPreviewItem *>(again->child(0))->id, 3);
+        QCOMPARE(gallery.rowCount(), 3); // the gallery is never changed
+        QCOMPARE(first->rowCount(), 3);
+    }
+
+    void series_check_states_follow_their_pictures()
+    {
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        QStandardItemModel *media = window.study_media();
+        DataPreviewItem *root = serie(3, {1, 2, 3});
+        DataPreviewItem *single = picture(9, -1, false);
+        media->appendRow(root);
+        media->appendRow(single);
+        root->setCheckState(Qt::Checked);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(root->child(k)->checkState(), Qt::Checked);
+        root->child(1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(root->checkState(), Qt::PartiallyChecked);
+        root->child(1)->setCheckState(Qt::Checked);
+        QCOMPARE(root->checkState(), Qt::Checked);
+        for (int k = 0; k < 3; ++k)
+            root->child(k)->setCheckState(Qt::Unchecked);
+        QCOMPARE(root->checkState(), Qt::Unchecked);
+        single->setCheckState(Qt::Checked);
+        QCOMPARE(root->checkState(), Qt::Unchecked);
+    }
+
+    void deleting_drops_new_pictures_and_hides_stored_ones()
+    {
+        QTemporaryDir dir;
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString file = dir.filePath(QStringLiteral("a.png"));
+        QVERIFY(image.save(file));
+
+        QStandardItemModel gallery;
+        DataPreviewItem *gallery_serie = serie(40, {1, 2});
+        gallery.appendRow(gallery_serie);
+        gallery_serie->setCheckState(Qt::Checked);
+
+        add_act window;
+        window.set_recent_media_source(&gallery);
+        window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0);
+        window.add_image_files({file, dir.filePath(QStringLiteral("missing.png"))});
+        QStandardItemModel *media = window.study_media();
+        // A stored series of the study itself.
+        DataPreviewItem *own = serie(8, {11, 12});
+        for (int k = 0; k < own->rowCount(); ++k)
+            dynamic_cast<DataPreviewItem *>(own->child(k))->is_new = false;
+        own->is_new = false;
+        media->appendRow(own);
+        window.add_checked_gallery_images(); // the copy of the gallery series
+        QCOMPARE(media->rowCount(), 4);
+        QCOMPARE(media->item(0)->text(), QStringLiteral("Loaded from file"));
+        QVERIFY(!media->item(1)->icon().isNull()); // unreadable: the no-image icon
+
+        window.on_buttonDeleteCheckedActImages_clicked(); // nothing checked
+        QCOMPARE(media->rowCount(), 4);
+
+        media->item(0)->setCheckState(Qt::Checked);
+        own->child(0)->setCheckState(Qt::Checked);
+        auto *copy = dynamic_cast<DataPreviewItem *>(media->item(3));
+        QVERIFY(copy->is_new && copy->stored_in_db);
+        copy->child(1)->setCheckState(Qt::Checked);
+        window.on_buttonDeleteCheckedActImages_clicked();
+
+        QCOMPARE(media->rowCount(), 3); // the file picture is gone
+        QVERIFY(dynamic_cast<DataPreviewItem *>(own->child(0))->is_removed);
+        QVERIFY(!own->is_removed);
+        // The copied series' picture is dropped, not marked: marking would
+        // delete the gallery's own stored picture on saving.
+        QCOMPARE(copy->rowCount(), 1);
+        QVERIFY(!dynamic_cast<DataPreviewItem *>(copy->child(0))->is_removed);
+        QCOMPARE(gallery_serie->rowCount(), 2);
+
+        own->child(1)->setCheckState(Qt::Checked);
+        window.on_buttonDeleteCheckedActImages_clicked();
+        QVERIFY(own->is_removed); // every picture gone: the series goes too
+    }
+
+    // ---- the report ----
+
+    void collage_sizes_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1") << 1 << QSize(640, 480);
+        QTest::newRow("2") << 2 << QSize(1330, 480);
+        QTest::newRow("3") << 3 << QSize(2020, 480);
+        QTest::newRow("4") << 4 << QSize(1330, 1010);
+        QTest::newRow("6 keeps four") << 6 << QSize(1330, 1010);
+    }
+
+    void collage_sizes()
+    {
+        QFETCH(int, count);
+        QFETCH(QSize, size);
+        QImage red(640, 480, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QImage collage = report_collage(QVector<QImage>(count, red));
+        QCOMPARE(collage.size(), size);
+        QCOMPARE(collage.format(), QImage::Format_ARGB32);
+        QCOMPARE(collage.pixelColor(0, 0), QColor(Qt::red));
+        if (count >= 2)
+            QCOMPARE(collage.pixelColor(660, 10), QColor(Qt::white)); // the 50 pixel gap
+    }
+
+    void collage_keeps_short_pictures_at_the_top()
+    {
+        QImage tall(100, 200, QImage::Format_RGB32);
+        tall.fill(Qt::blue);
+        QImage flat(100, 50, QImage::Format_RGB32);
+        flat.fill(Qt::green);
+        const QImage collage = report_collage({tall, flat});
+        QCOMPARE(collage.size(), QSize(250, 200));
+        QCOMPARE(collage.pixelColor(160, 10), QColor(Qt::green));
+        QCOMPARE(collage.pixelColor(160, 100), QColor(Qt::white));
+    }
+
+    void report_variables_of_a_study()
+    {
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        fill_everything(window);
+        child<QDateEdit>(window, "editActDate")->setDate(QDate(2026, 12, 14));
+        window.on_action_generateReport_triggered();
+        ReportEngine *report = window.last_report();
+        QVERIFY(report);
+        const QStringList names = report->variable_names();
+        QCOMPARE(names.size(), 35); // no pictures chosen, no emblem
+        const QList<QPair<QString, QString>> expected{
+            {"patient_info", "Петрова Мария Ивановна"},
+            {"birthday", "1990-04-05"},
+            {"address", "г. Томск, ул. Ленина, 1"},
+            {"num_of_birth", "2"},
+            {"num_of_abortions", "100"},
+            {"menstruation_date", "2026-11-30"},
+            {"complaints", "боли, бесплодие, зуд: вечером"},
+            {"bad_habits", "курение"},
+            {"drugs", "аллергия"},
+            {"STI", "ВПЧ, гонорея"},
+            {"pathologies", "эрозия"},
+            {"surveys", "цитология, биопсия"},
+            {"contraception", "нет"},
+            {"treatment", "лазер"},
+            {"cervix", "конич., не гипертрофир."},
+            {"colposcopy", "удовл., стык виден"},
+            {"transformation_zone", "есть, большая"},
+            {"open_glands", "нет"},
+            {"vessels", "есть, типичные"},
+            {"keratosis", "нет"},
+            {"boundaries", "есть, нечёткие"},
+            {"endometriosis", "есть"},
+            {"incoming_diagnosis", "N87.1 <b>дисплазия</b>"},
+            {"outgoing_diagnosis", "-"},
+            {"conclusion", "Заключение врача"},
+            {"notes", "-"},
+            {"doctor_info", "Сидорова А. В."},
+            {"date", "14.12.2026"},
+        };
+        for (const auto &pair : expected)
+            QCOMPARE(report->variable(pair.first).toString(), pair.second);
+        QCOMPARE(names.first(), QStringLiteral("patient_info"));
+        QCOMPARE(names.last(), QStringLiteral("date"));
+        QVERIFY(!report->has_variable(QStringLiteral("image")));
+        QVERIFY(report->preview_window() && report->preview_window()->isVisible());
+        QVERIFY(!report->uses_plain_layout());
+    }
+
+    void report_takes_checked_pictures_and_the_emblem()
+    {
+        QTemporaryDir dir;
+        QImage big(1000, 1000, QImage::Format_RGB32);
+        big.fill(Qt::yellow);
+        QVERIFY(big.save(dir.filePath(QStringLiteral("logo.png"))));
+        add_act window;
+        QVERIFY(window.set_emblem_from_file(dir.filePath(QStringLiteral("logo.png"))));
+        QCOMPARE(QImage(data_folder_path + QStringLiteral("/emblem.png")).size(), QSize(210, 210));
+        QVERIFY(!window.set_emblem_from_file(dir.filePath(QStringLiteral("none.png"))));
+
+        window.prepare_add_form(patient(), 0);
+        QStandardItemModel *media = window.study_media();
+        DataPreviewItem *root = serie(3, {1, 2, 3});
+        media->appendRow(root);
+        media->appendRow(picture(9, -1, false));
+        root->child(0)->setCheckState(Qt::Checked);
+        root->child(2)->setCheckState(Qt::Checked);
+        media->item(1)->setCheckState(Qt::Checked);
+        QVector<DataPreviewItem *> chosen;
+        QVERIFY(connect(&window, &add_act::getting_report_imgs, this,
+                        [&chosen](QVector<DataPreviewItem *> *items) { chosen = *items; }));
+        window.on_action_generateReport_triggered();
+        QCOMPARE(chosen.size(), 3);
+        QCOMPARE(chosen.at(0)->id, 1);
+        QCOMPARE(chosen.at(1)->id, 3);
+        QCOMPARE(chosen.at(2)->id, 9);
+        QImage shot(640, 480, QImage::Format_RGB32);
+        shot.fill(Qt::gray);
+        window.build_report_file(new QVector<QImage>(3, shot));
+        QCOMPARE(window.last_report()->variable(QStringLiteral("image")).value<QImage>().size(), QSize(2020, 480));
+        QCOMPARE(window.last_report()->variable(QStringLiteral("emblem")).value<QImage>().size(), QSize(210, 210));
+        QVERIFY(!QFile::exists(data_folder_path + QStringLiteral("/_tempsnap.bmp")));
+        QFile::remove(data_folder_path + QStringLiteral("/emblem.png"));
+    }
+
+    void report_pdf_reads_back()
+    {
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        fill_everything(window);
+        child<QDateEdit>(window, "editActDate")->setDate(QDate(2026, 12, 14));
+        window.on_action_generateReport_triggered();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(window.last_report()->exportToPdf(pdf));
+        const QString text = pdf_text(pdf);
+        QVERIFY2(text.contains(QStringLiteral("N87.1 <b>дисплазия</b>")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Контрацепция:")) && text.contains(QStringLiteral("нет")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("14.12.2026")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Петрова Мария Ивановна")), qPrintable(text));
+        QVERIFY(!window.last_report()->exportToPdf(dir.filePath(QStringLiteral("no/such/folder/report.pdf"))));
+    }
+
+    void missing_or_broken_template_gives_the_plain_layout_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("broken") << QByteArray("<report><text>unclosed</report>");
+        QTest::newRow("not a report") << QByteArray("<html/>");
+    }
+
+    void missing_or_broken_template_gives_the_plain_layout()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir other_program_dir;
+        if (!content.isEmpty()) {
+            QFile file(other_program_dir.filePath(QStringLiteral("report.lrxml")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        qputenv("ORVANTA_PROGRAM_DIR", other_program_dir.path().toUtf8());
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("Диагноз без шаблона"));
+        window.on_action_generateReport_triggered();
+        qputenv("ORVANTA_PROGRAM_DIR", program_dir.path().toUtf8());
+        ReportEngine *report = window.last_report();
+        QVERIFY(report->uses_plain_layout());
+        QVERIFY(report->preview_window()->isVisible());
+        QVERIFY(report->preview_window()->page_count() >= 1);
+        const QString pdf = other_program_dir.filePath(QStringLiteral("plain.pdf"));
+        QVERIFY(report->exportToPdf(pdf));
+        const QString text = pdf_text(pdf);
+        QVERIFY2(text.contains(QStringLiteral("incoming_diagnosis")) && text.contains(QStringLiteral("Диагноз без шаблона")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("iodine_negative_zone")));
+    }
+
+    void report_key_and_button_open_the_preview()
+    {
+        add_act window;
+        key_combination_table table = default_key_combination_table();
+        window.check_act_hotkeys(table.data());
+        window.prepare_add_form(patient(), 0);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_R);
+        QVERIFY(window.last_report());
+        QVERIFY(window.last_report()->preview_window()->isVisible());
+        QPointer<ReportEngine> first = window.last_report();
+
+        child<QPushButton>(window, "reportButton")->click();
+        QVERIFY(first.isNull()); // one report at a time
+        QVERIFY(window.last_report()->preview_window()->isVisible());
+        QCOMPARE(child<QPushButton>(window, "reportButton")->text(), QStringLiteral("Отчет"));
+
+        // Re-keyed from the shortcut settings.
+        for (key_combinations &row : table) {
+            if (row.ini_key == QLatin1String("report_kc"))
+                row.sequence = QStringLiteral("Ctrl+P");
+        }
+        window.check_act_hotkeys(table.data());
+        first = window.last_report();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(first.isNull());
+        window.hide();
+    }
+
+    // Pictures of the window for a person to look at, under Xvfb:
+    // ORVANTA_SCREENSHOT_DIR=… names the folder.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("no ORVANTA_SCREENSHOT_DIR");
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        fill_everything(window);
+        child<QTextEdit>(window, "editOutgoingDiagnosis")->setPlainText(QStringLiteral("CIN I"));
+        child<QTextEdit>(window, "editRecommendations")->setPlainText(QStringLiteral("Контроль через 6 месяцев"));
+        QTemporaryDir dir;
+        QImage shot(640, 480, QImage::Format_RGB32);
+        shot.fill(QColor(200, 120, 120));
+        QVERIFY(shot.save(dir.filePath(QStringLiteral("snap.png"))));
+        window.add_image_files({dir.filePath(QStringLiteral("snap.png")), dir.filePath(QStringLiteral("snap.png"))});
+        window.show();
+        auto *tabs = window.findChild<QTabBar *>();
+        QVERIFY(tabs);
+        for (int page = 0; page < 3; ++page) {
+            tabs->setCurrentIndex(page);
+            QTest::qWait(300);
+            QVERIFY(window.grab().save(folder + QStringLiteral("/study_page%1.png").arg(page)));
+        }
+        window.study_media()->item(0)->setCheckState(Qt::Checked);
+        window.on_action_generateReport_triggered();
+        QTest::qWait(300);
+        window.build_report_file(new QVector<QImage>(1, shot));
+        ReportPreview *preview = window.last_report()->preview_window();
+        preview->resize(900, 1000);
+        QTest::qWait(500);
+        QVERIFY(preview->grab().save(folder + QStringLiteral("/report_preview.png")));
+        window.hide();
+    }
+};
+
+QTEST_MAIN(TestStudyWindow)
+#include "test_study_window.moc"
