@@ -31,20 +31,41 @@ QSqlRecord MainWindow::table_row_record(const QAbstractItemModel *model, int row
 
 void MainWindow::open_patient_form(const QSqlRecord *patient)
 {
-    Q_UNUSED(patient)
+    if (patient)
+        patient_dialog->prepare_edit_form(*patient);
+    else
+        patient_dialog->prepare_add_form();
     patient_dialog->exec();
 }
 
 void MainWindow::open_act_form(const QSqlRecord &patient, const QSqlRecord *study)
 {
-    Q_UNUSED(patient)
-    Q_UNUSED(study)
+    if (study) {
+        // The study window shows itself once the study has been read.
+        act_dialog->prepare_edit_form(patient, *study, current_serie);
+        return;
+    }
+    act_dialog->prepare_add_form(patient, current_serie);
+    act_dialog->exec();
 }
 
 void MainWindow::open_atlas_form(const QSqlRecord *entry, bool study_chosen)
 {
-    Q_UNUSED(entry)
-    Q_UNUSED(study_chosen)
+    // A study current on the patients page offers its pictures to the entry.
+    if (study_chosen) {
+        const QAbstractItemModel *studies = ui->tableActs->model();
+        const int row = ui->tableActs->currentIndex().row();
+        if (studies)
+            atlas_dialog->set_act_id_media_filter(studies->index(row, 0).data().toInt(),
+                                                  studies->index(row, 1).data().toInt());
+    }
+    if (entry) {
+        // The editor reads the entry and shows itself with the answer.
+        atlas_dialog->prepare_edit_form(*entry, study_chosen);
+        return;
+    }
+    atlas_dialog->prepare_add_form(study_chosen);
+    atlas_dialog->exec();
 }
 
 void MainWindow::save_strip_picture(DataPreviewItem *item)
@@ -54,5 +75,6 @@ void MainWindow::save_strip_picture(DataPreviewItem *item)
 
 void MainWindow::open_unknown_diagnosis_form(const QString &diagnosis)
 {
-    Q_UNUSED(diagnosis)
+    atlas_dialog->set_diagnosis_name(diagnosis, false);
+    atlas_dialog->exec();
 }
