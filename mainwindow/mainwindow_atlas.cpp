@@ -11,6 +11,7 @@
 #include "atlas_sort_filter_proxy_model.h"
 #include "atlas_table_model.h"
 #include "compare_images.h"
+#include "connection_check.h"
 #include "elided_label.h"
 #include "globals.h"
 #include "image_viewer_pane.h"
@@ -93,16 +94,19 @@ void MainWindow::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
     table->setSortingEnabled(true);
     table->sortByColumn(0, Qt::AscendingOrder);
     table->horizontalHeader()->setStretchLastSection(true);
-    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { choose_atlas_record(current); });
+    check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                            [this](const QModelIndex &current) { choose_atlas_record(current); }),
+                    Q_FUNC_INFO);
 
     const int shown = atlas_filter_model->rowCount();
     if (shown > 0)
         table->setCurrentIndex(atlas_filter_model->index(shown > 2 ? 1 : shown - 1, 0));
     table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     if (!atlas_header_menu_connected) {
-        atlas_header_menu_connected = bool(connect(table->horizontalHeader(), &QWidget::customContextMenuRequested,
-                                                   this, &MainWindow::customMenuRequested));
+        atlas_header_menu_connected =
+            check_connected(connect(table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+                                    &MainWindow::customMenuRequested),
+                            Q_FUNC_INFO);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "connection_check.h"
 #include "data_preview_item.h"
 #include "elided_label.h"
 #include "hierarchical_list_item_delegate.h"
@@ -21,11 +22,24 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <functional>
 
 namespace {
 
 const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const QString date_prefix = QStringLiteral("Дата создания снимка: ");
+
+// Makes a row of a comparison list current and shows its picture. The
+// gallery's refills keep the lists' current rows, so the row may be current
+// already while the pane was emptied: then its picture is fetched all the same.
+void select_row(QAbstractItemView *list, const QModelIndex &wanted,
+                const std::function<void(const QModelIndex &)> &fetch)
+{
+    if (list->currentIndex() == wanted)
+        fetch(wanted);
+    else
+        list->setCurrentIndex(wanted);
+}
 
 } // namespace
 
@@ -61,10 +75,11 @@ HierarchicalListSortFilterProxyModel *MainWindow::make_cmp_list(QListView *list,
     proxy->setSourceModel(recent_media_flat_model);
     proxy->sort(0, Qt::AscendingOrder);
     list->setModel(proxy);
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); });
-    connect(list, &QAbstractItemView::doubleClicked, this,
-            [this, kind](const QModelIndex &index) { cmp_double_clicked(kind, index); });
+    bool ok = bool(connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                           [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); }));
+    ok &= bool(connect(list, &QAbstractItemView::doubleClicked, this,
+                       [this, kind](const QModelIndex &index) { cmp_double_clicked(kind, index); }));
+    check_connected(ok, Q_FUNC_INFO);
     list->setItemDelegate(strip_item_delegate);
     return proxy;
 }
@@ -76,7 +91,9 @@ void MainWindow::customize_pageAtlas()
     recent_media_flat_model->setSourceModel(recent_media_model);
     atlasCmp_list_proxy = make_cmp_list(ui->listAtlasCmpImages, cmp_list_kind::atlas);
     ui->tableAtlas->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->tableAtlas, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_tableAtlas);
+    check_connected(
+        connect(ui->tableAtlas, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_tableAtlas),
+        Q_FUNC_INFO);
     ui->labelAtlasCmpImageMessage->hide();
 }
 
@@ -112,9 +129,8 @@ void MainWindow::load_gallery_to(cmp_list_kind kind)
     const int rows = list.proxy->rowCount();
     if (rows > 0) {
         cmp_show_list(list, true);
-        const QModelIndex last = list.proxy->index(rows - 1, 0);
-        if (list.list->currentIndex() != last)
-            list.list->setCurrentIndex(last);
+        select_row(list.list, list.proxy->index(rows - 1, 0),
+                   [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); });
         return;
     }
     list.name->setText(QString());
@@ -155,7 +171,8 @@ void MainWindow::load_patient_to(cmp_list_kind kind)
         return;
     }
     cmp_show_list(list, true);
-    list.list->setCurrentIndex(list.proxy->index(rows - 1, 0));
+    select_row(list.list, list.proxy->index(rows - 1, 0),
+                   [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); });
 }
 
 void MainWindow::cmp_gallery_button(cmp_list_kind kind)
@@ -250,7 +267,8 @@ void MainWindow::show_patient_pictures_in_lists(bool any, const QString &message
             cmp_show_list(list, true);
             const int rows = list.proxy->rowCount();
             if (rows > 0)
-                list.list->setCurrentIndex(list.proxy->index(rows - 1, 0));
+                select_row(list.list, list.proxy->index(rows - 1, 0),
+                   [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); });
         } else {
             list.message->setText(message);
             cmp_show_list(list, false);

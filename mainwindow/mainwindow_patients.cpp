@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "connection_check.h"
 #include "data_preview_item.h"
 #include "globals.h"
 #include "hierarchical_list_item_delegate.h"
@@ -102,7 +103,7 @@ void MainWindow::customize_pagePatients()
     ok &= bool(connect(act_list, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_listActImages));
     ok &= bool(connect(act_list, &QAbstractItemView::doubleClicked, this,
                        &MainWindow::on_listWidgetActImages_doubleClicked));
-    Q_ASSERT(ok);
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 // ---- patients -----------------------------------------------------------------
@@ -144,8 +145,9 @@ void MainWindow::on_tablePatients_fill(bool result, PatientsTableModel *table_mo
     table->verticalHeader()->hide();
     on_tablePatients_resize();
     table->horizontalHeader()->setStretchLastSection(true);
-    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &MainWindow::on_tablePatients_currentRowChanged);
+    check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                            &MainWindow::on_tablePatients_currentRowChanged),
+                    Q_FUNC_INFO);
     on_buttonMenuSearchPatient_filterChanged(ui->buttonMenuSearchPatient->currentFilter());
     patients_filter_model->setFilterText(ui->editSearchPatient->text());
     on_tablePatients_currentRowChanged(table->currentIndex(), table->currentIndex());
@@ -364,8 +366,9 @@ void MainWindow::on_tableActs_fill(bool result, StudiesTableModel *new_model)
     for (int column : {2, 3})
         table->setColumnWidth(column, int(0.32 * width));
     table->horizontalHeader()->setStretchLastSection(true);
-    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &MainWindow::on_tableActs_currentRowChanged);
+    check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                            &MainWindow::on_tableActs_currentRowChanged),
+                    Q_FUNC_INFO);
     on_tableActs_currentRowChanged(table->currentIndex(), table->currentIndex());
 }
 
@@ -454,7 +457,9 @@ void MainWindow::popup_menu(QAbstractItemView *view, const QPoint &position,
     menu->setStyleSheet(menu_style_sheet);
     for (const auto &entry : entries) {
         const auto handler = entry.second;
-        connect(menu->addAction(entry.first), &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        check_connected(
+            connect(menu->addAction(entry.first), &QAction::triggered, this, [this, handler] { (this->*handler)(); }),
+            Q_FUNC_INFO);
     }
     menu->popup(view->viewport()->mapToGlobal(position));
 }

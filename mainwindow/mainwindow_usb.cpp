@@ -9,6 +9,7 @@
 #include "add_description.h"
 #include "clicked_graphics_scene.h"
 #include "common_helpers.h"
+#include "connection_check.h"
 #include "contrast_enhancement.h"
 #include "data_preview_item.h"
 #include "globals.h"
@@ -74,7 +75,7 @@ void MainWindow::customize_pageUsb()
     ui->usbImageTree->setContextMenuPolicy(Qt::CustomContextMenu);
     ok &= bool(connect(ui->usbImageTree, &QWidget::customContextMenuRequested, this, &MainWindow::usb_context_menu));
     ok &= bool(connect(&drive_watcher, &QFileSystemWatcher::directoryChanged, this, &MainWindow::dirChanged));
-    Q_ASSERT(ok);
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::updateUsbDrives()
@@ -143,8 +144,9 @@ void MainWindow::showUsbImages(const QString &path)
     usb_images_model = model;
     usb_images_filter = filter;
     usb_current_item = nullptr;
-    connect(ui->usbImageTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &MainWindow::treeindexChanged);
+    check_connected(connect(ui->usbImageTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                            &MainWindow::treeindexChanged),
+                    Q_FUNC_INFO);
 }
 
 void MainWindow::show_usb_picture(QImage *picture)
@@ -265,11 +267,13 @@ void MainWindow::usb_context_menu(const QPoint &position)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menu_style_sheet);
     // The entries act on the file clicked, while its listing still holds it.
-    connect(menu->addAction(tr("Добавить описание")), &QAction::triggered, this, &MainWindow::addDescrUsbImg);
-    connect(menu->addAction(tr("Сохранить в БД")), &QAction::triggered, this,
-            [this, index] { save_usb_file_to_db(index); });
-    connect(menu->addAction(tr("Удалить файл")), &QAction::triggered, this,
-            [this, index] { delete_usb_file(index); });
+    bool ok = bool(
+        connect(menu->addAction(tr("Добавить описание")), &QAction::triggered, this, &MainWindow::addDescrUsbImg));
+    ok &= bool(connect(menu->addAction(tr("Сохранить в БД")), &QAction::triggered, this,
+                       [this, index] { save_usb_file_to_db(index); }));
+    ok &= bool(connect(menu->addAction(tr("Удалить файл")), &QAction::triggered, this,
+                       [this, index] { delete_usb_file(index); }));
+    check_connected(ok, Q_FUNC_INFO);
     menu->popup(ui->usbImageTree->viewport()->mapToGlobal(position));
 }
 

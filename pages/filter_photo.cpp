@@ -2,6 +2,7 @@
 #include "ui_filter_photo.h"
 
 #include "common_helpers.h"
+#include "connection_check.h"
 #include "contrast_enhancement.h"
 #include "data_preview_item.h"
 #include "frameless_window_manager.h"
@@ -58,10 +59,10 @@ filter_photo::filter_photo(QWidget *parent)
     ui->graphicsView->setScene(scene);
 
     preview = new Preview;
-    connect(this, &filter_photo::show_preview, preview, &Preview::show_Image);
+    check_connected(connect(this, &filter_photo::show_preview, preview, &Preview::show_Image), Q_FUNC_INFO);
 
     measure_timer.setInterval(measure_interval_ms);
-    connect(&measure_timer, &QTimer::timeout, this, &filter_photo::measure_tick);
+    check_connected(connect(&measure_timer, &QTimer::timeout, this, &filter_photo::measure_tick), Q_FUNC_INFO);
     measure_timer.start();
 }
 

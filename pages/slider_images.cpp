@@ -1,6 +1,7 @@
 #include "slider_images.h"
 #include "ui_slider_images.h"
 
+#include "connection_check.h"
 #include "sliding_button.h"
 #include "up_sliding_button.h"
 
@@ -21,8 +22,9 @@ slider_images::slider_images(QWidget *parent) : QWidget(parent), ui(new Ui::slid
     layout->addWidget(sliding_button);
     layout->addWidget(ui->panel);
     setLayout(layout);
-    connect(sliding_button, &SlidingButton::released, this, &slider_images::on_upSlidingButton_release);
-    connect(sliding_button, &SlidingButton::moved, this, &slider_images::on_upSlidingButton_move);
+    bool ok = bool(connect(sliding_button, &SlidingButton::released, this, &slider_images::on_upSlidingButton_release));
+    ok &= bool(connect(sliding_button, &SlidingButton::moved, this, &slider_images::on_upSlidingButton_move));
+    check_connected(ok, Q_FUNC_INFO);
 
     // The handle's height comes from its style sheet: settle it before it is
     // taken, so the closed panel shows exactly the handle.

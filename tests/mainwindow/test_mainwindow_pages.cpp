@@ -1,8 +1,11 @@
 // The patients, atlas, comparison and removable-drive pages of the signed-in
 // main window on the suite's cluster: what the user sees and what reaches
-// the worker, the mail to a patient through a fake relay on loopback, and
-// removable volumes injected as temporary folders.
+// the worker, the mail to a patient through the real relay to an SMTP server
+// on loopback, and removable volumes injected as temporary folders.
 
+#include "add_act.h"
+#include "add_atlas_record.h"
+#include "add_patient.h"
 #include "admin_window_fixture.h"
 #include "pg_window_setup.h"
 
@@ -11,13 +14,16 @@
 #include "data_folder.h"
 #include "data_preview_item.h"
 #include "elided_label.h"
+#include "fake_smtp_server.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "mail_settings.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "page_manager.h"
 #include "patients_table_model.h"
 #include "pop_up_widget.h"
 #include "post_client.h"
+#include "relay_launchers.h"
 #include "search_filter_button.h"
 #include "slider_images.h"
 #include "studies_table_model.h"
@@ -25,11 +31,12 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -37,6 +44,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,32 +58,55 @@ void close_next_modal()
     });
 }
 
-// A relay on loopback that keeps every order it is handed.
-class FakeRelay : public QObject
+quint16 free_loopback_port()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Closes a dialog once it shows, whether the call runs it at once or an
+// answer of the worker opens it later; what the dialog showed is read by
+// the inspector before it closes.
+class DialogCloser : public QObject
 {
 public:
-    FakeRelay()
+    DialogCloser(QDialog *watched, std::function<void(QDialog *)> inspector = {})
+        : dialog(watched), inspect(std::move(inspector))
     {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *link = server.nextPendingConnection()) {
-                auto *buffer = new QByteArray;
-                connect(link, &QTcpSocket::readyRead, link, [link, buffer] { *buffer += link->readAll(); });
-                connect(link, &QTcpSocket::disconnected, this, [this, link, buffer] {
-                    *buffer += link->readAll();
-                    orders << QJsonDocument::fromJson(*buffer).object();
-                    delete buffer;
-                    link->deleteLater();
-                });
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (!shown) {
+                shown = true;
+                if (inspect)
+                    inspect(dialog);
             }
+            dialog->reject();
         });
+        timer.start();
     }
-    quint16 port() const { return server.serverPort(); }
-    void stop() { server.close(); }
 
-    QTcpServer server;
-    QList<QJsonObject> orders;
+    bool shown = false;
+
+private:
+    QPointer<QDialog> dialog;
+    QTimer timer;
+    std::function<void(QDialog *)> inspect;
 };
+
+QString line_text(QDialog *dialog, const char *name)
+{
+    auto *line = dialog->findChild<QLineEdit *>(QLatin1String(name));
+    return line ? line->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+QString button_text(QDialog *dialog, const char *name)
+{
+    auto *button = dialog->findChild<QPushButton *>(QLatin1String(name));
+    return button ? button->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
 
 // Opens a view's context menu over a row, as a right click does, and
 // triggers its entry of the given text; false when no such entry shows.
@@ -155,6 +186,14 @@ private:
     QTemporaryDir volume_a;
     QTemporaryDir volume_b;
 
+    // The window as the user sees it, saved when ORVANTA_SCREENSHOT_DIR names a folder.
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(w->grab().save(QDir(folder).filePath(name)));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -208,6 +247,9 @@ private slots:
         ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
         QCOMPARE(act_list->model()->rowCount(), 7);
         QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: тестовый тестовый тестовый"));
+        w->page_manager()->setCurrentPage(1);
+        QTest::qWait(300);
+        screenshot(QStringLiteral("patients.png"));
     }
 
     void strip_series_double_click_previews_its_first_picture()
@@ -275,41 +317,214 @@ private slots:
         QVERIFY(patients->replace_row(0, 0, record));
         ui()->tablePatients->setCurrentIndex(w->patients_filter()->index(test_patient_row(), 0));
 
-        FakeRelay relay;
-        QVERIFY(relay.port() != 0);
-        w->replace_mail_client(new post_client(nullptr, relay.port()));
+        // The real relay, started the way the workstation starts it, mails
+        // to an SMTP server on loopback.
+        FakeSmtpServer::Options options;
+        options.mechanisms = QStringList{QStringLiteral("PLAIN")};
+        FakeSmtpServer smtp(options, QSslCertificate(), QSslKey());
+        QVERIFY(smtp.start());
+        QVERIFY(mailSettings::store(options.user, options.password, QStringLiteral("127.0.0.1"),
+                                    QString::number(smtp.serverPort())));
+        QTemporaryDir files;
+        QVERIFY(files.isValid());
+        const QStringList attachments = {files.filePath(QStringLiteral("снимок.jpg")),
+                                         files.filePath(QStringLiteral("протокол.pdf"))};
+        for (const QString &path : attachments) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bytes of " + QFileInfo(path).fileName().toUtf8());
+        }
+
+        WatchingLauncher launcher;
+        const QByteArray program_dir = qgetenv("ORVANTA_PROGRAM_DIR");
+        qputenv("ORVANTA_PROGRAM_DIR", qgetenv("ORVANTA_BIN_DIR"));
+        w->replace_mail_client(new post_client(nullptr, free_loopback_port()));
+        if (program_dir.isNull())
+            qunsetenv("ORVANTA_PROGRAM_DIR");
+        else
+            qputenv("ORVANTA_PROGRAM_DIR", program_dir);
+        QCOMPARE(launcher.children.size(), size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.console(0).contains(QStringLiteral("приём заказов")), 20000);
+
         QString asked_folder;
-        QStringList chosen = {QStringLiteral("/tmp/a.jpg"), QStringLiteral("/tmp/b.pdf")};
+        QStringList chosen = attachments;
         w->set_file_chooser([&](QWidget *, const QString &, const QString &folder, const QString &) {
             asked_folder = folder;
             return chosen;
         });
-        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(), QStringLiteral("Отправить данные по email")));
+        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
+                                   QStringLiteral("Отправить данные по email")));
         QCOMPARE(asked_folder, images_path);
-        QTRY_COMPARE_WITH_TIMEOUT(relay.orders.size(), 1, 5000);
-        const QJsonObject order = relay.orders.first();
-        QCOMPARE(order.value(QStringLiteral("to")).toString(), QStringLiteral("patient@example.org"));
-        QCOMPARE(order.value(QStringLiteral("files")).toArray().toVariantList(),
-                 (QVariantList{QStringLiteral("/tmp/a.jpg"), QStringLiteral("/tmp/b.pdf")}));
+        QTRY_COMPARE_WITH_TIMEOUT(smtp.completed_messages(), 1, 20000);
+        {
+            const FakeSmtpServer::Session &session = smtp.smtp_client_session();
+            QVERIFY(session.auth_ok);
+            QVERIFY(session.mail_from.contains(options.user.toUtf8()));
+            QCOMPARE(session.recipients.size(), 1);
+            QVERIFY(session.recipients.at(0).contains("patient@example.org"));
+            QVERIFY(session.message.contains(QByteArray("bytes of снимок.jpg").toBase64()));
+            QVERIFY(session.message.contains(QByteArray("bytes of протокол.pdf").toBase64()));
+        }
 
         // A cancelled file dialog sends nothing.
         chosen.clear();
-        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(), QStringLiteral("Отправить данные по email")));
-        QTest::qWait(100);
-        QCOMPARE(relay.orders.size(), 1);
-
-        // No relay: the user is told.
-        chosen = QStringList{QStringLiteral("/tmp/a.jpg")};
-        relay.stop();
         presenter->messages.clear();
-        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(), QStringLiteral("Отправить данные по email")));
+        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
+                                   QStringLiteral("Отправить данные по email")));
+        QTest::qWait(300);
+        QCOMPARE(smtp.completed_messages(), 1);
+        QVERIFY(presenter->messages.isEmpty());
+
+        // The relay gone: the user is told.
+        chosen = QStringList{attachments.first()};
+        QVERIFY(launcher.end(w->mail_client()->relay_pid(), 0));
+        presenter->messages.clear();
+        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
+                                   QStringLiteral("Отправить данные по email")));
         QCOMPARE(presenter->messages.size(), 1);
         QCOMPARE(presenter->messages.first().title, QStringLiteral("Ошибка сервиса отправки почты"));
         // The next try finds the client gone and says so in the toast.
-        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(), QStringLiteral("Отправить данные по email")));
+        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
+                                   QStringLiteral("Отправить данные по email")));
         QCOMPARE(popup_widget->popupText(), QStringLiteral("Ошибка сервиса отправки почты"));
         QCOMPARE(w->mail_client(), nullptr);
+        QCOMPARE(smtp.completed_messages(), 1);
         w->set_file_chooser({});
+    }
+
+    // ---- the record editors the pages open ---------------------------------------------
+
+    void patients_page_opens_the_patient_editor()
+    {
+        choose_test_patient();
+        QString surname;
+        QString button;
+        {
+            DialogCloser closer(w->patient_editor(), [&](QDialog *dialog) {
+                surname = line_text(dialog, "editSurname");
+                button = button_text(dialog, "buttonAddPatient");
+            });
+            QTest::mouseClick(ui()->buttonAddPatient, Qt::LeftButton);
+            QVERIFY(closer.shown);
+        }
+        QCOMPARE(surname, QString());
+        QCOMPARE(button, QStringLiteral("Добавить"));
+
+        // The card of the chosen patient, also through the table's menu.
+        for (const bool by_menu : {false, true}) {
+            DialogCloser closer(w->patient_editor(), [&](QDialog *dialog) {
+                surname = line_text(dialog, "editSurname");
+                button = button_text(dialog, "buttonAddPatient");
+            });
+            if (by_menu)
+                QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
+                                           QStringLiteral("Открыть карту пациента")));
+            else
+                emit ui()->tablePatients->doubleClicked(ui()->tablePatients->currentIndex());
+            QVERIFY(closer.shown);
+            QCOMPARE(surname, QStringLiteral("тестовый"));
+            QCOMPARE(button, QStringLiteral("Сохранить"));
+        }
+    }
+
+    void patients_page_opens_the_study_window()
+    {
+        choose_test_patient();
+        add_act *study = w->study_window();
+        QString button;
+        {
+            DialogCloser closer(study, [&](QDialog *dialog) { button = button_text(dialog, "buttonAddAct"); });
+            QTest::mouseClick(ui()->buttonAddAct, Qt::LeftButton);
+            QVERIFY(closer.shown);
+        }
+        QCOMPARE(button, QStringLiteral("Добавить"));
+
+        // A stored study: the window shows itself with the study's pictures
+        // once the worker has read it.
+        ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
+        emit ui()->tableActs->doubleClicked(ui()->tableActs->currentIndex());
+        QTRY_VERIFY_WITH_TIMEOUT(study->isVisible(), 30000);
+        QCOMPARE(button_text(study, "buttonAddAct"), QStringLiteral("Сохранить"));
+        QCOMPARE(study->study_media()->rowCount(), 7);
+        study->close();
+        QTRY_VERIFY(!study->isVisible());
+    }
+
+    void atlas_page_opens_the_atlas_editor()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() >= 1, 30000);
+        add_atlas_record *editor = w->atlas_record_editor();
+        choose_test_patient();
+
+        // No study chosen: a new entry, whose study source asks for one.
+        ui()->tableActs->setCurrentIndex(QModelIndex());
+        QString message;
+        QString diagnosis;
+        QString button;
+        int study_pictures = -1;
+        const auto look = [&](QDialog *dialog) {
+            diagnosis = line_text(dialog, "editDiagnosis");
+            button = button_text(dialog, "buttonAddRecord");
+            static_cast<add_atlas_record *>(dialog)->on_action_addImageFromAct_triggered();
+            auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMessage"));
+            auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeGalleryMedia"));
+            message = label && !label->isHidden() ? label->text() : QString();
+            study_pictures = tree && tree->model() && !tree->isHidden() ? tree->model()->rowCount() : -1;
+        };
+        {
+            DialogCloser closer(editor, look);
+            QTest::mouseClick(ui()->buttonAddDiagnosis, Qt::LeftButton);
+            QVERIFY(closer.shown);
+        }
+        QCOMPARE(button, QStringLiteral("Добавить"));
+        QCOMPARE(diagnosis, QString());
+        QCOMPARE(message, QStringLiteral("Укажите исследование на вкладке \"Пациенты\""));
+
+        // The chosen study's pictures go with a new entry.
+        ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
+        {
+            DialogCloser closer(editor, look);
+            QTest::mouseClick(ui()->buttonAddDiagnosis, Qt::LeftButton);
+            QVERIFY(closer.shown);
+        }
+        QCOMPARE(message, QString());
+        QCOMPARE(study_pictures, 7);
+
+        // An entry of the table opens once the worker has read it.
+        w->page_manager()->setCurrentPage(3);
+        ui()->tableAtlas->setCurrentIndex(w->atlas_filter()->index(0, 0));
+        const QString name = w->atlas_filter()->index(0, 3).data().toString();
+        {
+            DialogCloser closer(editor, look);
+            emit ui()->tableAtlas->doubleClicked(ui()->tableAtlas->currentIndex());
+            QTRY_VERIFY_WITH_TIMEOUT(closer.shown, 30000);
+        }
+        QCOMPARE(diagnosis, name);
+        QCOMPARE(button, QStringLiteral("Сохранить"));
+        QCOMPARE(study_pictures, 7);
+
+        // A diagnosis the data layer finds missing from the atlas: offered after
+        // a Да, with no study.
+        presenter->messages.clear();
+        presenter->answer = QMessageBox::No;
+        {
+            DialogCloser closer(editor, look);
+            emit w->database_worker()->diagnosis_not_in_atlas(QStringLiteral("Неведомый диагноз"));
+            QTest::qWait(50);
+            QVERIFY(!closer.shown);
+        }
+        presenter->answer = QMessageBox::Yes;
+        {
+            DialogCloser closer(editor, look);
+            emit w->database_worker()->diagnosis_not_in_atlas(QStringLiteral("Неведомый диагноз"));
+            QVERIFY(closer.shown);
+        }
+        presenter->answer = QMessageBox::Ok;
+        QCOMPARE(presenter->messages.size(), 2);
+        QCOMPARE(presenter->messages.at(0).title, QStringLiteral("Неизвестный диагноз"));
+        QCOMPARE(diagnosis, QStringLiteral("Неведомый диагноз"));
+        QCOMPARE(button, QStringLiteral("Добавить"));
+        QCOMPARE(message, QStringLiteral("Укажите исследование на вкладке \"Пациенты\""));
     }
 
     // ---- comparison lists ----------------------------------------------------------------
@@ -354,6 +569,7 @@ private slots:
         QCOMPARE(ui()->labelCmpImage2Patient->text(), QStringLiteral("Пациент: тестовый тестовый тестовый"));
         wait_idle();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->viewCmpImage2->scene()->items().size(), 1, 30000);
+        screenshot(QStringLiteral("comparison.png"));
         QTest::mouseClick(ui()->buttonGalleryImagesToCmp2, Qt::LeftButton);
         wait_idle();
     }
@@ -459,6 +675,9 @@ private slots:
         QCOMPARE(first->pixmap().width(), wider);
         QCOMPARE(second->pixmap().width(), wider);
         QCOMPARE(second->pixmap().toImage().pixelColor(wider / 2, 1), QColor(Qt::green));
+        w->page_manager()->setCurrentPage(3);
+        QTest::qWait(300);
+        screenshot(QStringLiteral("atlas.png"));
     }
 
     // ---- removable-drive page ---------------------------------------------------------------
@@ -503,6 +722,7 @@ private slots:
         QCOMPARE(w->usb_images(), before);
         QVERIFY(filled(Qt::blue, QSize(8, 8)).save(volume_b.filePath(QStringLiteral("new.jpg")), "JPG"));
         QTRY_VERIFY_WITH_TIMEOUT(w->usb_images() != before && w->usb_images()->rowCount() == 7, 5000);
+        screenshot(QStringLiteral("drive.png"));
     }
 
     void drive_page_saves_and_deletes_as_asked()
