@@ -1,7 +1,6 @@
 #include "process_launcher.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>

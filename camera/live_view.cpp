@@ -115,6 +115,32 @@ void AimMark::draw_into(QImage &picture) const
     painter.drawImage(rect_on(picture.size()).topLeft(), mark);
 }
 
+namespace {
+
+// The child of `parent` named `name` (its data 0), or nullptr.
+QGraphicsItem *child_named(const QGraphicsItem *parent, QLatin1String name)
+{
+    const QList<QGraphicsItem *> children = parent->childItems();
+    for (QGraphicsItem *child : children)
+        if (child->data(0).toString() == name)
+            return child;
+    return nullptr;
+}
+
+// The pixmap child named `name`, made when missing.
+QGraphicsPixmapItem *pixmap_child(QGraphicsItem *parent, QLatin1String name)
+{
+    QGraphicsItem *found = child_named(parent, name);
+    if (auto *item = qgraphicsitem_cast<QGraphicsPixmapItem *>(found))
+        return item;
+    delete found;
+    auto *item = new QGraphicsPixmapItem(parent);
+    item->setData(0, QString(name));
+    return item;
+}
+
+} // namespace
+
 void show_live_frame(QGraphicsScene *scene, const QImage &shown_frame, bool recording_frame, const AimMark *aim)
 {
     QGraphicsItem *parent = find_scene_item(scene, QStringLiteral("parentItem"));
@@ -124,30 +150,35 @@ void show_live_frame(QGraphicsScene *scene, const QImage &shown_frame, bool reco
         parent->setData(0, QStringLiteral("parentItem"));
         scene->addItem(parent);
     }
-    const QList<QGraphicsItem *> children = parent->childItems();
-    for (int i = children.size() - 1; i >= 0; --i) {
-        const QString name = children.at(i)->data(0).toString();
-        if (name == QLatin1String("frameItem") || name == QLatin1String("recordingItem")
-            || name == QLatin1String("aimItem"))
-            delete children.at(i);
-    }
-    auto *frame_item = new QGraphicsPixmapItem(QPixmap::fromImage(shown_frame), parent);
-    frame_item->setData(0, QStringLiteral("frameItem"));
+    // The items stay from frame to frame: only the picture, the sizes and
+    // the presence of the border and the mark change.
+    pixmap_child(parent, QLatin1String("frameItem"))->setPixmap(QPixmap::fromImage(shown_frame));
     const int width = shown_frame.width();
     const int height = shown_frame.height();
     scene->setSceneRect(0, 0, width, height);
+
+    QGraphicsItem *border_found = child_named(parent, QLatin1String("recordingItem"));
+    auto *border = qgraphicsitem_cast<QGraphicsRectItem *>(border_found);
+    if (!recording_frame || !border) {
+        delete border_found;
+        border = nullptr;
+    }
     if (recording_frame) {
-        auto *border = new QGraphicsRectItem(0, 0, width + 2, height + 2, parent);
-        border->setPen(QPen(Qt::red, 4));
-        border->setData(0, QStringLiteral("recordingItem"));
-    }
-    if (aim && aim->is_set()) {
-        const QImage mark = aim->image_for(shown_frame.size());
-        if (!mark.isNull()) {
-            auto *aim_item = new QGraphicsPixmapItem(QPixmap::fromImage(mark), parent);
-            aim_item->setPos(aim->rect_on(shown_frame.size()).topLeft());
-            aim_item->setZValue(1);
-            aim_item->setData(0, QStringLiteral("aimItem"));
+        if (!border) {
+            border = new QGraphicsRectItem(parent);
+            border->setPen(QPen(Qt::red, 4));
+            border->setData(0, QStringLiteral("recordingItem"));
         }
+        border->setRect(0, 0, width + 2, height + 2);
     }
+
+    const QImage mark = aim && aim->is_set() ? aim->image_for(shown_frame.size()) : QImage();
+    if (mark.isNull()) {
+        delete child_named(parent, QLatin1String("aimItem"));
+        return;
+    }
+    QGraphicsPixmapItem *aim_item = pixmap_child(parent, QLatin1String("aimItem"));
+    aim_item->setPixmap(QPixmap::fromImage(mark));
+    aim_item->setPos(aim->rect_on(shown_frame.size()).topLeft());
+    aim_item->setZValue(1);
 }

@@ -72,8 +72,9 @@ private:
     bool placed = false;
 };
 
-// Rebuilds the camera scene's items of one frame: "parentItem" (made when
+// Brings the camera scene's items up to one frame: "parentItem" (made when
 // missing), "frameItem" with the shown frame, "recordingItem" while
-// recording, "aimItem" while an aim is set. Other items (the white-balance
-// rectangle) stay. Sets the scene rectangle to the shown frame's size.
+// recording, "aimItem" while an aim is set; items that stay are updated, not
+// made again. Other items (the white-balance rectangle) stay. Sets the scene
+// rectangle to the shown frame's size.
 void show_live_frame(QGraphicsScene *scene, const QImage &shown_frame, bool recording_frame, const AimMark *aim);

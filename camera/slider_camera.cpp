@@ -1,6 +1,7 @@
 #include "slider_camera.h"
 #include "ui_slider_camera.h"
 
+#include "connection_check.h"
 #include "right_sliding_button.h"
 #include "sliding_button.h"
 
@@ -53,8 +54,7 @@ slider_camera::slider_camera(QWidget *parent, int top, int button_top) : QWidget
     bool ok = true;
     ok &= bool(connect(sliding_button, &SlidingButton::released, this, &slider_camera::on_rightSlidingButton_release));
     ok &= bool(connect(sliding_button, &SlidingButton::moved, this, &slider_camera::on_rightSlidingButton_move));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     parent_page = parent;
     if (parent_page)
         parent_page->installEventFilter(this);
@@ -429,13 +429,12 @@ void slider_camera::fit_height(int height)
 
 bool slider_camera::eventFilter(QObject *watched, QEvent *event)
 {
-    const QString name = watched->objectName();
-    if (event->type() == QEvent::MouseButtonPress && name == QLatin1String("sliderBrightBalance")
+    if (event->type() == QEvent::MouseButtonPress && watched == ui->sliderBrightBalance
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         emit make_center_balance(0);
         return true;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && name == QLatin1String("checkBoxMainLightConnected")) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == ui->checkBoxMainLightConnected) {
         ui->checkBoxMainLightConnected->setText(port_name.isEmpty()
                                                     ? QStringLiteral("Проверьте подключение контроллера")
                                                     : QStringLiteral("Подключено (%1)").arg(port_name));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "globals.h"
+
+#include <QString>
 #include <array>
 
 // The five named atlases as the station knows them until settings.ini
@@ -8,10 +11,6 @@ inline constexpr std::array<const char *, 5> built_in_atlas_names = {
     "Атлас по гинекологии", "Атлас по дерматологии", "Атлас по проктологии", "Атлас по эндоскопии",
     "Атлас по оториноларингологии",
 };
-
-#include "globals.h"
-
-#include <QString>
 
 // The name under which atlas number (1 to 5) is stored: settings.ini
 // [db_settings] atlasN, else the built-in name. The same in every interface

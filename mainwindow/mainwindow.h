@@ -12,7 +12,7 @@
 #include "picture_requests.h"
 #include "platform_services.h"
 #include "touptek_settings.h"
-#include "video_recorder.h"
+#include "video_recorder_thread.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -472,9 +472,6 @@ private slots:
     void move_left_gallery_image();
     void move_right_gallery_image();
     void green_filter_on_gallery_image();
-    void set_galleryImage_filters();
-    void set_galleryImage_original();
-    void set_galleryImage_filtered(int wavelen);
     // diagnosisImage
     void zoom_in_atlas_diagnosis_image();
     void zoom_out_atlas_diagnosis_image();
@@ -483,9 +480,6 @@ private slots:
     void move_left_diagnosis_image();
     void move_right_diagnosis_image();
     void green_filter_on_atlasDiagnosisImage();
-    void set_diagnosisImage_filters();
-    void set_diagnosisImage_original();
-    void set_diagnosisImage_filtered(int wavelen);
     // atlasCmpImage
     void zoom_in_atlas_cmp_image();
     void zoom_out_atlas_cmp_image();
@@ -494,9 +488,6 @@ private slots:
     void move_left_atlas_cmp_image();
     void move_right_atlas_cmp_image();
     void green_filter_on_atlasCmpImage();
-    void set_atlasCmpImage_filters();
-    void set_atlasCmpImage_original();
-    void set_atlasCmpImage_filtered(int wavelen);
     // cmpImage1
     void zoom_in_cmpImage1();
     void zoom_out_cmpImage1();
@@ -505,9 +496,6 @@ private slots:
     void move_left_cmpImage1();
     void move_right_cmpImage1();
     void green_filter_on_cmpImage1();
-    void set_cmpImage1_filters();
-    void set_cmpImage1_original();
-    void set_cmpImage1_filtered(int wavelen);
     // cmpImage2
     void zoom_in_cmpImage2();
     void zoom_out_cmpImage2();
@@ -516,9 +504,6 @@ private slots:
     void move_left_cmpImage2();
     void move_right_cmpImage2();
     void green_filter_on_cmpImage2();
-    void set_cmpImage2_filters();
-    void set_cmpImage2_original();
-    void set_cmpImage2_filtered(int wavelen);
     void gallery_image_inbounds();
     void diagnosis_cmp_images_inbounds();
     void cmpImage1_cmpImage2_inbounds();
@@ -539,26 +524,6 @@ private slots:
     void check_main_window_hotkeys(key_combinations combination);
     void select_Microphone(QAction *microphon);
     void voiceboxCurrentIndexChanged(int ind);
-    void on_key_zoom_in_left_clicked();
-    void on_key_zoom_out_left_clicked();
-    void on_key_zoom_in_right_clicked();
-    void on_key_zoom_out_right_clicked();
-    void on_key_zoom_in_clicked();
-    void on_key_zoom_out_clicked();
-    void on_key_green_filter_left_clicked();
-    void on_key_green_filter_right_clicked();
-    void on_key_green_filter_clicked();
-    void on_key_add_clicked();
-    void on_key_delete_clicked();
-    void on_key_update_clicked();
-    void on_key_search_clicked();
-    void on_key_inbounds_clicked();
-    void on_key_move_up_clicked();
-    void on_key_move_down_clicked();
-    void on_key_move_left_clicked();
-    void on_key_move_right_clicked();
-    void on_key_reference_clicked();
-    void on_key_authorization_clicked();
     // camera page: wiring with the worker (mainwindow_camera_page.cpp)
     void connect_camera_signals(QObject *cam);
     void connect_camera_slots(QObject *cam);
@@ -610,6 +575,27 @@ private:
     // Answers and notices reached only through functor connections. They
     // are plain member functions so the form's by-name wiring, which looks
     // at slots only, does not look for widgets of these names.
+    // The hot-key table reaches these; no widget carries their names.
+    void on_key_zoom_in_left_clicked();
+    void on_key_zoom_out_left_clicked();
+    void on_key_zoom_in_right_clicked();
+    void on_key_zoom_out_right_clicked();
+    void on_key_zoom_in_clicked();
+    void on_key_zoom_out_clicked();
+    void on_key_green_filter_left_clicked();
+    void on_key_green_filter_right_clicked();
+    void on_key_green_filter_clicked();
+    void on_key_add_clicked();
+    void on_key_delete_clicked();
+    void on_key_update_clicked();
+    void on_key_search_clicked();
+    void on_key_inbounds_clicked();
+    void on_key_move_up_clicked();
+    void on_key_move_down_clicked();
+    void on_key_move_left_clicked();
+    void on_key_move_right_clicked();
+    void on_key_reference_clicked();
+    void on_key_authorization_clicked();
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
@@ -664,16 +650,7 @@ private:
     // The panes' scale-menu entries (plain members: no form widget has
     // these names).
     void on_atlasImages_fitWindow();
-    void on_action_galleryImageScale100_triggered();
     void on_action_galleryImageFitWindow_triggered();
-    void on_action_diagnosisImageScale100_triggered();
-    void on_action_diagnosisImageFitWindow_triggered();
-    void on_action_atlasCmpImageScale100_triggered();
-    void on_action_atlasCmpImageFitWindow_triggered();
-    void on_action_cmpImage1Scale100_triggered();
-    void on_action_cmpImage1FitWindow_triggered();
-    void on_action_cmpImage2Scale100_triggered();
-    void on_action_cmpImage2FitWindow_triggered();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
     void on_action_saveDisk_triggered(bool checked);
@@ -958,7 +935,7 @@ private:
     // Video recording.
     bool recording = false;
     QElapsedTimer record_clock;
-    VideoRecorder video_recorder;
+    VideoRecorderThread video_recorder;
     QString video_temp_path;
     DataPreviewItem *video_item = nullptr;
     QImage video_icon;

@@ -150,7 +150,8 @@ bool wire(const QObject *sender, const char *signal, const QObject *receiver, co
             return false;
         }
     }
-    return bool(QObject::connect(sender, signal, receiver, member));
+    // Both members exist: a failure now is a fault of the table itself.
+    return check_connected(QObject::connect(sender, signal, receiver, member), Q_FUNC_INFO);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // What the camera worker reports back about its settings, shown on the
-// camera page: filter and freeze states, the resolution lists, and the
-// settings and limits that the settings controls show.
+// camera page: filter and freeze states and the resolution lists. The
+// settings controls do not act on the camera in this build, so the settings,
+// limits and the white-balance rectangle the worker reports are not shown
+// (the slots below that take them do nothing).
 
 #include "mainwindow.h"
 
@@ -13,8 +15,7 @@
 
 void MainWindow::display_touptek_settings(touptek_settings_struct settings)
 {
-    // The settings controls show the record; until they do, nothing is
-    // written back.
+    // Not shown yet (see the top of this file); nothing is written back.
     Q_UNUSED(settings)
 }
 
@@ -96,7 +97,7 @@ void MainWindow::update_camera_filter_buttons()
 
 void MainWindow::display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id)
 {
-    // The white-balance rectangle is drawn by the settings controls.
+    // The white-balance rectangle is not drawn yet (see the top of this file).
     Q_UNUSED(pos)
     Q_UNUSED(rect)
     Q_UNUSED(max_resolution)

@@ -7,6 +7,7 @@
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
 #include "common_helpers.h"
+#include "connection_check.h"
 #include "frame_stabilizer.h"
 #include "patient_window.h"
 #include "slider_camera.h"
@@ -38,9 +39,8 @@ void MainWindow::prepare_first_cam_scene()
 {
     // The view keeps its scene for its whole life and releases it.
     camera_scene = new clickedGraphicsScene(first_cam_view);
-    const bool ok = bool(connect(camera_scene, &clickedGraphicsScene::graphicsScenePressEvent, this, &MainWindow::set_aim));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(camera_scene, &clickedGraphicsScene::graphicsScenePressEvent, this, &MainWindow::set_aim),
+                    Q_FUNC_INFO);
     first_cam_view->setScene(camera_scene);
     first_cam_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     first_cam_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,7 +65,8 @@ void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization
         QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
         cv::Mat current = qimage_to_mat(rgb, CV_8UC3);
         if (!stab_prev_frame.empty() && stab_prev_frame.rows == current.rows && stab_prev_frame.cols == current.cols) {
-            const cv::Mat stabilized = page_stabilizer().stabilize(stab_prev_frame.clone(), current.clone());
+            // The stabiliser only reads its two frames: no copies of them.
+            const cv::Mat stabilized = page_stabilizer().stabilize(stab_prev_frame, current);
             if (!stabilized.empty())
                 frame = mat_to_qimage(stabilized, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
         }

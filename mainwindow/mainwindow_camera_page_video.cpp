@@ -1,7 +1,7 @@
 // The camera page's video recording: the latest frame written at a fixed
-// rate into a temporary file of the data folder, then, on stop, copied where
-// the user wants it and filed with a thumbnail in the gallery and the
-// database.
+// rate, by a thread of its own, into a temporary file of the data folder,
+// then, on stop, copied where the user wants it and filed with a thumbnail
+// in the gallery and the database.
 
 #include "mainwindow.h"
 

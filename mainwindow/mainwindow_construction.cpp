@@ -288,8 +288,7 @@ void MainWindow::start_camera_worker()
     // Every new kind starts unzoomed; this runs at once, before the worker
     // gets the kind.
     ok &= bool(connect(this, &MainWindow::send_cam_type_value, this, [this] { digital_zoom.reset(); }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     first_cam->moveToThread(cam_thread);
     attach_camera_worker(first_cam);
     cam_thread->start(QThread::InheritPriority);
@@ -313,8 +312,7 @@ void MainWindow::start_voice_server()
                            Qt::DirectConnection));
     voice_thread_->start(QThread::InheritPriority);
     ok &= bool(connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::create_media_models()

@@ -6,6 +6,7 @@
 
 #include "add_act.h"
 #include "authorization.h"
+#include "connection_check.h"
 #include "page_manager.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
@@ -100,9 +101,7 @@ void MainWindow::create_navigation_shortcuts()
     };
     for (const auto &key : keys) {
         QShortcut *shortcut = window_shortcut(key.first, this);
-        const bool ok = bool(connect(shortcut, &QShortcut::activated, this, key.second));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(connect(shortcut, &QShortcut::activated, this, key.second), Q_FUNC_INFO);
         fixed_shortcuts.append(shortcut);
     }
 }
@@ -158,9 +157,7 @@ void MainWindow::bind_command(const key_combinations &combination, const std::fu
 {
     if (spoken_target && voice_server) {
         auto *action = new QAction(combination.voice_command);
-        const bool ok = bool(connect(action, &QAction::triggered, this, spoken_target));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(connect(action, &QAction::triggered, this, spoken_target), Q_FUNC_INFO);
         voice_actions.append(action);
         newest_voice_actions.insert(combination.ini_key, action);
         voice_server->setAction(combination.ini_key, action);
@@ -171,9 +168,7 @@ void MainWindow::bind_command(const key_combinations &combination, const std::fu
         return;
     }
     QShortcut *shortcut = window_shortcut(keys, this);
-    const bool ok = bool(connect(shortcut, &QShortcut::activated, this, target));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(shortcut, &QShortcut::activated, this, target), Q_FUNC_INFO);
     command_shortcuts.insert(combination.ini_key, shortcut);
 }
 
@@ -420,8 +415,7 @@ void MainWindow::fill_microphone_menu()
         ok &= bool(connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                            &MainWindow::voiceboxCurrentIndexChanged));
     }
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::select_Microphone(QAction *microphon)

@@ -108,11 +108,7 @@ void MainWindow::move_down_gallery_image() { gallery_pane->key_move_down(); }
 void MainWindow::move_left_gallery_image() { gallery_pane->key_move_left(); }
 void MainWindow::move_right_gallery_image() { gallery_pane->key_move_right(); }
 void MainWindow::green_filter_on_gallery_image() { gallery_pane->key_green_filter(); }
-void MainWindow::set_galleryImage_filters() { gallery_pane->render_filters(); }
-void MainWindow::set_galleryImage_original() { gallery_pane->render_original(); }
-void MainWindow::on_action_galleryImageScale100_triggered() { gallery_pane->scale_100(); }
 void MainWindow::on_action_galleryImageFitWindow_triggered() { gallery_pane->fit_window(); }
-void MainWindow::set_galleryImage_filtered(int wavelen) { gallery_pane->render_filtered(wavelen); }
 
 // diagnosisImage
 void MainWindow::zoom_in_atlas_diagnosis_image() { diagnosis_pane->key_zoom_in(); }
@@ -122,11 +118,6 @@ void MainWindow::move_down_diagnosis_image() { diagnosis_pane->key_move_down(); 
 void MainWindow::move_left_diagnosis_image() { diagnosis_pane->key_move_left(); }
 void MainWindow::move_right_diagnosis_image() { diagnosis_pane->key_move_right(); }
 void MainWindow::green_filter_on_atlasDiagnosisImage() { diagnosis_pane->key_green_filter(); }
-void MainWindow::set_diagnosisImage_filters() { diagnosis_pane->render_filters(); }
-void MainWindow::set_diagnosisImage_original() { diagnosis_pane->render_original(); }
-void MainWindow::on_action_diagnosisImageScale100_triggered() { diagnosis_pane->scale_100(); }
-void MainWindow::on_action_diagnosisImageFitWindow_triggered() { diagnosis_pane->fit_window(); }
-void MainWindow::set_diagnosisImage_filtered(int wavelen) { diagnosis_pane->render_filtered(wavelen); }
 
 // atlasCmpImage
 void MainWindow::zoom_in_atlas_cmp_image() { atlas_cmp_pane->key_zoom_in(); }
@@ -136,11 +127,6 @@ void MainWindow::move_down_atlas_cmp_image() { atlas_cmp_pane->key_move_down(); 
 void MainWindow::move_left_atlas_cmp_image() { atlas_cmp_pane->key_move_left(); }
 void MainWindow::move_right_atlas_cmp_image() { atlas_cmp_pane->key_move_right(); }
 void MainWindow::green_filter_on_atlasCmpImage() { atlas_cmp_pane->key_green_filter(); }
-void MainWindow::set_atlasCmpImage_filters() { atlas_cmp_pane->render_filters(); }
-void MainWindow::set_atlasCmpImage_original() { atlas_cmp_pane->render_original(); }
-void MainWindow::on_action_atlasCmpImageScale100_triggered() { atlas_cmp_pane->scale_100(); }
-void MainWindow::on_action_atlasCmpImageFitWindow_triggered() { atlas_cmp_pane->fit_window(); }
-void MainWindow::set_atlasCmpImage_filtered(int wavelen) { atlas_cmp_pane->render_filtered(wavelen); }
 
 // cmpImage1
 void MainWindow::zoom_in_cmpImage1() { cmp1_pane->key_zoom_in(); }
@@ -150,11 +136,6 @@ void MainWindow::move_down_cmpImage1() { cmp1_pane->key_move_down(); }
 void MainWindow::move_left_cmpImage1() { cmp1_pane->key_move_left(); }
 void MainWindow::move_right_cmpImage1() { cmp1_pane->key_move_right(); }
 void MainWindow::green_filter_on_cmpImage1() { cmp1_pane->key_green_filter(); }
-void MainWindow::set_cmpImage1_filters() { cmp1_pane->render_filters(); }
-void MainWindow::set_cmpImage1_original() { cmp1_pane->render_original(); }
-void MainWindow::on_action_cmpImage1Scale100_triggered() { cmp1_pane->scale_100(); }
-void MainWindow::on_action_cmpImage1FitWindow_triggered() { cmp1_pane->fit_window(); }
-void MainWindow::set_cmpImage1_filtered(int wavelen) { cmp1_pane->render_filtered(wavelen); }
 
 // cmpImage2
 void MainWindow::zoom_in_cmpImage2() { cmp2_pane->key_zoom_in(); }
@@ -164,8 +145,3 @@ void MainWindow::move_down_cmpImage2() { cmp2_pane->key_move_down(); }
 void MainWindow::move_left_cmpImage2() { cmp2_pane->key_move_left(); }
 void MainWindow::move_right_cmpImage2() { cmp2_pane->key_move_right(); }
 void MainWindow::green_filter_on_cmpImage2() { cmp2_pane->key_green_filter(); }
-void MainWindow::set_cmpImage2_filters() { cmp2_pane->render_filters(); }
-void MainWindow::set_cmpImage2_original() { cmp2_pane->render_original(); }
-void MainWindow::on_action_cmpImage2Scale100_triggered() { cmp2_pane->scale_100(); }
-void MainWindow::on_action_cmpImage2FitWindow_triggered() { cmp2_pane->fit_window(); }
-void MainWindow::set_cmpImage2_filtered(int wavelen) { cmp2_pane->render_filtered(wavelen); }

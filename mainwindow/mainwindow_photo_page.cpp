@@ -8,6 +8,7 @@
 
 #include "add_description.h"
 #include "clicked_graphics_scene.h"
+#include "connection_check.h"
 #include "elided_label.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -45,11 +46,19 @@ int rounded(double value)
     return int(value + 0.5);
 }
 
-bool is_video_file(const QFileInfo &file)
+// The video file of a gallery entry when it is one on this computer; an empty
+// QFileInfo otherwise. A stored path never opens anything else through the
+// desktop.
+QFileInfo local_video_file(const DataPreviewItem *preview)
 {
     static const QStringList suffixes = {QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mkv"),
                                          QStringLiteral("mov"), QStringLiteral("wmv"), QStringLiteral("m4v")};
-    return file.isFile() && suffixes.contains(file.suffix().toLower());
+    if (!preview || preview->item_type != media_video)
+        return {};
+    const QFileInfo file(preview->file_path);
+    if (!file.isFile() || !suffixes.contains(file.suffix().toLower()))
+        return {};
+    return file;
 }
 
 } // namespace
@@ -113,8 +122,7 @@ void MainWindow::customize_pagePhoto()
     camera_media_proxy->setSourceModel(recent_media_model);
     camera_media_proxy->sort(0, Qt::DescendingOrder);
     ui->treeRecentMedia->setModel(camera_media_proxy);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 DataPreviewItem *MainWindow::gallery_item_at(const QModelIndex &proxy_index) const
@@ -439,24 +447,16 @@ void MainWindow::measure_tick()
 
 void MainWindow::open_video_file(DataPreviewItem *preview)
 {
-    // Only a video file of this computer: a stored path never opens
-    // anything else through the desktop.
-    if (!preview || preview->item_type != media_video)
-        return;
-    const QFileInfo file(preview->file_path);
-    if (!is_video_file(file))
-        return;
-    open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath()));
+    const QFileInfo file = local_video_file(preview);
+    if (!file.filePath().isEmpty())
+        open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 void MainWindow::open_video_folder(DataPreviewItem *preview)
 {
-    if (!preview || preview->item_type != media_video)
-        return;
-    const QFileInfo file(preview->file_path);
-    if (!is_video_file(file))
-        return;
-    open_with_desktop(QUrl::fromLocalFile(file.absolutePath()));
+    const QFileInfo file = local_video_file(preview);
+    if (!file.filePath().isEmpty())
+        open_with_desktop(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 void MainWindow::on_action_openVideoPreview_triggered()
@@ -528,9 +528,7 @@ void MainWindow::check_photo_hotkeys(key_combinations combination)
     }
     *shortcut = new QShortcut(keys, this);
     (*shortcut)->setContext(Qt::WindowShortcut);
-    const bool ok = connect(*shortcut, &QShortcut::activated, this, target);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(*shortcut, &QShortcut::activated, this, target), Q_FUNC_INFO);
 }
 
 void MainWindow::add_image_to_gallery()

@@ -1,5 +1,7 @@
 #include "non_hierarchical_proxy_model.h"
 
+#include "connection_check.h"
+
 NonHierarchicalProxyModel::NonHierarchicalProxyModel(QObject *parent) : QAbstractItemModel(parent) {}
 
 QModelIndex NonHierarchicalProxyModel::index(int row, int column, const QModelIndex &parent) const
@@ -43,17 +45,25 @@ void NonHierarchicalProxyModel::setSourceModel(QAbstractItemModel *model)
         disconnect(source_, nullptr, this, nullptr);
     source_ = model;
     if (source_) {
-        connect(source_, &QAbstractItemModel::dataChanged, this, &NonHierarchicalProxyModel::source_dataChanged);
-        connect(source_, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                &NonHierarchicalProxyModel::source_rowsAboutToBeInserted);
-        connect(source_, &QAbstractItemModel::rowsInserted, this, &NonHierarchicalProxyModel::source_rowsInserted);
-        connect(source_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                &NonHierarchicalProxyModel::source_rowsAboutToBeRemoved);
-        connect(source_, &QAbstractItemModel::rowsRemoved, this, &NonHierarchicalProxyModel::source_rowsRemoved);
-        connect(source_, &QAbstractItemModel::modelReset, this, &NonHierarchicalProxyModel::source_modelReset);
+        bool ok = true;
+        ok &= bool(connect(source_, &QAbstractItemModel::dataChanged, this,
+                           &NonHierarchicalProxyModel::source_dataChanged));
+        ok &= bool(connect(source_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                           &NonHierarchicalProxyModel::source_rowsAboutToBeInserted));
+        ok &= bool(connect(source_, &QAbstractItemModel::rowsInserted, this,
+                           &NonHierarchicalProxyModel::source_rowsInserted));
+        ok &= bool(connect(source_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                           &NonHierarchicalProxyModel::source_rowsAboutToBeRemoved));
+        ok &= bool(connect(source_, &QAbstractItemModel::rowsRemoved, this,
+                           &NonHierarchicalProxyModel::source_rowsRemoved));
+        ok &= bool(connect(source_, &QAbstractItemModel::modelReset, this,
+                           &NonHierarchicalProxyModel::source_modelReset));
         // Reordering is rare for a media model; starting afresh keeps it right.
-        connect(source_, &QAbstractItemModel::layoutChanged, this, &NonHierarchicalProxyModel::source_modelReset);
-        connect(source_, &QAbstractItemModel::rowsMoved, this, &NonHierarchicalProxyModel::source_modelReset);
+        ok &= bool(connect(source_, &QAbstractItemModel::layoutChanged, this,
+                           &NonHierarchicalProxyModel::source_modelReset));
+        ok &= bool(connect(source_, &QAbstractItemModel::rowsMoved, this,
+                           &NonHierarchicalProxyModel::source_modelReset));
+        check_connected(ok, Q_FUNC_INFO);
     }
     layout_ = build_layout();
     endResetModel();

@@ -1,6 +1,7 @@
 #include "image_viewer_pane.h"
 
 #include "common_helpers.h"
+#include "connection_check.h"
 #include "globals.h"
 #include "scene_display.h"
 #include "wavelength_filter.h"
@@ -24,12 +25,6 @@ constexpr int click_press_ms = 100;
 constexpr int red_level_min = 590;
 constexpr int red_level_max = 760;
 constexpr int red_level_width = 36;
-
-void check(bool connected)
-{
-    Q_ASSERT(connected);
-    Q_UNUSED(connected)
-}
 
 } // namespace
 
@@ -78,8 +73,8 @@ void ImageViewerPane::build_scale_menu(const ImageViewerPaneOptions &options)
     m_fit = m_menu->addAction(text("По размеру окна"));
     m_fit->setCheckable(true);
     m_fit->setChecked(true);
-    check(connect(m_scale100, &QAction::triggered, this, &ImageViewerPane::scale_100));
-    check(connect(m_fit, &QAction::triggered, this, &ImageViewerPane::fit_window));
+    check_connected(connect(m_scale100, &QAction::triggered, this, &ImageViewerPane::scale_100), Q_FUNC_INFO);
+    check_connected(connect(m_fit, &QAction::triggered, this, &ImageViewerPane::fit_window), Q_FUNC_INFO);
     w.scale->setMenu(m_menu);
 }
 
@@ -91,7 +86,8 @@ void ImageViewerPane::insert_scale_action(QAction *action)
 void ImageViewerPane::connect_limits()
 {
     const auto limit = [this](void (ZoomedGraphicsView::*signal)(bool), QAbstractButton *button) {
-        check(connect(m_zoom, signal, button, [button](bool limited) { button->setEnabled(!limited); }));
+        check_connected(connect(m_zoom, signal, button, [button](bool limited) { button->setEnabled(!limited); }),
+                        Q_FUNC_INFO);
     };
     limit(&ZoomedGraphicsView::view_zoom_in_limit_state, w.zoom_in);
     limit(&ZoomedGraphicsView::view_zoom_out_limit_state, w.zoom_out);
@@ -121,28 +117,31 @@ void ImageViewerPane::connect_buttons(const ImageViewerPaneOptions &options)
     for (const zoom_button &b : buttons) {
         const int action = b.action;
         QAbstractButton *opposite = b.opposite;
-        check(connect(b.button, &QAbstractButton::pressed, this, [this, action, opposite] { press(action, opposite); }));
-        check(connect(b.button, &QAbstractButton::released, this, &ImageViewerPane::release));
+        check_connected(connect(b.button, &QAbstractButton::pressed, this,
+                                [this, action, opposite] { press(action, opposite); }),
+                        Q_FUNC_INFO);
+        check_connected(connect(b.button, &QAbstractButton::released, this, &ImageViewerPane::release), Q_FUNC_INFO);
         if (b.button == quirk) {
             QAbstractButton *left = w.move_left;
-            check(connect(b.button, &QAbstractButton::clicked, this, [this, action, left] {
+            check_connected(connect(b.button, &QAbstractButton::clicked, this, [this, action, left] {
                 left->setEnabled(true);
                 step(action, 100);
                 left->setEnabled(true);
-            }));
+            }), Q_FUNC_INFO);
         } else {
-            check(connect(b.button, &QAbstractButton::clicked, this, [this, action] { step(action, 100); }));
+            check_connected(connect(b.button, &QAbstractButton::clicked, this, [this, action] { step(action, 100); }),
+                            Q_FUNC_INFO);
         }
     }
 
-    check(connect(w.filter_red, &QAbstractButton::clicked, this, &ImageViewerPane::on_red_clicked));
-    check(connect(w.filter_green, &QAbstractButton::clicked, this,
-                  [this] { on_single_filter_clicked(w.filter_green, green_wavelength); }));
-    check(connect(w.filter_blue, &QAbstractButton::clicked, this,
-                  [this] { on_single_filter_clicked(w.filter_blue, blue_wavelength); }));
+    check_connected(connect(w.filter_red, &QAbstractButton::clicked, this, &ImageViewerPane::on_red_clicked), Q_FUNC_INFO);
+    check_connected(connect(w.filter_green, &QAbstractButton::clicked, this,
+                            [this] { on_single_filter_clicked(w.filter_green, green_wavelength); }), Q_FUNC_INFO);
+    check_connected(connect(w.filter_blue, &QAbstractButton::clicked, this,
+                            [this] { on_single_filter_clicked(w.filter_blue, blue_wavelength); }), Q_FUNC_INFO);
     // Filtering a full picture is slow: only the released handle renders.
-    check(connect(w.red_level, &QSlider::sliderReleased, this,
-                  [this] { render_filtered(w.red_level->value()); }));
+    check_connected(connect(w.red_level, &QSlider::sliderReleased, this,
+                            [this] { render_filtered(w.red_level->value()); }), Q_FUNC_INFO);
 }
 
 void ImageViewerPane::press(int action, QAbstractButton *opposite)

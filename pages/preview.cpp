@@ -1,6 +1,7 @@
 #include "preview.h"
 #include "ui_preview.h"
 
+#include "connection_check.h"
 #include "data_preview_item.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -35,8 +36,7 @@ Preview::Preview(QWidget *parent)
     fit->setChecked(true);
     bool ok = connect(scale100, &QAction::triggered, this, &Preview::on_action_scale100_triggered);
     ok &= bool(connect(fit, &QAction::triggered, this, &Preview::on_action_scaleFitWindow_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     ui->buttonScale->setMenu(scale_menu);
 
     auto *shadow = new QGraphicsDropShadowEffect(ui->widgetPreviewToolbar);

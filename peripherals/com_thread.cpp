@@ -21,12 +21,8 @@ void ComThread::transaction(const QString &name)
 {
     QMutexLocker lock(&mutex);
     portName = name;
-    waitTimeout = int(builder.timeout);
-    currentRequest = builder.frame;
     connectCommand = builder.connectCommand;
-    requestQueue.prepend(currentRequest);
-    // The controller answers quickly; the builder's 500 ms is only a ceiling.
-    waitTimeout = 50;
+    requestQueue.prepend(builder.frame);
     if (!isRunning())
         start(QThread::InheritPriority);
     else
@@ -84,7 +80,6 @@ void ComThread::run()
         }
         for (;;) {
             QByteArray req;
-            int writeWait = 50;
             QByteArray connectFrame;
             int maxMs = 0;
             int maxBytes = 0;
@@ -98,12 +93,11 @@ void ComThread::run()
                     trimRequested = false;
                 }
                 req = requestQueue.takeLast();
-                writeWait = waitTimeout;
                 connectFrame = connectCommand;
                 maxMs = answerMaxMs;
                 maxBytes = answerMaxBytes;
             }
-            const bool written = port.isOpen() && port.write(req) == req.size() && port.waitForBytesWritten(writeWait);
+            const bool written = port.isOpen() && port.write(req) == req.size() && port.waitForBytesWritten(write_wait_ms);
             if (!written) {
                 emit timeout(QStringLiteral("Wait write request timeout %1")
                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));

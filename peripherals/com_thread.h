@@ -21,6 +21,8 @@ class ComThread : public QThread
 public:
     static constexpr int kept_after_trim = 20;
     static constexpr int read_timeouts_before_reset = 3;
+    // The controller answers quickly; the builder's 500 ms is only a ceiling.
+    static constexpr int write_wait_ms = 50;
 
     ComThread();
     ~ComThread() override;
@@ -56,8 +58,6 @@ private:
     QMutex mutex;
     QWaitCondition condition;
     QString portName;
-    QByteArray currentRequest;
-    int waitTimeout = 50;
     QList<QByteArray> requestQueue;
     bool trimRequested = false;
     bool quitRequested = false;

@@ -1,5 +1,7 @@
 #include "custom_device.h"
 
+#include "connection_check.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -26,8 +28,7 @@ CustomDevice::CustomDevice(QObject *parent) : QObject(parent)
     ok &= bool(connect(&thread, &ComThread::error, this, &CustomDevice::processError));
     ok &= bool(connect(&thread, &ComThread::timeout, this, &CustomDevice::processTimeout));
     ok &= bool(connect(&thread, &ComThread::response, this, [this](const QString &s) { emit comportMessage(s); }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     refreshTimer.setInterval(1000);
     refreshTimer.start();
 }
@@ -171,9 +172,7 @@ void CustomDevice::jogPress(int axis, int step)
     sendJog(qint8(step > 0 ? 50 : -50));
     delete jogTimer;
     jogTimer = new QTimer(this);
-    const bool ok = bool(connect(jogTimer, &QTimer::timeout, this, &CustomDevice::updatesteptimer));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(jogTimer, &QTimer::timeout, this, &CustomDevice::updatesteptimer), Q_FUNC_INFO);
     jogTimer->start(jogInterval);
 }
 

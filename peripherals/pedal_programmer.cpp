@@ -155,40 +155,37 @@ bool write_pedals()
     return true;
 }
 
-} // namespace
-
-void program_pedal(QString sequence)
+// Programs pedal 2 of the opened switch unless it already sends the sequence.
+void program_open_pedal(const QString &sequence)
 {
-    sequence = sequence.toLower();
-    reset_pedal_records();
-    if (!open_pedal())
-        return;
-    PedalDevice &device = PedalDevice::instance();
-    const auto finish = [&device] { device.close(); };
-
     QString current;
-    if (!read_pedal_key(2, &current) || current.toLower() == sequence) {
-        finish();
+    if (!read_pedal_key(2, &current) || current.toLower() == sequence)
         return;
-    }
     const QStringList parts = sequence.split(QLatin1Char('+'));
     if (parts.size() > 4 || parts.last().size() > 3) {
         warn(QStringLiteral("Некорректное сочетание клавиш: \"") + sequence + QLatin1Char('"'));
-        finish();
         return;
     }
     for (int i = 0; i + 1 < parts.size(); ++i) {
         if (!set_pedal_modifier(parts.at(i))) {
             warn(QStringLiteral("Некорректный модификатор: \"") + parts.at(i) + QLatin1Char('"'));
-            finish();
             return;
         }
     }
     if (!set_pedal_key(parts.last())) {
         warn(QStringLiteral("Некорректная клавиша: \"") + parts.last() + QLatin1Char('"'));
-        finish();
         return;
     }
     write_pedals();
-    finish();
+}
+
+} // namespace
+
+void program_pedal(QString sequence)
+{
+    reset_pedal_records();
+    if (!open_pedal())
+        return;
+    program_open_pedal(sequence.toLower());
+    PedalDevice::instance().close();
 }

@@ -1,5 +1,6 @@
 #include "speech_server.h"
 
+#include "connection_check.h"
 #include "data_folder.h"
 #include "globals.h"
 #include "process_launcher.h"
@@ -32,8 +33,7 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
         historyTimer->start(historyTimer->interval());
         history.clear();
     }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     historyTimer->start();
 }
 
@@ -142,8 +142,7 @@ void SpeechServer::newConnection()
         socket = client;
         bool ok = bool(connect(client, &QTcpSocket::readyRead, this, &SpeechServer::serverRead));
         ok &= bool(connect(client, &QTcpSocket::disconnected, this, [this, client] { clientDisconnected(client); }));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
         if (client->bytesAvailable() > 0)
             serverRead();
     }

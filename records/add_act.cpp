@@ -5,10 +5,10 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "connection_check.h"
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
-#include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
 #include "multi_list_widget.h"
@@ -17,11 +17,8 @@
 #include "report_engine.h"
 
 #include <QCloseEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
-#include <cmath>
 
 namespace {
 
@@ -33,14 +30,6 @@ QString short_name(const QString &surname, const QString &name, const QString &m
     if (!middle_name.isEmpty())
         text += QLatin1Char(' ') + middle_name.left(1) + QLatin1Char('.');
     return text;
-}
-
-void add_shadow(QWidget *widget)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(5);
-    shadow->setOffset(0, 0);
-    widget->setGraphicsEffect(shadow);
 }
 
 } // namespace
@@ -58,18 +47,16 @@ add_act::add_act(QWidget *parent) : QDialog(parent), ui(new Ui::add_act)
     build_media_views();
     connect_change_reports();
 
-    list_item_delegate = new QStyledItemDelegate;
     for (QComboBox *combo : findChildren<QComboBox *>()) {
         if (!qobject_cast<MultiListWidget *>(combo))
-            combo->setItemDelegate(list_item_delegate);
+            style_combo_items(combo);
     }
-    add_shadow(ui->widgetTabbar);
-    add_shadow(ui->widgetActImagesToolbar);
-    add_shadow(ui->widgetGalleryImagesToolbar);
+    add_strip_shadow(ui->widgetTabbar);
+    add_strip_shadow(ui->widgetActImagesToolbar);
+    add_strip_shadow(ui->widgetGalleryImagesToolbar);
 
     ok &= bool(connect(ui->buttonAddAct, &QPushButton::clicked, this, &add_act::on_buttonAddAct_clicked));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     data_changed = false;
     data_saved = false;
@@ -91,9 +78,6 @@ add_act::~add_act()
     delete act_media_proxy;
     delete gallery_proxy;
     delete act_media;
-    delete gallery_delegate;
-    delete act_media_delegate;
-    delete list_item_delegate;
 }
 
 void add_act::collect_field_lists()
@@ -127,8 +111,7 @@ void add_act::build_pages()
     bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &add_act::on_widgetPages_currentChanged));
     ok &= bool(connect(ui->reportButton, &QPushButton::clicked, this, &add_act::on_action_generateReport_triggered));
     ok &= bool(connect(ui->logoButton, &QPushButton::clicked, this, &add_act::on_action_setEmblem_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void add_act::build_picture_menu()
@@ -138,32 +121,17 @@ void add_act::build_picture_menu()
     QAction *from_gallery = menu->addAction(tr("Загрузить изображение из галереи"));
     bool ok = bool(connect(from_file, &QAction::triggered, this, &add_act::on_action_addImageFromFile_triggered));
     ok &= bool(connect(from_gallery, &QAction::triggered, this, &add_act::on_action_addImageFromGallery_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
     menu->setStyleSheet(menu_style_sheet);
     ui->buttonAddNewActImage->setMenu(menu);
 }
 
 void add_act::build_media_views()
 {
-    const auto scaled = [](int value, double factor) { return int(std::floor(value * factor + 0.5)); };
     const QSize icon = ui->treeGalleryMedia->iconSize();
-    const QSize top(scaled(icon.width(), 0.95), scaled(icon.height(), 0.95));
-    const QSize child(scaled(top.width(), 0.8), scaled(top.height(), 0.8));
-    const auto make_delegate = [&](bool check_boxes) {
-        auto *delegate = new HierarchicalListItemDelegate;
-        delegate->show_check_boxes = check_boxes;
-        delegate->top_margins = QSize(12, 12);
-        delegate->top_item_size = top;
-        delegate->child_margins = QSize(12, 12);
-        delegate->child_item_size = child;
-        return delegate;
-    };
-
     gallery_proxy = new HierarchicalListSortFilterProxyModel;
     ui->treeGalleryMedia->setModel(gallery_proxy);
-    gallery_delegate = make_delegate(false);
-    ui->treeGalleryMedia->setItemDelegate(gallery_delegate);
+    ui->treeGalleryMedia->setItemDelegate(make_media_tile_delegate(icon, false, this));
     bool ok = bool(connect(ui->treeGalleryMedia, &QWidget::customContextMenuRequested, this,
                            &add_act::menu_treeGalleryMedia));
     ok &= bool(connect(ui->treeGalleryMedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -174,8 +142,7 @@ void add_act::build_media_views()
     act_media_proxy = new HierarchicalListSortFilterProxyModel;
     act_media_proxy->setSourceModel(act_media);
     ui->treeActMedia->setModel(act_media_proxy);
-    act_media_delegate = make_delegate(true);
-    ui->treeActMedia->setItemDelegate(act_media_delegate);
+    ui->treeActMedia->setItemDelegate(make_media_tile_delegate(icon, true, this));
     ok &= bool(connect(ui->treeActMedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
                        &add_act::on_treeActMedia_currentChanged));
     ok &= bool(connect(ui->buttonAddGalleryImage, &QToolButton::clicked, this, &add_act::on_action_addImageToAct_triggered));
@@ -184,8 +151,7 @@ void add_act::build_media_views()
     ok &= bool(connect(ui->buttonDeleteCheckedActImages, &QToolButton::clicked, this,
                        &add_act::on_buttonDeleteCheckedActImages_clicked));
     ok &= bool(connect(ui->buttonActImagePreview, &QToolButton::clicked, this, &add_act::on_buttonActImagePreview_clicked));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void add_act::connect_change_reports()
@@ -213,8 +179,7 @@ void add_act::connect_change_reports()
     combos << endometriosis;
     for (QComboBox *combo : qAsConst(combos))
         ok &= bool(connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &add_act::data_has_been_changed));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 // ---- the two modes ---------------------------------------------------------------------
@@ -248,7 +213,7 @@ void add_act::prepare_add_form(QSqlRecord patient, int serie_id)
     for (QTextEdit *edit : {ui->editIncomingDiagnosis, ui->editOutgoingDiagnosis, ui->editConclusion,
                             ui->editRecommendations, ui->editNotes})
         edit->clear();
-    ui->labelInfo->setText(tr("Запись добавил: - "));
+    ui->labelInfo->setText(no_creator_line());
     ui->editActDate->setDate(QDate::currentDate());
     show_patient_label();
     set_doctor_from_current_user();
@@ -319,7 +284,7 @@ void add_act::set_act_doctor(int id, int src)
     const QString unknown = tr("не установлено");
     ui->labelDoctorName->setText(unknown);
     ui->labelMedicalInstitution->setText(unknown);
-    ui->labelInfo->setText(tr("Запись добавил:") + QStringLiteral(" ? "));
+    ui->labelInfo->setText(unknown_creator_line());
     act_doctor = doctor_info();
     act_doctor.id = id;
     act_doctor.src = src;
@@ -337,8 +302,7 @@ void add_act::on_get_doc_res(bool succeed, QString name, QString institution, da
     act_doctor.institution = institution;
     ui->labelDoctorName->setText(name);
     ui->labelMedicalInstitution->setText(institution);
-    ui->labelInfo->setText(tr("Запись добавил: ") + name + QStringLiteral(", ID: ") + QString::number(act_doctor.id) +
-                           QStringLiteral(" SRC: ") + QString::number(act_doctor.src) + QLatin1Char(' '));
+    ui->labelInfo->setText(creator_line(name, QString::number(act_doctor.id), QString::number(act_doctor.src)));
 }
 
 void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific_study)

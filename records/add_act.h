@@ -19,7 +19,6 @@ namespace Ui {
 class add_act;
 }
 class FramelessWindowManager;
-class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class MultiListWidget;
 class PageManager;
@@ -30,7 +29,6 @@ class QModelIndex;
 class QShortcut;
 class QStandardItem;
 class QStandardItemModel;
-class QStyledItemDelegate;
 struct key_combinations;
 
 // The study window: files a new study of a patient or opens a stored one,
@@ -190,7 +188,6 @@ private:
     Ui::add_act *ui;
     FramelessWindowManager *frame = nullptr;
     PageManager *page_manager = nullptr;
-    QStyledItemDelegate *list_item_delegate = nullptr;
     QList<QVariant> act_data;
     QList<QVariant> specific_act_data;
     // Filled by the data layer for act_media requests.
@@ -204,8 +201,6 @@ private:
     QStandardItemModel *act_media = nullptr;
     HierarchicalListSortFilterProxyModel *act_media_proxy = nullptr;
     HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
-    HierarchicalListItemDelegate *gallery_delegate = nullptr;
-    HierarchicalListItemDelegate *act_media_delegate = nullptr;
     bool gallery_shown = false;
     bool check_guard = false;
     bool choice_guard = false;

@@ -5,6 +5,7 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "connection_check.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "serie_collage.h"
@@ -59,7 +60,7 @@ void animate(QPointer<QPropertyAnimation> &running, QWidget *widget, const char 
     animation->setStartValue(from);
     animation->setEndValue(to);
     if (finished)
-        QObject::connect(animation, &QPropertyAnimation::finished, owner, finished);
+        check_connected(QObject::connect(animation, &QPropertyAnimation::finished, owner, finished), Q_FUNC_INFO);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -255,7 +256,7 @@ void add_act::on_buttonDeleteCheckedActImages_clicked()
             continue;
         for (int k = item->rowCount() - 1; k >= 0; --k) {
             DataPreviewItem *child = media_item(item->child(k));
-            if (!child || check_state_of(child) < 0 || check_state_of(child) != Qt::Checked)
+            if (!child || check_state_of(child) != Qt::Checked)
                 continue;
             if (!touched_series.contains(item))
                 touched_series << item;
@@ -530,9 +531,8 @@ void add_act::menu_treeGalleryMedia(const QPoint &pos)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *add = menu->addAction(tr("Добавить в исследование"));
-    const bool ok = bool(connect(add, &QAction::triggered, this, &add_act::on_action_addImageToAct_triggered));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(add, &QAction::triggered, this, &add_act::on_action_addImageToAct_triggered),
+                    Q_FUNC_INFO);
     menu->setStyleSheet(menu_style_sheet);
     menu->popup(ui->treeGalleryMedia->viewport()->mapToGlobal(pos));
 }

@@ -5,6 +5,7 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "connection_check.h"
 #include "multi_list_widget.h"
 #include "page_manager.h"
 #include "study_record_codec.h"
@@ -27,14 +28,14 @@ void add_act::init_multi_lists()
 {
     for (const choice_field &field : qAsConst(choice_fields)) {
         MultiListWidget *list = field.list;
-        list->view()->setItemDelegate(list_item_delegate);
+        // A plain styled delegate, so the style sheet reaches the items.
+        list->view()->setItemDelegate(new QStyledItemDelegate(list->view()));
         list->setCheckedItems({study_record::none_choice});
         QStandardItemModel *items = items_of(list);
         bool ok = bool(connect(items, &QStandardItemModel::itemChanged, this,
                                [this, list](QStandardItem *item) { on_multiListItem_changed(list, item); }));
         ok &= bool(connect(items, &QStandardItemModel::itemChanged, this, &add_act::data_has_been_changed));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(ok, Q_FUNC_INFO);
     }
     update_other_fields();
 }

@@ -5,6 +5,7 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "connection_check.h"
 #include "data_folder.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
@@ -51,10 +52,9 @@ void add_act::check_act_hotkeys(key_combinations *table)
         }
         report_shortcut = new QShortcut(key, this);
         report_shortcut->setContext(Qt::WindowShortcut);
-        const bool ok = bool(connect(report_shortcut, &QShortcut::activated, this,
-                                     &add_act::on_action_generateReport_triggered));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(
+            connect(report_shortcut, &QShortcut::activated, this, &add_act::on_action_generateReport_triggered),
+            Q_FUNC_INFO);
     }
 }
 

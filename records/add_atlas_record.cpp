@@ -2,11 +2,11 @@
 #include "atlas_names.h"
 #include "ui_add_atlas_record.h"
 
+#include "connection_check.h"
 #include "data_preview_item.h"
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
-#include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "thumbnails.h"
 
@@ -48,14 +48,7 @@ add_atlas_record::add_atlas_record(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->treeGalleryMedia->setModel(media_proxy);
     media_selection = ui->treeGalleryMedia->selectionModel();
 
-    item_delegate = new HierarchicalListItemDelegate(this);
-    const QSize icon = ui->treeGalleryMedia->iconSize();
-    item_delegate->top_item_size = QSize(qRound(icon.width() * 0.95), qRound(icon.height() * 0.95));
-    item_delegate->child_item_size =
-        QSize(qRound(item_delegate->top_item_size.width() * 0.8), qRound(item_delegate->top_item_size.height() * 0.8));
-    item_delegate->top_margins = QSize(12, 12);
-    item_delegate->child_margins = QSize(12, 12);
-    ui->treeGalleryMedia->setItemDelegate(item_delegate);
+    ui->treeGalleryMedia->setItemDelegate(make_media_tile_delegate(ui->treeGalleryMedia->iconSize(), false, this));
 
     bool ok = bool(connect(media_selection, &QItemSelectionModel::currentRowChanged, this,
                            &add_atlas_record::on_treeGalleryMedia_currentChanged));
@@ -71,8 +64,7 @@ add_atlas_record::add_atlas_record(QWidget *parent) : QDialog(parent), ui(new Ui
     ok &= bool(connect(menu->addAction(tr("Загрузить изображение из галереи")), &QAction::triggered, this,
                        &add_atlas_record::on_action_addImageFromGallery_triggered));
     ui->buttonAddImage->setMenu(menu);
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 
     scene = new QGraphicsScene(this);
     ui->viewImage->setScene(scene);
@@ -93,11 +85,8 @@ void add_atlas_record::read_atlas_names()
 {
     // An atlas's number is its position plus one.
     ui->atlas_change_comboBox->clear();
-    for (int i = 0; i < atlas_count; ++i) {
-        const QString key = QStringLiteral("atlas%1").arg(i + 1);
-        ui->atlas_change_comboBox->addItem(
-            settings_value(key, QString::fromUtf8(built_in_atlas_names[size_t(i)]), QStringLiteral("db_settings")).toString());
-    }
+    for (int number = 1; number <= atlas_count; ++number)
+        ui->atlas_change_comboBox->addItem(configured_atlas_name(number));
     ui->atlas_change_comboBox->setCurrentIndex(0);
 }
 
@@ -127,6 +116,7 @@ void add_atlas_record::reset_picture_panel()
     gallery_shown = false;
     image_source = source_none;
     record_image = QImage();
+    file_image = QImage();
 }
 
 void add_atlas_record::prepare_add_form(bool checked)
@@ -207,10 +197,9 @@ void add_atlas_record::animate_panel(int width)
     animation->setStartValue(ui->widgetGalleryImages->maximumWidth());
     animation->setEndValue(width);
     if (width == 0) {
-        const bool ok = bool(connect(animation, &QPropertyAnimation::finished, this,
-                                     &add_atlas_record::on_hideGalleryImageAnimation_finished));
-        Q_ASSERT(ok);
-        Q_UNUSED(ok)
+        check_connected(connect(animation, &QPropertyAnimation::finished, this,
+                                &add_atlas_record::on_hideGalleryImageAnimation_finished),
+                        Q_FUNC_INFO);
     }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -230,11 +219,14 @@ void add_atlas_record::on_action_addImageFromFile_triggered()
         animate_panel(0);
     }
     file_path = choose_file ? choose_file() : QString();
+    file_image = QImage();
     if (file_path.isEmpty())
         return;
-    shown_image = QImage(file_path);
-    if (shown_image.isNull())
-        shown_image = no_image();
+    // Read once: the save takes this picture, not the file again.
+    file_image = QImage(file_path);
+    if (file_image.isNull())
+        file_image = no_image();
+    shown_image = file_image;
     QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
 }
 
@@ -360,9 +352,7 @@ void add_atlas_record::on_buttonAddRecord_clicked()
     save_format = QStringLiteral("JPEG");
 
     if (image_source == source_file && !file_path.isEmpty()) {
-        record_image = QImage(file_path);
-        if (record_image.isNull())
-            record_image = no_image();
+        record_image = file_image;
     } else if ((image_source == source_gallery || image_source == source_act) && media_proxy->rowCount() > 0) {
         record_image = shown_image;
     }

@@ -18,7 +18,6 @@ class add_atlas_record;
 }
 class DataPreviewItem;
 class FramelessWindowManager;
-class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class QGraphicsScene;
 class QItemSelectionModel;
@@ -132,8 +131,9 @@ private:
     QString note_text;
     QString save_format = QStringLiteral("JPEG");
     QString file_path;
+    // The picture read from file_path.
+    QImage file_image;
     int atlas_number = 0;
-    HierarchicalListItemDelegate *item_delegate = nullptr;
     QStandardItemModel *recent_model = nullptr;
     QStandardItemModel *patient_model = nullptr;
     HierarchicalListSortFilterProxyModel *media_proxy = nullptr;

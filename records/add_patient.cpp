@@ -1,6 +1,7 @@
 #include "add_patient.h"
 #include "ui_add_patient.h"
 
+#include "connection_check.h"
 #include "dialog_frame.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -28,9 +29,7 @@ add_patient::add_patient(QWidget *parent) : QDialog(parent), ui(new Ui::add_pati
     ui->editPhone->setInputMask(QStringLiteral("8(000)000-00-00"));
     // Closing with the caption or Escape drops a save still awaited: its
     // late answer must not close the next opening.
-    const bool ok = bool(connect(this, &QDialog::finished, this, [this] { save_awaited = false; }));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(connect(this, &QDialog::finished, this, [this] { save_awaited = false; }), Q_FUNC_INFO);
 }
 
 add_patient::~add_patient()
@@ -65,7 +64,7 @@ void add_patient::prepare_edit_form(const QSqlRecord &patient_row)
     ui->editAddress->setText(text(address_column));
     ui->editPhone->setText(text(phone_column));
     ui->editEmail->setText(text(email_column));
-    ui->labelMasterName->setText(tr("Запись добавил:") + QStringLiteral(" ? "));
+    ui->labelMasterName->setText(unknown_creator_line());
     doctor_id = text(id_doctor_column);
     doctor_src = text(src_doctor_column);
     ui->comboBoxGender->setCurrentIndex(text(sex_column) == QLatin1String("female") ? 0 : 1);

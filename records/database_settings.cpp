@@ -1,6 +1,7 @@
 #include "database_settings.h"
 #include "ui_database_settings.h"
 
+#include "connection_check.h"
 #include "add_user.h"
 #include "dialog_frame.h"
 #include "doctor_sort_filter_proxy_model.h"
@@ -62,8 +63,7 @@ database_settings::database_settings(QWidget *parent) : QDialog(parent), ui(new 
     editor = new add_user;
     ok &= bool(connect(editor, &add_user::send_data_to_add, this, &database_settings::add_new_user));
     ok &= bool(connect(editor, &add_user::send_data_to_edit, this, &database_settings::edit_user));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 database_settings::~database_settings()

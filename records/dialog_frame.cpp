@@ -41,6 +41,18 @@ void style_combo_items(QComboBox *combo)
     combo->setItemDelegate(new QStyledItemDelegate(combo));
 }
 
+HierarchicalListItemDelegate *make_media_tile_delegate(const QSize &icon_size, bool check_boxes, QObject *parent)
+{
+    auto *delegate = new HierarchicalListItemDelegate(parent);
+    delegate->show_check_boxes = check_boxes;
+    delegate->top_item_size = QSize(qRound(icon_size.width() * 0.95), qRound(icon_size.height() * 0.95));
+    delegate->child_item_size =
+        QSize(qRound(delegate->top_item_size.width() * 0.8), qRound(delegate->top_item_size.height() * 0.8));
+    delegate->top_margins = QSize(12, 12);
+    delegate->child_margins = QSize(12, 12);
+    return delegate;
+}
+
 QString creator_line(const QString &name, const QString &id, const QString &src)
 {
     return QCoreApplication::translate("records", "Запись добавил: ") + name + QStringLiteral(", ID: ") + id +
@@ -50,4 +62,9 @@ QString creator_line(const QString &name, const QString &id, const QString &src)
 QString no_creator_line()
 {
     return QCoreApplication::translate("records", "Запись добавил: - ");
+}
+
+QString unknown_creator_line()
+{
+    return QCoreApplication::translate("records", "Запись добавил: ? ");
 }

@@ -35,11 +35,10 @@ ReportEngine::~ReportEngine()
 bool ReportEngine::loadFromFile(const QString &path)
 {
     report_template read;
-    template_loaded = report_template::read(path, read);
-    plain_layout = !template_loaded;
-    if (template_loaded)
+    plain_layout = !report_template::read(path, read);
+    if (!plain_layout)
         current = read;
-    return template_loaded;
+    return !plain_layout;
 }
 
 void ReportEngine::setReportVariable(const QString &name, const QVariant &value)
@@ -146,7 +145,6 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
             label_font.setBold(true);
             painter.setFont(label_font);
             const int label_h = painter.boundingRect(QRect(0, 0, label_width - gap, 1 << 24), flags, block.label).height();
-            const int label_y = y;
             painter.setFont(block_font(layout, block));
             const int text_h = painter.boundingRect(QRect(0, 0, width - label_width, 1 << 24), flags, text).height();
             const int h = qMax(label_h, text_h);
@@ -155,7 +153,6 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
             painter.drawText(QRect(0, y, label_width - gap, h), flags, block.label);
             painter.setFont(block_font(layout, block));
             painter.drawText(QRect(label_width, y, width - label_width, h), flags, text);
-            Q_UNUSED(label_y)
             y += h + gap;
             break;
         }

@@ -51,7 +51,6 @@ public:
 private:
     report_template current;
     bool plain_layout = true;
-    bool template_loaded = false;
     QList<QPair<QString, QVariant>> variables;
     QPointer<ReportPreview> preview;
 };

@@ -1,6 +1,7 @@
 #include "report_preview.h"
 #include "ui_report_preview.h"
 
+#include "connection_check.h"
 #include "globals.h"
 #include "message_presenter.h"
 #include "report_engine.h"
@@ -25,8 +26,7 @@ ReportPreview::ReportPreview(ReportEngine *engine_, QWidget *parent)
     ok &= bool(connect(ui->buttonZoomIn, &QPushButton::clicked, pages, [this] { pages->zoomIn(); }));
     ok &= bool(connect(ui->buttonZoomOut, &QPushButton::clicked, pages, [this] { pages->zoomOut(); }));
     ok &= bool(connect(ui->buttonClose, &QPushButton::clicked, this, &QDialog::close));
-    Q_ASSERT(ok);
-    Q_UNUSED(ok)
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 ReportPreview::~ReportPreview()

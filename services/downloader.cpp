@@ -1,5 +1,6 @@
 #include "downloader.h"
 
+#include "connection_check.h"
 #include "globals.h"
 #include "protection.h"
 
@@ -13,8 +14,9 @@ const QString downloader::user_name = QStringLiteral("administrator");
 
 downloader::downloader(QObject *parent) : QObject(parent), manager(new QNetworkAccessManager)
 {
-    connect(manager, &QNetworkAccessManager::authenticationRequired, this, &downloader::onAuthentication);
-    connect(manager, &QNetworkAccessManager::finished, this, &downloader::onReply);
+    check_connected(connect(manager, &QNetworkAccessManager::authenticationRequired, this, &downloader::onAuthentication),
+                    Q_FUNC_INFO);
+    check_connected(connect(manager, &QNetworkAccessManager::finished, this, &downloader::onReply), Q_FUNC_INFO);
 }
 
 downloader::~downloader()
@@ -39,8 +41,8 @@ bool downloader::get(const QUrl &url, const QString &path)
     // Redirects are followed, but never from an encrypted link to a clear one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     reply = manager->get(request);
-    connect(reply, &QNetworkReply::readyRead, this, &downloader::onReadReady);
-    connect(reply, &QNetworkReply::downloadProgress, this, &downloader::onLoadProgress);
+    check_connected(connect(reply, &QNetworkReply::readyRead, this, &downloader::onReadReady), Q_FUNC_INFO);
+    check_connected(connect(reply, &QNetworkReply::downloadProgress, this, &downloader::onLoadProgress), Q_FUNC_INFO);
     return true;
 }
 

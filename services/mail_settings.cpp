@@ -12,9 +12,7 @@ namespace {
 
 QString mail_value(const QString &key, const QString &fallback)
 {
-    orvanta::IniFile settings(settings_file_path());
-    settings.beginGroup(mailSettings::group);
-    return settings.value(key, fallback).toString();
+    return settings_value(key, fallback, mailSettings::group).toString();
 }
 
 QString installation_value(const QString &key)

@@ -1,5 +1,6 @@
 #include "post_client.h"
 
+#include "connection_check.h"
 #include "data_folder.h"
 #include "globals.h"
 #include "process_launcher.h"
@@ -138,7 +139,7 @@ bool post_client::sendEmail(QStringList images, QString to, QString from, QStrin
     // Sockets of earlier sends go once they have handed over their order.
     socket = new QTcpSocket(this);
     QTcpSocket *const link = socket;
-    connect(link, &QTcpSocket::disconnected, link, &QObject::deleteLater);
+    check_connected(connect(link, &QTcpSocket::disconnected, link, &QObject::deleteLater), Q_FUNC_INFO);
     link->connectToHost(QHostAddress(QHostAddress::LocalHost), this->port, QIODevice::ReadWrite);
     relay_reachable = link->waitForConnected(connect_wait_ms);
     if (!relay_reachable || link->state() != QAbstractSocket::ConnectedState) {

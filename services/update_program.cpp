@@ -1,6 +1,7 @@
 #include "update_program.h"
 #include "ui_update_program.h"
 
+#include "connection_check.h"
 #include "data_folder.h"
 #include "downloader.h"
 #include "frameless_window_manager.h"
@@ -21,8 +22,8 @@ update_program::update_program(QWidget *parent)
     frame->setWindowTitle(tr("Обновление Orvanta"));
 
     setResult(0);
-    connect(file_loader, &downloader::loadProgress, this, &update_program::on_load_progress);
-    connect(file_loader, &downloader::finished, this, &update_program::on_load_finished);
+    check_connected(connect(file_loader, &downloader::loadProgress, this, &update_program::on_load_progress), Q_FUNC_INFO);
+    check_connected(connect(file_loader, &downloader::finished, this, &update_program::on_load_finished), Q_FUNC_INFO);
     ui->enableUpdCb->setChecked(settings_value(QStringLiteral("update_enabled"), true, QStringLiteral("Other_settings")).toBool());
 }
 

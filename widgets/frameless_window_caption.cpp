@@ -294,7 +294,6 @@ void FramelessWindowCaption::onWindowStateChanged()
     } else {
         if (maximize_button)
             maximize_button->setStyleSheet(maximize_style);
-        maximize_button->setAccessibleName(tr("Развернуть"));
         caption_widget->setFixedHeight(caption_height);
         window->setGeometry(normal_geometry);
     }

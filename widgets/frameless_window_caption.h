@@ -40,6 +40,8 @@ public:
     QToolButton *closeButton() const { return close_button; }
     QMenu *menu() const { return caption_menu; }
     QRect normalGeometry() const { return normal_geometry; }
+    // The geometry a restore returns to: the window's present one.
+    void storeNormalGeometry();
     int normalScreenIndex() const { return normal_screen_index; }
     int captionHeight() const { return caption_height; }
     bool draggedToTop() const { return dragged_to_top; }
@@ -58,7 +60,6 @@ private:
     QToolButton *addButton(const QString &icon, int minWidth, int minHeight);
     void onWindowStateChanged();
     void toggleMaximized();
-    void storeNormalGeometry();
     QScreen *currentScreen() const;
     QScreen *screenAt(int index) const;
     void titlePressed(const QPoint &pos);

@@ -73,13 +73,23 @@ bool FramelessWindowManager::isNormal() const
     return !window_states || window_states->isNormal();
 }
 
+// Maximising by code, not by the caption's button, must still restore to
+// where the window was, not to where it was when the caption was set up.
+void FramelessWindowManager::keep_normal_geometry()
+{
+    if (window_caption && window_states->isNormal())
+        window_caption->storeNormalGeometry();
+}
+
 void FramelessWindowManager::showMaximized()
 {
     if (!managed_window)
         return;
     managed_window->show();
-    if (!window_states->isMaximized())
+    if (!window_states->isMaximized()) {
+        keep_normal_geometry();
         window_states->setMaximized();
+    }
 }
 
 void FramelessWindowManager::showFullScreen()
@@ -87,8 +97,10 @@ void FramelessWindowManager::showFullScreen()
     if (!managed_window)
         return;
     managed_window->show();
-    if (!window_states->isFullScreen())
+    if (!window_states->isFullScreen()) {
+        keep_normal_geometry();
         window_states->setFullScreen();
+    }
 }
 
 void FramelessWindowManager::showNormal()

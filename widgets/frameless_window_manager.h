@@ -45,6 +45,8 @@ private slots:
     void onMaximized();
 
 private:
+    void keep_normal_geometry();
+
     QWidget *managed_window = nullptr;
     FramelessWindowBorder *window_border = nullptr;
     FramelessWindowCaption *window_caption = nullptr;

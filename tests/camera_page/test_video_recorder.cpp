@@ -3,6 +3,7 @@
 // a player reads back.
 
 #include "video_recorder.h"
+#include "video_recorder_thread.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@ private slots:
     void recording_reads_back();
     void two_recordings_in_one_second_keep_their_files();
     void unwritable_folder_starts_nothing();
+    void thread_writes_every_accepted_frame();
 };
 
 void TestVideoRecorder::even_size_data()
@@ -112,6 +114,41 @@ void TestVideoRecorder::unwritable_folder_starts_nothing()
     // No frame at all: nothing to size the writer by.
     QVERIFY(!recorder.start(data.path(), 20, QImage()));
     QCOMPARE(QDir(data.path()).entryList(QDir::Files), QStringList{QStringLiteral("not_a_folder")});
+}
+
+// The page's recorder writes in its own thread: every frame it accepted is in
+// the file once finish() has returned, and nothing is accepted while stopped.
+void TestVideoRecorder::thread_writes_every_accepted_frame()
+{
+    QTemporaryDir data;
+    VideoRecorderThread recorder;
+    QVERIFY(!recorder.write(frame(64, 48, Qt::green)));
+    QVERIFY(recorder.start(data.path(), 20, frame(65, 49, Qt::green)));
+    QVERIFY(recorder.is_recording());
+    QVERIFY(recorder.file_path().startsWith(data.path() + QStringLiteral("/video_")));
+    int accepted = 0;
+    for (int i = 0; i < 40; ++i)
+        accepted += recorder.write(frame(i % 2 ? 65 : 128, i % 2 ? 49 : 96, Qt::green)) ? 1 : 0;
+    // The first frame always finds the thread idle; a later one that finds it
+    // busy is dropped.
+    QVERIFY(accepted >= 1);
+    // Once the thread is idle again the next frame is taken.
+    bool taken = false;
+    QTRY_VERIFY(taken || (taken = recorder.write(frame(65, 49, Qt::green))));
+    ++accepted;
+    QCOMPARE(recorder.finish(), accepted);
+    QCOMPARE(recorder.frames_written(), accepted);
+    QVERIFY(!recorder.is_recording());
+    QVERIFY(!recorder.write(frame(65, 49, Qt::green)));
+
+    cv::VideoCapture capture(recorder.file_path().toStdString());
+    QVERIFY(capture.isOpened());
+    QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_WIDTH)), 64);
+    int frames = 0;
+    cv::Mat read;
+    while (capture.read(read))
+        ++frames;
+    QCOMPARE(frames, accepted);
 }
 
 QTEST_MAIN(TestVideoRecorder)

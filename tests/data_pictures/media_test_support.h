@@ -7,6 +7,8 @@
 #include "database_worker_harness.h"
 #include "globals.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtTest>
 #include <memory>
 
@@ -28,6 +30,18 @@ template <typename F> void run(worker_harness::Worker &w, F f)
 {
     w.request(f);
     QVERIFY2(w.settle(), "the worker did not finish its request in time");
+}
+
+// A small JPEG icon as hex, for picture rows written straight into a table.
+inline QString icon_hex(const QColor &color = Qt::blue)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImage icon(12, 8, QImage::Format_RGB32);
+    icon.fill(color);
+    icon.save(&buffer, "JPEG");
+    return QString::fromLatin1(data.toHex());
 }
 
 // A worker on a fresh main database, logged in as the administrator.

@@ -47,17 +47,6 @@ QByteArray png_level_0(const QImage &image)
     return data;
 }
 
-QString icon_hex()
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImage icon(12, 8, QImage::Format_RGB32);
-    icon.fill(Qt::blue);
-    icon.save(&buffer, "JPEG");
-    return QString::fromLatin1(data.toHex());
-}
-
 // A picture row written straight into the table.
 QString picture_row(int id, int src, const QString &serie, const QString &time, const QString &name,
                     const QString &act = QStringLiteral("NULL, NULL"))

@@ -10,7 +10,6 @@
 #include "studies_table_model.h"
 
 #include <QIcon>
-#include <QBuffer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,17 +17,6 @@
 using namespace media_test;
 
 namespace {
-
-QString icon_hex()
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImage icon(12, 8, QImage::Format_RGB32);
-    icon.fill(Qt::green);
-    icon.save(&buffer, "JPEG");
-    return QString::fromLatin1(data.toHex());
-}
 
 // Doctors of station 1: me (10), the user I made (11), a stranger (12);
 // doctor 10 of station 2 is someone else with my number, and 13 was made by
@@ -38,7 +26,7 @@ QString icon_hex()
 // has a video, the administrator as well.
 QStringList circle_rows()
 {
-    const QString icon = icon_hex();
+    const QString icon = icon_hex(Qt::green);
     QStringList sql = {
         QStringLiteral("INSERT INTO doctors (id, src, name, surname, profession, institution, password, login, role, "
                        "id_master, src_master) VALUES "

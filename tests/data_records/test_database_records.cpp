@@ -10,6 +10,7 @@
 #include "database_worker_harness.h"
 #include "globals.h"
 #include "test_pg.h"
+#include "test_users.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -37,16 +38,7 @@ const QString atlas_db = QStringLiteral("Corvessa atlas");
 const QString main_db = QStringLiteral("Corvessa Orvanta");
 const QString query_failed = QStringLiteral("Ошибка при выполнении запроса");
 
-doctor_info user(int id, int src, int role)
-{
-    doctor_info info;
-    info.name = QStringLiteral("Тест");
-    info.surname = QStringLiteral("Тестов");
-    info.id = id;
-    info.src = src;
-    info.role = role;
-    return info;
-}
+using test_users::user;
 
 // Doctors A, B (created by A), C (unrelated) and D (same id as A on another
 // node), each with one patient; the seed patient (0, 0) is there too.

@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "patients_table_model.h"
+#include "test_users.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
@@ -98,14 +99,7 @@ QStringList headers(const QAbstractItemModel &model)
     return texts;
 }
 
-doctor_info logged_in(int id, int src, int role)
-{
-    doctor_info info;
-    info.id = id;
-    info.src = src;
-    info.role = role;
-    return info;
-}
+using test_users::user;
 
 // A table model of the given rows behind a page's search proxy, filtered by
 // text in one column; both are watched by a tester.
@@ -269,7 +263,7 @@ private slots:
         QFETCH(int, role);
         QFETCH(QList<bool>, tinted);
 
-        current_user.set(logged_in(user_id, user_src, role));
+        current_user.set(user(user_id, user_src, role));
         DoctorSqlTableModel model;
         Tester tester(&model, qt_test_mode);
         model.set_rows(doctors());

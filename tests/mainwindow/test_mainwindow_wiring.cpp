@@ -47,6 +47,14 @@
 
 namespace {
 
+QStringList g_binding_warnings;
+
+void collect_binding_warning(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("connectSlotsByName")))
+        g_binding_warnings.append(message);
+}
+
 // The sections of the camera panel that the saved file leaves open.
 const QStringList open_sections = {QStringLiteral("photoMenuItem_opened"), QStringLiteral("flipMenuItem_opened")};
 
@@ -107,8 +115,13 @@ private slots:
         QVERIFY(ensure_data_folders());
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
+        // The form binds its on_<widget>_<signal> slots by name; a slot named
+        // so without its widget is a warning at every start.
+        const QtMessageHandler previous = qInstallMessageHandler(collect_binding_warning);
         open_admin_window(write_saved_state);
+        qInstallMessageHandler(previous);
         QVERIFY(w->is_logged_in());
+        QVERIFY2(g_binding_warnings.isEmpty(), qPrintable(g_binding_warnings.join(QLatin1Char('\n'))));
     }
 
     void cleanupTestCase()

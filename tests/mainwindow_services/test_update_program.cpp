@@ -111,6 +111,21 @@ void write_file(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// The dialog as the main window leaves it when the server holds a newer
+// version at the server's address.
+void offer_update(update_program &dialog, const SetupServer &server)
+{
+    dialog.set_setup_url(server.url());
+    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+}
+
+// The file's bytes; empty when it cannot be read.
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void remove_installer()
 {
     QFile::remove(update_program::installer_path());
@@ -211,23 +226,17 @@ void TestUpdateProgram::check_box_reports_its_state()
 
 void TestUpdateProgram::stale_installer_is_downloaded_again()
 {
-    QDir().mkpath(QFileInfo(update_program::installer_path()).absolutePath());
-    QFile old(update_program::installer_path());
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("setup of an earlier run");
-    old.close();
+    write_file(update_program::installer_path(), "setup of an earlier run");
+    QCOMPARE(contents(update_program::installer_path()), QByteArray("setup of an earlier run"));
 
     SetupServer server(SetupServer::Mode::whole, "fresh setup");
     QVERIFY(server.listen(QHostAddress::LocalHost));
     update_program dialog;
-    dialog.set_setup_url(server.url());
-    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    offer_update(dialog, server);
     const int result = exec_with(dialog, [&] { child<QPushButton>(&dialog, "buttonUpdate")->click(); });
     QCOMPARE(result, update_program::install_result);
     QVERIFY(server.request.startsWith("GET /updates/Orvanta-setup.exe "));
-    QFile file(update_program::installer_path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("fresh setup"));
+    QCOMPARE(contents(update_program::installer_path()), QByteArray("fresh setup"));
     QVERIFY(!QFile::exists(downloader::partial_path(update_program::installer_path())));
     QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->value(),
              child<QProgressBar>(&dialog, "progressUpdate")->maximum());
@@ -239,8 +248,7 @@ void TestUpdateProgram::downloads_setup_program()
     SetupServer server(SetupServer::Mode::whole, body);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     update_program dialog;
-    dialog.set_setup_url(server.url());
-    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    offer_update(dialog, server);
     const int result = exec_with(dialog, [&] {
         child<QPushButton>(&dialog, "buttonUpdate")->click();
         QVERIFY(!child<QPushButton>(&dialog, "buttonUpdate")->isEnabled());
@@ -248,9 +256,7 @@ void TestUpdateProgram::downloads_setup_program()
     });
     QCOMPARE(result, update_program::install_result);
     QVERIFY(server.request.startsWith("GET /updates/Orvanta-setup.exe "));
-    QFile file(update_program::installer_path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), body);
+    QCOMPARE(contents(update_program::installer_path()), body);
     QCOMPARE(child<QProgressBar>(&dialog, "progressUpdate")->maximum(), body.size());
     // This server offers no checksum: none is kept.
     QVERIFY(server.request.contains("GET /updates/Orvanta-setup.exe.sha256 "));
@@ -263,13 +269,10 @@ void TestUpdateProgram::offered_checksum_is_kept_beside_the_setup_program()
     server.checksum = QCryptographicHash::hash("setup", QCryptographicHash::Sha256).toHex() + "  Orvanta-setup.exe\n";
     QVERIFY(server.listen(QHostAddress::LocalHost));
     update_program dialog;
-    dialog.set_setup_url(server.url());
-    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    offer_update(dialog, server);
     const int result = exec_with(dialog, [&] { child<QPushButton>(&dialog, "buttonUpdate")->click(); });
     QCOMPARE(result, update_program::install_result);
-    QFile file(update_program::checksum_path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), server.checksum);
+    QCOMPARE(contents(update_program::checksum_path()), server.checksum);
 }
 
 void TestUpdateProgram::failed_download_leaves_no_file_and_no_install()
@@ -277,8 +280,7 @@ void TestUpdateProgram::failed_download_leaves_no_file_and_no_install()
     SetupServer server(SetupServer::Mode::missing, QByteArray());
     QVERIFY(server.listen(QHostAddress::LocalHost));
     update_program dialog;
-    dialog.set_setup_url(server.url());
-    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    offer_update(dialog, server);
     bool was_open = false;
     bool transfer_ended = false;
     const int result = exec_with(dialog, [&] {
@@ -301,8 +303,7 @@ void TestUpdateProgram::cancel_during_download_removes_partial_file()
     SetupServer server(SetupServer::Mode::stalls, QByteArray(100000, 's'));
     QVERIFY(server.listen(QHostAddress::LocalHost));
     update_program dialog;
-    dialog.set_setup_url(server.url());
-    dialog.set_new_version_text(QStringLiteral("3.4.0"));
+    offer_update(dialog, server);
     QProgressBar *progress = child<QProgressBar>(&dialog, "progressUpdate");
     bool progressed = false;
     bool partial_file = false;

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "connection_check.h"
+#include "pty_pair.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSocketNotifier>
 #include <QString>
 
 #include <atomic>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,35 +19,23 @@
 class FakeLightController
 {
 public:
-    FakeLightController()
+    FakeLightController() : master(pty.master_fd())
     {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        if (!pty.ok())
             return;
-        path = QString::fromLocal8Bit(name);
-        termios raw{};
-        if (tcgetattr(slave, &raw) == 0) {
-            cfmakeraw(&raw);
-            tcsetattr(slave, TCSANOW, &raw);
-        }
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         notifier = new QSocketNotifier(master, QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, [this] { receive(); });
+        check_connected(QObject::connect(notifier, &QSocketNotifier::activated, [this] { receive(); }), Q_FUNC_INFO);
     }
     ~FakeLightController()
     {
         stop_streaming();
         delete notifier;
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
     }
     FakeLightController(const FakeLightController &) = delete;
     FakeLightController &operator=(const FakeLightController &) = delete;
 
-    bool ok() const { return master >= 0; }
-    QString port_path() const { return path; }
+    bool ok() const { return pty.ok(); }
+    QString port_path() const { return pty.slave_path(); }
 
     // Frames in arrival order, each with its end byte; and all bytes.
     QList<QByteArray> frames;
@@ -96,9 +84,8 @@ private:
         }
     }
 
-    int master = -1;
-    int slave = -1;
-    QString path;
+    PtyPair pty;
+    const int master;
     QByteArray pending;
     QSocketNotifier *notifier = nullptr;
     std::atomic<bool> streaming{false};

@@ -1,6 +1,7 @@
 #include "capture_devices.h"
 #include "command_grammar.h"
 #include "globals.h"
+#include "missing_tool.h"
 #include "speech_server.h"
 
 #include <QProcess>
@@ -124,7 +125,7 @@ void TestRecognizer::english_speech_is_recognised_through_the_grammar()
 {
     const QString synthesiser = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
     if (synthesiser.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous")).isEmpty())
-        QSKIP("espeak-ng or pocketsphinx is not installed");
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("espeak-ng or pocketsphinx is not installed"));
     const QString wave = data_folder_path + QStringLiteral("/spoken.wav");
     QCOMPARE(QProcess::execute(synthesiser, {QStringLiteral("-w"), wave, QStringLiteral("video start")}), 0);
 

@@ -21,6 +21,7 @@
 #include "patients_table_model.h"
 #include "recording_presenter.h"
 #include "test_pg.h"
+#include "test_users.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,16 +55,7 @@ namespace {
 const QString main_db = QStringLiteral("Corvessa Orvanta");
 const QString atlas_db = QStringLiteral("Corvessa atlas");
 
-doctor_info user(int id, int src, int role, const QString &surname = QStringLiteral("Тестов"))
-{
-    doctor_info info;
-    info.name = QStringLiteral("Тест");
-    info.surname = surname;
-    info.id = id;
-    info.src = src;
-    info.role = role;
-    return info;
-}
+using test_users::user;
 
 // Users besides the two built-in ones of the seeds (admin 0:0, doctor 1:0):
 // a head doctor made by the administrator, a doctor he made, a doctor the

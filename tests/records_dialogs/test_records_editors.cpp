@@ -11,6 +11,7 @@
 #include "database_record_types.h"
 #include "globals.h"
 #include "password_digest.h"
+#include "test_users.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,16 +30,7 @@
 
 namespace {
 
-doctor_info user(int id, int src, int role)
-{
-    doctor_info info;
-    info.name = QStringLiteral("Тест");
-    info.surname = QStringLiteral("Тестов");
-    info.id = id;
-    info.src = src;
-    info.role = role;
-    return info;
-}
+using test_users::user;
 
 template <typename T> T *child(QObject &parent, const QString &name)
 {

@@ -45,6 +45,7 @@ private slots:
     void state_transitions_and_signals();
     void full_screen_hides_caption();
     void maximise_and_restore_geometry();
+    void restore_without_maximise_button();
     void drag_maximised_title_restores_under_pointer_data();
     void drag_maximised_title_restores_under_pointer();
     void drag_title_moves_normal_window();
@@ -401,6 +402,20 @@ void TestFramelessWindow::maximise_and_restore_geometry()
     QVERIFY(f.manager->isNormal());
     QCOMPARE(f.window->geometry(), QRect(120, 80, 400, 300));
     QVERIFY(f.cap()->maximizeButton()->styleSheet().contains("window-maximize-white.png"));
+}
+
+// Dialogs with a close button only are maximised and restored by code too.
+void TestFramelessWindow::restore_without_maximise_button()
+{
+    FramelessFixture f(true, true, FramelessWindowCaption::CloseButton);
+    QVERIFY(!f.cap()->maximizeButton());
+    f.window->show();
+    f.window->setGeometry(120, 80, 400, 300);
+    f.manager->showMaximized();
+    QCOMPARE(f.window->geometry(), available_geometry());
+    f.manager->showNormal();
+    QVERIFY(f.manager->isNormal());
+    QCOMPARE(f.window->geometry(), QRect(120, 80, 400, 300));
 }
 
 void TestFramelessWindow::drag_maximised_title_restores_under_pointer_data()

@@ -42,6 +42,8 @@ public:
 
     bool ok() const { return master >= 0; }
     QString slave_path() const { return path; }
+    // The master side, non-blocking, for a fake device that answers.
+    int master_fd() const { return master; }
 
     // Everything the master has received so far, without waiting.
     QByteArray read_available()
