@@ -80,8 +80,11 @@ public slots:
     // -- patients --
     bool fill_table_patients();
     bool add_patient(PatientsTableModel *model, QStringList data);
-    bool edit_patient(PatientsTableModel *model, int row, QStringList data);
-    bool delete_patient(PatientsTableModel *model, int row);
+    // The patient is named by its key, read where the request was made: a
+    // row number could name another patient once an earlier change has
+    // reached the model.
+    bool edit_patient(PatientsTableModel *model, int id, int src, QStringList data);
+    bool delete_patient(PatientsTableModel *model, int id, int src);
     // -- studies --
     bool fill_table_acts(QString type_act, QString user_id, QString user_src);
     bool get_act(QVariantList act_data, QVariantList specific_act_data);

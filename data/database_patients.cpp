@@ -169,18 +169,10 @@ bool database::add_patient(PatientsTableModel *model, QStringList data)
     return true;
 }
 
-bool database::edit_patient(PatientsTableModel *model, int row, QStringList data)
+bool database::edit_patient(PatientsTableModel *model, int id, int src, QStringList data)
 {
     if (!require_connection())
         return false;
-
-    const QVariantList stored_row = model ? model->row_snapshot(row) : QVariantList();
-    if (stored_row.size() < 2) {
-        report_query_failure(edit_failure, input_error(QStringLiteral("в таблице нет строки %1").arg(row)));
-        return false;
-    }
-    const qlonglong id = stored_row.at(0).toLongLong();
-    const int src = stored_row.at(1).toInt();
 
     // The key and the patient's doctor stay as they are.
     QSqlQuery query(working_connection());
@@ -196,15 +188,19 @@ bool database::edit_patient(PatientsTableModel *model, int row, QStringList data
         report_query_failure(edit_failure, error);
         return false;
     }
+    if (query.numRowsAffected() == 0) {
+        report_query_failure(edit_failure, input_error(QStringLiteral("нет пациента %1/%2").arg(id).arg(src)));
+        return false;
+    }
 
     QVariantList fresh;
     if (!select_patient_row(id, src, fresh, error)) {
         report_query_failure(edit_failure, error);
         return false;
     }
-    if (fresh.isEmpty())
+    if (model && fresh.isEmpty())
         model->post_remove_row(id, src);
-    else
+    else if (model)
         model->post_replace_row(id, src, fresh);
     emit edit_patient_succeed();
     return true;
@@ -260,22 +256,17 @@ bool database::delete_patient_records(qlonglong id, int src, QSqlError &error)
     return true;
 }
 
-bool database::delete_patient(PatientsTableModel *model, int row)
+bool database::delete_patient(PatientsTableModel *model, int id, int src)
 {
     if (!require_connection())
         return false;
     emit query_started();
 
-    const QVariantList stored_row = model ? model->row_snapshot(row) : QVariantList();
     QSqlError error;
-    bool deleted = false;
-    if (stored_row.size() < 2) {
-        error = input_error(QStringLiteral("в таблице нет строки %1").arg(row));
-    } else {
-        deleted = delete_patient_records(stored_row.at(0).toLongLong(), stored_row.at(1).toInt(), error);
-    }
+    const bool deleted = delete_patient_records(id, src, error);
     if (deleted) {
-        model->post_remove_row(stored_row.at(0).toLongLong(), stored_row.at(1).toInt());
+        if (model)
+            model->post_remove_row(id, src);
         emit delete_patient_succeed();
     } else {
         report_query_failure(delete_failure, error);

@@ -50,10 +50,19 @@ class HierarchicalListSortFilterProxyModel;
 class ImageViewerPane;
 class NonHierarchicalProxyModel;
 class PatientSortFilterProxyModel;
+class QAbstractItemModel;
+class QAbstractItemView;
 class QGraphicsScene;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneMouseEvent;
 class QLabel;
+class QGraphicsView;
+class QListView;
+class QAbstractButton;
+class ElidedLabel;
+class QSqlRecord;
+class ZoomedGraphicsView;
+class clickedGraphicsScene;
 class QModelIndex;
 class QMouseEvent;
 class QPushButton;
@@ -181,6 +190,24 @@ public:
     slider_camera *camera_panel() const { return camera_panel_; }
     slider_images *patient_images_panel() const { return patient_images_panel_; }
     slider_images *act_images_panel() const { return act_images_panel_; }
+    // The removable-drive page's listing and picture.
+    QStandardItemModel *usb_images() const { return usb_images_model; }
+    HierarchicalListSortFilterProxyModel *usb_images_proxy() const { return usb_images_filter; }
+    QGraphicsScene *usb_picture_scene() const;
+    // A removable volume: its root folder and total size in bytes.
+    struct drive_volume
+    {
+        QString root;
+        qint64 bytes_total = 0;
+    };
+    // Seams for the checks: the volumes the drive page lists (the system's
+    // removable volumes when unset), the file chooser of the mail (the
+    // toolkit's dialog when unset) and the mail client (taken over).
+    void set_volume_lister(std::function<QList<drive_volume>()> lister) { volume_lister = std::move(lister); }
+    using FileChooser = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
+    void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
+    void replace_mail_client(post_client *client);
+    static QString drive_label(const drive_volume &volume);
     QActionGroup *atlas_group() const { return atlas_group_; }
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
@@ -287,8 +314,9 @@ signals:
                                     database::TargetName target);
     void deleting_atlas_record(int id, int src);
     void adding_patient(PatientsTableModel *model, QStringList data);
-    void editing_patient(PatientsTableModel *model, int row, QStringList data);
-    void deleting_patient(PatientsTableModel *model, int row);
+    // Patients are named by their key (id, src), read in this thread.
+    void editing_patient(PatientsTableModel *model, int id, int src, QStringList data);
+    void deleting_patient(PatientsTableModel *model, int id, int src);
     void deleting_act(int act_id, int act_src, int contents_id, int contents_src);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
@@ -373,6 +401,53 @@ private slots:
     void reset_serie_check_flags(QStandardItem *item);
     // photo page (mainwindow_photo_page.cpp)
     void fullscreen_galleryImage_next();
+    // patients page (mainwindow_patients.cpp), bound by name
+    void on_buttonAddPatient_clicked();
+    void on_buttonAddAct_clicked();
+    void on_buttonUpdatePatientsTable_clicked();
+    void on_buttonUpdateActsTable_clicked();
+    void on_tablePatients_doubleClicked(const QModelIndex &index);
+    void on_tableActs_doubleClicked(const QModelIndex &index);
+    void on_editSearchPatient_textEdited(const QString &text);
+    // hot keys of the patients and atlas pages
+    void add_act_or_patient();
+    void update_act_or_patient();
+    void delete_act_or_patient();
+    void search_patient();
+    void add_diagnosis_to_atlas();
+    void update_diagnosis_atlas();
+    void search_diagnosis();
+    void delete_diagnosis();
+    // atlas page (mainwindow_atlas.cpp), bound by name
+    void on_editSearchDiagnosis_textChanged(const QString &text);
+    void on_buttonDiagnosisGoLeft_clicked();
+    void on_buttonDiagnosisGoRight_clicked();
+    void on_tableAtlas_doubleClicked(const QModelIndex &index);
+    void on_buttonAddDiagnosis_clicked();
+    void on_buttonUpdateAtlasTable_clicked();
+    void on_buttonCompareImages_clicked();
+    void on_buttonCompareImages2_clicked();
+    // removable-drive page (mainwindow_usb.cpp), bound by name
+    void on_buttonFilterGUsb_clicked();
+    void on_buttonFilterBUsb_clicked();
+    void on_buttonFilterRUsb_clicked();
+    void on_sliderRedFilterUsb_sliderReleased();
+    // comparison lists (mainwindow_compare.cpp), bound by name
+    void on_buttonGalleryImagesToAtlasCmp_clicked();
+    void on_buttonActImagesToAtlasCmp_clicked();
+    void on_buttonAtlasCmpImageGoLeft_clicked();
+    void on_buttonAtlasCmpImageGoRight_clicked();
+    void on_buttonGalleryImagesToCmp1_clicked();
+    void on_buttonActImagesToCmp1_clicked();
+    void on_buttonCmpImage1GoLeft_clicked();
+    void on_buttonCmpImage1GoRight_clicked();
+    void on_buttonGalleryImagesToCmp2_clicked();
+    void on_buttonActImagesToCmp2_clicked();
+    void on_buttonCmpImage2GoLeft_clicked();
+    void on_buttonCmpImage2GoRight_clicked();
+    void on_buttonAddAtlasCmpImage_clicked();
+    void on_buttonAddCmpImage1_clicked();
+    void on_buttonAddCmpImage2_clicked();
     void fullscreen_galleryImage_previous();
     void move_to_next_serie_img();
     void move_to_prev_serie_img();
@@ -586,6 +661,7 @@ private:
     void on_patient_deleteSucceed();
     void on_act_deleteSucceed();
     void on_recordAtlas_deleteSucceed();
+    void on_diagnosisAtlas_add(const QString &diagnosis);
     void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
     void on_selected_media_data_deleted(bool is_succeed);
@@ -693,6 +769,108 @@ private:
     void refresh_atlass_list();
     void add_item_to_media_model(DataPreviewItem *item);
     void choose_patient(const QModelIndex &current);
+    // patients page (mainwindow_patients.cpp)
+    void on_tablePatients_resize();
+    void on_buttonMenuSearchPatient_filterChanged(int index);
+    void on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void on_tableActs_currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void on_action_editPatientRecord_triggered();
+    void on_action_deletePatientRecord_triggered();
+    void on_action_editActRecord_triggered();
+    void on_action_deleteActRecord_triggered();
+    void on_action_savePatientImageToDisk_triggered();
+    void on_action_saveActImageToDisk_triggered();
+    void on_listPatientsImages_doubleClicked(const QModelIndex &index);
+    void on_listWidgetActImages_doubleClicked(const QModelIndex &index);
+    void custom_menu_tablePatients(const QPoint &position);
+    void custom_menu_tableActs(const QPoint &position);
+    void custom_menu_listPatientImages(const QPoint &position);
+    void custom_menu_listActImages(const QPoint &position);
+    void on_SendEmail();
+    QStringList choose_files(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+    int current_patient_source_row() const;
+    QVariant current_patient_value(int column) const;
+    DataPreviewItem *strip_item(HierarchicalListSortFilterProxyModel *filter, const QModelIndex &index) const;
+    void preview_strip_item(DataPreviewItem *item);
+    void save_strip_picture(DataPreviewItem *item);
+    // The comparison lists that show the patient's pictures follow its
+    // pictures' arrival: shown, or the message in their place.
+    void show_patient_pictures_in_lists(bool any, const QString &message);
+    // A context menu of a view's rows, opened only over a row.
+    void popup_menu(QAbstractItemView *view, const QPoint &position,
+                    const QList<QPair<QString, void (MainWindow::*)()>> &entries);
+    // record editors (mainwindow_record_forms.cpp)
+    static QSqlRecord table_row_record(const QAbstractItemModel *model, int row);
+    void open_patient_form(const QSqlRecord *patient);
+    void open_act_form(const QSqlRecord &patient, const QSqlRecord *study);
+    void open_atlas_form(const QSqlRecord *entry, bool study_chosen);
+    void open_unknown_diagnosis_form(const QString &diagnosis);
+    // atlas page (mainwindow_atlas.cpp)
+    void clear_atlas_entry();
+    void show_atlas_illustration();
+    int current_atlas_source_row() const;
+    bool study_chosen() const;
+    void on_action_editAtlasRecord_triggered();
+    void on_action_deleteAtlasRecord_triggered();
+    void custom_menu_tableAtlas(const QPoint &position);
+    void customMenuRequested(const QPoint &position);
+    static QImage render_scene(QGraphicsScene *scene);
+    void compare_scenes(QGraphicsScene *first, QGraphicsScene *second);
+    // removable-drive page (mainwindow_usb.cpp)
+    static QList<drive_volume> mounted_drive_volumes();
+    void showUsbImages(const QString &path);
+    void treeindexChanged(const QModelIndex &current, const QModelIndex &previous);
+    void dirChanged(const QString &path);
+    void usb_context_menu(const QPoint &position);
+    void addDescrUsbImg();
+    void save_usb_file_to_db(const QPersistentModelIndex &index);
+    void delete_usb_file(const QPersistentModelIndex &index);
+    DataPreviewItem *usb_item(const QModelIndex &index) const;
+    void show_usb_picture(QImage *picture);
+    void collapse_usb_red_slider();
+    // comparison lists (mainwindow_compare.cpp)
+    enum class cmp_list_kind { atlas, first, second };
+    struct comparison_list
+    {
+        QListView *list;
+        HierarchicalListSortFilterProxyModel *proxy;
+        int *source; // 0 gallery pictures, 1 the chosen patient's
+        QAbstractButton *gallery;
+        QAbstractButton *patient_button;
+        QAbstractButton *add;
+        QLabel *message;
+        ElidedLabel *name;
+        QLabel *date;
+        QLabel *patient;
+        QAbstractButton *left;
+        QAbstractButton *right;
+        ImageViewerPane *pane;
+        database::TargetName target;
+        int page;
+    };
+    comparison_list cmp_list(cmp_list_kind kind) const;
+    HierarchicalListSortFilterProxyModel *make_cmp_list(QListView *list, cmp_list_kind kind);
+    void clear_cmp_pane(const comparison_list &list);
+    void cmp_show_list(const comparison_list &list, bool shown);
+    void load_gallery_to(cmp_list_kind kind);
+    void load_patient_to(cmp_list_kind kind);
+    void cmp_gallery_button(cmp_list_kind kind);
+    void cmp_patient_button(cmp_list_kind kind);
+    DataPreviewItem *cmp_item(const comparison_list &list, const QModelIndex &index) const;
+    void cmp_current_changed(cmp_list_kind kind, const QModelIndex &current);
+    void cmp_double_clicked(cmp_list_kind kind, const QModelIndex &index);
+    void cmp_step(cmp_list_kind kind, int step);
+    void reload_patient_lists(bool comparison_page_only = false);
+    int pages_current_index() const;
+    void fetch_pane_item(database::TargetName target, DataPreviewItem *item);
+public:
+    void load_galleryImages_to_atlasCmp();
+    void load_actImages_to_atlasCmp();
+    void load_galleryImages_to_cmp1();
+    void load_actImages_to_cmp1();
+    void load_galleryImages_to_cmp2();
+    void load_actImages_to_cmp2();
+private:
     void choose_atlas_record(const QModelIndex &current);
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
@@ -999,6 +1177,30 @@ private:
     // The series number of the last series, as the worker reported or a
     // series start took it.
     int current_serie = 0;
+    // Patients page.
+    HierarchicalListItemDelegate *strip_item_delegate = nullptr;
+    // The card in the patient editor, by key: its answer changes this one.
+    QPair<int, int> edited_patient{-1, -1};
+    FileChooser file_chooser;
+    // Atlas page.
+    QImage diagnosis_image;
+    bool atlas_header_menu_connected = false;
+    // Comparison lists.
+    NonHierarchicalProxyModel *recent_media_flat_model = nullptr;
+    HierarchicalListSortFilterProxyModel *atlasCmp_list_proxy = nullptr;
+    HierarchicalListSortFilterProxyModel *cmp1_list_proxy = nullptr;
+    HierarchicalListSortFilterProxyModel *cmp2_list_proxy = nullptr;
+    // Removable-drive page.
+    std::function<QList<drive_volume>()> volume_lister;
+    QStandardItemModel *usb_images_model = nullptr;
+    HierarchicalListSortFilterProxyModel *usb_images_filter = nullptr;
+    DataPreviewItem *usb_current_item = nullptr;
+    clickedGraphicsScene *usb_scene = nullptr;
+    ZoomedGraphicsView *usb_zoom = nullptr;
+    QImage usb_image;
+    QImage usb_image_green;
+    QImage usb_image_blue;
+    QImage usb_image_red;
 
     menu_settings_values settings;
     bool logged_in = false;

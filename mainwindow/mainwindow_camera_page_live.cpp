@@ -9,6 +9,7 @@
 #include "common_helpers.h"
 #include "connection_check.h"
 #include "frame_stabilizer.h"
+#include "patient_window.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
@@ -56,6 +57,9 @@ void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization
     // when they need another format, so a frame is not converted twice.
     latest_cam_frame = frame;
     ++frames_this_second;
+    // The patient's monitor shows the frame as the camera sent it.
+    if (patient_monitor && patient_monitor->isVisible())
+        patient_monitor->show_frame(&frame);
 
     if (frames_stabilization && !frame.isNull()) {
         QImage rgb = frame.convertToFormat(QImage::Format_RGB888);

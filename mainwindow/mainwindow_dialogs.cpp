@@ -164,19 +164,6 @@ void MainWindow::on_patient_add(QStringList data_patient)
     emit adding_patient(patients_table_model, data_patient);
 }
 
-void MainWindow::on_patient_edit(QStringList data_patient)
-{
-    if (!patients_table_model || !patients_filter_model || !ui->tablePatients->selectionModel())
-        return;
-    const QModelIndex current = ui->tablePatients->selectionModel()->currentIndex();
-    if (!current.isValid())
-        return;
-    const int row = patients_filter_model->mapToSource(current).row();
-    if (row < 0)
-        return;
-    emit editing_patient(patients_table_model, row, data_patient);
-}
-
 void MainWindow::on_recordAtlas_add()
 {
     update_tableAtlas();
@@ -185,16 +172,4 @@ void MainWindow::on_recordAtlas_add()
 void MainWindow::on_recordAtlas_edit()
 {
     update_tableAtlas();
-}
-
-void MainWindow::on_actData_update()
-{
-    // Choosing the current patient again refills the studies list and the
-    // patient's pictures; the gallery follows.
-    if (ui->tablePatients->selectionModel()) {
-        const QModelIndex current = ui->tablePatients->selectionModel()->currentIndex();
-        if (current.isValid())
-            choose_patient(current);
-    }
-    update_media_data();
 }

@@ -3,7 +3,7 @@
 // immediate display of a new picture, the optional copy in the images
 // folder, the backup file when the database refuses a picture, the check
 // marks of series, and the routing of fetched pictures to the pane that
-// asked for them. Also the removable-drive list.
+// asked for them.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -15,7 +15,6 @@
 #include "image_viewer_pane.h"
 #include "jpeg_recompress.h"
 #include "message_presenter.h"
-#include "mount_table.h"
 #include "page_manager.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
@@ -434,20 +433,4 @@ void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
         return;
     }
     add_item_to_media_model(vid_info);
-}
-
-// ---- removable drives -----------------------------------------------------------
-
-void MainWindow::updateUsbDrives()
-{
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    QStringList drives;
-    if (mounts.open(QIODevice::ReadOnly)) {
-        for (const MountEntry &entry : parse_mount_table(mounts.readAll())) {
-            if (is_removable_mount(entry))
-                drives << entry.mount_path;
-        }
-    }
-    ui->comboBoxUsbDrives->clear();
-    ui->comboBoxUsbDrives->addItems(drives);
 }

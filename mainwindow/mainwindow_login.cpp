@@ -105,6 +105,7 @@ void MainWindow::connect_db_write_slots(database *db)
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
     ok &= bool(connect(this, &MainWindow::deleting_atlas_record, db, &database::delete_atlas_record));
     ok &= bool(connect(db, &database::atlas_record_delete_succeed, this, &MainWindow::on_recordAtlas_deleteSucceed));
+    ok &= bool(connect(db, &database::diagnosis_not_in_atlas, this, &MainWindow::on_diagnosisAtlas_add));
     ok &= bool(connect(this, &MainWindow::adding_patient, db, &database::add_patient));
     ok &= bool(connect(db, &database::add_patient_succeed, this, &MainWindow::on_patient_addSucceed));
     ok &= bool(connect(this, &MainWindow::editing_patient, db, &database::edit_patient));

@@ -1,12 +1,35 @@
 #include "filter_photo.h"
 #include "ui_filter_photo.h"
 
+#include "common_helpers.h"
+#include "connection_check.h"
+#include "contrast_enhancement.h"
 #include "data_preview_item.h"
+#include "frameless_window_manager.h"
 #include "globals.h"
 #include "ini_file.h"
+#include "measurement.h"
+#include "preview.h"
 #include "scene_display.h"
+#include "wavelength_filter.h"
+#include "zoomed_graphics_view.h"
 
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QTemporaryFile>
+
+namespace {
+
+const QString settings_group = QStringLiteral("cameraSettings_menu");
+const QString red_key = QStringLiteral("red_wave_length_filter");
+
+} // namespace
 
 filter_photo::filter_photo(QWidget *parent)
     : QDialog(parent)
@@ -14,43 +37,239 @@ filter_photo::filter_photo(QWidget *parent)
     , source(database::filter_photo_view, [this](DataPreviewItem *item, QImage *picture, database::TargetName target) {
         emit getting_img(item, picture, target);
     })
+    , cursor_position([] { return QCursor::pos(); })
 {
     ui->setupUi(this);
+    frame_manager = new FramelessWindowManager(this);
+    frame_manager->setContentWidget(ui->widgetInterface, false, true);
+    frame_manager->setCaptionWidget(ui->widgetCaption, 1);
+    frame_manager->setWindowTitle(tr("Редактировать изображение"));
     read_red_wave_length();
+
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetImageToolbar);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0);
+    ui->widgetImageToolbar->setGraphicsEffect(shadow);
+
+    zoom = new ZoomedGraphicsView(ui->graphicsView);
+    zoom->set_zoom_modifiers(Qt::NoModifier);
+    zoom->set_zoom_limited(true);
+    ui->graphicsView->setDragMode(QGraphicsView::ScrollHandDrag);
     scene = new QGraphicsScene(this);
     ui->graphicsView->setScene(scene);
+
+    preview = new Preview;
+    check_connected(connect(this, &filter_photo::show_preview, preview, &Preview::show_Image), Q_FUNC_INFO);
+
+    measure_timer.setInterval(measure_interval_ms);
+    check_connected(connect(&measure_timer, &QTimer::timeout, this, &filter_photo::measure_tick), Q_FUNC_INFO);
+    measure_timer.start();
 }
 
 filter_photo::~filter_photo()
 {
+    delete preview;
     delete ui;
 }
 
 void filter_photo::read_red_wave_length()
 {
     orvanta::IniFile settings(menu_settings_file_path());
-    settings.beginGroup(QStringLiteral("cameraSettings_menu"));
-    const int stored = settings.value(QStringLiteral("red_wave_length_filter"), default_red_wave_length).toInt();
+    settings.beginGroup(settings_group);
+    const int stored = settings.value(red_key, default_red_wave_length).toInt();
     settings.endGroup();
     // The slider keeps the value within its range.
     ui->sliderRedWaveLength->setValue(stored);
     ui->sliderRedWaveLength->setToolTip(QString::number(ui->sliderRedWaveLength->value()) + tr(" нм"));
 }
 
+void filter_photo::closeEvent(QCloseEvent *event)
+{
+    orvanta::write_ini_value(menu_settings_file_path(), settings_group, red_key, ui->sliderRedWaveLength->value());
+    event->accept();
+}
+
 void filter_photo::open_item(DataPreviewItem *item)
 {
-    if (source.open(item))
+    const bool ready = source.open(item);
+    // Nothing may work on the buffer while the data layer writes it.
+    ui->widgetImageToolbar->setEnabled(!source.waiting());
+    if (ready)
         display();
 }
 
 void filter_photo::on_get_img_res(bool result, database::TargetName target)
 {
-    if (source.answer(result, target))
+    const bool ready = source.answer(result, target);
+    ui->widgetImageToolbar->setEnabled(!source.waiting());
+    if (ready)
         display();
 }
 
 void filter_photo::display()
 {
-    show_image_in_scene(source.picture(), scene, ui->graphicsView);
+    shown_picture = *source.picture();
+    show_image_in_scene(&shown_picture, scene, ui->graphicsView);
     ui->labelImageName->setText(source.item() ? source.item()->text() : QString());
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(ui->buttonImageFilter_R),
+                                    static_cast<QAbstractButton *>(ui->buttonImageFilter_G),
+                                    static_cast<QAbstractButton *>(ui->buttonImageFilter_B)})
+        button->setChecked(false);
+    ui->sliderRedWaveLength->setMaximumHeight(0);
+    QTimer::singleShot(1, this, [this] { ui->graphicsView->fitInView(scene->itemsBoundingRect(), Qt::KeepAspectRatio); });
+}
+
+void filter_photo::set_image_original()
+{
+    shown_picture = *source.picture();
+    show_image_in_scene(&shown_picture, scene, ui->graphicsView);
+}
+
+void filter_photo::set_image_filtered(int wavelength)
+{
+    if (source.picture()->isNull() || source.waiting())
+        return;
+    shown_picture = *source.picture();
+    apply_wavelength_filter(&shown_picture, wavelength);
+    apply_clahe(&shown_picture);
+    show_image_in_scene(&shown_picture, scene, ui->graphicsView);
+}
+
+void filter_photo::close_red_slider()
+{
+    animate_maximum_height(ui->sliderRedWaveLength, ui->sliderRedWaveLength->height(), 0);
+}
+
+void filter_photo::on_buttonImageFilter_R_clicked()
+{
+    ui->buttonImageFilter_G->setChecked(false);
+    ui->buttonImageFilter_B->setChecked(false);
+    if (ui->buttonImageFilter_R->isChecked()) {
+        animate_maximum_height(ui->sliderRedWaveLength, ui->sliderRedWaveLength->height(), open_slider_height);
+        set_image_filtered(ui->sliderRedWaveLength->value());
+    } else {
+        close_red_slider();
+        set_image_original();
+    }
+}
+
+void filter_photo::on_buttonImageFilter_G_clicked()
+{
+    if (ui->buttonImageFilter_R->isChecked())
+        close_red_slider();
+    ui->buttonImageFilter_R->setChecked(false);
+    ui->buttonImageFilter_B->setChecked(false);
+    if (ui->buttonImageFilter_G->isChecked())
+        set_image_filtered(green_wave_length);
+    else
+        set_image_original();
+}
+
+void filter_photo::on_buttonImageFilter_B_clicked()
+{
+    if (ui->buttonImageFilter_R->isChecked())
+        close_red_slider();
+    ui->buttonImageFilter_R->setChecked(false);
+    ui->buttonImageFilter_G->setChecked(false);
+    if (ui->buttonImageFilter_B->isChecked())
+        set_image_filtered(blue_wave_length);
+    else
+        set_image_original();
+}
+
+void filter_photo::on_sliderRedWaveLength_valueChanged(int value)
+{
+    ui->sliderRedWaveLength->setToolTip(QString::number(value) + tr(" нм"));
+}
+
+void filter_photo::on_sliderRedWaveLength_sliderReleased()
+{
+    const int value = ui->sliderRedWaveLength->value();
+    ui->sliderRedWaveLength->setToolTip(QString::number(value) + tr(" нм"));
+    if (ui->buttonImageFilter_R->isChecked())
+        set_image_filtered(value);
+}
+
+void filter_photo::on_buttonImagePreview_clicked()
+{
+    // A private file of our own, gone when the preview closes; nothing
+    // else's file is overwritten and nothing is left behind.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvanta_preview_XXXXXX.bmp"));
+    if (!file.open() || !shown_picture.save(&file, "BMP")) {
+        return;
+    }
+    file.close();
+    DataPreviewItem item(QStringLiteral("filter_image"), QDateTime::currentDateTime(), media_picture, false);
+    item.stored_in_db = false;
+    item.file_path = file.fileName();
+    emit show_preview(&item);
+    preview->exec();
+}
+
+QString filter_photo::filtered_name(const QDateTime &moment)
+{
+    const QString base = moment.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_filter");
+    QString name = base;
+    if (base == last_filtered_name) {
+        // A second picture within the same second must not overwrite the first.
+        ++same_name_count;
+        name = base + QLatin1Char('_') + QString::number(same_name_count);
+    } else {
+        last_filtered_name = base;
+        same_name_count = 1;
+    }
+    return name;
+}
+
+void filter_photo::on_buttonAddImageToGallery_clicked()
+{
+    if (source.waiting() || shown_picture.isNull())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto *item = new DataPreviewItem(filtered_name(now), now, media_picture, false);
+    emit send_img_to_add(item, new QImage(shown_picture));
+}
+
+void filter_photo::on_buttonImageMeasure_toggled(bool checked)
+{
+    measure_mode = checked;
+    if (checked)
+        measure_timer.start(measure_interval_ms);
+    else
+        measure_timer.stop();
+}
+
+QPointF filter_photo::cursor_in_scene() const
+{
+    const QPoint in_view = ui->graphicsView->viewport()->mapFromGlobal(cursor_position());
+    return ui->graphicsView->mapToScene(in_view);
+}
+
+void filter_photo::draw_measurement(const QList<QPointF> &points)
+{
+    shown_picture = *source.picture();
+    QList<QPointF> drawn = points;
+    const double length = measure_length(&shown_picture, &drawn);
+    const QString name = source.item() ? source.item()->text() : QString();
+    ui->labelImageName->setText(name + tr(", длина %1").arg(length, 0, 'g', 6));
+    show_image_in_scene(&shown_picture, scene, ui->graphicsView);
+}
+
+void filter_photo::mousePressEvent(QMouseEvent *event)
+{
+    QDialog::mousePressEvent(event);
+    if (!measure_mode || source.waiting())
+        return;
+    if (measure_points.size() >= 2)
+        measure_points.clear();
+    measure_points.append(cursor_in_scene());
+    draw_measurement(measure_points);
+}
+
+void filter_photo::measure_tick()
+{
+    if (!measure_mode || measure_points.size() != 1 || source.waiting())
+        return;
+    // The second point follows the pointer until a press fixes it.
+    draw_measurement({measure_points.first(), cursor_in_scene()});
 }

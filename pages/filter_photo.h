@@ -1,19 +1,27 @@
 #pragma once
 
 #include "database.h"
-#include "preview.h"
+#include "picture_fetch.h"
 
 #include <QDialog>
 #include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+#include <functional>
 
 namespace Ui {
 class filter_photo;
 }
 class DataPreviewItem;
+class FramelessWindowManager;
+class Preview;
 class QGraphicsScene;
+class ZoomedGraphicsView;
 
-// Works on a copy of one gallery picture and hands results to the gallery as
-// new pictures; the source picture itself is never changed.
+// Works on a copy of one gallery picture (colour filters, a two-point length
+// measurement, a full-size preview) and hands results to the gallery as new
+// pictures; the source picture itself is never changed.
 class filter_photo : public QDialog
 {
     Q_OBJECT
@@ -31,7 +39,22 @@ public:
     // a widget of this name. Acts only on its own request (filter_photo_view).
     void on_get_img_res(bool result, database::TargetName target);
 
-    static const int default_red_wave_length = 590;
+    static constexpr int default_red_wave_length = 590;
+    static constexpr int green_wave_length = 511;
+    static constexpr int blue_wave_length = 455;
+    static constexpr int measure_interval_ms = 100;
+    static constexpr int open_slider_height = 85;
+
+    // For the checks: what the scene shows, the points held, the timer, and
+    // a seam for the pointer position (global coordinates).
+    const QImage &shown() const { return shown_picture; }
+    const QList<QPointF> &points() const { return measure_points; }
+    const QTimer &measure_ticker() const { return measure_timer; }
+    bool measuring() const { return measure_mode; }
+    void set_cursor_source(std::function<QPoint()> source) { cursor_position = std::move(source); }
+    Preview *preview_dialog() const { return preview; }
+    // The name the next added picture would get at the given moment.
+    QString filtered_name(const QDateTime &moment);
 
 signals:
     // A new picture for the gallery; the receiver owns both.
@@ -39,12 +62,43 @@ signals:
     // Always the source-picture buffer and filter_photo_view; the item and the
     // buffer stay alive and untouched until on_get_img_res.
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
+    void show_preview(DataPreviewItem *item);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_buttonImageFilter_R_clicked();
+    void on_buttonImageFilter_G_clicked();
+    void on_buttonImageFilter_B_clicked();
+    void on_sliderRedWaveLength_sliderReleased();
+    void on_sliderRedWaveLength_valueChanged(int value);
+    void on_buttonImagePreview_clicked();
+    void on_buttonAddImageToGallery_clicked();
+    void on_buttonImageMeasure_toggled(bool checked);
 
 private:
     void read_red_wave_length();
     void display();
+    void set_image_original();
+    void set_image_filtered(int wavelength);
+    void close_red_slider();
+    QPointF cursor_in_scene() const;
+    void draw_measurement(const QList<QPointF> &points);
+    void measure_tick();
 
+    QTimer measure_timer;
     Ui::filter_photo *ui;
+    FramelessWindowManager *frame_manager;
+    ZoomedGraphicsView *zoom;
     QGraphicsScene *scene;
     PictureFetch source;
+    QImage shown_picture;
+    Preview *preview;
+    bool measure_mode = false;
+    QList<QPointF> measure_points;
+    std::function<QPoint()> cursor_position;
+    QString last_filtered_name;
+    int same_name_count = 0;
 };

@@ -2,17 +2,36 @@
 #include "ui_patient_window.h"
 
 #include <QGraphicsScene>
+#include <QImage>
+#include <QPixmap>
 
 patient_window::patient_window(QWidget *parent) : QDialog(parent), ui(new Ui::patient_window)
 {
     ui->setupUi(this);
     scene = new QGraphicsScene(this);
-    ui->graphicsView_patient_screen->setScene(scene);
+    QGraphicsView *view = ui->graphicsView_patient_screen;
+    view->setScene(scene);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setAlignment(Qt::AlignCenter);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 patient_window::~patient_window()
 {
     delete ui;
+}
+
+void patient_window::show_frame(QImage *frame)
+{
+    if (!frame || frame->isNull())
+        return;
+    const QSize area = ui->graphicsView_patient_screen->size();
+    const QImage scaled = frame->scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The previous frame's pixmap goes before the new one comes.
+    scene->clear();
+    scene->setSceneRect(0, 0, scaled.width(), scaled.height());
+    scene->addPixmap(QPixmap::fromImage(scaled));
 }
 
 void patient_window::clear_screen()

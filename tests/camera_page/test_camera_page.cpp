@@ -14,6 +14,7 @@
 #include "ini_file.h"
 #include "page_manager.h"
 #include "pop_up_widget.h"
+#include "patient_window.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -104,6 +105,7 @@ private slots:
     void frame_rate_label_and_watchdog();
     void aim_is_placed_inside_and_removed();
     void lost_camera_stops_the_recording_and_clears_the_filters();
+    void patient_monitor_shows_the_frames_while_visible();
     void snapshot_requests_only_on_the_camera_page();
     void snapshot_gets_the_aim_and_the_date_stamp();
     void series_requests_on_time_and_counts();
@@ -566,6 +568,29 @@ void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
     QVERIFY(w->form()->widgetNormalScreen->isVisibleTo(w.get()));
     QCOMPARE(panel()->get_comboBoxCurrentCamera()->currentText(), QStringLiteral("Тестовая камера"));
     QVERIFY(w->form()->buttonCameraSnap->isEnabled());
+}
+
+void TestCameraPage::patient_monitor_shows_the_frames_while_visible()
+{
+    patient_window *monitor = w->patient_monitor_window();
+    QVERIFY(monitor);
+    monitor->clear_screen();
+    monitor->hide();
+    show_frames(1, false, test_frame(1920, 1080));
+    QVERIFY(monitor->frame_scene()->items().isEmpty());
+
+    monitor->resize(400, 300);
+    monitor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(monitor));
+    show_frames(1, false, test_frame(1920, 1080));
+    QCOMPARE(monitor->frame_scene()->items().size(), 1);
+    QCOMPARE(monitor->frame_scene()->sceneRect(), QRectF(0, 0, 400, 225));
+
+    // A lost camera leaves the patient's monitor black.
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    QVERIFY(monitor->frame_scene()->items().isEmpty());
+    monitor->hide();
+    connect_camera();
 }
 
 void TestCameraPage::snapshot_requests_only_on_the_camera_page()

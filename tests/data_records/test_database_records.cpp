@@ -219,8 +219,8 @@ private slots:
         w->request([&model](database *db) {
             db->fill_table_patients();
             db->add_patient(&model, patient_list("А", "Б", "01.02.1990"));
-            db->edit_patient(&model, 0, patient_list("А", "Б", "01.02.1990"));
-            db->delete_patient(&model, 0);
+            db->edit_patient(&model, 0, 0, patient_list("А", "Б", "01.02.1990"));
+            db->delete_patient(&model, 0, 0);
             db->fill_table_doctors();
             db->get_doctor_data(0, 0, database::settings_master_info);
         });
@@ -402,7 +402,7 @@ private slots:
         data[1] = QStringLiteral("9");
         data[10] = QStringLiteral("12");
         data[11] = QStringLiteral("1");
-        w->request([model = held.get(), row, data](database *db) { db->edit_patient(model, row, data); });
+        w->request([model = held.get(), data](database *db) { db->edit_patient(model, 101, 1, data); });
         w->settle();
         COMPARE_EVENTS(*w, QStringList{QStringLiteral("patient_edited")});
         QCOMPARE(rows(main_db, QStringLiteral("SELECT id, src, name, surname, birth, id_doctor, src_doctor FROM patients "
@@ -425,9 +425,10 @@ private slots:
         fill_patients(*w, held);
         const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
 
-        w->request([model = held.get(), row](database *db) {
-            db->edit_patient(model, row, patient_list("Алла", "Другая", "01.01.2000", "neither"));
-            db->edit_patient(model, 42, patient_list("Алла", "Другая", "01.01.2000"));
+        w->request([model = held.get()](database *db) {
+            db->edit_patient(model, 100, 1, patient_list("Алла", "Другая", "01.01.2000", "neither"));
+            // No such patient.
+            db->edit_patient(model, 42, 9, patient_list("Алла", "Другая", "01.01.2000"));
         });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"failed", "failed"}));
@@ -462,9 +463,9 @@ private slots:
         current_user.set(user(0, 0, 0));
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
-        const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
+        QVERIFY(row_of(held.get(), 3, QStringLiteral("Пациентка-А")) >= 0);
 
-        w->request([model = held.get(), row](database *db) { db->delete_patient(model, row); });
+        w->request([model = held.get()](database *db) { db->delete_patient(model, 100, 1); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "patient_deleted", "finished"}));
         QCOMPARE(rows(main_db, QStringLiteral("SELECT id FROM patients ORDER BY id")),
@@ -475,6 +476,35 @@ private slots:
                  (QStringList{"502", "503"}));
         QCOMPARE(held.get()->rowCount(), 4);
         QCOMPARE(row_of(held.get(), 3, QStringLiteral("Пациентка-А")), -1);
+    }
+
+    void two_quick_patient_deletions_remove_the_two_chosen()
+    {
+        auto w = connected_worker();
+        QVERIFY(test_pg::exec(main_db, people()));
+        current_user.set(user(0, 0, 0));
+        held_model<PatientsTableModel> held;
+        fill_patients(*w, held);
+        // Both keys are read before either answer has reached the model;
+        // the first removal shifts the rows behind it.
+        const int first = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
+        const int second = row_of(held.get(), 3, QStringLiteral("Пациентка-Б"));
+        QVERIFY(first >= 0 && second > first);
+        const auto key = [&held](int row) {
+            return qMakePair(held.get()->index(row, 0).data().toInt(), held.get()->index(row, 1).data().toInt());
+        };
+        const auto a = key(first), b = key(second);
+        w->request([model = held.get(), a, b](database *db) {
+            db->delete_patient(model, a.first, a.second);
+            db->delete_patient(model, b.first, b.second);
+        });
+        w->settle();
+        QCOMPARE(w->of(QStringLiteral("patient_deleted")).size(), 2);
+        QCOMPARE(row_of(held.get(), 3, QStringLiteral("Пациентка-А")), -1);
+        QCOMPARE(row_of(held.get(), 3, QStringLiteral("Пациентка-Б")), -1);
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT count(*) FROM patients WHERE id IN (100, 101)")),
+                 QStringLiteral("0"));
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT count(*) FROM patients")), QStringLiteral("3"));
     }
 
     void a_failed_patient_delete_keeps_everything()
@@ -499,8 +529,7 @@ private slots:
         held_model<PatientsTableModel> held;
         fill_patients(*w, held);
         const int row = row_of(held.get(), 3, QStringLiteral("Пациентка-А"));
-
-        w->request([model = held.get(), row](database *db) { db->delete_patient(model, row); });
+        w->request([model = held.get()](database *db) { db->delete_patient(model, 100, 1); });
         w->settle();
         COMPARE_EVENTS(*w, (QStringList{"started", "failed", "finished"}));
         const QString text = w->of(QStringLiteral("failed")).at(0).at(1).toString();

@@ -506,8 +506,7 @@ private slots:
             w->request([model, data](database *db) { db->add_patient(model, data); });
         }));
         QVERIFY(connect(&editor, &add_patient::send_data_to_edit_patient, this, [&](QStringList data) {
-            const int row = model->find_row(900, 1);
-            w->request([model, row, data](database *db) { db->edit_patient(model, row, data); });
+            w->request([model, data](database *db) { db->edit_patient(model, 900, 1, data); });
         }));
         QVERIFY(connect(w->db, &database::add_patient_succeed, &editor, &add_patient::on_patient_saved));
         QVERIFY(connect(w->db, &database::edit_patient_succeed, &editor, &add_patient::on_patient_saved));

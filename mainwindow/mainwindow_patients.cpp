@@ -1,0 +1,617 @@
+// The patients page: the patients and studies tables, the two picture strips
+// of the chosen patient and study, the patient and study editors, and mail
+// to the patient. Every database access is a queued request to the worker;
+// records are named to it by their keys (id, src) read here, never by a
+// row number that a change still on its way could shift.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "connection_check.h"
+#include "data_preview_item.h"
+#include "globals.h"
+#include "hierarchical_list_item_delegate.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "mail_settings.h"
+#include "message_presenter.h"
+#include "non_hierarchical_proxy_model.h"
+#include "patient_sort_filter_proxy_model.h"
+#include "patients_table_model.h"
+#include "post_client.h"
+#include "preview.h"
+#include "search_filter_button.h"
+#include "slider_images.h"
+#include "studies_table_model.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString patient_label_prefix = QStringLiteral("Пациент: ");
+
+int rounded(double value)
+{
+    return int(value + 0.5);
+}
+
+} // namespace
+
+void MainWindow::customize_pagePatients()
+{
+    // The chosen patient's pictures, flat, and those of the chosen study.
+    patient_media_flat_model = new NonHierarchicalProxyModel(this);
+    patient_media_flat_model->setSourceModel(patient_media_model);
+    for (HierarchicalListSortFilterProxyModel **filter : {&patient_images_filter, &act_images_filter}) {
+        *filter = new HierarchicalListSortFilterProxyModel;
+        (*filter)->setParent(this);
+        (*filter)->only_expanded_series = true;
+        (*filter)->source_is_flat = true;
+        (*filter)->setSourceModel(patient_media_flat_model);
+    }
+    act_images_filter->filter_by_act = true;
+
+    SearchFilterButton *search = ui->buttonMenuSearchPatient;
+    for (const char *text : {QT_TR_NOOP("Поиск по всем полям"), QT_TR_NOOP("Поиск по ID"),
+                             QT_TR_NOOP("Поиск по фамилии"), QT_TR_NOOP("Поиск по имени"),
+                             QT_TR_NOOP("Поиск по дате рождения")})
+        search->addFilter(tr(text));
+    search->setCurrentFilter(0);
+    bool ok = true;
+    ok &= bool(connect(search, &SearchFilterButton::filterChanged, this,
+                       &MainWindow::on_buttonMenuSearchPatient_filterChanged));
+    ok &= bool(connect(ui->editSearchPatient, &QLineEdit::textChanged, this,
+                       &MainWindow::on_editSearchPatient_textEdited));
+    ui->tablePatients->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui->tableActs->setContextMenuPolicy(Qt::CustomContextMenu);
+    ok &= bool(connect(ui->tablePatients, &QWidget::customContextMenuRequested, this,
+                       &MainWindow::custom_menu_tablePatients));
+    ok &= bool(connect(ui->tableActs, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_tableActs));
+
+    // The two sliding strips under the tables: the patient's pictures and
+    // those of the chosen study, drawn by one delegate.
+    patient_images_panel_ = new slider_images;
+    ui->widgetPatients->layout()->addWidget(patient_images_panel_);
+    QListView *patient_list = patient_images_panel_->list_view();
+    patient_list->setModel(patient_images_filter);
+    strip_item_delegate = new HierarchicalListItemDelegate(this);
+    const QSize icon = patient_list->iconSize();
+    strip_item_delegate->top_margins = QSize(12, 12);
+    strip_item_delegate->top_item_size = QSize(rounded(icon.width() * 0.95), rounded(icon.height() * 0.95));
+    strip_item_delegate->child_margins = QSize(12, 12);
+    strip_item_delegate->child_item_size = QSize(rounded(strip_item_delegate->top_item_size.width() * 0.8),
+                                                 rounded(strip_item_delegate->top_item_size.height() * 0.8));
+    strip_item_delegate->source_is_flat = true;
+    patient_list->setItemDelegate(strip_item_delegate);
+    patient_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    ok &= bool(connect(patient_list, &QWidget::customContextMenuRequested, this,
+                       &MainWindow::custom_menu_listPatientImages));
+    ok &= bool(connect(patient_list, &QAbstractItemView::doubleClicked, this,
+                       &MainWindow::on_listPatientsImages_doubleClicked));
+
+    act_images_panel_ = new slider_images;
+    ui->widgetActs->layout()->addWidget(act_images_panel_);
+    QListView *act_list = act_images_panel_->list_view();
+    act_list->setModel(act_images_filter);
+    act_list->setItemDelegate(strip_item_delegate);
+    act_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    ok &= bool(connect(act_list, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_listActImages));
+    ok &= bool(connect(act_list, &QAbstractItemView::doubleClicked, this,
+                       &MainWindow::on_listWidgetActImages_doubleClicked));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+// ---- patients -----------------------------------------------------------------
+
+void MainWindow::update_tablePatients()
+{
+    ui->tablePatients->setModel(nullptr);
+    delete patients_filter_model;
+    patients_filter_model = nullptr;
+    emit filling_table_patients();
+}
+
+void MainWindow::on_tablePatients_fill(bool result, PatientsTableModel *table_model)
+{
+    Q_UNUSED(result) // a failed fill answers an empty model
+    if (!table_model)
+        return;
+    if (patients_table_model && patients_table_model != table_model) {
+        // A change still queued at the worker may name the old model, so it
+        // stays until the window goes; only its rows are let go.
+        ui->tablePatients->setModel(nullptr);
+        delete patients_filter_model;
+        patients_filter_model = nullptr;
+        patients_table_model->set_rows({});
+    }
+    table_model->setParent(this);
+    patients_table_model = table_model;
+    delete patients_filter_model;
+    patients_filter_model = new PatientSortFilterProxyModel(this);
+    patients_filter_model->setSourceModel(patients_table_model);
+    QTableView *table = ui->tablePatients;
+    table->setModel(patients_filter_model);
+
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int column : {5, 8, 9, 10, 11})
+        table->setColumnHidden(column, true);
+    table->verticalHeader()->hide();
+    on_tablePatients_resize();
+    table->horizontalHeader()->setStretchLastSection(true);
+    check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                            &MainWindow::on_tablePatients_currentRowChanged),
+                    Q_FUNC_INFO);
+    on_buttonMenuSearchPatient_filterChanged(ui->buttonMenuSearchPatient->currentFilter());
+    patients_filter_model->setFilterText(ui->editSearchPatient->text());
+    on_tablePatients_currentRowChanged(table->currentIndex(), table->currentIndex());
+}
+
+void MainWindow::on_tablePatients_resize()
+{
+    QTableView *table = ui->tablePatients;
+    if (!table->model())
+        return;
+    const int width = table->width() - 20;
+    for (int column : {0, 1})
+        table->setColumnWidth(column, int(0.04 * width));
+    for (int column : {3, 4, 6})
+        table->setColumnWidth(column, int(0.16 * width));
+    table->setColumnWidth(2, int(0.1 * width));
+}
+
+void MainWindow::on_buttonMenuSearchPatient_filterChanged(int index)
+{
+    if (!patients_filter_model)
+        return;
+    // The fifth entry searches the birth date, the filter's index 5.
+    if (index >= 0 && index <= 3)
+        patients_filter_model->setFilterIndex(index);
+    else if (index == 4)
+        patients_filter_model->setFilterIndex(5);
+}
+
+void MainWindow::on_editSearchPatient_textEdited(const QString &text)
+{
+    ui->labelPatientInfo->setText(patient_label_prefix);
+    ui->buttonAddAct->setEnabled(false);
+    ui->tableActs->setModel(nullptr);
+    if (patients_table_model && patients_filter_model)
+        patients_filter_model->setFilterText(text);
+}
+
+int MainWindow::current_patient_source_row() const
+{
+    if (!patients_table_model || !patients_filter_model)
+        return -1;
+    const QModelIndex current = ui->tablePatients->currentIndex();
+    if (!current.isValid())
+        return -1;
+    return patients_filter_model->mapToSource(patients_filter_model->index(current.row(), 0)).row();
+}
+
+QVariant MainWindow::current_patient_value(int column) const
+{
+    const int row = current_patient_source_row();
+    return row < 0 ? QVariant() : patients_table_model->index(row, column).data(Qt::DisplayRole);
+}
+
+void MainWindow::on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    Q_UNUSED(previous)
+    ui->labelPatientInfo->setText(patient_label_prefix);
+    ui->buttonAddAct->setEnabled(false);
+    ui->tableActs->setModel(nullptr);
+    patient_media_model->removeRows(0, patient_media_model->rowCount());
+    if (!current.isValid())
+        return;
+    ui->tablePatients->selectRow(current.row());
+    if (!patients_table_model || !patients_filter_model || ui->tablePatients->isRowHidden(current.row()))
+        return;
+    const auto cell = [this](int column) { return current_patient_value(column).toString(); };
+    ui->labelPatientInfo->setText(patient_label_prefix + cell(3) + QLatin1Char(' ') + cell(2) + QLatin1Char(' ') +
+                                  cell(4));
+    ui->buttonAddAct->setEnabled(true);
+    update_patient_media();
+    update_tableActs();
+}
+
+void MainWindow::choose_patient(const QModelIndex &current)
+{
+    on_tablePatients_currentRowChanged(current, current);
+}
+
+void MainWindow::update_patient_media()
+{
+    patient_media_model->removeRows(0, patient_media_model->rowCount());
+    if (current_patient_source_row() < 0)
+        return;
+    emit filling_patient_media_data(patient_media_model, current_patient_value(0).toInt(),
+                                    current_patient_value(1).toInt());
+}
+
+void MainWindow::on_patient_media_data_filled(bool result)
+{
+    const QString message = result ? tr("Изображения для указанного пациента отсутствуют")
+                                   : tr("Не удалось извлечь изображения для данного пациента");
+    const bool any = patient_media_model->rowCount() > 0;
+    if (any)
+        patient_images_filter->invalidate();
+    act_images_filter->invalidate();
+    show_patient_pictures_in_lists(any, message);
+}
+
+void MainWindow::on_buttonUpdatePatientsTable_clicked()
+{
+    update_tablePatients();
+}
+
+void MainWindow::on_buttonAddPatient_clicked()
+{
+    open_patient_form(nullptr);
+}
+
+void MainWindow::on_patient_addSucceed()
+{
+    choose_patient(ui->tablePatients->currentIndex());
+    toast(tr("Новый пациент добавлен в базу"));
+}
+
+void MainWindow::on_tablePatients_doubleClicked(const QModelIndex &index)
+{
+    if (!ui->tablePatients->model() || !patients_table_model || !patients_filter_model || !index.isValid())
+        return;
+    const int row = patients_filter_model->mapToSource(patients_filter_model->index(index.row(), 0)).row();
+    if (row < 0)
+        return;
+    // The card the editor shows is the one its answer changes, whatever
+    // the table does meanwhile.
+    edited_patient = {patients_table_model->index(row, 0).data().toInt(),
+                      patients_table_model->index(row, 1).data().toInt()};
+    const QSqlRecord record = table_row_record(patients_table_model, row);
+    open_patient_form(&record);
+}
+
+void MainWindow::on_action_editPatientRecord_triggered()
+{
+    if (!patients_table_model || !patients_filter_model || !ui->tablePatients->currentIndex().isValid())
+        return;
+    on_tablePatients_doubleClicked(patients_filter_model->index(ui->tablePatients->currentIndex().row(), 0));
+}
+
+void MainWindow::on_patient_edit(QStringList data_patient)
+{
+    if (!patients_table_model || edited_patient.first < 0)
+        return;
+    emit editing_patient(patients_table_model, edited_patient.first, edited_patient.second, data_patient);
+}
+
+void MainWindow::on_patient_editSucceed()
+{
+    choose_patient(ui->tablePatients->currentIndex());
+    toast(tr("Данные пациента были обновлены"));
+}
+
+void MainWindow::on_action_deletePatientRecord_triggered()
+{
+    if (current_patient_source_row() < 0)
+        return;
+    // The key is read before the question: the answer names this patient.
+    const int id = current_patient_value(0).toInt();
+    const int src = current_patient_value(1).toInt();
+    const auto answer = ask_question(nullptr, QStringLiteral("Удаление пациента"),
+                                     tr("Вы уверены, что хотите безвозвратно удалить карту и исследования пациента?"));
+    if (answer != QMessageBox::Yes)
+        return;
+    emit deleting_patient(patients_table_model, id, src);
+}
+
+void MainWindow::on_patient_deleteSucceed()
+{
+    // The worker has taken the row out of the model already.
+    patient_media_model->removeRows(0, patient_media_model->rowCount());
+    toast(tr("Данные пациента были удалены"));
+    ui->tablePatients->clearSelection();
+    ui->tablePatients->setCurrentIndex(QModelIndex());
+    ui->labelPatientInfo->setText(patient_label_prefix);
+    ui->buttonAddAct->setEnabled(false);
+    ui->tableActs->setModel(nullptr);
+    update_media_data();
+}
+
+// ---- studies ------------------------------------------------------------------
+
+void MainWindow::update_tableActs()
+{
+    if (current_patient_source_row() < 0)
+        return;
+    const QString id = current_patient_value(0).toString();
+    const QString src = current_patient_value(1).toString();
+    ui->tableActs->setModel(nullptr);
+    delete acts_table_model;
+    acts_table_model = nullptr;
+    emit filling_table_acts(QString::number(current_act_type), id, src);
+}
+
+void MainWindow::on_tableActs_fill(bool result, StudiesTableModel *new_model)
+{
+    if (!new_model)
+        return;
+    if (!result) {
+        delete new_model; // the table stays empty
+        return;
+    }
+    ui->tableActs->setModel(nullptr);
+    delete acts_table_model;
+    new_model->setParent(this);
+    acts_table_model = new_model;
+    QTableView *table = ui->tableActs;
+    table->setModel(acts_table_model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (int column = 4; column <= 13; ++column)
+        table->setColumnHidden(column, true);
+    const int width = table->width();
+    for (int column : {0, 1})
+        table->setColumnWidth(column, int(0.075 * width));
+    table->setColumnWidth(14, int(0.15 * width));
+    for (int column : {2, 3})
+        table->setColumnWidth(column, int(0.32 * width));
+    table->horizontalHeader()->setStretchLastSection(true);
+    check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                            &MainWindow::on_tableActs_currentRowChanged),
+                    Q_FUNC_INFO);
+    on_tableActs_currentRowChanged(table->currentIndex(), table->currentIndex());
+}
+
+void MainWindow::on_tableActs_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    Q_UNUSED(previous)
+    if (!current.isValid() || !acts_table_model || patient_media_model->rowCount() == 0)
+        return;
+    ui->tableActs->selectRow(current.row());
+    act_images_filter->filter_act_id = acts_table_model->index(current.row(), 0).data().toInt();
+    act_images_filter->filter_act_src = acts_table_model->index(current.row(), 1).data().toInt();
+    act_images_filter->invalidate();
+}
+
+void MainWindow::on_buttonUpdateActsTable_clicked()
+{
+    if (ui->tablePatients->selectionModel())
+        choose_patient(ui->tablePatients->currentIndex());
+}
+
+void MainWindow::on_buttonAddAct_clicked()
+{
+    if (!acts_table_model || !patients_table_model || !patients_filter_model)
+        return;
+    const int row = current_patient_source_row();
+    if (row < 0) {
+        ui->tableActs->setModel(nullptr);
+        return;
+    }
+    open_act_form(table_row_record(patients_table_model, row), nullptr);
+}
+
+void MainWindow::on_tableActs_doubleClicked(const QModelIndex &index)
+{
+    Q_UNUSED(index) // the current study counts
+    if (!acts_table_model || !patients_table_model || !patients_filter_model)
+        return;
+    const int study = ui->tableActs->currentIndex().row();
+    const int patient = current_patient_source_row();
+    if (study < 0 || patient < 0) {
+        ui->tableActs->setModel(nullptr);
+        return;
+    }
+    const QSqlRecord study_record = table_row_record(acts_table_model, study);
+    open_act_form(table_row_record(patients_table_model, patient), &study_record);
+}
+
+void MainWindow::on_action_editActRecord_triggered()
+{
+    if (!acts_table_model || !ui->tableActs->currentIndex().isValid())
+        return;
+    on_tableActs_doubleClicked(acts_table_model->index(ui->tableActs->currentIndex().row(), 0));
+}
+
+void MainWindow::on_action_deleteActRecord_triggered()
+{
+    if (!acts_table_model || !ui->tableActs->currentIndex().isValid())
+        return;
+    const int row = ui->tableActs->currentIndex().row();
+    const auto value = [this, row](int column) { return acts_table_model->index(row, column).data().toInt(); };
+    // The keys are read before the question: the answer names this study.
+    const int id = value(0), src = value(1), contents_id = value(12), contents_src = value(13);
+    const auto answer = ask_question(nullptr, QStringLiteral("Удаление исследования"),
+                                     tr("Вы уверены, что хотите безвозвратно удалить исследование пациента?"));
+    if (answer != QMessageBox::Yes)
+        return;
+    emit deleting_act(id, src, contents_id, contents_src);
+}
+
+void MainWindow::on_act_deleteSucceed()
+{
+    toast(tr("Исследование было удалено"));
+    update_patient_media();
+    update_tableActs();
+}
+
+// ---- menus, strips and previews ---------------------------------------------------
+
+void MainWindow::popup_menu(QAbstractItemView *view, const QPoint &position,
+                            const QList<QPair<QString, void (MainWindow::*)()>> &entries)
+{
+    if (!view->indexAt(position).isValid())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menu_style_sheet);
+    for (const auto &entry : entries) {
+        const auto handler = entry.second;
+        check_connected(
+            connect(menu->addAction(entry.first), &QAction::triggered, this, [this, handler] { (this->*handler)(); }),
+            Q_FUNC_INFO);
+    }
+    menu->popup(view->viewport()->mapToGlobal(position));
+}
+
+void MainWindow::custom_menu_tablePatients(const QPoint &position)
+{
+    popup_menu(ui->tablePatients, position,
+               {{tr("Открыть карту пациента"), &MainWindow::on_action_editPatientRecord_triggered},
+                {tr("Удалить карту пациента"), &MainWindow::on_action_deletePatientRecord_triggered},
+                {tr("Отправить данные по email"), &MainWindow::on_SendEmail}});
+}
+
+void MainWindow::custom_menu_tableActs(const QPoint &position)
+{
+    popup_menu(ui->tableActs, position,
+               {{tr("Открыть исследование"), &MainWindow::on_action_editActRecord_triggered},
+                {tr("Удалить исследование"), &MainWindow::on_action_deleteActRecord_triggered}});
+}
+
+void MainWindow::custom_menu_listPatientImages(const QPoint &position)
+{
+    popup_menu(patient_images_panel_->list_view(), position,
+               {{tr("Сохранить на диск"), &MainWindow::on_action_savePatientImageToDisk_triggered}});
+}
+
+void MainWindow::custom_menu_listActImages(const QPoint &position)
+{
+    popup_menu(act_images_panel_->list_view(), position,
+               {{tr("Сохранить на диск"), &MainWindow::on_action_saveActImageToDisk_triggered}});
+}
+
+DataPreviewItem *MainWindow::strip_item(HierarchicalListSortFilterProxyModel *filter, const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    const QModelIndex flat = filter->mapToSource(index);
+    const QModelIndex source = patient_media_flat_model->mapToSource(flat);
+    return dynamic_cast<DataPreviewItem *>(patient_media_model->itemFromIndex(source));
+}
+
+void MainWindow::on_action_savePatientImageToDisk_triggered()
+{
+    if (DataPreviewItem *item = strip_item(patient_images_filter, patient_images_panel_->list_view()->currentIndex()))
+        save_strip_picture(item);
+}
+
+void MainWindow::on_action_saveActImageToDisk_triggered()
+{
+    if (DataPreviewItem *item = strip_item(act_images_filter, act_images_panel_->list_view()->currentIndex()))
+        save_strip_picture(item);
+}
+
+void MainWindow::preview_strip_item(DataPreviewItem *item)
+{
+    if (!item)
+        return;
+    // A series previews its first picture.
+    if (item->type() == media_serie && item->rowCount() > 0)
+        item = dynamic_cast<DataPreviewItem *>(item->child(0));
+    if (!item)
+        return;
+    emit show_preview_form(item);
+    preview_dialog_->exec();
+}
+
+void MainWindow::on_listPatientsImages_doubleClicked(const QModelIndex &index)
+{
+    preview_strip_item(strip_item(patient_images_filter, index));
+}
+
+void MainWindow::on_listWidgetActImages_doubleClicked(const QModelIndex &index)
+{
+    preview_strip_item(strip_item(act_images_filter, index));
+}
+
+void MainWindow::on_actData_update()
+{
+    // Choosing the current patient again refills the studies list and the
+    // patient's pictures; the gallery follows.
+    if (ui->tablePatients->selectionModel())
+        choose_patient(ui->tablePatients->currentIndex());
+    update_media_data();
+}
+
+// ---- hot keys -------------------------------------------------------------------
+
+void MainWindow::add_act_or_patient()
+{
+    if (ui->tableActs->isActiveWindow() && ui->tablePatients->currentIndex().isValid())
+        ui->buttonAddAct->animateClick(100);
+    else if (ui->tablePatients->isActiveWindow())
+        ui->buttonAddPatient->animateClick(100);
+}
+
+void MainWindow::update_act_or_patient()
+{
+    if (ui->tableActs->isActiveWindow())
+        ui->buttonUpdateActsTable->animateClick(100);
+    else if (ui->tablePatients->isActiveWindow())
+        ui->buttonUpdatePatientsTable->animateClick(100);
+}
+
+void MainWindow::delete_act_or_patient()
+{
+    if (ui->tableActs->isActiveWindow() && ui->tableActs->currentIndex().isValid())
+        on_action_deleteActRecord_triggered();
+    else if (ui->tablePatients->isActiveWindow() && ui->tablePatients->currentIndex().isValid())
+        on_action_deletePatientRecord_triggered();
+}
+
+void MainWindow::search_patient()
+{
+    ui->editSearchPatient->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- mail -------------------------------------------------------------------------
+
+void MainWindow::on_SendEmail()
+{
+    if (current_patient_source_row() < 0)
+        return;
+    const QString recipient = current_patient_value(9).toString().trimmed();
+    if (!mail_client_ || !mail_client_->is_connected()) {
+        toast(tr("Ошибка сервиса отправки почты"));
+        delete mail_client_;
+        mail_client_ = nullptr;
+        return;
+    }
+    if (recipient.isEmpty()) {
+        show_warning(this, tr("Отправка почты"), tr("У пациента не указан адрес электронной почты"));
+        return;
+    }
+    const QStringList files =
+        choose_files(this, tr("Открыть"), images_path, QStringLiteral("(*.png *.jpg *.bmp *.pdf)"));
+    if (files.isEmpty())
+        return; // cancelled: nothing to send
+    if (!mail_client_->sendEmail(files, recipient, mailSettings::get_sender(), mailSettings::get_server(),
+                                 mailSettings::get_port(), mailSettings::get_password()))
+        show_warning(this, tr("Ошибка сервиса отправки почты"),
+                     tr("Не удалось передать письмо службе отправки почты."));
+}
+
+QStringList MainWindow::choose_files(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter)
+{
+    if (file_chooser)
+        return file_chooser(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
+void MainWindow::replace_mail_client(post_client *client)
+{
+    delete mail_client_;
+    mail_client_ = client;
+}
