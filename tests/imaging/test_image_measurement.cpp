@@ -78,27 +78,35 @@ private slots:
         QCOMPARE(picture.pixel(25, 30), qRgb(255, 255, 255));
     }
 
-    void length_refuses_data()
+    void measurement_refuses_data()
     {
+        QTest::addColumn<bool>("area");
         QTest::addColumn<PointList>("points");
         QTest::addColumn<bool>("null_picture");
-        QTest::newRow("no point") << PointList{} << false;
-        QTest::newRow("one point") << PointList{{3, 3}} << false;
-        QTest::newRow("three points") << PointList{{3, 3}, {9, 9}, {20, 3}} << false;
-        QTest::newRow("three points, null picture") << PointList{{3, 3}, {9, 9}, {20, 3}} << true;
+        QTest::newRow("length: no point") << false << PointList{} << false;
+        QTest::newRow("length: one point") << false << PointList{{3, 3}} << false;
+        QTest::newRow("length: three points") << false << PointList{{3, 3}, {9, 9}, {20, 3}} << false;
+        QTest::newRow("length: three points, null picture") << false << PointList{{3, 3}, {9, 9}, {20, 3}} << true;
+        QTest::newRow("area: no point") << true << PointList{} << false;
+        QTest::newRow("area: two points") << true << PointList{{3, 3}, {9, 9}} << false;
+        QTest::newRow("area: null picture") << true << PointList{{3, 3}, {30, 3}, {3, 30}} << true;
     }
 
-    void length_refuses()
+    void measurement_refuses()
     {
+        QFETCH(bool, area);
         QFETCH(PointList, points);
         QFETCH(bool, null_picture);
+        const auto measure = area ? measure_area : measure_length;
         QImage picture = null_picture ? QImage() : white_picture().convertToFormat(QImage::Format_RGB888);
         const QImage before = picture;
-        QCOMPARE(measure_length(&picture, &points), -1.0);
+        QCOMPARE(measure(&picture, &points), -1.0);
         QCOMPARE(picture, before);
         QCOMPARE(picture.format(), before.format());
-        QCOMPARE(measure_length(&picture, nullptr), -1.0);
-        QCOMPARE(measure_length(nullptr, &points), -1.0);
+        if (!area) {
+            QCOMPARE(measure_length(&picture, nullptr), -1.0);
+            QCOMPARE(measure_length(nullptr, &points), -1.0);
+        }
     }
 
     void length_on_null_picture_measures_without_drawing()
@@ -107,26 +115,6 @@ private slots:
         PointList points{{10.9, 0}, {13.2, 4.7}};
         QCOMPARE(measure_length(&picture, &points), 5.0);
         QVERIFY(picture.isNull());
-    }
-
-    void area_refuses_data()
-    {
-        QTest::addColumn<PointList>("points");
-        QTest::addColumn<bool>("null_picture");
-        QTest::newRow("no point") << PointList{} << false;
-        QTest::newRow("two points") << PointList{{3, 3}, {9, 9}} << false;
-        QTest::newRow("null picture") << PointList{{3, 3}, {30, 3}, {3, 30}} << true;
-    }
-
-    void area_refuses()
-    {
-        QFETCH(PointList, points);
-        QFETCH(bool, null_picture);
-        QImage picture = null_picture ? QImage() : white_picture().convertToFormat(QImage::Format_RGB888);
-        const QImage before = picture;
-        QCOMPARE(measure_area(&picture, &points), -1.0);
-        QCOMPARE(picture, before);
-        QCOMPARE(picture.format(), before.format());
     }
 
     void area_data()
