@@ -183,6 +183,7 @@ private slots:
     void roi_mirror_stays_within_its_range();
     void move_steps_by_kind();
     void limits_lock_buttons_except_the_heads();
+    void page_keys_click_only_enabled_buttons();
     void hold_repeats_every_150_ms_on_the_camera_page();
     void sg_head_stops_after_release_and_wheel();
     void arrows_move_the_crop_only_on_the_camera_page();
@@ -280,9 +281,12 @@ void TestCameraPageControls::showing_the_settings_sends_nothing()
         p->set_captionExposureGain_checked(true);
         p->set_captionWhiteBalance_checked(true);
         p->set_captionColor_checked(true);
-        QTest::qWait(500);
+        p->on_rightSlidingButton_release();
+        QTest::qWait(800);
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_window.png"))));
         QVERIFY(p->grab().save(QDir(folder).filePath(QStringLiteral("camera_settings_panel.png"))));
+        p->on_rightSlidingButton_release();
+        QTest::qWait(500);
         p->hide_touptek_settings();
     }
 }
@@ -558,6 +562,28 @@ void TestCameraPageControls::limits_lock_buttons_except_the_heads()
     }
     zoom_in()->setEnabled(true);
     ui()->buttonCameraZoomOut->setEnabled(true);
+}
+
+void TestCameraPageControls::page_keys_click_only_enabled_buttons()
+{
+    // The page-independent zoom, inbounds and green-filter keys run these
+    // by name on the camera page.
+    const auto run = [this](const char *name) {
+        QVERIFY(QMetaObject::invokeMethod(w.get(), name, Qt::DirectConnection));
+    };
+    zoom_in()->setEnabled(false);
+    run("zoom_in_camera_image");
+    QTest::qWait(200);
+    QCOMPARE(fake.calls("cam_ROI_zoom_in"), 0);
+    zoom_in()->setEnabled(true);
+    run("zoom_in_camera_image");
+    QVERIFY(zoom_in()->isDown());
+    QTRY_COMPARE(fake.calls("cam_ROI_zoom_in"), 1);
+    run("camera_image_inbounds");
+    QCOMPARE(fake.calls("reset_cam_ROI"), 1);
+    run("green_filter_on_camera_image");
+    QTRY_COMPARE(fake.calls("change_cam_green_filter_value"), 1);
+    w->camera_digital_zoom().reset();
 }
 
 void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
