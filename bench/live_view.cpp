@@ -91,18 +91,6 @@ struct bare_display
     QGraphicsPixmapItem *item = nullptr;
 };
 
-bool wait_until(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,18 +152,18 @@ int main(int argc, char **argv)
         return 1;
     thread.start();
     QMetaObject::invokeMethod(worker, [worker] { worker->set_cam_type_value(camera_toupcam); });
-    if (!wait_until([&] { return page.frames > 0; }, 15000)) {
+    if (!bench::wait_until([&] { return page.frames > 0; }, 15000)) {
         std::fprintf(stderr, "no frame came from the simulated camera\n");
         return 1;
     }
     QMetaObject::invokeMethod(worker, [worker] { worker->set_frame_resolution(0); });
-    if (!wait_until([&] { return page.latest.width() == width; }, 5000)) {
+    if (!bench::wait_until([&] { return page.latest.width() == width; }, 5000)) {
         std::fprintf(stderr, "the simulated camera did not switch to %dx%d\n", width, height);
         return 1;
     }
     // A few frames at the new size before the count starts.
     const int settled = page.frames + 3;
-    wait_until([&] { return page.frames >= settled; }, 3000);
+    bench::wait_until([&] { return page.frames >= settled; }, 3000);
     // Frames per second between the first and the last frame of the span,
     // so the span's ends do not count a frame more or less.
     const int seconds_ms = smoke ? 500 : 5000;
@@ -191,7 +179,7 @@ int main(int argc, char **argv)
         else
             ++counted;
     };
-    wait_until([&] { return clock.elapsed() >= seconds_ms; }, seconds_ms + 1000);
+    bench::wait_until([&] { return clock.elapsed() >= seconds_ms; }, seconds_ms + 1000);
     page.on_frame = nullptr;
     const double fps = last_at > first_at ? counted * 1e9 / double(last_at - first_at) : 0.0;
     bench::print_value("live_view_fps", fps, "fps");

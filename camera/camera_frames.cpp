@@ -89,14 +89,16 @@ bool camera::can_take_filter() const
 void camera::toggle_filter(std::atomic_bool &chosen, std::atomic_bool &other, std::atomic_bool &third,
                            void (camera::*report)(bool))
 {
-    if (cam_type == camera_none)
-        return;
-    if (!can_take_filter()) {
-        chosen = false;
-        emit(this->*report)(false);
-        return;
+    // With no camera kind chosen there is nothing to ask: the filter keeps
+    // its value and the page still hears where it stands.
+    if (cam_type != camera_none) {
+        if (!can_take_filter()) {
+            chosen = false;
+            emit(this->*report)(false);
+            return;
+        }
+        chosen = !chosen;
     }
-    chosen = !chosen;
     // At most one filter is on; the camera page keeps its buttons exclusive itself.
     if (chosen) {
         other = false;

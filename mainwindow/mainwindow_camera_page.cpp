@@ -33,6 +33,12 @@
 
 namespace {
 
+// The worker's region of interest: 100 percent is the whole sensor, past 174
+// the zoom is at its deepest (175), past 99 an offset at its end (100).
+const int roi_whole_percent = 100;
+const int roi_largest_percent = 174;
+const int roi_largest_offset = 99;
+
 // One connection of a table: a signal of the sender and the signal or slot
 // of the receiver, as SIGNAL()/SLOT() texts.
 struct CameraWire
@@ -422,7 +428,28 @@ void MainWindow::reset_cam_interface(bool value)
             patient_monitor->clear_screen();
         camera_panel_->get_comboBoxVideoResolution()->clear();
         camera_panel_->get_comboBoxPhotoResolution()->clear();
+        return;
     }
+    // The buttons above came back enabled; grey again the directions the
+    // present zoom cannot take.
+    if (cam_roi_percent <= roi_whole_percent) {
+        lock_cam_ROI_zoom_out();
+        lock_cam_ROI_move_up();
+        lock_cam_ROI_move_down();
+        lock_cam_ROI_move_right();
+        lock_cam_ROI_move_left();
+        return;
+    }
+    if (cam_roi_percent > roi_largest_percent)
+        lock_cam_ROI_zoom_in();
+    if (cam_roi_y > roi_largest_offset)
+        lock_cam_ROI_move_up();
+    else if (cam_roi_y < -roi_largest_offset)
+        lock_cam_ROI_move_down();
+    if (cam_roi_x > roi_largest_offset)
+        lock_cam_ROI_move_right();
+    else if (cam_roi_x < -roi_largest_offset)
+        lock_cam_ROI_move_left();
 }
 
 void MainWindow::customize_pageCamera()

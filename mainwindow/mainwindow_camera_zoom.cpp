@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const int roi_step = 5;
@@ -120,62 +123,65 @@ void MainWindow::on_cameraView_zoom(QWheelEvent *event)
         pelco_camera.stop_after(wheel_stop_ms);
 }
 
+// One move step of `button`. Also reached from the hold timer and the arrow
+// keys, so a button at its limit stays still. The SG camera's head focuses
+// on up and down and has nothing for left and right.
 void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
 {
+    struct CameraMove
+    {
+        QToolButton *button;
+        void (MainWindow::*request)();
+        void (PelcoDCamera::*head_move)();
+        double dx;
+        double dy;
+    };
+    const CameraMove moves[] = {
+        {ui->buttonCameraMoveUp, &MainWindow::cam_ROI_move_up_request, &PelcoDCamera::focus_near, 0.0, -shift_step},
+        {ui->buttonCameraMoveDown, &MainWindow::cam_ROI_move_down_request, &PelcoDCamera::focus_far, 0.0, shift_step},
+        {ui->buttonCameraMoveLeft, &MainWindow::cam_ROI_move_left_request, nullptr, -shift_step, 0.0},
+        {ui->buttonCameraMoveRight, &MainWindow::cam_ROI_move_right_request, nullptr, shift_step, 0.0},
+    };
+    const auto move = std::find_if(std::begin(moves), std::end(moves),
+                                   [button](const CameraMove &row) { return row.button == button; });
+    if (move == std::end(moves) || !button->isEnabled())
+        return;
     // The button shows the step as if it had been clicked.
     button->setDown(true);
     QTimer::singleShot(move_shown_ms, this, [this] {
-        for (QToolButton *move :
+        for (QToolButton *shown :
              {ui->buttonCameraMoveLeft, ui->buttonCameraMoveUp, ui->buttonCameraMoveDown, ui->buttonCameraMoveRight})
-            move->setDown(false);
+            shown->setDown(false);
     });
     opposite->setEnabled(true);
+    emit(this->*move->request)();
+    if (current_camera_kind() == camera_sg) {
+        if (move->head_move)
+            (pelco_camera.*move->head_move)();
+        return;
+    }
+    digital_zoom.dx += move->dx;
+    digital_zoom.dy += move->dy;
 }
 
 void MainWindow::on_buttonCameraMoveUp_clicked()
 {
-    // Also reached from the hold timer and the arrow keys: a button at its
-    // limit stays still.
-    if (!ui->buttonCameraMoveUp->isEnabled())
-        return;
     move_camera_view(ui->buttonCameraMoveUp, ui->buttonCameraMoveDown);
-    emit cam_ROI_move_up_request();
-    if (current_camera_kind() == camera_sg)
-        pelco_camera.focus_near();
-    else
-        digital_zoom.dy -= shift_step;
 }
 
 void MainWindow::on_buttonCameraMoveDown_clicked()
 {
-    if (!ui->buttonCameraMoveDown->isEnabled())
-        return;
     move_camera_view(ui->buttonCameraMoveDown, ui->buttonCameraMoveUp);
-    emit cam_ROI_move_down_request();
-    if (current_camera_kind() == camera_sg)
-        pelco_camera.focus_far();
-    else
-        digital_zoom.dy += shift_step;
 }
 
 void MainWindow::on_buttonCameraMoveLeft_clicked()
 {
-    if (!ui->buttonCameraMoveLeft->isEnabled())
-        return;
     move_camera_view(ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight);
-    emit cam_ROI_move_left_request();
-    if (current_camera_kind() != camera_sg)
-        digital_zoom.dx -= shift_step;
 }
 
 void MainWindow::on_buttonCameraMoveRight_clicked()
 {
-    if (!ui->buttonCameraMoveRight->isEnabled())
-        return;
     move_camera_view(ui->buttonCameraMoveRight, ui->buttonCameraMoveLeft);
-    emit cam_ROI_move_right_request();
-    if (current_camera_kind() != camera_sg)
-        digital_zoom.dx += shift_step;
 }
 
 void MainWindow::start_camera_hold(QToolButton *opposite, int step, int action)

@@ -175,6 +175,7 @@ private slots:
     void exposure_report_is_shown_not_echoed();
     void resolution_lists_data();
     void resolution_lists();
+    void first_uvcsam_video_resolution_waits();
     void white_balance_rectangle_round_trip();
     void red_level_slider_opens_once();
     void filter_and_freeze_buttons();
@@ -183,6 +184,8 @@ private slots:
     void roi_mirror_stays_within_its_range();
     void move_steps_by_kind();
     void limits_lock_buttons_except_the_heads();
+    void connecting_greys_what_the_zoom_cannot_take_data();
+    void connecting_greys_what_the_zoom_cannot_take();
     void page_keys_click_only_enabled_buttons();
     void hold_repeats_every_150_ms_on_the_camera_page();
     void sg_head_stops_after_release_and_wheel();
@@ -332,6 +335,32 @@ void TestCameraPageControls::resolution_lists()
     QCOMPARE(photo->itemText(2), QStringLiteral("1920 x 1080"));
     QTEST(video->currentIndex(), "video_index");
     QTEST(photo->currentIndex(), "photo_index");
+}
+
+void TestCameraPageControls::first_uvcsam_video_resolution_waits()
+{
+    QComboBox *video = panel()->get_comboBoxVideoResolution();
+    emit fake.send_cam_resolutions_list({QSize(640, 480), QSize(800, 600), QSize(1280, 720), QSize(1920, 1080)}, 0, 0);
+    QCOMPARE(video->count(), 4);
+    QCOMPARE(video->currentIndex(), 0);
+    fake.forget_calls();
+    const auto choose = [video](int index) { video->setCurrentIndex(index); };
+    // Other kinds choose at once and leave the delay for an uvcsam camera.
+    choose(1);
+    QCOMPARE(fake.calls("set_frame_resolution"), 1);
+    fake.kind = camera_scmcam;
+    QElapsedTimer clock;
+    clock.start();
+    choose(2);
+    QCOMPARE(fake.calls("set_frame_resolution"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.calls("set_frame_resolution"), 2, 3000);
+    QVERIFY2(clock.elapsed() >= 990, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(fake.last_int, 2);
+    // Only the first choice after the start waits, for either uvcsam kind.
+    fake.kind = camera_uvcsam;
+    choose(3);
+    QCOMPARE(fake.calls("set_frame_resolution"), 3);
+    QCOMPARE(fake.last_int, 3);
 }
 
 void TestCameraPageControls::white_balance_rectangle_round_trip()
@@ -562,6 +591,54 @@ void TestCameraPageControls::limits_lock_buttons_except_the_heads()
     }
     zoom_in()->setEnabled(true);
     ui()->buttonCameraZoomOut->setEnabled(true);
+}
+
+void TestCameraPageControls::connecting_greys_what_the_zoom_cannot_take_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    // Enabled after the connection: zoom in, zoom out, up, down, left, right.
+    QTest::addColumn<QList<bool>>("enabled");
+    const bool on = true;
+    const bool off = false;
+    QTest::newRow("whole sensor") << int(camera_toupcam) << 100 << 0 << 0 << QList<bool>{on, off, off, off, off, off};
+    QTest::newRow("no report yet") << int(camera_toupcam) << 0 << 0 << 0 << QList<bool>{on, off, off, off, off, off};
+    QTest::newRow("deepest, top right") << int(camera_toupcam) << 175 << 100 << 100
+                                        << QList<bool>{off, on, off, on, on, off};
+    QTest::newRow("zoomed, bottom left") << int(camera_toupcam) << 120 << -100 << -100
+                                         << QList<bool>{on, on, on, off, off, on};
+    QTest::newRow("zoomed inside") << int(camera_toupcam) << 174 << 99 << -99 << QList<bool>{on, on, on, on, on, on};
+    // The SG camera's head has no limits; left and right have no head move.
+    QTest::newRow("SG camera, whole frame") << int(camera_sg) << 100 << 0 << 0 << QList<bool>{on, on, on, on, off, off};
+}
+
+void TestCameraPageControls::connecting_greys_what_the_zoom_cannot_take()
+{
+    QFETCH(int, kind);
+    QFETCH(int, percent);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QList<bool>, enabled);
+    const QString name = panel()->get_comboBoxCurrentCamera()->itemText(0);
+    emit fake.send_cam_state(false, name, 0);
+    QVERIFY(!zoom_in()->isEnabled());
+    fake.kind = camera_type(kind);
+    touptek_settings_struct zoom = shown_record();
+    zoom.roi_percent = percent;
+    zoom.roi_x = x;
+    zoom.roi_y = y;
+    emit fake.send_touptek_settings(zoom);
+    emit fake.send_cam_state(true, name, 0);
+    const QList<QToolButton *> buttons{zoom_in(), ui()->buttonCameraZoomOut, ui()->buttonCameraMoveUp,
+                                       ui()->buttonCameraMoveDown, ui()->buttonCameraMoveLeft,
+                                       ui()->buttonCameraMoveRight};
+    for (int i = 0; i < buttons.size(); ++i)
+        QVERIFY2(buttons.at(i)->isEnabled() == enabled.at(i), qPrintable(buttons.at(i)->objectName()));
+    QVERIFY(ui()->buttonCameraSnap->isEnabled());
+    for (QToolButton *b : buttons)
+        b->setEnabled(true);
 }
 
 void TestCameraPageControls::page_keys_click_only_enabled_buttons()
@@ -829,6 +906,25 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
     QVERIFY(p->get_buttonMainLightOn()->isEnabled());
     QVERIFY(p->get_sliderTotalMainBrightness()->isEnabled());
     QVERIFY(!p->get_buttonAdditionLightOn()->isEnabled());
+
+    // Each tick of the send timer keeps only the newest requests of a
+    // backlog: a burst queued while the controller answers the first one
+    // reaches it as its last 20, the newest last.
+    QTRY_COMPARE(device.portThread().pendingRequests(), 0);
+    QTest::qWait(100);
+    const QList<QByteArray> received_before = controller.frames;
+    controller.frames.clear();
+    w->light_send_timer().stop();
+    const int burst = 300;
+    for (int i = 1; i <= burst; ++i)
+        device.l_PWM(uchar(i % 256));
+    QVERIFY(QMetaObject::invokeMethod(&w->light_send_timer(), "timeout", Qt::DirectConnection));
+    w->light_send_timer().start();
+    QTRY_COMPARE(device.portThread().pendingRequests(), 0);
+    QTRY_VERIFY(!controller.frames.isEmpty() && controller.frames.last() == pwm_frame(1, uchar(burst % 256)));
+    QVERIFY2(controller.frames.size() <= ComThread::kept_after_trim + 2,
+             qPrintable(QString::number(controller.frames.size())));
+    controller.frames = received_before;
 
     // Total 99 at balance 50: left 25, right 74 on the panel and as PWM.
     p->get_sliderBrightBalance()->setValue(50);

@@ -1,9 +1,10 @@
 // The main road end to end: the signed-in window with the simulated ToupTek
 // camera (ORVANTA_SIMULATED_CAMERA=touptek) through the real camera worker,
-// the live pattern with a frame rate, a snapshot stored by the database
-// worker with the camera's text as its description and filed in the
-// gallery. With ORVANTA_SCREENSHOT_DIR set it leaves pictures of the camera
-// page with the side panel closed and open there.
+// the live pattern with a frame rate, a snapshot (from its button and from
+// its key) stored by the database worker with the camera's text as its
+// description and filed in the gallery. With ORVANTA_SCREENSHOT_DIR set it
+// leaves pictures of the camera page with the side panel closed and open
+// there.
 
 #include "admin_window_fixture.h"
 #include "pg_window_setup.h"
@@ -15,8 +16,10 @@
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -75,13 +78,32 @@ private slots:
         QTRY_COMPARE(w->camera_panel()->width(), 36);
     }
 
+    void snapshot_is_stored_and_filed_data()
+    {
+        QTest::addColumn<bool>("by_key");
+        QTest::newRow("snapshot button") << false;
+        QTest::newRow("snapshot key") << true;
+    }
+
     void snapshot_is_stored_and_filed()
     {
+        QFETCH(bool, by_key);
         QString description;
         auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
                             [&](DataPreviewItem *, QImage *, QString text, bool, bool) { description = text; });
         const int before = w->recent_media()->rowCount();
-        w->form()->buttonCameraSnap->click();
+        if (by_key) {
+            // The key the shortcut table holds (F2 unless re-bound), pressed
+            // on the active window as the doctor does.
+            QShortcut *shortcut = w->command_shortcut(QStringLiteral("snap_kc"));
+            QVERIFY(shortcut);
+            QCOMPARE(shortcut->key(), QKeySequence(Qt::Key_F2));
+            QApplication::setActiveWindow(w.get());
+            QCOMPARE(QApplication::activeWindow(), w.get());
+            QTest::keyClick(w.get(), Qt::Key_F2);
+        } else {
+            w->form()->buttonCameraSnap->click();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(w->recent_media()->rowCount() == before + 1, 20000);
         disconnect(keep);
         QVERIFY(!description.isEmpty());

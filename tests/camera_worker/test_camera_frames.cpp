@@ -100,6 +100,7 @@ private slots:
         QTest::newRow("ToupTek not plugged in") << int(camera_toupcam) << false;
         QTest::newRow("SCMCAM not plugged in") << int(camera_scmcam) << false;
         QTest::newRow("HDMI without a device") << int(camera_hdmi) << false;
+        QTest::newRow("no kind chosen") << int(camera_none) << false;
     }
 
     void filter_state_per_kind()
@@ -126,6 +127,28 @@ private slots:
         QCOMPARE(red.size(), 0);
         QCOMPARE(green.at(0).at(0).toBool(), plugged);
         QCOMPARE(blue.at(0).at(0).toBool(), plugged);
+    }
+
+    void filter_keeps_its_value_with_no_kind_chosen()
+    {
+        auto f = live_camera(camera_toupcam);
+        QSignalSpy red(f->worker, &camera::send_red_filter_state);
+        QSignalSpy blue(f->worker, &camera::send_blue_filter_state);
+        f->run([](camera *w) {
+            w->change_cam_red_filter_value();
+            w->enableCamChange();
+            w->set_cam_type_value(camera_none);
+            // Neither toggle changes a filter now, but each one reports.
+            w->change_cam_red_filter_value();
+            w->change_cam_blue_filter_value();
+            w->change_cam_red_filter_value();
+        });
+        QCOMPARE(f->worker->camType(), camera_none);
+        QCOMPARE(red.size(), 3);
+        for (const QList<QVariant> &report : red)
+            QCOMPARE(report.at(0).toBool(), true);
+        QCOMPARE(blue.size(), 1);
+        QCOMPARE(blue.at(0).at(0).toBool(), false);
     }
 
     void release_keeps_red_and_blue_but_not_green_data()
