@@ -4,6 +4,7 @@
 #include "custom_device.h"
 #include "database.h"
 #include "database_record_types.h"
+#include "model_handoffs.h"
 #include "key_combinations.h"
 #include "key_dispatch.h"
 #include "live_view.h"
@@ -1103,6 +1104,7 @@ private:
     bool was_maximized = false;
     bool patient_screen_on = false;
     bool threads_stopped = false;
+    ModelHandoffs model_handoffs;
     int microphone_number = 0;
     int normal_width = 1000;
     int normal_height = 600;

@@ -131,6 +131,9 @@ MainWindow::~MainWindow()
 {
     restore_negatoscope_brightness();
     stop_worker_threads();
+    // Answers still waiting for this window are never delivered now.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    model_handoffs.delete_untaken();
     delete db_worker;
     db_worker = nullptr;
     delete first_cam;

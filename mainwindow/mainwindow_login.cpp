@@ -83,6 +83,12 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(this, qOverload<QString>(&MainWindow::filling_table_atlas), db,
                        qOverload<QString>(&database::fill_table_atlas)));
     ok &= bool(connect(db, &database::table_atlas_filled, this, &MainWindow::on_tableAtlas_fill));
+    // Noted in the worker's thread as it answers, before the answer waits in
+    // the window's queue.
+    const auto note = [this](bool, QObject *model) { model_handoffs.note(model); };
+    ok &= bool(connect(db, &database::table_patients_filled, this, note, Qt::DirectConnection));
+    ok &= bool(connect(db, &database::table_acts_filled, this, note, Qt::DirectConnection));
+    ok &= bool(connect(db, &database::table_atlas_filled, this, note, Qt::DirectConnection));
     ok &= bool(connect(this, &MainWindow::getting_illustration_atlas, db,
                        qOverload<int, int, int, QList<QVariant> *, target>(&database::get_illustration_atlas)));
     ok &= bool(connect(db, &database::illustration_atlas_get_succeed, this,

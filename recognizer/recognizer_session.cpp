@@ -45,7 +45,13 @@ RecognizerSession::RecognizerSession(recognizer_options options, QObject *parent
     connect(&decoder, &QProcess::readyReadStandardOutput, this, &RecognizerSession::read_decoder);
 }
 
-RecognizerSession::~RecognizerSession() { stop(); }
+RecognizerSession::~RecognizerSession()
+{
+    // The socket is destroyed after the reconnect timer and reports its
+    // disconnection while it goes: nothing of ours may answer by then.
+    server.disconnect(this);
+    stop();
+}
 
 QByteArray RecognizerSession::message(const QString &text)
 {

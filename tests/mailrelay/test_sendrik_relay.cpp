@@ -544,9 +544,11 @@ void TestSendrikRelay::keeps_accepting_after_failed_accept()
     QVERIFY2(first >= 0, qPrintable(relay->output()));
     const int second = relay->wait_for_line(QStringLiteral("^Server failed to accept connection"), 10000, first + 1);
     QVERIFY(second >= 0);
-    // The real pause between attempts: one second.
+    // The real pause between attempts: one second. The lines are timed as
+    // this test reads them, so a busy machine may read the first one late;
+    // an accept retried without a pause would log its lines milliseconds apart.
     const qint64 pause = relay->line_time(second) - relay->line_time(first);
-    QVERIFY2(pause >= 900 && pause <= 2500, qPrintable(QString::number(pause)));
+    QVERIFY2(pause >= 500 && pause <= 2500, qPrintable(QString::number(pause)));
 
     QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &original, nullptr), 0);
     QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, 30000);

@@ -34,10 +34,19 @@ public:
     }
     ~RunningRecognizer()
     {
+        if (process.state() == QProcess::NotRunning)
+            return;
         process.terminate();
         if (!process.waitForFinished(5000))
             process.kill();
         process.waitForFinished(1000);
+    }
+    // Ends it as the workstation does; true when it ended on its own terms.
+    bool ends_cleanly()
+    {
+        process.terminate();
+        return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
     }
     QProcess process;
     bool started = false;
@@ -119,6 +128,8 @@ void TestRecognizer::piped_phrase_reaches_the_server()
     QVERIFY(write_to_pipe(SpeechServer::phrasePipePath(), line));
     QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 1, 5000);
     QCOMPARE(fired.first().first().value<QAction *>(), &photo);
+    // Still connected to the server when it is told to end.
+    QVERIFY2(recognizer.ends_cleanly(), recognizer.process.readAllStandardError().constData());
 }
 
 void TestRecognizer::english_speech_is_recognised_through_the_grammar()
