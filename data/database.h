@@ -197,6 +197,8 @@ private:
     static bool failed_with(const QSqlQuery &query, const char *sqlstate);
     // Every column of the query's current row.
     static QVariantList current_row(const QSqlQuery &query);
+    // The same with the column count known, for loops over many rows.
+    static QVariantList current_row(const QSqlQuery &query, int count);
     // A number of a request's text list as a number; other text goes to the
     // server as it is, which refuses it with its own error.
     static QVariant number_value(const QString &text);

@@ -69,8 +69,12 @@ bool database::failed_with(const QSqlQuery &query, const char *sqlstate)
 
 QVariantList database::current_row(const QSqlQuery &query)
 {
+    return current_row(query, query.record().count());
+}
+
+QVariantList database::current_row(const QSqlQuery &query, int count)
+{
     QVariantList row;
-    const int count = query.record().count();
     row.reserve(count);
     for (int i = 0; i < count; ++i)
         row << query.value(i);

@@ -88,6 +88,8 @@ bool database::fill_table_patients()
 
     const doctor_info user = current_user.get();
     QSqlQuery query(working_connection());
+    // Read once from first to last: no cache of the rows already read.
+    query.setForwardOnly(true);
     QString sql = QStringLiteral("SELECT ") + patient_columns + QStringLiteral(" FROM patients");
     if (user.role != 0) {
         // Built-in rows, the user's own patients and those of the users he created.
@@ -107,9 +109,13 @@ bool database::fill_table_patients()
     bool result = exec_prepared(query);
     RecordTableModel::Rows rows;
     if (result) {
+        // The record of the result is built once, not for every row.
+        const int count = query.record().count();
+        if (query.size() > 0)
+            rows.reserve(query.size());
         while (query.next())
-            rows << current_row(query);
-        model->set_rows(rows);
+            rows << current_row(query, count);
+        model->set_rows(std::move(rows));
     } else {
         report_query_failure(fill_failure, query.lastError());
     }

@@ -91,13 +91,20 @@ RecordTableModel::Row RecordTableModel::fitted(const Row &row) const
 
 void RecordTableModel::set_rows(const Rows &rows)
 {
+    set_rows(Rows(rows));
+}
+
+void RecordTableModel::set_rows(Rows &&rows)
+{
+    // Rows of the right width are taken as they are, without a copy.
+    for (Row &row : rows) {
+        if (row.size() != headers_.size())
+            row = fitted(row);
+    }
     beginResetModel();
     {
         QMutexLocker lock(&mutex_);
-        rows_.clear();
-        rows_.reserve(rows.size());
-        for (const Row &row : rows)
-            rows_ << fitted(row);
+        rows_.swap(rows);
     }
     endResetModel();
 }

@@ -45,6 +45,7 @@ public:
 
     // Changes made in the model's own thread.
     void set_rows(const Rows &rows);
+    void set_rows(Rows &&rows);
     void append_row(const Row &row);
     // Replace or remove the row of the record (id, src); false when absent.
     bool replace_row(qlonglong id, int src, const Row &row);

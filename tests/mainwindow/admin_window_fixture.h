@@ -2,6 +2,7 @@
 
 #include "fake_platform.h"
 #include "login_driver.h"
+#include "patient_sort_filter_proxy_model.h"
 #include "recording_presenter.h"
 #include "database.h"
 #include "ui_mainwindow.h"
@@ -45,6 +46,18 @@ protected:
     }
 
     Ui::MainWindow *ui() const { return w->form(); }
+
+    // Row of the seeded test patient (id 0, src 0) in the patients page's
+    // proxy, -1 while it is not listed.
+    int test_patient_row() const
+    {
+        PatientSortFilterProxyModel *patients = w->patients_filter();
+        for (int row = 0; patients && row < patients->rowCount(); ++row) {
+            if (patients->index(row, 0).data().toInt() == 0 && patients->index(row, 1).data().toInt() == 0)
+                return row;
+        }
+        return -1;
+    }
 
     FakePlatform platform;
     std::unique_ptr<RecordingPresenter> presenter;

@@ -39,17 +39,6 @@ class TestMainWindowLibrary : public QObject, private AdminWindowFixture
     Q_OBJECT
 
 private:
-
-    int test_patient_row() const
-    {
-        PatientSortFilterProxyModel *patients = w->patients_filter();
-        for (int row = 0; patients && row < patients->rowCount(); ++row) {
-            if (patients->index(row, 0).data().toInt() == 0 && patients->index(row, 1).data().toInt() == 0)
-                return row;
-        }
-        return -1;
-    }
-
     // No request of the window's own panes is still with the real worker.
     bool idle() const
     {

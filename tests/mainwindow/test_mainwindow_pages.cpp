@@ -151,16 +151,6 @@ class TestMainWindowPages : public QObject, private AdminWindowFixture
     Q_OBJECT
 
 private:
-    int test_patient_row() const
-    {
-        PatientSortFilterProxyModel *patients = w->patients_filter();
-        for (int row = 0; patients && row < patients->rowCount(); ++row) {
-            if (patients->index(row, 0).data().toInt() == 0 && patients->index(row, 1).data().toInt() == 0)
-                return row;
-        }
-        return -1;
-    }
-
     void choose_test_patient()
     {
         QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
@@ -722,6 +712,7 @@ private slots:
         QCOMPARE(w->usb_images(), before);
         QVERIFY(filled(Qt::blue, QSize(8, 8)).save(volume_b.filePath(QStringLiteral("new.jpg")), "JPG"));
         QTRY_VERIFY_WITH_TIMEOUT(w->usb_images() != before && w->usb_images()->rowCount() == 7, 5000);
+        w->page_manager()->setCurrentPage(6);
         screenshot(QStringLiteral("drive.png"));
     }
 
