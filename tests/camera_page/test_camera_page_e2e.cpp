@@ -28,14 +28,6 @@ class TestCameraPageEndToEnd : public QObject, private AdminWindowFixture
 {
     Q_OBJECT
 
-private:
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            QVERIFY(w->grab().save(QDir(folder).filePath(name)));
-    }
-
 private slots:
     void initTestCase()
     {

@@ -8,6 +8,8 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QtTest>
 #include <QThread>
 
 #include <memory>
@@ -46,6 +48,14 @@ protected:
     }
 
     Ui::MainWindow *ui() const { return w->form(); }
+
+    // The window as the user sees it, saved when ORVANTA_SCREENSHOT_DIR names a folder.
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(w->grab().save(QDir(folder).filePath(name)));
+    }
 
     // Row of the seeded test patient (id 0, src 0) in the patients page's
     // proxy, -1 while it is not listed.

@@ -176,14 +176,6 @@ private:
     QTemporaryDir volume_a;
     QTemporaryDir volume_b;
 
-    // The window as the user sees it, saved when ORVANTA_SCREENSHOT_DIR names a folder.
-    void screenshot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            QVERIFY(w->grab().save(QDir(folder).filePath(name)));
-    }
-
 private slots:
     void initTestCase()
     {
