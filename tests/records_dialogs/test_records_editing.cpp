@@ -124,6 +124,19 @@ void wire(database_settings &dialog, database *db)
     QVERIFY(ok);
 }
 
+// Declared after a dialog, it lets the answers the worker still owes reach the
+// dialog before the dialog goes: a table model travelling with one would
+// otherwise be dropped with it.
+class AnswersReachFirst
+{
+public:
+    explicit AnswersReachFirst(Worker &worker) : worker(worker) {}
+    ~AnswersReachFirst() { worker.settle(); }
+
+private:
+    Worker &worker;
+};
+
 template <typename T> T *child(QObject &parent, const char *name)
 {
     T *found = parent.findChild<T *>(QLatin1String(name));
@@ -269,6 +282,7 @@ private slots:
 
         database_settings dialog;
         wire(dialog, w->db);
+        const AnswersReachFirst answers_first(*w);
         emit dialog.filling_table_doctors();
         QVERIFY(w->settle());
         QVERIFY(select_user(dialog, row));
@@ -344,6 +358,7 @@ private slots:
         current_user.set(user(0, 0, 0, QStringLiteral("Admin")));
         database_settings dialog;
         wire(dialog, w->db);
+        const AnswersReachFirst answers_first(*w);
         emit dialog.filling_table_doctors();
         QVERIFY(w->settle());
 
@@ -418,6 +433,7 @@ private slots:
         current_user.set(user(0, 0, 0));
         database_settings dialog;
         wire(dialog, w->db);
+        const AnswersReachFirst answers_first(*w);
         emit dialog.filling_table_doctors();
         QVERIFY(w->settle());
         QTableView *table = child<QTableView>(dialog, "table_users");
@@ -448,6 +464,7 @@ private slots:
         current_user.set(user(0, 0, 0));
         database_settings dialog;
         wire(dialog, w->db);
+        const AnswersReachFirst answers_first(*w);
         emit dialog.filling_table_doctors();
         QVERIFY(w->settle());
 
@@ -763,6 +780,7 @@ private slots:
         current_user.set(user(0, 0, 0));
         database_settings dialog;
         wire(dialog, w->db);
+        const AnswersReachFirst answers_first(*w);
         QSignalSpy checks(&dialog, &database_settings::checking_server_connection);
         bool ran = false;
         in_run_after(w->db, &database::server_connection_checked, &dialog, [&] {
