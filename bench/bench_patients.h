@@ -15,15 +15,10 @@
 
 namespace bench {
 
-inline bool smoke_run()
-{
-    return qEnvironmentVariableIntValue("ORVANTA_BENCH_SMOKE") == 1;
-}
-
 // A clinic's count of patients, or a handful for the smoke run.
 inline int patient_count()
 {
-    return smoke_run() ? 200 : 100000;
+    return smoke() ? 200 : 100000;
 }
 
 inline const char *patient_select =

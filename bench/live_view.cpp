@@ -5,8 +5,7 @@
 // Then the frame rate a simulated 2592 x 1944 ToupTek camera delivering 20
 // frames a second reaches through the real worker and that display path.
 
-#include "bench_support.h"
-#include "camera.h"
+#include "camera_bench.h"
 #include "live_view.h"
 #include "toupcam_sim.h"
 
@@ -98,7 +97,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool smoke = qEnvironmentVariableIntValue("ORVANTA_BENCH_SMOKE") == 1;
+    const bool smoke = bench::smoke();
 
     // Per frame, both frame sizes; the worse ratio counts.
     const QList<QSize> sizes = smoke ? QList<QSize>{QSize(320, 240)} : QList<QSize>{QSize(1920, 1080), QSize(2592, 1944)};
@@ -135,9 +134,7 @@ int main(int argc, char **argv)
 
     QThread thread;
     auto *worker = new camera(0);
-    camera::timer_intervals fast;
-    fast.poll = 5;
-    worker->set_timer_intervals(fast);
+    worker->set_timer_intervals(bench::fast_polling());
     worker->moveToThread(&thread);
     page_display page;
     bool ok = true;

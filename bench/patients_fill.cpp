@@ -10,7 +10,7 @@ int main(int argc, char **argv)
 {
     bench::use_offscreen_platform();
     QApplication app(argc, argv);
-    const bool smoke = bench::smoke_run();
+    const bool smoke = bench::smoke();
     bench::worker w;
     if (!bench::start_seeded(w, "bench_patients_fill"))
         return 1;

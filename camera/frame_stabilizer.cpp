@@ -9,14 +9,16 @@ FrameStabilizer::FrameStabilizer() : smoothed_transform(2, 3, CV_64F, cv::Scalar
 
 cv::Mat FrameStabilizer::stabilize(cv::Mat previous, cv::Mat current)
 {
-    const cv::Mat fallback = current.clone();
+    // The unchanged frame is copied only when no motion can be measured,
+    // not on every frame.
+    const auto fallback = [&current] { return current.clone(); };
     cv::cvtColor(previous, prev_gray, cv::COLOR_RGB2GRAY);
     cv::cvtColor(current, cur_gray, cv::COLOR_RGB2GRAY);
 
     std::vector<cv::Point2f> prev_corners;
     cv::goodFeaturesToTrack(prev_gray, prev_corners, 200, 0.01, 30, cv::noArray(), 3, false, 0.04);
     if (prev_corners.empty())
-        return fallback;
+        return fallback();
 
     std::vector<cv::Point2f> cur_corners;
     std::vector<uchar> status;
@@ -33,7 +35,7 @@ cv::Mat FrameStabilizer::stabilize(cv::Mat previous, cv::Mat current)
         }
     }
     if (prev_kept.empty())
-        return fallback;
+        return fallback();
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -42,7 +44,7 @@ cv::Mat FrameStabilizer::stabilize(cv::Mat previous, cv::Mat current)
     measured_transform = cv::estimateRigidTransform(prev_kept, cur_kept, false);
 #pragma GCC diagnostic pop
     if (measured_transform.empty())
-        return fallback;
+        return fallback();
 
     const cv::Mat &t = measured_transform;
     motion_dx = t.at<double>(0, 2);

@@ -438,10 +438,7 @@ bool slider_camera::eventFilter(QObject *watched, QEvent *event)
         ui->checkBoxMainLightConnected->setText(port_name.isEmpty()
                                                     ? QStringLiteral("Проверьте подключение контроллера")
                                                     : QStringLiteral("Подключено (%1)").arg(port_name));
-        QTimer::singleShot(port_hint_ms, this, [this] {
-            ui->checkBoxMainLightConnected->setText(port_name.isEmpty() ? QStringLiteral("Не подключено")
-                                                                        : QStringLiteral("Подключено"));
-        });
+        QTimer::singleShot(port_hint_ms, this, [this] { set_com_port_name(port_name); });
         return false;
     }
     if (event->type() == QEvent::Resize && parent_page && parent_page->height() != height())

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
-#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 VideoRecorder::VideoRecorder() = default;
@@ -54,15 +53,13 @@ bool VideoRecorder::write(const QImage &frame)
 {
     if (!writer || frame.isNull())
         return false;
-    QImage rgb = frame;
-    if (rgb.size() != size)
-        rgb = rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Smooth scaling may give a 32-bit picture; the writer wants 24 bits.
-    rgb = rgb.convertToFormat(QImage::Format_RGB888);
-    const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, rgb.bits(), size_t(rgb.bytesPerLine()));
-    cv::Mat bgr;
-    cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
-    writer->write(bgr);
+    QImage bgr = frame;
+    if (bgr.size() != size)
+        bgr = bgr.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The writer wants 24-bit BGR: one conversion straight to it, no
+    // intermediate RGB picture.
+    bgr = bgr.convertToFormat(QImage::Format_BGR888);
+    writer->write(cv::Mat(bgr.height(), bgr.width(), CV_8UC3, bgr.bits(), size_t(bgr.bytesPerLine())));
     ++frames;
     return true;
 }
