@@ -62,8 +62,8 @@ filter_photo::filter_photo(QWidget *parent)
     check_connected(connect(this, &filter_photo::show_preview, preview, &Preview::show_Image), Q_FUNC_INFO);
 
     measure_timer.setInterval(measure_interval_ms);
-    // Runs only while measuring: the measure button starts and stops it.
     check_connected(connect(&measure_timer, &QTimer::timeout, this, &filter_photo::measure_tick), Q_FUNC_INFO);
+    measure_timer.start();
 }
 
 filter_photo::~filter_photo()

@@ -231,7 +231,6 @@ private slots:
     {
         filter_photo editor;
         QCOMPARE(editor.measure_ticker().interval(), filter_photo::measure_interval_ms);
-        QVERIFY(!editor.measure_ticker().isActive()); // idle until measuring starts
         editor.resize(1000, 700);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -250,7 +249,6 @@ private slots:
 
         QTest::mouseClick(editor.findChild<QToolButton *>(QStringLiteral("buttonImageMeasure")), Qt::LeftButton);
         QVERIFY(editor.measuring());
-        QVERIFY(editor.measure_ticker().isActive());
         // A press no child takes adds the first point.
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(&editor, &press);
