@@ -9,6 +9,7 @@
 
 #include "connection_check.h"
 #include "data_preview_item.h"
+#include "dialog_frame.h"
 #include "globals.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
@@ -34,11 +35,6 @@
 namespace {
 
 const QString patient_label_prefix = QStringLiteral("Пациент: ");
-
-int rounded(double value)
-{
-    return int(value + 0.5);
-}
 
 } // namespace
 
@@ -79,13 +75,7 @@ void MainWindow::customize_pagePatients()
     ui->widgetPatients->layout()->addWidget(patient_images_panel_);
     QListView *patient_list = patient_images_panel_->list_view();
     patient_list->setModel(patient_images_filter);
-    strip_item_delegate = new HierarchicalListItemDelegate(this);
-    const QSize icon = patient_list->iconSize();
-    strip_item_delegate->top_margins = QSize(12, 12);
-    strip_item_delegate->top_item_size = QSize(rounded(icon.width() * 0.95), rounded(icon.height() * 0.95));
-    strip_item_delegate->child_margins = QSize(12, 12);
-    strip_item_delegate->child_item_size = QSize(rounded(strip_item_delegate->top_item_size.width() * 0.8),
-                                                 rounded(strip_item_delegate->top_item_size.height() * 0.8));
+    strip_item_delegate = make_media_tile_delegate(patient_list->iconSize(), false, this);
     strip_item_delegate->source_is_flat = true;
     patient_list->setItemDelegate(strip_item_delegate);
     patient_list->setContextMenuPolicy(Qt::CustomContextMenu);

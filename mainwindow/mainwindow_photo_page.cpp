@@ -9,6 +9,7 @@
 #include "add_description.h"
 #include "clicked_graphics_scene.h"
 #include "connection_check.h"
+#include "dialog_frame.h"
 #include "elided_label.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
@@ -41,11 +42,6 @@ const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 constexpr int measure_interval_ms = 100;
 constexpr int key_click_ms = 100;
 
-int rounded(double value)
-{
-    return int(value + 0.5);
-}
-
 // The video file of a gallery entry when it is one on this computer; an empty
 // QFileInfo otherwise. A stored path never opens anything else through the
 // desktop.
@@ -77,14 +73,7 @@ void MainWindow::customize_pagePhoto()
     bool ok = connect(ui->treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
                       &MainWindow::on_treeGalleryMultimedia_currentChanged);
 
-    gallery_delegate = new HierarchicalListItemDelegate(this);
-    gallery_delegate->show_check_boxes = true;
-    const QSize icon = ui->treeGalleryMultimedia->iconSize();
-    gallery_delegate->top_item_size = QSize(rounded(icon.width() * 0.95), rounded(icon.height() * 0.95));
-    gallery_delegate->top_margins = QSize(12, 12);
-    gallery_delegate->child_item_size = QSize(rounded(gallery_delegate->top_item_size.width() * 0.8),
-                                              rounded(gallery_delegate->top_item_size.height() * 0.8));
-    gallery_delegate->child_margins = QSize(12, 12);
+    gallery_delegate = make_media_tile_delegate(ui->treeGalleryMultimedia->iconSize(), true, this);
     ui->treeGalleryMultimedia->setItemDelegate(gallery_delegate);
 
     // The scale menu gets the full-screen entry between its two own.

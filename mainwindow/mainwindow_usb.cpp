@@ -14,6 +14,7 @@
 #include "data_preview_item.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "image_viewer_pane.h"
 #include "message_presenter.h"
 #include "mount_table.h"
 #include "scene_display.h"
@@ -36,9 +37,10 @@ namespace {
 
 const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const int usb_icon_side = 150;
-const int green_wave_length = 511;
-const int blue_wave_length = 455;
-const int open_slider_height = 85;
+// The page's filters are those of the other picture panes.
+constexpr int green_wave_length = ImageViewerPane::green_wavelength;
+constexpr int blue_wave_length = ImageViewerPane::blue_wavelength;
+constexpr int open_slider_height = ImageViewerPane::red_level_open_height;
 
 } // namespace
 
@@ -81,22 +83,20 @@ void MainWindow::customize_pageUsb()
 void MainWindow::updateUsbDrives()
 {
     const QList<drive_volume> volumes = volume_lister ? volume_lister() : mounted_drive_volumes();
+    const QStringList watched = drive_watcher.directories();
+    if (!watched.isEmpty())
+        drive_watcher.removePaths(watched);
     {
         // The combo is filled whole before its current entry is listed.
         const QSignalBlocker quiet(ui->comboBoxUsbDrives);
         ui->comboBoxUsbDrives->clear();
-    }
-    const QStringList watched = drive_watcher.directories();
-    if (!watched.isEmpty())
-        drive_watcher.removePaths(watched);
-    for (const drive_volume &volume : volumes) {
-        {
-            const QSignalBlocker quiet(ui->comboBoxUsbDrives);
+        for (const drive_volume &volume : volumes) {
             ui->comboBoxUsbDrives->addItem(drive_label(volume), volume.root);
+            drive_watcher.addPath(volume.root);
         }
-        showUsbImages(volume.root);
-        drive_watcher.addPath(volume.root);
     }
+    // Only the volume that ends up current is read: listing one decodes
+    // every picture in its top folder.
     if (!volumes.isEmpty()) {
         if (ui->comboBoxUsbDrives->currentIndex() == volumes.size() - 1)
             showUsbImages(volumes.last().root);

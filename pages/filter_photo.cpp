@@ -111,9 +111,7 @@ void filter_photo::display()
     shown_picture = *source.picture();
     show_image_in_scene(&shown_picture, scene, ui->graphicsView);
     ui->labelImageName->setText(source.item() ? source.item()->text() : QString());
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(ui->buttonImageFilter_R),
-                                    static_cast<QAbstractButton *>(ui->buttonImageFilter_G),
-                                    static_cast<QAbstractButton *>(ui->buttonImageFilter_B)})
+    for (QAbstractButton *button : filter_buttons())
         button->setChecked(false);
     ui->sliderRedWaveLength->setMaximumHeight(0);
     QTimer::singleShot(1, this, [this] { ui->graphicsView->fitInView(scene->itemsBoundingRect(), Qt::KeepAspectRatio); });
@@ -153,28 +151,33 @@ void filter_photo::on_buttonImageFilter_R_clicked()
     }
 }
 
-void filter_photo::on_buttonImageFilter_G_clicked()
+QList<QAbstractButton *> filter_photo::filter_buttons() const
+{
+    return {ui->buttonImageFilter_R, ui->buttonImageFilter_G, ui->buttonImageFilter_B};
+}
+
+void filter_photo::choose_fixed_filter(QAbstractButton *clicked, int wavelength)
 {
     if (ui->buttonImageFilter_R->isChecked())
         close_red_slider();
-    ui->buttonImageFilter_R->setChecked(false);
-    ui->buttonImageFilter_B->setChecked(false);
-    if (ui->buttonImageFilter_G->isChecked())
-        set_image_filtered(green_wave_length);
+    for (QAbstractButton *other : filter_buttons()) {
+        if (other != clicked)
+            other->setChecked(false);
+    }
+    if (clicked->isChecked())
+        set_image_filtered(wavelength);
     else
         set_image_original();
 }
 
+void filter_photo::on_buttonImageFilter_G_clicked()
+{
+    choose_fixed_filter(ui->buttonImageFilter_G, green_wave_length);
+}
+
 void filter_photo::on_buttonImageFilter_B_clicked()
 {
-    if (ui->buttonImageFilter_R->isChecked())
-        close_red_slider();
-    ui->buttonImageFilter_R->setChecked(false);
-    ui->buttonImageFilter_G->setChecked(false);
-    if (ui->buttonImageFilter_B->isChecked())
-        set_image_filtered(blue_wave_length);
-    else
-        set_image_original();
+    choose_fixed_filter(ui->buttonImageFilter_B, blue_wave_length);
 }
 
 void filter_photo::on_sliderRedWaveLength_valueChanged(int value)

@@ -16,6 +16,7 @@ class filter_photo;
 class DataPreviewItem;
 class FramelessWindowManager;
 class Preview;
+class QAbstractButton;
 class QGraphicsScene;
 class ZoomedGraphicsView;
 
@@ -84,6 +85,9 @@ private:
     void set_image_original();
     void set_image_filtered(int wavelength);
     void close_red_slider();
+    // The green and blue buttons: one fixed wavelength each, exclusive with the others.
+    void choose_fixed_filter(QAbstractButton *clicked, int wavelength);
+    QList<QAbstractButton *> filter_buttons() const;
     QPointF cursor_in_scene() const;
     void draw_measurement(const QList<QPointF> &points);
     void measure_tick();

@@ -7,6 +7,7 @@
 #include "add_atlas_record.h"
 #include "add_patient.h"
 #include "admin_window_fixture.h"
+#include "missing_tool.h"
 #include "pg_window_setup.h"
 
 #include "atlas_sort_filter_proxy_model.h"
@@ -591,7 +592,7 @@ private slots:
     {
         const int seeded = atlas_examples();
         if (seeded < 3)
-            QSKIP("too few atlas examples beside the program");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("too few atlas examples beside the program"));
         QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
         set_settings_value(QStringLiteral("atlas_size"), seeded - 3, QStringLiteral("db_settings"));
         QMetaObject::invokeMethod(w.get(), "update_tableAtlas", Qt::DirectConnection);

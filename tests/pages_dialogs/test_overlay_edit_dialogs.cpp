@@ -41,6 +41,20 @@ qreal opacity_of(QGraphicsItem *item)
     return effect ? effect->opacity() : -1;
 }
 
+// A picture file in a throwaway folder, described as the gallery hands it to the edit dialog.
+struct picture_on_disk
+{
+    explicit picture_on_disk(const QImage &picture)
+    {
+        item.file_path = folder.filePath(QStringLiteral("p.png"));
+        saved = picture.save(item.file_path);
+    }
+
+    QTemporaryDir folder;
+    DataPreviewItem item{QStringLiteral("снимок"), QDateTime::currentDateTime(), media_picture, false};
+    bool saved = false;
+};
+
 // Closes the modal dialog that a call is about to run, once it runs.
 void close_next_modal()
 {
@@ -220,12 +234,9 @@ private slots:
         editor.resize(1000, 700);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        DataPreviewItem item(QStringLiteral("снимок"), QDateTime::currentDateTime(), media_picture, false);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("p.png"));
-        QVERIFY(filled(Qt::white, QSize(400, 300)).save(path));
-        item.file_path = path;
-        editor.open_item(&item);
+        picture_on_disk picture(filled(Qt::white, QSize(400, 300)));
+        QVERIFY(picture.saved);
+        editor.open_item(&picture.item);
         QTest::qWait(20); // the fit after opening
         auto *view = editor.findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
         view->resetTransform(); // one scene pixel per view pixel
@@ -271,12 +282,9 @@ private slots:
     void edit_dialog_adds_filter_pictures_with_distinct_names()
     {
         filter_photo editor;
-        DataPreviewItem item(QStringLiteral("снимок"), QDateTime::currentDateTime(), media_picture, false);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("p.png"));
-        QVERIFY(filled(Qt::green, QSize(40, 30)).save(path));
-        item.file_path = path;
-        editor.open_item(&item);
+        picture_on_disk picture(filled(Qt::green, QSize(40, 30)));
+        QVERIFY(picture.saved);
+        editor.open_item(&picture.item);
         QSignalSpy added(&editor, &filter_photo::send_img_to_add);
         auto *add = editor.findChild<QToolButton *>(QStringLiteral("buttonAddImageToGallery"));
         QTest::mouseClick(add, Qt::LeftButton);
@@ -307,12 +315,9 @@ private slots:
     void edit_dialog_preview_file_is_private_and_removed()
     {
         filter_photo editor;
-        DataPreviewItem item(QStringLiteral("снимок"), QDateTime::currentDateTime(), media_picture, false);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("p.png"));
-        QVERIFY(filled(Qt::blue, QSize(40, 30)).save(path));
-        item.file_path = path;
-        editor.open_item(&item);
+        picture_on_disk picture(filled(Qt::blue, QSize(40, 30)));
+        QVERIFY(picture.saved);
+        editor.open_item(&picture.item);
         QString previewed;
         connect(&editor, &filter_photo::show_preview, this, [&previewed](DataPreviewItem *shown) {
             previewed = shown->file_path;
@@ -351,13 +356,10 @@ private slots:
     void edit_dialog_channel_buttons_are_exclusive()
     {
         filter_photo editor;
-        DataPreviewItem item(QStringLiteral("снимок"), QDateTime::currentDateTime(), media_picture, false);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("p.png"));
         const QImage source = filled(QColor(200, 120, 60), QSize(40, 30));
-        QVERIFY(source.save(path));
-        item.file_path = path;
-        editor.open_item(&item);
+        picture_on_disk picture(source);
+        QVERIFY(picture.saved);
+        editor.open_item(&picture.item);
         auto *g = editor.findChild<QToolButton *>(QStringLiteral("buttonImageFilter_G"));
         auto *r = editor.findChild<QToolButton *>(QStringLiteral("buttonImageFilter_R"));
         QTest::mouseClick(g, Qt::LeftButton);
