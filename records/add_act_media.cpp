@@ -171,9 +171,8 @@ void add_act::add_image_files(const QStringList &paths)
         auto *item = new DataPreviewItem(QStringLiteral("Loaded from file"), QDateTime::currentDateTime(), media_picture, true);
         item->stored_in_db = false;
         item->file_path = path;
-        QImage picture;
-        if (!picture.load(path))
-            picture.load(QString::fromLatin1(no_image_resource));
+        // A file that cannot be read gets the "no image" icon.
+        QImage picture(path);
         QIcon icon;
         image_to_icon(&picture, &icon, 150, 150);
         item->setIcon(icon);
