@@ -221,10 +221,6 @@ void add_act::prepare_add_form(QSqlRecord patient, int serie_id)
     clear_form();
     empty_act_media();
     add_checked_gallery_images();
-    act_media_proxy->invalidate();
-    gallery_proxy->invalidate();
-    if (data_changed)
-        data_has_been_changed();
 
     collapse_gallery_panel();
     hide_description_pane();
@@ -325,10 +321,6 @@ void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific
     data_changed = false;
     load_act_media(act_data.value(0).toInt(), act_data.value(1).toInt());
     add_checked_gallery_images();
-    act_media_proxy->invalidate();
-    gallery_proxy->invalidate();
-    if (data_changed)
-        data_has_been_changed();
     if (!isVisible())
         open();
 }

@@ -116,6 +116,7 @@ public:
     void on_action_addImageToAct_triggered();
     void on_buttonDeleteCheckedActImages_clicked();
     void on_buttonActImagePreview_clicked();
+    // Takes the pictures checked in the gallery into the study and shows them.
     void add_checked_gallery_images();
     // Adds the files as pictures of the study (what the file dialog gives).
     void add_image_files(const QStringList &paths);

@@ -104,10 +104,8 @@ DataPreviewItem *add_act::copy_media_item(DataPreviewItem *source)
 
 void add_act::add_checked_gallery_images()
 {
-    if (!recent_model)
-        return;
     const int before = act_media->rowCount();
-    for (int row = 0; row < recent_model->rowCount(); ++row) {
+    for (int row = 0; recent_model && row < recent_model->rowCount(); ++row) {
         DataPreviewItem *item = media_item(recent_model->item(row));
         if (!item)
             continue;
@@ -128,8 +126,11 @@ void add_act::add_checked_gallery_images()
             act_media->appendRow(copy_media_item(item));
         }
     }
+    act_media_proxy->invalidate();
+    gallery_proxy->invalidate();
+    // Opening a stored study with pictures checked in the gallery changes it.
     if (edit_mode && act_media->rowCount() > before)
-        data_changed = true;
+        data_has_been_changed();
 }
 
 void add_act::on_action_addImageToAct_triggered()
@@ -171,9 +172,8 @@ void add_act::add_image_files(const QStringList &paths)
         auto *item = new DataPreviewItem(QStringLiteral("Loaded from file"), QDateTime::currentDateTime(), media_picture, true);
         item->stored_in_db = false;
         item->file_path = path;
-        QImage picture;
-        if (!picture.load(path))
-            picture.load(QString::fromLatin1(no_image_resource));
+        // A file that cannot be read gets the "no image" icon.
+        QImage picture(path);
         QIcon icon;
         image_to_icon(&picture, &icon, 150, 150);
         item->setIcon(icon);

@@ -41,33 +41,33 @@ bool ReportEngine::loadFromFile(const QString &path)
     return !plain_layout;
 }
 
+int ReportEngine::variable_index(const QString &name) const
+{
+    for (int k = 0; k < variables.size(); ++k) {
+        if (variables.at(k).first == name)
+            return k;
+    }
+    return -1;
+}
+
 void ReportEngine::setReportVariable(const QString &name, const QVariant &value)
 {
-    for (auto &entry : variables) {
-        if (entry.first == name) {
-            entry.second = value;
-            return;
-        }
-    }
-    variables.append({name, value});
+    const int k = variable_index(name);
+    if (k >= 0)
+        variables[k].second = value;
+    else
+        variables.append({name, value});
 }
 
 bool ReportEngine::has_variable(const QString &name) const
 {
-    for (const auto &entry : variables) {
-        if (entry.first == name)
-            return true;
-    }
-    return false;
+    return variable_index(name) >= 0;
 }
 
 QVariant ReportEngine::variable(const QString &name) const
 {
-    for (const auto &entry : variables) {
-        if (entry.first == name)
-            return entry.second;
-    }
-    return QVariant();
+    const int k = variable_index(name);
+    return k >= 0 ? variables.at(k).second : QVariant();
 }
 
 QStringList ReportEngine::variable_names() const

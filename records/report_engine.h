@@ -49,6 +49,9 @@ public:
     ReportPreview *preview_window() const { return preview; }
 
 private:
+    // Where the variable is in the list, -1 when it was never set.
+    int variable_index(const QString &name) const;
+
     report_template current;
     bool plain_layout = true;
     QList<QPair<QString, QVariant>> variables;
