@@ -97,6 +97,7 @@ void ComThread::run()
                 maxMs = answerMaxMs;
                 maxBytes = answerMaxBytes;
             }
+            bool broken = false;
             const bool written = port.isOpen() && port.write(req) == req.size() && port.waitForBytesWritten(write_wait_ms);
             if (!written) {
                 emit timeout(QStringLiteral("Wait write request timeout %1")
@@ -115,7 +116,6 @@ void ComThread::run()
                 const int zero = answer.indexOf('\0');
                 emit response(QString::fromUtf8(zero < 0 ? answer : answer.left(zero)));
             } else {
-                bool broken = false;
                 {
                     QMutexLocker lock(&mutex);
                     requestQueue.append(req);
@@ -129,15 +129,13 @@ void ComThread::run()
                     emit error(QStringLiteral("3 times read timeout"));
                     emit response(QStringLiteral("3 times read timeout "));
                     port.close();
-                    if (!connectFrame.isEmpty() && req == connectFrame)
-                        pause(200);
-                    // Later requests wait for the next cycle, which opens
-                    // the port again.
-                    break;
                 }
             }
             if (!connectFrame.isEmpty() && req == connectFrame)
                 pause(200);
+            // Later requests wait for the next cycle, which opens the port again.
+            if (broken)
+                break;
         }
         QMutexLocker lock(&mutex);
         while (requestQueue.isEmpty() && !quitRequested)

@@ -7,13 +7,6 @@
 
 namespace {
 
-// The one memory block of the controller, as last written.
-QByteArray &memory_block()
-{
-    static QByteArray block(FrameBuilder::memory_block_size, '\0');
-    return block;
-}
-
 const QString usb_serial_description = QStringLiteral("Устройство с последовательным интерфейсом USB");
 constexpr quint16 controller_vendor = 0x045B;
 constexpr quint16 controller_product = 0;
@@ -146,7 +139,7 @@ void CustomDevice::SW6_1() { output(10, true); }
 
 void CustomDevice::WriteMem(uint32_t PWMFREQ1, uint32_t PWMFREQ2, uint8_t sel_v_a, int serialnum)
 {
-    memory_block() = FrameBuilder::memoryBlock(PWMFREQ1, PWMFREQ2, sel_v_a, serialnum);
+    const QByteArray block = FrameBuilder::memoryBlock(PWMFREQ1, PWMFREQ2, sel_v_a, serialnum);
     thread.builder.buildWriteMemStart();
     send();
     // The controller needs time to prepare for the block; the GUI keeps
@@ -155,7 +148,7 @@ void CustomDevice::WriteMem(uint32_t PWMFREQ1, uint32_t PWMFREQ2, uint8_t sel_v_
     clock.start();
     while (clock.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMax<qint64>(1, qMin<qint64>(100, 500 - clock.elapsed()))));
-    thread.builder.buildWriteMemBlock(memory_block());
+    thread.builder.buildWriteMemBlock(block);
     send();
 }
 

@@ -27,12 +27,8 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     if (tcpServer->listen(QHostAddress::LocalHost, port))
         port_ = tcpServer->serverPort();
     bool ok = bool(connect(tcpServer, &QTcpServer::newConnection, this, &SpeechServer::newConnection));
-    history.clear();
     historyTimer->setInterval(history_interval_ms);
-    ok &= bool(connect(historyTimer, &QTimer::timeout, this, [this] {
-        historyTimer->start(historyTimer->interval());
-        history.clear();
-    }));
+    ok &= bool(connect(historyTimer, &QTimer::timeout, this, [this] { history.clear(); }));
     check_connected(ok, Q_FUNC_INFO);
     historyTimer->start();
 }

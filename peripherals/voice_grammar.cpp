@@ -10,6 +10,16 @@
 
 namespace voice_grammar {
 
+namespace {
+
+// The recogniser's list form: "[" + the items joined with ", " + "]".
+QByteArray bracketed(const QStringList &items)
+{
+    return (QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']')).toUtf8();
+}
+
+} // namespace
+
 QString file_path()
 {
     return data_folder_path + QStringLiteral("/model/words.txt");
@@ -24,7 +34,7 @@ QByteArray text(const key_combinations *table, int count)
         if (!phrase.isEmpty())
             items.append(quoted(phrase.toLower()));
     }
-    return (QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']')).toUtf8();
+    return bracketed(items);
 }
 
 QString quoted(const QString &item)
@@ -42,7 +52,7 @@ QByteArray word_list(const QStringList &phrases)
         for (const QString &word : phrase.toLower().split(QLatin1Char(' ')))
             words.append(quoted(word));
     }
-    return (QLatin1Char('[') + words.join(QStringLiteral(", ")) + QLatin1Char(']')).toUtf8();
+    return bracketed(words);
 }
 
 bool write_atomically(const QString &path, const QByteArray &bytes)

@@ -117,9 +117,10 @@ bool RecognizerSession::open_pipe()
 {
     const QByteArray path = QFile::encodeName(options.pipe_path);
     struct stat info {};
-    if (::stat(path.constData(), &info) == 0 && !S_ISFIFO(info.st_mode))
+    const bool exists = ::stat(path.constData(), &info) == 0;
+    if (exists && !S_ISFIFO(info.st_mode))
         return false;
-    if (::stat(path.constData(), &info) != 0 && ::mkfifo(path.constData(), 0600) != 0)
+    if (!exists && ::mkfifo(path.constData(), 0600) != 0)
         return false;
     // Read and write: the pipe stays open between writers and never
     // reports an end.
