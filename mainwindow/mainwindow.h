@@ -974,8 +974,6 @@ private:
     void confirm_spoken_shutdown();
     void fill_microphone_menu();
     void apply_microphone(int mic_number);
-    // Runs a camera or photo page binder when its page has one.
-    void pass_to_page_binder(const char *binder, const key_combinations &combination);
 
     // Members held by value, in the order they come up.
     CustomDevice light_controller;

@@ -24,7 +24,6 @@
 #include <QMetaMethod>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>

@@ -110,16 +110,6 @@ void MainWindow::create_navigation_shortcuts()
     }
 }
 
-void MainWindow::pass_to_page_binder(const char *binder, const key_combinations &combination)
-{
-    // The camera and photo pages bind their own rows; until a page has its
-    // binder there is nothing to pass them to.
-    const QByteArray signature = QByteArray(binder) + "(key_combinations)";
-    if (metaObject()->indexOfMethod(signature.constData()) < 0)
-        return;
-    QMetaObject::invokeMethod(this, binder, Qt::DirectConnection, Q_ARG(key_combinations, combination));
-}
-
 void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
 {
     // The table belongs to the shortcut dialog; it is read here, during the
@@ -142,7 +132,7 @@ void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
         } else if (combination.category == main_window) {
             check_main_window_hotkeys(combination);
         } else if (combination.category == camera_group) {
-            pass_to_page_binder("check_camera_hotkeys", combination);
+            check_camera_hotkeys(combination);
             // The foot switch's pedal 2 takes the snapshot shortcut.
             if (combination.ini_key == QLatin1String("snap_kc"))
                 program_pedal(combination.sequence);
