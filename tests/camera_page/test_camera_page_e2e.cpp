@@ -106,8 +106,9 @@ private slots:
         // What the database keeps as the picture's description.
         QSignalSpy got(w->database_worker(), &database::imgs_description_got);
         database *db = w->database_worker();
+        // Queued, not blocking: the worker may be handing rows to this thread.
         QMetaObject::invokeMethod(db, [db, item] { db->get_imgs_description(item, database::description_dialog); },
-                                  Qt::BlockingQueuedConnection);
+                                  Qt::QueuedConnection);
         QTRY_COMPARE(got.count(), 1);
         QCOMPARE(got.at(0).at(1).toString(), description);
         screenshot(QStringLiteral("camera_page_after_snapshot.png"));

@@ -144,8 +144,7 @@ public:
     // delivers its queued answers in this thread.
     void settle()
     {
-        QMetaObject::invokeMethod(db, [] {}, Qt::BlockingQueuedConnection);
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(settle_worker(db));
     }
 
     void initialize()

@@ -6,6 +6,7 @@
 #include "recording_presenter.h"
 #include "database.h"
 #include "ui_mainwindow.h"
+#include "worker_settle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,13 +39,13 @@ protected:
     // Requests still queued at the database worker hand objects over in
     // their answers (a table model, a gallery entry): those answers reach the
     // window, which owns them from then on, instead of being dropped with it.
+    // The wait serves this thread, as the worker may be waiting for it.
     void settle_database_answers()
     {
         database *db = w ? w->database_worker() : nullptr;
         if (!db || !db->thread()->isRunning() || db->thread() == QThread::currentThread())
             return;
-        QMetaObject::invokeMethod(db, [] {}, Qt::BlockingQueuedConnection);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(settle_worker(db));
     }
 
     Ui::MainWindow *ui() const { return w->form(); }

@@ -11,6 +11,7 @@
 #include "database.h"
 #include "globals.h"
 #include "test_pg.h"
+#include "worker_settle.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -136,28 +137,9 @@ public:
         QMetaObject::invokeMethod(db, [worker, f] { f(worker); }, Qt::QueuedConnection);
     }
 
-    // Waits until the worker has handled everything sent so far, serving
-    // this thread's events meanwhile: the worker hands rows to models living
-    // here with blocking calls, which a blocking wait here would deadlock.
-    // A marker that the worker sends back after the last request tells when
-    // it is done; its answers, queued before the marker, have arrived then.
-    // False when the worker did not finish within the time.
-    bool settle(int timeout_ms = 120000)
-    {
-        auto done = std::make_shared<QAtomicInt>(0);
-        QObject *here = &receiver;
-        QMetaObject::invokeMethod(
-            db, [here, done] { QMetaObject::invokeMethod(here, [done] { done->storeRelease(1); }, Qt::QueuedConnection); },
-            Qt::QueuedConnection);
-        QTimer wake; // lets the wait look at the clock while nothing arrives
-        wake.start(100);
-        QElapsedTimer timer;
-        timer.start();
-        while (!done->loadAcquire() && timer.elapsed() < timeout_ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents();
-        return done->loadAcquire() != 0;
-    }
+    // Waits until the worker has handled everything sent so far; false when
+    // it did not finish within the time.
+    bool settle(int timeout_ms = 120000) { return settle_worker(db, timeout_ms); }
 
     template <typename F> void in_worker(F f) { QMetaObject::invokeMethod(db, f, Qt::BlockingQueuedConnection); }
 
