@@ -6,7 +6,7 @@ ORVANTA_PACKAGES=(
   libopencv-dev libhidapi-dev libssl-dev libpq-dev openssl
   pocketsphinx pocketsphinx-en-us espeak-ng
   postgresql postgresql-contrib
-  xvfb xauth fonts-dejavu-core x11-xserver-utils
+  xvfb xauth fonts-dejavu-core x11-xserver-utils dbus-daemon at-spi2-core
   poppler-utils
 )
 
