@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr int green_wavelength = 511;
-constexpr int blue_wavelength = 455;
+constexpr int green_wavelength = green_filter_wavelength;
+constexpr int blue_wavelength = blue_filter_wavelength;
 
 } // namespace
 

@@ -17,6 +17,10 @@ struct wavelength_tables
     std::array<std::uint8_t, 256> blue{};
 };
 
+// The two filters of the colposcope: green and blue light (nm).
+constexpr int green_filter_wavelength = 511;
+constexpr int blue_filter_wavelength = 455;
+
 wavelength_tables make_wavelength_tables(int wavelength);
 
 // Recolours the picture as seen in light of the given wavelength (nm; black

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavelength_filter.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -85,8 +87,8 @@ public:
     enum HoldAction { hold_none = 0, hold_zoom_in = 1, hold_zoom_out, hold_move_up, hold_move_down, hold_move_left,
                       hold_move_right };
 
-    static constexpr int green_wavelength = 511;
-    static constexpr int blue_wavelength = 455;
+    static constexpr int green_wavelength = green_filter_wavelength;
+    static constexpr int blue_wavelength = blue_filter_wavelength;
     static constexpr int red_level_open_height = 85;
 
     ImageViewerPane(const ImageViewerPaneWidgets &widgets, const PaneHoldState &hold,
