@@ -71,14 +71,16 @@ void AccessibilityBusReader::walk(const object_ref &object, int depth, QMultiMap
     // Generous bounds: the window has a few hundred objects.
     if (depth > 40 || ++*visited > 5000)
         return;
-    const QString role = string_answer(object, accessible_interface, QStringLiteral("GetRoleName"));
+    const QDBusMessage role = call(
+        QDBusMessage::createMethodCall(object.service, object.path, accessible_interface, QStringLiteral("GetRoleName")));
     const QDBusMessage get = QDBusMessage::createMethodCall(object.service, object.path,
                                                             QStringLiteral("org.freedesktop.DBus.Properties"),
                                                             QStringLiteral("Get"))
                              << accessible_interface << QStringLiteral("Name");
     const QDBusMessage name = call(get);
-    if (!name.arguments().isEmpty())
-        names->insert(role, name.arguments().first().value<QDBusVariant>().variant().toString());
+    if (!role.arguments().isEmpty() && !name.arguments().isEmpty())
+        names->insert(role.arguments().first().toString(),
+                      name.arguments().first().value<QDBusVariant>().variant().toString());
     for (const object_ref &child : children(object))
         walk(child, depth + 1, names, visited);
 }
@@ -104,15 +106,6 @@ QList<AccessibilityBusReader::object_ref> AccessibilityBusReader::children(const
     }
     list.endArray();
     return found;
-}
-
-QString AccessibilityBusReader::string_answer(const object_ref &object, const QString &interface, const QString &method,
-                                              const QVariantList &arguments)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
-    message.setArguments(arguments);
-    const QDBusMessage answer = call(message);
-    return answer.arguments().isEmpty() ? QString() : answer.arguments().first().toString();
 }
 
 QDBusMessage AccessibilityBusReader::call(const QDBusMessage &message)

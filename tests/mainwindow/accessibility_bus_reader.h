@@ -34,8 +34,6 @@ private:
     };
     QDBusMessage call(const QDBusMessage &message);
     QList<object_ref> children(const object_ref &object);
-    QString string_answer(const object_ref &object, const QString &interface, const QString &method,
-                          const QVariantList &arguments = {});
     void walk(const object_ref &object, int depth, QMultiMap<QString, QString> *names, int *visited);
 
     QDBusConnection bus;

@@ -1,10 +1,9 @@
 #include "scripted_launcher.h"
 #include "missing_tool.h"
+#include "virtual_x_server.h"
 #include "xrandr_outputs.h"
 #include "xrandr_patient_screen.h"
 
-#include <QDeadlineTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -197,21 +196,11 @@ void TestPatientScreen::real_xrandr_on_a_virtual_server()
     if (xvfb.isEmpty() || xrandr.isEmpty())
         SKIP_OR_FAIL_UNDER_CI(QStringLiteral("Xvfb or xrandr is not installed"));
 
-    QProcess server;
-    server.setProgram(xvfb);
-    server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    server.start();
-    QVERIFY(server.waitForStarted(5000));
-    QByteArray number;
-    QDeadlineTimer deadline(15000);
-    while (!number.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running) {
-        server.waitForReadyRead(200);
-        number += server.readAllStandardOutput();
-    }
-    QVERIFY2(number.contains('\n'), "the virtual X server did not start");
+    VirtualXServer server;
+    QVERIFY2(server.start({QSize(1280, 1024)}), qPrintable(server.failure()));
     const bool had_display = qEnvironmentVariableIsSet("DISPLAY");
     const QByteArray old_display = qgetenv("DISPLAY");
-    qputenv("DISPLAY", ":" + number.trimmed());
+    qputenv("DISPLAY", server.display().toLocal8Bit());
 
     QByteArray answer;
     const int code = ProcessLauncher::instance().run(xrandr, XrandrPatientScreen::query_arguments(), 5000, &answer);
@@ -223,11 +212,7 @@ void TestPatientScreen::real_xrandr_on_a_virtual_server()
         qputenv("DISPLAY", old_display);
     else
         qunsetenv("DISPLAY");
-    server.terminate();
-    if (!server.waitForFinished(5000)) {
-        server.kill();
-        server.waitForFinished(5000);
-    }
+    server.stop();
 
     QCOMPARE(code, 0);
     const QList<XrandrOutput> outputs = parse_xrandr_outputs(answer);

@@ -1,6 +1,7 @@
 #include "private_desktop.h"
 
-#include <QDeadlineTimer>
+#include "helper_process.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -8,8 +9,7 @@ PrivateDesktop::~PrivateDesktop()
 {
     // The bus first: the accessibility bus it started ends with it, before
     // the display its clients were drawn on.
-    stop(session_bus);
-    stop(x_server);
+    stop_process(session_bus);
 }
 
 bool PrivateDesktop::start()
@@ -20,24 +20,12 @@ bool PrivateDesktop::start()
     }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    return start_x_server() && start_session_bus();
-}
-
-bool PrivateDesktop::start_x_server()
-{
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        failure_reason = QStringLiteral("Xvfb is not installed");
+    if (!x_server.start({QSize(1600, 1000)})) {
+        failure_reason = x_server.failure();
         return false;
     }
-    x_server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-    const QByteArray number = first_line(x_server, 15000);
-    if (number.isEmpty()) {
-        failure_reason = QStringLiteral("the virtual X server did not start");
-        return false;
-    }
-    qputenv("DISPLAY", ":" + number);
-    return true;
+    qputenv("DISPLAY", x_server.display().toLatin1());
+    return start_session_bus();
 }
 
 bool PrivateDesktop::start_session_bus()
@@ -47,36 +35,13 @@ bool PrivateDesktop::start_session_bus()
         failure_reason = QStringLiteral("dbus-daemon is not installed");
         return false;
     }
+    // The daemon prints its address on its first line.
     session_bus.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    const QByteArray address = first_line(session_bus, 15000);
+    const QByteArray address = first_output_line(session_bus);
     if (address.isEmpty()) {
         failure_reason = QStringLiteral("the D-Bus session bus did not start");
         return false;
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     return true;
-}
-
-QByteArray PrivateDesktop::first_line(QProcess &process, int timeout_ms)
-{
-    if (!process.waitForStarted(5000))
-        return QByteArray();
-    QByteArray output;
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!output.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
-        process.waitForReadyRead(200);
-        output += process.readAllStandardOutput();
-    }
-    return output.contains('\n') ? output.left(output.indexOf('\n')).trimmed() : QByteArray();
-}
-
-void PrivateDesktop::stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }

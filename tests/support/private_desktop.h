@@ -1,5 +1,7 @@
 #pragma once
 
+#include "virtual_x_server.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,13 +25,10 @@ public:
     QString failure() const { return failure_reason; }
 
 private:
-    bool start_x_server();
     bool start_session_bus();
-    static QByteArray first_line(QProcess &process, int timeout_ms);
-    static void stop(QProcess &process);
 
     QTemporaryDir runtime;
-    QProcess x_server;
+    VirtualXServer x_server;
     QProcess session_bus;
     QString failure_reason;
 };

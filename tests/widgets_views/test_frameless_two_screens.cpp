@@ -4,12 +4,9 @@
 
 #include "frameless_fixture.h"
 #include "missing_tool.h"
+#include "virtual_x_server.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -118,65 +115,23 @@ void TestFramelessTwoScreens::drag_from_maximised_clamps_to_that_screen()
     QCOMPARE(f.window->geometry(), QRect(second_size.width() - 400, 0, 400, 300));
 }
 
-namespace {
-
-// Starts Xvfb on a free display with two screens; empty on failure.
-QString start_x_server(QProcess &server)
-{
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) {
-        skip_reason = "Xvfb is not installed";
-        return QString();
-    }
-    for (int display = 140; display < 200; ++display) {
-        if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(display))
-            || QFileInfo::exists(QString("/tmp/.X%1-lock").arg(display)))
-            continue;
-        const QString name = QString(":%1").arg(display);
-        server.start(xvfb, {name, "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-screen", "1", "1024x768x24"});
-        if (!server.waitForStarted(3000))
-            break;
-        for (int i = 0; i < 50; ++i) {
-            if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(display)))
-                return name;
-            if (server.waitForFinished(100))
-                break;
-        }
-        server.kill();
-        server.waitForFinished(1000);
-    }
-    skip_reason = "Xvfb could not be started";
-    return QString();
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    QProcess server;
+    VirtualXServer server;
     {
         // QProcess needs an application object only for its signals; a
         // core application is enough to start the server.
         QCoreApplication core(argc, argv);
-        const QString display = start_x_server(server);
-        if (!display.isEmpty()) {
-            qputenv("DISPLAY", display.toLocal8Bit());
+        if (server.start({first_size, second_size})) {
+            qputenv("DISPLAY", server.display().toLocal8Bit());
             qputenv("QT_QPA_PLATFORM", "xcb");
+        } else {
+            skip_reason = server.failure();
         }
     }
-    int result;
-    {
-        QApplication app(argc, argv);
-        TestFramelessTwoScreens test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(3000))
-            server.kill();
-        server.waitForFinished(1000);
-    }
-    return result;
+    QApplication app(argc, argv);
+    TestFramelessTwoScreens test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "test_frameless_two_screens.moc"
