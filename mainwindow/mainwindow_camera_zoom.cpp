@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include "camera.h"
+#include "image_viewer_pane.h"
 
 #include <QTimer>
 #include <QToolButton>
@@ -34,7 +35,9 @@ const int wheel_stop_ms = 555;
 const int move_shown_ms = 300;
 const int zoom_click_ms = 100;
 
-enum hold_actions { hold_zoom_in = 1, hold_zoom_out, hold_move_up, hold_move_down, hold_move_left, hold_move_right };
+// The window's one hold timer repeats the camera page's buttons and the
+// picture panes' alike, so they share the held action's codes.
+using hold_codes = ImageViewerPane::HoldAction;
 
 } // namespace
 
@@ -201,27 +204,27 @@ void MainWindow::end_camera_hold()
 
 void MainWindow::on_buttonCameraZoomIn_pressed()
 {
-    start_camera_hold(ui->buttonCameraZoomOut, zoom_hold_step, hold_zoom_in);
+    start_camera_hold(ui->buttonCameraZoomOut, zoom_hold_step, hold_codes::hold_zoom_in);
 }
 void MainWindow::on_buttonCameraZoomOut_pressed()
 {
-    start_camera_hold(ui->buttonCameraZoomIn, zoom_hold_step, hold_zoom_out);
+    start_camera_hold(ui->buttonCameraZoomIn, zoom_hold_step, hold_codes::hold_zoom_out);
 }
 void MainWindow::on_buttonCameraMoveUp_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveDown, move_hold_step, hold_move_up);
+    start_camera_hold(ui->buttonCameraMoveDown, move_hold_step, hold_codes::hold_move_up);
 }
 void MainWindow::on_buttonCameraMoveDown_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveUp, move_hold_step, hold_move_down);
+    start_camera_hold(ui->buttonCameraMoveUp, move_hold_step, hold_codes::hold_move_down);
 }
 void MainWindow::on_buttonCameraMoveLeft_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveRight, move_hold_step, hold_move_left);
+    start_camera_hold(ui->buttonCameraMoveRight, move_hold_step, hold_codes::hold_move_left);
 }
 void MainWindow::on_buttonCameraMoveRight_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveLeft, move_hold_step, hold_move_right);
+    start_camera_hold(ui->buttonCameraMoveLeft, move_hold_step, hold_codes::hold_move_right);
 }
 
 void MainWindow::on_buttonCameraZoomIn_released() { end_camera_hold(); }
@@ -234,12 +237,12 @@ void MainWindow::on_buttonCameraMoveRight_released() { end_camera_hold(); }
 void MainWindow::step_held_camera_button()
 {
     switch (hold_action) {
-    case hold_zoom_in: on_buttonCameraZoomIn_clicked(); break;
-    case hold_zoom_out: on_buttonCameraZoomOut_clicked(); break;
-    case hold_move_up: on_buttonCameraMoveUp_clicked(); break;
-    case hold_move_down: on_buttonCameraMoveDown_clicked(); break;
-    case hold_move_left: on_buttonCameraMoveLeft_clicked(); break;
-    case hold_move_right: on_buttonCameraMoveRight_clicked(); break;
+    case hold_codes::hold_zoom_in: on_buttonCameraZoomIn_clicked(); break;
+    case hold_codes::hold_zoom_out: on_buttonCameraZoomOut_clicked(); break;
+    case hold_codes::hold_move_up: on_buttonCameraMoveUp_clicked(); break;
+    case hold_codes::hold_move_down: on_buttonCameraMoveDown_clicked(); break;
+    case hold_codes::hold_move_left: on_buttonCameraMoveLeft_clicked(); break;
+    case hold_codes::hold_move_right: on_buttonCameraMoveRight_clicked(); break;
     default: break;
     }
 }
