@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace camera_sim {
@@ -26,6 +27,13 @@ void copy_text(char16_t (&target)[capacity], const std::u16string &text)
     const size_t n = std::min(capacity - 1, text.size());
     std::copy(text.begin(), text.begin() + long(n), target);
     target[n] = 0;
+}
+
+// The resolutions a simulated camera offers: its full size, then half and a
+// quarter of it (even sides), largest first.
+inline std::vector<std::pair<int, int>> halving_resolutions(int width, int height)
+{
+    return {{width, height}, {(width / 2) & ~1, (height / 2) & ~1}, {(width / 4) & ~1, (height / 4) & ~1}};
 }
 
 template <typename Spec, typename Handle, typename Failure>

@@ -159,7 +159,7 @@ device_spec make_device(const std::u16string &name, const std::u16string &id, in
     device_spec spec;
     spec.name = name;
     spec.id = id;
-    spec.resolutions = {{width, height}, {(width / 2) & ~1, (height / 2) & ~1}, {(width / 4) & ~1, (height / 4) & ~1}};
+    spec.resolutions = camera_sim::halving_resolutions(width, height);
     return spec;
 }
 
