@@ -6,18 +6,28 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 const char *const no_image_resource = ":/icons/icons/no_image.jpeg";
 
-namespace {
-
-// Decoded once; every caller gets a shared copy.
-const QImage &no_image()
+const QImage &no_image_picture()
 {
+    // Every caller gets a shared copy.
     static const QImage picture(QString::fromLatin1(no_image_resource));
     return picture;
 }
+
+QImage read_fitted_picture(const QString &file, int width, int height)
+{
+    QImageReader reader(file);
+    const QSize full = reader.size();
+    if (full.isValid())
+        reader.setScaledSize(full.scaled(width, height, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
+namespace {
 
 QImage centred_on_white(const QImage &fitted, int width, int height)
 {
@@ -37,7 +47,7 @@ void image_to_icon(QImage *image, QIcon *icon, int width, int height)
 {
     if (!icon)
         return;
-    const QImage &source = (image && image->sizeInBytes() > 0) ? *image : no_image();
+    const QImage &source = (image && image->sizeInBytes() > 0) ? *image : no_image_picture();
     const QImage fitted = source.scaled(width, height, Qt::KeepAspectRatio, Qt::FastTransformation);
     // Most icons are opaque pictures: they simply cover the middle of the
     // white canvas, which is made only when the icon is first drawn.
@@ -51,7 +61,7 @@ void make_item_icon(DataPreviewItem *item, int width, int height)
     if (!item)
         return;
     if (!item->image)
-        item->image = new QImage(no_image());
+        item->image = new QImage(no_image_picture());
 
     QIcon icon;
     image_to_icon(item->image, &icon, width, height);

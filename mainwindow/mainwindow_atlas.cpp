@@ -16,6 +16,7 @@
 #include "globals.h"
 #include "image_viewer_pane.h"
 #include "message_presenter.h"
+#include "thumbnails.h"
 
 #include <QActionGroup>
 #include <QGraphicsScene>
@@ -28,7 +29,6 @@
 
 namespace {
 
-const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const QString atlas_size_key = QStringLiteral("atlas_size");
 const QString atlas_size_group = QStringLiteral("db_settings");
 
@@ -166,7 +166,7 @@ void MainWindow::on_illustrationAtlas_getSucceed(database::TargetName target)
     QImage picture;
     const QVariant bytes = atlas_illustration.value(3);
     if (bytes.isNull() || !picture.loadFromData(bytes.toByteArray()))
-        picture.load(no_image_path);
+        picture = no_image_picture();
     diagnosis_image = picture;
     show_atlas_illustration();
 }

@@ -15,6 +15,7 @@
 #include "image_viewer_pane.h"
 #include "non_hierarchical_proxy_model.h"
 #include "patient_sort_filter_proxy_model.h"
+#include "thumbnails.h"
 
 #include <QGraphicsScene>
 #include <QItemSelectionModel>
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const QString date_prefix = QStringLiteral("Дата создания снимка: ");
 
 // Makes a row of a comparison list current and shows its picture. The
@@ -325,7 +325,7 @@ void MainWindow::fetch_pane_item(database::TargetName target, DataPreviewItem *i
     picture_requests.drop_waiting(target);
     QImage picture;
     if (item->file_path.isEmpty() || !picture.load(item->file_path))
-        picture.load(no_image_path);
+        picture = no_image_picture();
     const comparison_list list = cmp_list(target == database::atlas_page       ? cmp_list_kind::atlas
                                           : target == database::compare_first ? cmp_list_kind::first
                                                                               : cmp_list_kind::second);

@@ -32,7 +32,6 @@
 
 namespace {
 
-const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const QString date_prefix = QStringLiteral("Дата создания снимка: ");
 
 } // namespace

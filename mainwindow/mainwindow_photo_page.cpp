@@ -20,6 +20,7 @@
 #include "page_manager.h"
 #include "scene_display.h"
 #include "slider_camera.h"
+#include "thumbnails.h"
 
 #include <QBoxLayout>
 #include <QCursor>
@@ -38,7 +39,6 @@
 
 namespace {
 
-const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 constexpr int measure_interval_ms = 100;
 constexpr int key_click_ms = 100;
 
@@ -147,7 +147,7 @@ void MainWindow::on_treeGalleryMultimedia_currentChanged(const QModelIndex &curr
     if (item->image && item->file_path.isEmpty() && item->item_type == media_picture)
         picture = *item->image;
     else if (item->file_path.isEmpty() || !picture.load(item->file_path))
-        picture.load(no_image_path);
+        picture = no_image_picture();
     show_gallery_picture(picture, item->text());
 }
 

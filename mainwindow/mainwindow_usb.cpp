@@ -35,7 +35,6 @@
 
 namespace {
 
-const QString no_image_path = QStringLiteral(":/icons/icons/no_image.jpeg");
 const int usb_icon_side = 150;
 // The page's filters are those of the other picture panes.
 constexpr int green_wave_length = ImageViewerPane::green_wavelength;
@@ -123,9 +122,9 @@ void MainWindow::showUsbImages(const QString &path)
         auto *item = new DataPreviewItem(name, listed, media_picture, false);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->file_path = file;
-        QImage picture(file);
-        if (!picture.isNull())
-            picture = picture.scaled(usb_icon_side, usb_icon_side, Qt::KeepAspectRatio, Qt::FastTransformation);
+        // Only the thumbnail is needed: a full decode of every photo on the
+        // drive would hold up the window for seconds.
+        QImage picture = read_fitted_picture(file, usb_icon_side, usb_icon_side);
         QIcon icon;
         image_to_icon(&picture, &icon, usb_icon_side, usb_icon_side);
         item->setIcon(icon);
@@ -164,7 +163,7 @@ void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex 
         return;
     usb_current_item = item;
     if (!usb_image.load(item->file_path))
-        usb_image.load(no_image_path);
+        usb_image = no_image_picture();
 
     auto *scene = new clickedGraphicsScene(this);
     ui->viewGalleryImageUsb->setScene(scene);

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -176,6 +177,41 @@ private slots:
         QVERIFY(icon_from_image(QImage()).isNull());
         QVERIFY(centred_icon(QImage(), QSize(150, 150)).isNull());
         QVERIFY(centred_icon(pattern({200, 20}, QImage::Format_RGB32), QSize(150, 150)).isNull());
+    }
+
+    void fitted_read_keeps_the_aspect_ratio_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("read");
+        QTest::newRow("wide jpeg") << "JPG" << QSize(2000, 1000) << QSize(150, 75);
+        QTest::newRow("tall bmp") << "BMP" << QSize(300, 600) << QSize(75, 150);
+        QTest::newRow("thin stripe") << "JPG" << QSize(3000, 8) << QSize(150, 1);
+        QTest::newRow("small grows to fit") << "JPG" << QSize(40, 30) << QSize(150, 112);
+    }
+
+    void fitted_read_keeps_the_aspect_ratio()
+    {
+        QFETCH(QString, format);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, read);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("picture." + format.toLower());
+        QVERIFY(pattern(stored, QImage::Format_RGB32).save(file, qPrintable(format)));
+        const QImage fitted = read_fitted_picture(file, 150, 150);
+        QCOMPARE(fitted.size(), read);
+    }
+
+    void fitted_read_of_a_file_that_is_no_picture_is_null()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("broken.jpg");
+        QFile broken(file);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+        broken.close();
+        QVERIFY(read_fitted_picture(file, 150, 150).isNull());
+        QVERIFY(read_fitted_picture(folder.filePath("missing.jpg"), 150, 150).isNull());
     }
 };
 
