@@ -90,6 +90,10 @@ private slots:
             QShortcut *shortcut = w->command_shortcut(QStringLiteral("snap_kc"));
             QVERIFY(shortcut);
             QCOMPARE(shortcut->key(), QKeySequence(Qt::Key_F2));
+            // While a request runs, its waiting overlay is application-modal
+            // and no key reaches the window: the doctor presses once it is
+            // gone. On a loaded machine the last request may still be running.
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
             QApplication::setActiveWindow(w.get());
             QCOMPARE(QApplication::activeWindow(), w.get());
             QTest::keyClick(w.get(), Qt::Key_F2);
