@@ -7,6 +7,7 @@
 #include "model_handoffs.h"
 #include "key_combinations.h"
 #include "key_dispatch.h"
+#include "light_levels.h"
 #include "live_view.h"
 #include "menu_settings.h"
 #include "pelco_d_camera.h"
@@ -34,7 +35,6 @@
 #include <QVector>
 #include <functional>
 #include <opencv2/core.hpp>
-#include <functional>
 #include <optional>
 
 namespace Ui {
@@ -225,8 +225,9 @@ public:
     // Opens a video or its folder with the desktop's own program; tests put
     // a recorder in its place.
     std::function<bool(const QUrl &)> open_with_desktop;
-    // The gallery's file choosers (the desktop's dialogs unless a test puts
-    // its own answers here): caption, starting place, filter.
+    // The file choosers of the gallery and the camera profiles (the
+    // desktop's dialogs unless a test puts its own answers here): caption,
+    // starting place, filter.
     std::function<QString(const QString &, const QString &, const QString &)> choose_open_file;
     std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
     std::function<QString(const QString &, const QString &)> choose_folder;
@@ -725,6 +726,7 @@ private:
     void register_meta_types();
     void start_database_worker();
     void build_frame();
+    void use_desktop_file_dialogs();
     void create_overlays();
     void create_dialogs();
     void connect_dialogs_read_slots(database *db);
@@ -923,7 +925,6 @@ private:
     static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();
     void move_camera_view(QToolButton *button, QToolButton *opposite);
     // zoom and move (mainwindow_camera_zoom.cpp)
-    camera_type current_camera_kind() const;
     void camera_zoom_in_step();
     void camera_zoom_out_step();
     void start_camera_hold(QToolButton *opposite, int step, int action);
@@ -1113,10 +1114,8 @@ private:
     bool refill_again = false;
     bool serie_check_sync_active = false;
     bool voice_control_on = false;
-    int light_balance = 0;
-    int light_total_bright = 100;
-    int light_left_bright = 50;
-    int light_right_bright = 50;
+    // The examination light's total and balance and the two levels they give.
+    LightLevels light;
     bool main_lights_on = false;
     bool additional_lights_on = false;
     QTimer light_command_timer;

@@ -15,7 +15,6 @@
 #include "resizable_frame_item.h"
 #include "slider_camera.h"
 
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QToolButton>
 
@@ -356,9 +355,7 @@ void MainWindow::on_buttonProfileSave_clicked()
         return;
     // The worker keeps its own profile file; the dialog confirms the save.
     const QString caption = tr("Сохранение профиля камеры");
-    const QString file = choose_save_file ? choose_save_file(caption, profile_folder, profile_filter)
-                                          : QFileDialog::getSaveFileName(nullptr, caption, profile_folder, profile_filter);
-    if (!file.isEmpty())
+    if (!choose_save_file(caption, profile_folder, profile_filter).isEmpty())
         emit send_save_camera_profile_request();
 }
 
@@ -367,9 +364,7 @@ void MainWindow::on_buttonProfileOpen_clicked()
     if (settings_display_guard)
         return;
     const QString caption = tr("Загрузка профиля камеры");
-    const QString file = choose_open_file ? choose_open_file(caption, profile_folder, profile_filter)
-                                          : QFileDialog::getOpenFileName(nullptr, caption, profile_folder, profile_filter);
-    if (file.isEmpty())
+    if (choose_open_file(caption, profile_folder, profile_filter).isEmpty())
         return;
     emit send_open_camera_profile_request();
     forget_view_geometry();

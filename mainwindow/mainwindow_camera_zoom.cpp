@@ -39,15 +39,6 @@ const int zoom_click_ms = 100;
 // picture panes' alike, so they share the held action's codes.
 using hold_codes = ImageViewerPane::HoldAction;
 
-} // namespace
-
-camera_type MainWindow::current_camera_kind() const
-{
-    return wired_cam_type();
-}
-
-namespace {
-
 // The crop factor moves in double precision and is kept as a float, so a
 // step back lands exactly on the factor it came from.
 double stepped_factor(double factor, double step)
@@ -59,7 +50,7 @@ double stepped_factor(double factor, double step)
 
 void MainWindow::camera_zoom_in_step()
 {
-    const camera_type kind = current_camera_kind();
+    const camera_type kind = wired_cam_type();
     cam_roi_percent = qMin(cam_roi_percent + roi_step, roi_max);
     // Tested before this step's change: a non-ToupTek camera can move only
     // from its second step on.
@@ -80,7 +71,7 @@ void MainWindow::camera_zoom_in_step()
 
 void MainWindow::camera_zoom_out_step()
 {
-    const camera_type kind = current_camera_kind();
+    const camera_type kind = wired_cam_type();
     if (kind == camera_sg)
         pelco_camera.zoom_wide(head_speed);
     else
@@ -122,7 +113,7 @@ void MainWindow::on_cameraView_zoom(QWheelEvent *event)
             camera_zoom_in_step();
     }
     // The head is stopped whatever became of the step.
-    if (current_camera_kind() == camera_sg)
+    if (wired_cam_type() == camera_sg)
         pelco_camera.stop_after(wheel_stop_ms);
 }
 
@@ -158,7 +149,7 @@ void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
     });
     opposite->setEnabled(true);
     emit(this->*move->request)();
-    if (current_camera_kind() == camera_sg) {
+    if (wired_cam_type() == camera_sg) {
         if (move->head_move)
             (pelco_camera.*move->head_move)();
         return;
@@ -198,7 +189,7 @@ void MainWindow::start_camera_hold(QToolButton *opposite, int step, int action)
 void MainWindow::end_camera_hold()
 {
     hold_timer.stop();
-    if (current_camera_kind() == camera_sg)
+    if (wired_cam_type() == camera_sg)
         pelco_camera.stop_after(release_stop_ms);
 }
 
@@ -250,22 +241,22 @@ void MainWindow::step_held_camera_button()
 // The SG camera's head has no limits; the other kinds' worker reports them.
 void MainWindow::lock_cam_ROI_zoom_in()
 {
-    if (current_camera_kind() != camera_sg)
+    if (wired_cam_type() != camera_sg)
         ui->buttonCameraZoomIn->setEnabled(false);
 }
 void MainWindow::lock_cam_ROI_zoom_out()
 {
-    if (current_camera_kind() != camera_sg)
+    if (wired_cam_type() != camera_sg)
         ui->buttonCameraZoomOut->setEnabled(false);
 }
 void MainWindow::lock_cam_ROI_move_up()
 {
-    if (current_camera_kind() != camera_sg)
+    if (wired_cam_type() != camera_sg)
         ui->buttonCameraMoveUp->setEnabled(false);
 }
 void MainWindow::lock_cam_ROI_move_down()
 {
-    if (current_camera_kind() != camera_sg)
+    if (wired_cam_type() != camera_sg)
         ui->buttonCameraMoveDown->setEnabled(false);
 }
 void MainWindow::lock_cam_ROI_move_left() { ui->buttonCameraMoveLeft->setEnabled(false); }

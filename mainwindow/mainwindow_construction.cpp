@@ -49,6 +49,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     platform = make_platform_services();
     QDir().mkpath(images_path);
     register_meta_types();
+    use_desktop_file_dialogs();
 
     popup_widget = new PopUpWidget;
     waiting_widget = new MessageWaitingWidget;

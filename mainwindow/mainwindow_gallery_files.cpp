@@ -19,32 +19,24 @@
 #include <QFileDialog>
 #include <QStandardItemModel>
 
-namespace {
-
-void use_desktop_dialogs(MainWindow *window)
+void MainWindow::use_desktop_file_dialogs()
 {
-    if (!window->choose_open_file)
-        window->choose_open_file = [](const QString &caption, const QString &dir, const QString &filter) {
-            return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
-        };
-    if (!window->choose_save_file)
-        window->choose_save_file = [](const QString &caption, const QString &dir, const QString &filter) {
-            return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
-        };
-    if (!window->choose_folder)
-        window->choose_folder = [window](const QString &caption, const QString &dir) {
-            return QFileDialog::getExistingDirectory(window, caption, dir,
-                                                     QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-        };
+    choose_open_file = [](const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+    };
+    choose_save_file = [](const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+    };
+    choose_folder = [this](const QString &caption, const QString &dir) {
+        return QFileDialog::getExistingDirectory(this, caption, dir,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    };
 }
-
-} // namespace
 
 // ---- adding, editing, refreshing ------------------------------------------------
 
 void MainWindow::on_buttonAddNewGalleryImage_clicked()
 {
-    use_desktop_dialogs(this);
     const QString file =
         choose_open_file(tr("Загрузка снимка из файла"), images_path, tr("Image Files (*.png *.jpg *.bmp)"));
     if (file.isEmpty())
@@ -89,7 +81,6 @@ void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
 {
     if (!img_info)
         return;
-    use_desktop_dialogs(this);
     const QString proposed = QDir::homePath() + QLatin1Char('/') + plain_file_name(img_info->text()) +
                              picture_suffix(current_image_format);
     const QString chosen = choose_save_file(tr("Сохранение изображения"), proposed, tr("Изображения (*.jpg *.bmp)"));
@@ -143,7 +134,6 @@ void MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered()
                                                    {{QMessageBox::Ok, tr("Ок")}});
         return;
     }
-    use_desktop_dialogs(this);
     const QString folder = choose_folder(tr("Выберите директорию для сохранения"), QStringLiteral("/home"));
     if (folder.isEmpty())
         return;

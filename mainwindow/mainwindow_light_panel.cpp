@@ -5,7 +5,6 @@
 #include "mainwindow.h"
 
 #include "connection_check.h"
-#include "light_levels.h"
 #include "slider_camera.h"
 
 #include <QCheckBox>
@@ -81,10 +80,10 @@ void MainWindow::update_LightControllers()
     // Showing the numbers must not run the handlers of the sliders it sets.
     connect_light_sliders(false);
     slider_camera *p = camera_panel_;
-    p->get_sliderTotalMainBrightness()->setValue(light_total_bright);
-    p->get_sliderBrightBalance()->setValue(light_balance);
-    p->get_sliderMainLeftLight()->setValue(light_left_bright);
-    p->get_sliderMainRightLight()->setValue(light_right_bright);
+    p->get_sliderTotalMainBrightness()->setValue(light.total);
+    p->get_sliderBrightBalance()->setValue(light.balance);
+    p->get_sliderMainLeftLight()->setValue(light.left);
+    p->get_sliderMainRightLight()->setValue(light.right);
     p->get_sliderMainLeftLight()->setEnabled(false);
     p->get_sliderMainRightLight()->setEnabled(false);
     p->get_buttonAdditionLightOn()->setEnabled(main_lights_on);
@@ -107,37 +106,15 @@ void MainWindow::update_LightGuiComPort(QString sad)
     p->get_buttonAdditionLightOff()->setEnabled(connected && main_lights_on);
 }
 
-namespace {
-
-// One rule applied to the window's four numbers of the light.
-template <typename Rule>
-void apply_light_rule(int &balance, int &total, int &left, int &right, Rule rule)
-{
-    LightLevels levels;
-    levels.balance = balance;
-    levels.total = total;
-    levels.left = left;
-    levels.right = right;
-    rule(levels);
-    balance = levels.balance;
-    total = levels.total;
-    left = levels.left;
-    right = levels.right;
-}
-
-} // namespace
-
 void MainWindow::on_sliderBrightBalance_valueChanged(int value)
 {
-    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
-                     [value](LightLevels &levels) { levels.set_balance(value); });
+    light.set_balance(value);
     send_light_levels();
 }
 
 void MainWindow::on_sliderTotalMainBrightness_valueChanged(int value)
 {
-    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
-                     [value](LightLevels &levels) { levels.set_total(value); });
+    light.set_total(value);
     send_light_levels();
 }
 
@@ -146,32 +123,31 @@ void MainWindow::send_light_levels()
     // The panel shows the levels 0..99; the controller gets them as PWM
     // values 1..99, whether the lights are on or not.
     update_LightControllers();
-    apply_light_rule(light_balance, light_total_bright, light_left_bright, light_right_bright,
-                     [](LightLevels &levels) { levels.to_pwm(); });
-    light_controller.l_PWM(uchar(light_left_bright));
-    light_controller.r_PWM(uchar(light_right_bright));
+    light.to_pwm();
+    light_controller.l_PWM(uchar(light.left));
+    light_controller.r_PWM(uchar(light.right));
 }
 
 void MainWindow::on_sliderMainLeftLight_valueChanged(int value)
 {
-    light_left_bright = value;
-    light_total_bright = light_left_bright + light_right_bright;
-    light_balance = light_right_bright - light_left_bright;
+    light.left = value;
+    light.total = light.left + light.right;
+    light.balance = light.right - light.left;
 }
 
 void MainWindow::on_sliderMainRightLight_valueChanged(int value)
 {
-    light_right_bright = value;
-    light_total_bright = light_left_bright + light_right_bright;
-    light_balance = light_right_bright - light_left_bright;
+    light.right = value;
+    light.total = light.left + light.right;
+    light.balance = light.right - light.left;
 }
 
 void MainWindow::on_buttonMainLightsOn_clicked()
 {
     main_lights_on = true;
     light_controller.connecttodevice();
-    light_controller.l_PWM(uchar(light_left_bright));
-    light_controller.r_PWM(uchar(light_right_bright));
+    light_controller.l_PWM(uchar(light.left));
+    light_controller.r_PWM(uchar(light.right));
     light_controller.EnLedL();
     light_controller.EnLedR();
     if (additional_lights_on)

@@ -71,10 +71,10 @@ void MainWindow::load_menu_settings()
     settings_menu_->voice_enabled_action()->setChecked(settings.voice_enabled);
     microphone_number = settings.microphone_number;
 
-    light_balance = settings.light_balance;
-    light_total_bright = settings.light_total_bright;
-    light_left_bright = settings.light_left_bright;
-    light_right_bright = settings.light_right_bright;
+    light.balance = settings.light_balance;
+    light.total = settings.light_total_bright;
+    light.left = settings.light_left_bright;
+    light.right = settings.light_right_bright;
 
     settings_menu_->updates_auto_check_action()->setChecked(update_enabled);
 
@@ -108,10 +108,10 @@ void MainWindow::save_menu_settings()
     values.take_seq_number_of_images = camera_panel_->get_spinBoxNumPhotos()->value();
     values.slideshow_interval = float(ui->spinBoxSlideshowInterval->value());
 
-    values.light_total_bright = light_total_bright;
-    values.light_left_bright = light_left_bright;
-    values.light_right_bright = light_right_bright;
-    values.light_balance = light_balance;
+    values.light_total_bright = light.total;
+    values.light_left_bright = light.left;
+    values.light_right_bright = light.right;
+    values.light_balance = light.balance;
 
     values.full_screen_mode = frameless ? frameless->isMaximized() || (fullscreen && was_maximized) : settings.full_screen_mode;
     values.show_act_images = act_images_panel_->isShown();

@@ -120,7 +120,7 @@ class TestMainWindowGallery : public QObject, private AdminWindowFixture
     QMenu *open_menu_at(const QModelIndex &index)
     {
         tree()->scrollTo(index);
-        const QSet<QMenu *> before = w->findChildren<QMenu *>().toSet();
+        const QList<QMenu *> before = w->findChildren<QMenu *>();
         QMetaObject::invokeMethod(w.get(), "custom_menu_treeGalleryMultimedia",
                                   Q_ARG(QPoint, tree()->visualRect(index).center()));
         for (QMenu *menu : w->findChildren<QMenu *>()) {
