@@ -3,13 +3,6 @@
 #include "contrast_enhancement.h"
 #include "wavelength_filter.h"
 
-namespace {
-
-constexpr int green_wavelength = green_filter_wavelength;
-constexpr int blue_wavelength = blue_filter_wavelength;
-
-} // namespace
-
 QImage camera::take_pooled_frame(int width, int height)
 {
     // A frame that neither the camera page nor last_frame holds any more is
@@ -55,11 +48,11 @@ cv::Mat &camera::free_handout_matrix()
 void camera::process_colours(QImage &image) const
 {
     if (green_filter) {
-        apply_wavelength_filter(&image, green_wavelength);
+        apply_wavelength_filter(&image, green_filter_wavelength);
         apply_clahe(&image);
     }
     if (blue_filter) {
-        apply_wavelength_filter(&image, blue_wavelength);
+        apply_wavelength_filter(&image, blue_filter_wavelength);
         apply_clahe(&image);
     }
     if (red_filter) {

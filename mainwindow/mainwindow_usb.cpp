@@ -36,9 +36,7 @@
 namespace {
 
 const int usb_icon_side = 150;
-// The page's filters are those of the other picture panes.
-constexpr int green_wave_length = ImageViewerPane::green_wavelength;
-constexpr int blue_wave_length = ImageViewerPane::blue_wavelength;
+// The red-level slider opens as high as in the other picture panes.
 constexpr int open_slider_height = ImageViewerPane::red_level_open_height;
 
 } // namespace
@@ -178,8 +176,8 @@ void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex 
         apply_clahe(&copy);
         return copy;
     };
-    usb_image_green = filtered(green_wave_length);
-    usb_image_blue = filtered(blue_wave_length);
+    usb_image_green = filtered(green_filter_wavelength);
+    usb_image_blue = filtered(blue_filter_wavelength);
     usb_image_red = filtered(ui->sliderRedFilterUsb->value());
     if (ui->buttonFilterGUsb->isChecked())
         show_usb_picture(&usb_image_green);

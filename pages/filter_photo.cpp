@@ -172,12 +172,12 @@ void filter_photo::choose_fixed_filter(QAbstractButton *clicked, int wavelength)
 
 void filter_photo::on_buttonImageFilter_G_clicked()
 {
-    choose_fixed_filter(ui->buttonImageFilter_G, green_wave_length);
+    choose_fixed_filter(ui->buttonImageFilter_G, green_filter_wavelength);
 }
 
 void filter_photo::on_buttonImageFilter_B_clicked()
 {
-    choose_fixed_filter(ui->buttonImageFilter_B, blue_wave_length);
+    choose_fixed_filter(ui->buttonImageFilter_B, blue_filter_wavelength);
 }
 
 void filter_photo::on_sliderRedWaveLength_valueChanged(int value)

@@ -2,7 +2,6 @@
 
 #include "database.h"
 #include "picture_fetch.h"
-#include "wavelength_filter.h"
 
 #include <QDialog>
 #include <QImage>
@@ -42,8 +41,6 @@ public:
     void on_get_img_res(bool result, database::TargetName target);
 
     static constexpr int default_red_wave_length = 590;
-    static constexpr int green_wave_length = green_filter_wavelength;
-    static constexpr int blue_wave_length = blue_filter_wavelength;
     static constexpr int measure_interval_ms = 100;
     static constexpr int open_slider_height = 85;
 

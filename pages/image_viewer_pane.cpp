@@ -140,9 +140,9 @@ void ImageViewerPane::connect_buttons(const ImageViewerPaneOptions &options)
 
     check_connected(connect(w.filter_red, &QAbstractButton::clicked, this, &ImageViewerPane::on_red_clicked), Q_FUNC_INFO);
     check_connected(connect(w.filter_green, &QAbstractButton::clicked, this,
-                            [this] { on_single_filter_clicked(w.filter_green, green_wavelength); }), Q_FUNC_INFO);
+                            [this] { on_single_filter_clicked(w.filter_green, green_filter_wavelength); }), Q_FUNC_INFO);
     check_connected(connect(w.filter_blue, &QAbstractButton::clicked, this,
-                            [this] { on_single_filter_clicked(w.filter_blue, blue_wavelength); }), Q_FUNC_INFO);
+                            [this] { on_single_filter_clicked(w.filter_blue, blue_filter_wavelength); }), Q_FUNC_INFO);
     // Filtering a full picture is slow: only the released handle renders.
     check_connected(connect(w.red_level, &QSlider::sliderReleased, this,
                             [this] { render_filtered(w.red_level->value()); }), Q_FUNC_INFO);
@@ -236,9 +236,9 @@ void ImageViewerPane::render_filters()
     if (w.filter_red->isChecked())
         render_filtered(w.red_level->value());
     else if (w.filter_green->isChecked())
-        render_filtered(green_wavelength);
+        render_filtered(green_filter_wavelength);
     else if (w.filter_blue->isChecked())
-        render_filtered(blue_wavelength);
+        render_filtered(blue_filter_wavelength);
 }
 
 void ImageViewerPane::render_original()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "wavelength_filter.h"
-
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -87,8 +85,6 @@ public:
     enum HoldAction { hold_none = 0, hold_zoom_in = 1, hold_zoom_out, hold_move_up, hold_move_down, hold_move_left,
                       hold_move_right };
 
-    static constexpr int green_wavelength = green_filter_wavelength;
-    static constexpr int blue_wavelength = blue_filter_wavelength;
     static constexpr int red_level_open_height = 85;
 
     ImageViewerPane(const ImageViewerPaneWidgets &widgets, const PaneHoldState &hold,
