@@ -3,9 +3,10 @@
 #include "globals.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,11 +61,11 @@ long long held(const QSettings &ini, const QString &key, long long fallback, lon
     return std::min(std::max(ini.value(key).toLongLong(), low), high);
 }
 
-// The region of interest zooms in steps of 5 from 100 to 175.
+// A region of interest the zoom steps can reach.
 int roi_in_steps(long long percent)
 {
-    const long long within = std::min<long long>(std::max<long long>(percent, 100), 175);
-    return int(100 + (within - 100) / 5 * 5);
+    const long long within = std::min<long long>(std::max<long long>(percent, roi_zoom::whole), roi_zoom::most);
+    return int(roi_zoom::whole + (within - roi_zoom::whole) / roi_zoom::step * roi_zoom::step);
 }
 
 // Only quarter turns; anything else is no turn at all.

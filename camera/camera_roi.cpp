@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr int roi_step = 5;
-constexpr int roi_most = 175;
-constexpr int roi_whole = 100;
-constexpr int offset_limit = 100;
+using roi_zoom::offset_limit;
+constexpr int roi_step = roi_zoom::step;
+constexpr int roi_most = roi_zoom::most;
+constexpr int roi_whole = roi_zoom::whole;
 
 } // namespace
 

@@ -2,6 +2,15 @@
 
 #include <QMetaType>
 
+// The ToupTek region of interest: a zoom into the sensor in percent, from the
+// whole sensor on in steps, and its offset either way.
+namespace roi_zoom {
+constexpr int whole = 100;
+constexpr int step = 5;
+constexpr int most = 175;
+constexpr int offset_limit = 100;
+} // namespace roi_zoom
+
 // The camera settings record of the worker: what the camera page shows and
 // what a camera profile stores. The uvcsam cameras share it.
 struct touptek_settings_struct

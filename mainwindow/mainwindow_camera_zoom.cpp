@@ -19,10 +19,10 @@
 
 namespace {
 
-const int roi_step = 5;
-const int roi_whole = 100;
-const int roi_first_step = 105;
-const int roi_max = 175;
+const int roi_step = roi_zoom::step;
+const int roi_whole = roi_zoom::whole;
+const int roi_first_step = roi_zoom::whole + roi_zoom::step;
+const int roi_max = roi_zoom::most;
 const double zoom_step = 0.02;
 const double shift_step = 10.0;
 const int zoom_hold_step = 1001;
