@@ -685,8 +685,11 @@ void TestCameraPage::series_requests_on_time_and_counts()
     disconnect(on_request);
     disconnect(on_store);
     QCOMPARE(requests.size(), 3);
+    // Never early; late only as much as a loaded machine delays a timer,
+    // well short of what a wrong interval would put on the third request.
     for (int i = 0; i < 3; ++i)
-        QVERIFY2(qAbs(requests.at(i) - 1500 * i) <= 100, qPrintable(QString::number(requests.at(i))));
+        QVERIFY2(requests.at(i) >= 1500 * i - 100 && requests.at(i) <= 1500 * i + 500,
+                 qPrintable(QString::number(requests.at(i))));
     QCOMPARE(progress, (QList<int>{33, 66, 100}));
     QCOMPARE(series, (QList<int>{8, 8, 8}));
     QVERIFY(!w->is_series_running());

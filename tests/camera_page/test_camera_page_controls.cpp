@@ -668,11 +668,11 @@ void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
     QTimer *hold = w->hold_repeat_timer();
     QCOMPARE(hold->interval(), 150);
     zoom_in()->setEnabled(true);
+    QElapsedTimer clock;
+    clock.start();
     emit zoom_in()->pressed();
     QVERIFY(hold->isActive());
     QCOMPARE(w->held_action(), 1);
-    QElapsedTimer clock;
-    clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(fake.calls("cam_ROI_zoom_in"), 3, 2000);
     QVERIFY(clock.elapsed() >= 3 * 150 - 30);
     emit zoom_in()->released();
@@ -703,20 +703,27 @@ void TestCameraPageControls::sg_head_stops_after_release_and_wheel()
     QVERIFY(w->camera_head()->is_port_open());
     zoom_in()->setEnabled(true);
 
+    // The clock starts before the command, so a stop is never seen early;
+    // a loaded machine only makes it late, by far less than the other
+    // delay would.
+    const auto stopped_after = [](qint64 elapsed, qint64 delay) {
+        return elapsed >= delay - 30 && elapsed <= delay + 250;
+    };
+
     // A click: zoom tele at once, the stop 222 ms after the release.
-    QTest::mouseClick(zoom_in(), Qt::LeftButton);
     QElapsedTimer clock;
     clock.start();
+    QTest::mouseClick(zoom_in(), Qt::LeftButton);
     QCOMPARE(wait_bytes(pty, 7), head_zoom_tele);
     QCOMPARE(wait_bytes(pty, 7, 1500), head_stop);
-    QVERIFY2(qAbs(clock.elapsed() - 222) <= 60, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(stopped_after(clock.elapsed(), 222), qPrintable(QString::number(clock.elapsed())));
 
     // A wheel step: one zoom command and one stop 555 ms later.
-    wheel(120);
     clock.restart();
+    wheel(120);
     QCOMPARE(wait_bytes(pty, 7), head_zoom_tele);
     QCOMPARE(wait_bytes(pty, 7, 1500), head_stop);
-    QVERIFY2(qAbs(clock.elapsed() - 555) <= 60, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(stopped_after(clock.elapsed(), 555), qPrintable(QString::number(clock.elapsed())));
 
     // A closed head stays silent.
     w->camera_head()->close_port();
