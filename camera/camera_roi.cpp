@@ -4,15 +4,6 @@
 // the rectangle the auto exposure measures, which the camera page draws on
 // the live picture as its white-balance rectangle.
 
-namespace {
-
-using roi_zoom::offset_limit;
-constexpr int roi_step = roi_zoom::step;
-constexpr int roi_most = roi_zoom::most;
-constexpr int roi_whole = roi_zoom::whole;
-
-} // namespace
-
 bool camera::current_size(HToupcam h, int &width, int &height) const
 {
     unsigned index = 0;
@@ -28,12 +19,35 @@ void camera::step_roi(int &value, int step, int low, int high)
     set_cam_ROI();
 }
 
-void camera::cam_ROI_zoom_in() { step_roi(touptek_settings.roi_percent, roi_step, roi_whole, roi_most); }
-void camera::cam_ROI_zoom_out() { step_roi(touptek_settings.roi_percent, -roi_step, roi_whole, roi_most); }
-void camera::cam_ROI_move_up() { step_roi(touptek_settings.roi_y, roi_step, -offset_limit, offset_limit); }
-void camera::cam_ROI_move_down() { step_roi(touptek_settings.roi_y, -roi_step, -offset_limit, offset_limit); }
-void camera::cam_ROI_move_right() { step_roi(touptek_settings.roi_x, roi_step, -offset_limit, offset_limit); }
-void camera::cam_ROI_move_left() { step_roi(touptek_settings.roi_x, -roi_step, -offset_limit, offset_limit); }
+void camera::cam_ROI_zoom_in()
+{
+    step_roi(touptek_settings.roi_percent, roi_zoom::step, roi_zoom::whole, roi_zoom::most);
+}
+
+void camera::cam_ROI_zoom_out()
+{
+    step_roi(touptek_settings.roi_percent, -roi_zoom::step, roi_zoom::whole, roi_zoom::most);
+}
+
+void camera::cam_ROI_move_up()
+{
+    step_roi(touptek_settings.roi_y, roi_zoom::step, -roi_zoom::offset_limit, roi_zoom::offset_limit);
+}
+
+void camera::cam_ROI_move_down()
+{
+    step_roi(touptek_settings.roi_y, -roi_zoom::step, -roi_zoom::offset_limit, roi_zoom::offset_limit);
+}
+
+void camera::cam_ROI_move_right()
+{
+    step_roi(touptek_settings.roi_x, roi_zoom::step, -roi_zoom::offset_limit, roi_zoom::offset_limit);
+}
+
+void camera::cam_ROI_move_left()
+{
+    step_roi(touptek_settings.roi_x, -roi_zoom::step, -roi_zoom::offset_limit, roi_zoom::offset_limit);
+}
 
 void camera::reset_cam_ROI()
 {
@@ -41,7 +55,7 @@ void camera::reset_cam_ROI()
         return;
     touptek_settings.roi_x = 0;
     touptek_settings.roi_y = 0;
-    touptek_settings.roi_percent = roi_whole;
+    touptek_settings.roi_percent = roi_zoom::whole;
     set_cam_ROI();
 }
 
@@ -51,17 +65,17 @@ void camera::set_cam_ROI()
     if (!h)
         return;
     const touptek_settings_struct &s = touptek_settings;
-    if (s.roi_percent > roi_most - 1)
+    if (s.roi_percent > roi_zoom::most - 1)
         emit cam_ROI_zoom_in_limit_met();
-    else if (s.roi_percent <= roi_whole)
+    else if (s.roi_percent <= roi_zoom::whole)
         emit cam_ROI_zoom_out_limit_met();
-    if (s.roi_y >= offset_limit)
+    if (s.roi_y >= roi_zoom::offset_limit)
         emit cam_ROI_move_up_limit_met();
-    else if (s.roi_y < -offset_limit + 1)
+    else if (s.roi_y < -roi_zoom::offset_limit + 1)
         emit cam_ROI_move_down_limit_met();
-    if (s.roi_x >= offset_limit)
+    if (s.roi_x >= roi_zoom::offset_limit)
         emit cam_ROI_move_right_limit_met();
-    else if (s.roi_x < -offset_limit + 1)
+    else if (s.roi_x < -roi_zoom::offset_limit + 1)
         emit cam_ROI_move_left_limit_met();
 
     int width = 0;

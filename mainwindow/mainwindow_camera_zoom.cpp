@@ -19,10 +19,7 @@
 
 namespace {
 
-const int roi_step = roi_zoom::step;
-const int roi_whole = roi_zoom::whole;
 const int roi_first_step = roi_zoom::whole + roi_zoom::step;
-const int roi_max = roi_zoom::most;
 const double zoom_step = 0.02;
 const double shift_step = 10.0;
 const int zoom_hold_step = 1001;
@@ -51,7 +48,7 @@ double stepped_factor(double factor, double step)
 void MainWindow::camera_zoom_in_step()
 {
     const camera_type kind = wired_cam_type();
-    cam_roi_percent = qMin(cam_roi_percent + roi_step, roi_max);
+    cam_roi_percent = qMin(cam_roi_percent + roi_zoom::step, roi_zoom::most);
     // Tested before this step's change: a non-ToupTek camera can move only
     // from its second step on.
     if (pelco_camera.is_port_open() || (kind == camera_toupcam && cam_roi_percent == roi_first_step)
@@ -76,8 +73,8 @@ void MainWindow::camera_zoom_out_step()
         pelco_camera.zoom_wide(head_speed);
     else
         digital_zoom.factor = stepped_factor(digital_zoom.factor, -zoom_step);
-    cam_roi_percent = cam_roi_percent < roi_first_step ? roi_whole : cam_roi_percent - roi_step;
-    if ((kind == camera_toupcam && cam_roi_percent == roi_whole)
+    cam_roi_percent = cam_roi_percent < roi_first_step ? roi_zoom::whole : cam_roi_percent - roi_zoom::step;
+    if ((kind == camera_toupcam && cam_roi_percent == roi_zoom::whole)
         || (kind != camera_toupcam && digital_zoom.factor <= 1.0)) {
         lock_cam_ROI_move_up();
         lock_cam_ROI_move_down();
