@@ -50,8 +50,10 @@ void usage()
     std::fprintf(stderr,
                  "usage: orvanta_setup COMMAND\n"
                  "  endpoint                 write the missing local server settings, print host, port, user\n"
-                 "  initial-passwords        make the missing initial passwords of the seeded accounts,\n"
-                 "                           print the new ones (this is the only time they are shown)\n"
+                 "  initial-passwords [LOGIN...]\n"
+                 "                           make the missing initial passwords of the seeded accounts,\n"
+                 "                           print the new ones (this is the only time they are shown);\n"
+                 "                           the LOGINs the database already holds get none\n"
                  "  new-local-password FILE  new password of the local server account: stored protected,\n"
                  "                           and written to FILE (new, owner-only) for the server set-up\n"
                  "  has-local-password       exit 0 when a usable local server password is stored\n"
@@ -134,10 +136,18 @@ int endpoint()
     return 0;
 }
 
-int initial_passwords()
+// Accounts the database already holds (a database kept from an earlier
+// installation) keep their passwords: a new password for them would be
+// shown but never work, since the seeding leaves existing accounts alone.
+int initial_passwords(const QStringList &logins_in_database)
 {
     QList<QPair<const char *, QByteArray>> made;
+    QList<const char *> kept;
     for (const initial_account &account : initial_accounts) {
+        if (logins_in_database.contains(QLatin1String(account.login))) {
+            kept.append(account.login);
+            continue;
+        }
         if (stored_secret(account.key))
             continue;
         const QByteArray password = random_password(12);
@@ -147,8 +157,11 @@ int initial_passwords()
         }
         made.append({account.login, password});
     }
+    for (const char *login : kept)
+        std::printf("The database holds the account %s already: its password stays as it was set.\n", login);
     if (made.isEmpty()) {
-        std::printf("The initial passwords of the accounts were set at an earlier installation.\n");
+        if (kept.isEmpty())
+            std::printf("The initial passwords of the accounts were set at an earlier installation.\n");
         return 0;
     }
     std::printf("\n"
@@ -244,8 +257,8 @@ int main(int argc, char *argv[])
     const QString command = args.value(0);
     if (command == QLatin1String("endpoint") && args.size() == 1)
         return endpoint();
-    if (command == QLatin1String("initial-passwords") && args.size() == 1)
-        return initial_passwords();
+    if (command == QLatin1String("initial-passwords"))
+        return initial_passwords(args.mid(1));
     if (command == QLatin1String("new-local-password") && args.size() == 2)
         return new_local_password(args.at(1));
     if (command == QLatin1String("has-local-password") && args.size() == 1)

@@ -17,6 +17,7 @@ private slots:
     void endpoint_fills_only_missing_settings();
     void endpoint_refuses_a_bad_port();
     void initial_passwords_are_shown_once_and_kept_protected();
+    void accounts_the_database_holds_get_no_initial_password();
     void local_password_file_and_setting_match();
     void local_password_from_standard_input();
     void unknown_command_is_refused();
@@ -110,6 +111,25 @@ void TestSetupTool::initial_passwords_are_shown_once_and_kept_protected()
     QVERIFY(third.contains("doctor"));
     const auto renewed = orvanta::read_protected_setting(settings_file_path(), "Installation", "doctor_initial_password");
     QVERIFY(renewed && third.contains(*renewed));
+}
+
+void TestSetupTool::accounts_the_database_holds_get_no_initial_password()
+{
+    // A database kept from an earlier installation: its admin keeps the
+    // password it had, so none is made or shown for it.
+    QByteArray output;
+    QCOMPARE(run({"initial-passwords", "admin", "ivanova"}, &output), 0);
+    QVERIFY(!orvanta::read_protected_setting(settings_file_path(), "Installation", "admin_initial_password"));
+    const auto doctor = orvanta::read_protected_setting(settings_file_path(), "Installation", "doctor_initial_password");
+    QVERIFY(doctor);
+    QVERIFY(output.contains("account admin already"));
+    QVERIFY(!output.contains("login admin"));
+    QVERIFY(output.contains("login doctor") && output.contains(*doctor));
+
+    // Both held: nothing new is shown.
+    QCOMPARE(run({"initial-passwords", "doctor", "admin"}, &output), 0);
+    QVERIFY(!output.contains("Initial passwords"));
+    QVERIFY(output.contains("account admin already") && output.contains("account doctor already"));
 }
 
 void TestSetupTool::local_password_file_and_setting_match()
