@@ -67,7 +67,10 @@ void apply(QSqlDatabase &db, const endpoint &where)
     db.setPort(where.port);
     db.setUserName(where.user);
     db.setPassword(where.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connect_timeout_seconds));
+    // The schema is created with IF NOT EXISTS at every start; the server's
+    // "already exists, skipping" notices are noise on the doctor's terminal.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c client_min_messages=warning'")
+                             .arg(connect_timeout_seconds));
 }
 
 } // namespace installation

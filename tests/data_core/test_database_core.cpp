@@ -434,6 +434,23 @@ private slots:
         QCOMPARE(login, QStringLiteral("doctor"));
     }
 
+    // The schema is created "IF NOT EXISTS" at every start; libpq prints each
+    // "already exists, skipping" notice on the terminal unless the session
+    // asks the server for warnings only.
+    void later_start_session_hears_only_warnings()
+    {
+        Worker w;
+        w.initialize();
+        w.initialize();
+        QString level;
+        w.in_worker([&] {
+            QSqlQuery query(QSqlDatabase::database(database::local_connection_name, false));
+            if (query.exec(QStringLiteral("SHOW client_min_messages")) && query.next())
+                level = query.value(0).toString();
+        });
+        QCOMPARE(level, QStringLiteral("warning"));
+    }
+
     void older_atlas_table_gains_columns()
     {
         QVERIFY(test_pg::exec(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE \"Corvessa atlas\"")}));

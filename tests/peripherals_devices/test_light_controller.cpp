@@ -323,11 +323,15 @@ void TestLightController::jog_speeds_halve_towards_one()
         builder.buildJog(0, v);
         return builder.frame;
     };
-    QTRY_COMPARE(fake.frames.size(), 7);
+    // The jog keeps sending while held; a loaded machine may let many more
+    // frames arrive before this thread looks, so only the order is checked.
+    QTRY_VERIFY(fake.frames.size() >= 7);
     QVERIFY(invoke(*device, "zoomminus_released"));
     QTRY_COMPARE(fake.frames.last(), jog(0));
     const QList<QByteArray> expected{jog(-50), jog(-25), jog(-12), jog(-6), jog(-3), jog(-1), jog(-1)};
     QCOMPARE(fake.frames.mid(0, 7), expected);
+    for (int i = 7; i < fake.frames.size() - 1; ++i)
+        QCOMPARE(fake.frames.at(i), jog(-1));
 }
 
 QTEST_GUILESS_MAIN(TestLightController)
