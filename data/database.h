@@ -3,6 +3,7 @@
 #include "database_target.h"
 #include "doctor_info.h"
 #include "database_media_types.h"
+#include "picture_backup.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -14,6 +15,7 @@ class PatientsTableModel;
 class DoctorSqlTableModel;
 class AtlasTableModel;
 class StudiesTableModel;
+class QTimer;
 
 Q_DECLARE_METATYPE(database_target::TargetName)
 
@@ -41,6 +43,13 @@ public:
     QString company_id() const { return company_id_; }
     int node_number() const { return node_number_; }
     bool is_connected() const { return connected_; }
+
+    // Pauses between the attempts to reconnect after the connection was
+    // lost: the first one, doubled after each failed attempt up to the
+    // longest. Set before the worker's thread starts (tests shorten them).
+    void set_reconnect_delays(int first_ms, int longest_ms);
+    static const int reconnect_first_delay_ms = 2000;
+    static const int reconnect_longest_delay_ms = 30000;
 
     // Fixed database and connection names.
     static const QString local_connection_name;
@@ -109,6 +118,12 @@ public slots:
     bool update_imgs_description(DataPreviewItem *img_info, QString description);
     bool delete_img(int id, int src);
     bool delete_video_preview(int id);
+    // Stores a picture kept on disk while the server was away and removes
+    // its file once the row is committed. A row already stored for it (a
+    // crash between the commit and the removal) is taken as it is, so a
+    // backup is never stored twice. Not connected: nothing, quietly (the
+    // window sends it again when the connection is back).
+    bool store_picture_backup(picture_backup backup);
     // Deletes the keyed entries in one transaction: all of them or none.
     // Answers media_data_deleted (whole gallery) or
     // selected_media_data_deleted, and counts the groups with
@@ -134,6 +149,11 @@ signals:
     void update_server_unavailable();
     void setting_serie_id(int serie_id);
     void delete_progress_changed(int value);
+    // The working connection went away after a successful start-up; the
+    // worker reconnects by itself on the next request and on a timer.
+    void connection_lost();
+    // It is back after connection_lost.
+    void connection_restored();
 
     // Answers of the record requests, one block per concern.
     // -- doctors --
@@ -176,6 +196,10 @@ signals:
     void patient_media_data_filled(bool result);
     void selected_media_data_deleted(bool is_succeed);
     void act_report_imgs_got(QVector<QImage> *imgs);
+    // A disk backup now has its row (id, src); its file is removed.
+    void picture_backup_stored(picture_backup backup, int id, int src);
+    // A disk backup that cannot be stored: its file is not a whole picture.
+    void picture_backup_refused(picture_backup backup, QString reason);
 
 private:
     // --- shared by every request (database_connection.cpp) ---
@@ -185,6 +209,8 @@ private:
     // "Ошибка при выполнении запроса" with the operation's phrase and the
     // driver's text.
     void report_query_failure(const QString &phrase, const QSqlError &error);
+    // database_failed, or held back while a request may still be retried.
+    void report_failure(const QString &header, const QString &text);
     // Runs a statement whose prepare() answered `prepared`. One the server
     // refused to prepare is not run: the driver would send it anyway and
     // replace the server's own error with a meaningless one. Either way a
@@ -298,6 +324,8 @@ private:
         int serie_id = -1;
         QDateTime date_time;
         QString name;
+        int doctor_id = -1; // -1: the current user
+        int doctor_src = -1;
     };
     // The row of a picture item as the gallery or the camera gave it.
     static picture_row picture_row_of(const DataPreviewItem &item);
@@ -335,4 +363,28 @@ private:
     QString local_password_;
     int node_number_ = -1;
     bool connected_ = false;
+
+    // --- lost connection and reconnection (database_link.cpp) ---
+    // True when the server answers on the working connection; one round trip.
+    bool link_answers();
+    // After a failed statement: notes a connection that went away.
+    void note_if_link_broken();
+    // One attempt to open the working connection again on the main database.
+    bool restore_link();
+    void note_link_lost();
+    void on_reconnect_timer();
+    // Runs a picture save; when the connection went away under it, once
+    // more after a reconnect, with the first attempt's reports held back.
+    bool store_picture_retrying(picture_row &row, const QImage &picture, const QImage &icon, const QString &format,
+                                const QString &description);
+    // The key of a row stored earlier for the same picture (this station,
+    // name and time), if any.
+    bool find_stored_picture(const picture_row &row, int &id, int &src, bool &found);
+    bool link_established_ = false; // a start-up has succeeded on this worker
+    bool link_lost_told_ = false;   // connection_lost sent, connection_restored not yet
+    QTimer *reconnect_timer_ = nullptr;
+    int reconnect_first_ms_ = reconnect_first_delay_ms;
+    int reconnect_longest_ms_ = reconnect_longest_delay_ms;
+    int reconnect_delay_ms_ = reconnect_first_delay_ms;
+    QList<QPair<QString, QString>> *held_reports_ = nullptr;
 };

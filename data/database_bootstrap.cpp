@@ -33,6 +33,7 @@ bool database::initialize_db()
 
     connected_ = connect_and_prepare();
     if (connected_) {
+        link_established_ = true;
         emit database_connected();
     } else {
         emit database_failed(QStringLiteral("Не удалось подключиться к базе данных"),

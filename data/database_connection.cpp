@@ -21,6 +21,7 @@ database::database(QObject *parent) : QObject(parent)
     // The types this worker sends across threads; registering twice is harmless.
     qRegisterMetaType<doctor_info>("doctor_info");
     qRegisterMetaType<database::TargetName>("database::TargetName");
+    register_picture_backup_meta_type();
 
     const QString mode = settings_value(QStringLiteral("application_mode"), QStringLiteral("local"),
                                         QStringLiteral("Main")).toString();
@@ -39,7 +40,12 @@ database::~database() = default;
 
 bool database::require_connection()
 {
-    if (connected_)
+    // Inside a transaction the request has just used the connection.
+    if (connected_ && (in_transaction_ || link_answers()))
+        return true;
+    // Gone since the last request (a restarted server): opened again before
+    // the request runs, which then goes on as if nothing had happened.
+    if (link_established_ && restore_link())
         return true;
     emit database_warned(QStringLiteral("Отсутствует подключение к базе данных"),
                          QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к "
@@ -49,7 +55,17 @@ bool database::require_connection()
 
 void database::report_query_failure(const QString &phrase, const QSqlError &error)
 {
-    emit database_failed(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
+    report_failure(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
+    if (!held_reports_)
+        note_if_link_broken();
+}
+
+void database::report_failure(const QString &header, const QString &text)
+{
+    if (held_reports_)
+        held_reports_->append({header, text});
+    else
+        emit database_failed(header, text);
 }
 
 bool database::exec_prepared(QSqlQuery &query, bool prepared)

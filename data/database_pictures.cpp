@@ -5,6 +5,7 @@
 #include "database.h"
 
 #include "globals.h"
+#include "picture_integrity.h"
 #include "picture_parts.h"
 #include "pg_binary.h"
 #include "thread_call.h"
@@ -12,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImageWriter>
 #include <QPainter>
@@ -99,7 +101,9 @@ void database::rollback_work(bool began)
     if (!began)
         return;
     in_transaction_ = false;
-    working_connection().rollback();
+    // A connection that broke has taken its transaction with it.
+    if (working_connection().isOpen())
+        working_connection().rollback();
 }
 
 // ---- encoding and storing ---------------------------------------------------------
@@ -121,8 +125,8 @@ QByteArray database::encode_picture(const QImage &image, const QString &format)
         writer.setCompression(25 * level);
     }
     if (image.isNull() || !writer.write(image)) {
-        emit database_failed(picture_save_failed,
-                             QStringLiteral("Не удалось извлечь массив данных изображения в формате ") + format);
+        report_failure(picture_save_failed,
+                       QStringLiteral("Не удалось извлечь массив данных изображения в формате ") + format);
         return QByteArray();
     }
     return data;
@@ -160,7 +164,11 @@ bool database::store_picture(picture_row &row, const QImage &picture, const QIma
     QList<QByteArray> parts = picture_parts::split(data, count);
     data.clear();
 
-    const doctor_info user = current_user.get();
+    doctor_info user = current_user.get();
+    if (row.doctor_id != -1) {
+        user.id = row.doctor_id;
+        user.src = row.doctor_src;
+    }
     const bool no_act = row.act_id == -1;
     pg_binary::result insert = pg_binary::exec(
         conn,
@@ -186,8 +194,8 @@ bool database::store_picture(picture_row &row, const QImage &picture, const QIma
         parts[i - 1].clear();
         if (!update.ok()) {
             const QSqlError error = update.error();
-            emit database_failed(QStringLiteral("Ошибка при сохранении блока изображения "),
-                                 QStringLiteral("Ошибка при сохранении блока изображения номер %1: ").arg(i) + error.text());
+            report_failure(QStringLiteral("Ошибка при сохранении блока изображения "),
+                           QStringLiteral("Ошибка при сохранении блока изображения номер %1: ").arg(i) + error.text());
             report_query_failure(add_picture_failed, error);
             rollback_work(began);
             return false;
@@ -246,7 +254,7 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
     img_info->setData(decoration, Qt::DecorationRole);
 
     picture_row row = picture_row_of(*img_info);
-    if (store_picture(row, *img, icon, format, description)) {
+    if (store_picture_retrying(row, *img, icon, format, description)) {
         img_info->id = row.id;
         img_info->src = row.src;
         img_info->stored_in_db = true;
@@ -254,6 +262,8 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
             emit imgs_description_updated();
         emit save_img_to_db_succeed(img_info, img);
     } else if (disk_backup) {
+        // Kept with the backup, so the picture reaches its row with it later.
+        img_info->setProperty(picture_description_property, description);
         emit save_img_to_db_disk_backup(img_info, img);
     } else {
         delete img;
@@ -261,6 +271,54 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
     }
     if (wait_query_end)
         emit query_finished();
+}
+
+bool database::store_picture_backup(picture_backup backup)
+{
+    // Sent when the connection is back: gone again, it waits for the next time.
+    if (!(connected_ && link_answers()) && !(link_established_ && restore_link()))
+        return false;
+    QImage picture;
+    QString fault;
+    if (!picture_integrity::read_whole_file(backup.file_path, &picture, &fault)) {
+        emit picture_backup_refused(backup, fault);
+        return false;
+    }
+    picture_row row;
+    row.act_id = backup.act_id;
+    row.act_src = backup.act_src;
+    row.serie_id = backup.serie_id;
+    row.date_time = backup.date_time;
+    row.name = backup.name;
+    row.doctor_id = backup.doctor_id;
+    row.doctor_src = backup.doctor_src;
+
+    bool began = false;
+    if (!begin_work(began))
+        return false;
+    int id = -1;
+    int src = -1;
+    bool found = false;
+    if (!find_stored_picture(row, id, src, found)) {
+        rollback_work(began);
+        return false;
+    }
+    if (!found) {
+        const QImage icon = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QString format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+        if (!store_picture(row, picture, icon, format, backup.description)) {
+            rollback_work(began);
+            return false;
+        }
+        id = row.id;
+        src = row.src;
+    }
+    if (!commit_work(began))
+        return false;
+    // Only now: until the row is committed the file is the picture's one copy.
+    QFile::remove(backup.file_path);
+    emit picture_backup_stored(backup, id, src);
+    return true;
 }
 
 // ---- reading back -------------------------------------------------------------------

@@ -203,4 +203,19 @@ result exec(pg_conn *conn, const char *sql, const QVector<param> &params)
     return result(res);
 }
 
+bool answers(pg_conn *conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        return false;
+    PGresult *res = PQexec(conn, "");
+    const bool ok = res && PQresultStatus(res) == PGRES_EMPTY_QUERY;
+    PQclear(res);
+    return ok && PQstatus(conn) == CONNECTION_OK;
+}
+
+bool broken(pg_conn *conn)
+{
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
 } // namespace pg_binary

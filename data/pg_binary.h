@@ -79,4 +79,11 @@ pg_conn *native_handle(const QSqlDatabase &db);
 // Runs one statement with $1.. parameters.
 result exec(pg_conn *conn, const char *sql, const QVector<param> &params);
 
+// False when the server no longer answers on this connection (a restarted
+// or stopped server closes it); costs one round trip of an empty statement.
+bool answers(pg_conn *conn);
+
+// True when the connection is known to be gone, without asking the server.
+bool broken(pg_conn *conn);
+
 } // namespace pg_binary

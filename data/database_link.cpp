@@ -1,0 +1,135 @@
+// A working connection that went away (a stopped or restarted server) is
+// noticed and opened again by the worker itself: on the next request and on
+// a timer with growing pauses. Everything here runs in the worker's thread,
+// so a server that is slow to answer never holds the GUI.
+
+#include "database.h"
+
+#include "pg_binary.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+void database::set_reconnect_delays(int first_ms, int longest_ms)
+{
+    reconnect_first_ms_ = qMax(1, first_ms);
+    reconnect_longest_ms_ = qMax(reconnect_first_ms_, longest_ms);
+    reconnect_delay_ms_ = reconnect_first_ms_;
+}
+
+bool database::link_answers()
+{
+    return pg_binary::answers(pg_binary::native_handle(working_connection()));
+}
+
+void database::note_if_link_broken()
+{
+    if (!link_established_ || !connected_)
+        return;
+    if (pg_binary::broken(pg_binary::native_handle(working_connection())))
+        note_link_lost();
+}
+
+bool database::restore_link()
+{
+    QSqlDatabase &db = working_connection();
+    db.close();
+    in_transaction_ = false;
+    // A request on the atlas switches there and back by itself; the
+    // connection rests on the main database.
+    db.setDatabaseName(main_database_name);
+    connected_ = db.open();
+    if (!connected_) {
+        db.close();
+        note_link_lost();
+        return false;
+    }
+    if (reconnect_timer_)
+        reconnect_timer_->stop();
+    reconnect_delay_ms_ = reconnect_first_ms_;
+    if (link_lost_told_) {
+        link_lost_told_ = false;
+        emit connection_restored();
+    }
+    return true;
+}
+
+void database::note_link_lost()
+{
+    connected_ = false;
+    if (!reconnect_timer_) {
+        // Created here, in the worker's thread, where it runs.
+        reconnect_timer_ = new QTimer(this);
+        reconnect_timer_->setSingleShot(true);
+        connect(reconnect_timer_, &QTimer::timeout, this, &database::on_reconnect_timer);
+    }
+    if (!reconnect_timer_->isActive())
+        reconnect_timer_->start(reconnect_delay_ms_);
+    if (!link_lost_told_) {
+        link_lost_told_ = true;
+        emit connection_lost();
+    }
+}
+
+void database::on_reconnect_timer()
+{
+    if (connected_ && link_answers())
+        return;
+    // The pause before the attempt after this one.
+    reconnect_delay_ms_ = qMin(reconnect_delay_ms_ * 2, reconnect_longest_ms_);
+    restore_link();
+}
+
+bool database::store_picture_retrying(picture_row &row, const QImage &picture, const QImage &icon,
+                                      const QString &format, const QString &description)
+{
+    QList<QPair<QString, QString>> held;
+    held_reports_ = &held;
+    bool stored = store_picture(row, picture, icon, format, description);
+    held_reports_ = nullptr;
+    // Only a connection that broke under the save is retried: one found gone
+    // before it was already tried again by require_connection.
+    if (!stored && link_established_ && connected_ &&
+        pg_binary::broken(pg_binary::native_handle(working_connection())) && restore_link()) {
+        // The server may have committed the first attempt before the
+        // connection broke: a row of this picture is then taken as stored.
+        int id = -1;
+        int src = -1;
+        bool found = false;
+        held.clear();
+        if (find_stored_picture(row, id, src, found) && found) {
+            row.id = id;
+            row.src = src;
+            return true;
+        }
+        stored = store_picture(row, picture, icon, format, description);
+    }
+    for (const auto &report : qAsConst(held))
+        emit database_failed(report.first, report.second);
+    if (!stored)
+        note_if_link_broken();
+    return stored;
+}
+
+bool database::find_stored_picture(const picture_row &row, int &id, int &src, bool &found)
+{
+    found = false;
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    pg_binary::result match = pg_binary::exec(
+        conn,
+        "SELECT id, src FROM pictures WHERE src = $1 AND name = $2 AND date_time = CAST($3 AS timestamptz) "
+        "ORDER BY id LIMIT 1",
+        {pg_binary::integer(row.src == -1 ? node_number_ : row.src),
+         pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name), pg_binary::timestamp(row.date_time)});
+    if (!match.ok()) {
+        report_query_failure(QStringLiteral("Не удалось добавить новое изображение: "), match.error());
+        return false;
+    }
+    if (match.rows() > 0) {
+        found = true;
+        id = int(match.integer(0, 0));
+        src = int(match.integer(0, 1));
+    }
+    return true;
+}

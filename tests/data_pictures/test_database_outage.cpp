@@ -1,0 +1,265 @@
+// The database worker through a server outage, on a cluster of the test's
+// own that it stops and starts: a restarted server is reconnected on the
+// next request, a stopped one is told once and reconnected by the timer
+// when it is back; a save whose connection breaks under it is retried once;
+// a picture kept on disk reaches its row once, with its time, and its file
+// goes only after the commit.
+
+#include "own_pg_cluster.h"
+
+#include "media_test_support.h"
+#include "picture_file_write.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace media_test;
+
+namespace {
+
+QImage noise(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    return image;
+}
+
+} // namespace
+
+class TestDatabaseOutage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OwnPgCluster> cluster;
+    std::unique_ptr<worker_harness::Worker> w;
+
+    // A snapshot as the camera page sends it: with a disk backup, no waiting.
+    DataPreviewItem *save_snapshot(const QString &name, QImage **picture = nullptr)
+    {
+        auto *item = new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true);
+        auto *img = new QImage(noise(64, 48, 5));
+        if (picture)
+            *picture = img;
+        w->request([item, img](database *db) { db->save_img_to_db(item, img, QStringLiteral("камера"), true, false); });
+        return item;
+    }
+
+    void restart_server()
+    {
+        QVERIFY(cluster->stop());
+        QVERIFY(cluster->start());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        cluster = std::make_unique<OwnPgCluster>();
+        if (!cluster->running())
+            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
+        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
+        w->record(&database::connection_lost, QStringLiteral("lost"));
+        w->record(&database::connection_restored, QStringLiteral("restored"));
+        w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
+        w->record(&database::picture_backup_refused, QStringLiteral("backup_refused"));
+        w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
+    }
+
+    void cleanupTestCase()
+    {
+        w.reset();
+        cluster.reset();
+    }
+
+    void init()
+    {
+        QVERIFY(clean_tables(true));
+        w->events.clear();
+    }
+
+    void restarted_server_is_reconnected_by_the_next_request()
+    {
+        restart_server();
+        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("after restart")));
+        QVERIFY(w->settle());
+        // Stored as if nothing had happened: no message, no backup.
+        QCOMPARE(w->names(), (QStringList{"description_updated", "saved"}));
+        QVERIFY(item->stored_in_db);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'after restart'")), 1);
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+    }
+
+    void stopped_server_is_told_and_reconnected_by_the_timer()
+    {
+        w->in_worker([this] { w->db->set_reconnect_delays(200, 800); });
+        QVERIFY(cluster->stop());
+        QImage *picture = nullptr;
+        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("while away"), &picture));
+        QVERIFY(w->settle());
+        // The save comes back for its disk backup; the loss is told once.
+        QVERIFY2(w->names().contains(QStringLiteral("backup")), qPrintable(w->describe()));
+        QCOMPARE(w->names().count(QStringLiteral("lost")), 1);
+        QVERIFY(!w->names().contains(QStringLiteral("saved")));
+        QCOMPARE(item->property(picture_description_property).toString(), QStringLiteral("камера"));
+
+        // Several timer attempts fail meanwhile; the loss is not told again.
+        QTest::qWait(1500);
+        QCOMPARE(w->names().count(QStringLiteral("lost")), 1);
+        QVERIFY(!w->names().contains(QStringLiteral("restored")));
+
+        QVERIFY(cluster->start());
+        // Back without any request: the timer found it.
+        QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("restored")), 20000);
+        QVERIFY(w->names().indexOf(QStringLiteral("lost")) < w->names().indexOf(QStringLiteral("restored")));
+        QVERIFY(w->db->is_connected());
+
+        w->events.clear();
+        std::unique_ptr<DataPreviewItem> next(save_snapshot(QStringLiteral("after outage")));
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), (QStringList{"description_updated", "saved"}));
+        delete picture;
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
+        });
+    }
+
+    void request_while_away_reconnects_when_the_server_is_back()
+    {
+        // A long timer pause: only the request itself can reconnect.
+        w->in_worker([this] { w->db->set_reconnect_delays(600000, 600000); });
+        QVERIFY(cluster->stop());
+        QImage *picture = nullptr;
+        std::unique_ptr<DataPreviewItem> away(save_snapshot(QStringLiteral("away"), &picture));
+        QVERIFY(w->settle());
+        QVERIFY(w->names().contains(QStringLiteral("lost")));
+        QVERIFY(cluster->start());
+        w->events.clear();
+        std::unique_ptr<DataPreviewItem> back(save_snapshot(QStringLiteral("back")));
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), (QStringList{"restored", "description_updated", "saved"}));
+        delete picture;
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
+        });
+    }
+
+    void save_is_retried_once_when_the_connection_breaks_under_it()
+    {
+        // The insert waits long enough for the test to end its session.
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION refuse_picture() RETURNS trigger AS $$ BEGIN "
+                                                       "PERFORM pg_sleep(1.5); RETURN NEW; END $$ LANGUAGE plpgsql"),
+                                        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON pictures FOR EACH ROW "
+                                                       "EXECUTE FUNCTION refuse_picture()")}));
+        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("under a break")));
+        const QString busy = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
+                                            "'INSERT INTO pictures%'");
+        QTRY_VERIFY_WITH_TIMEOUT(!scalar(main_db, busy).isEmpty(), 20000);
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                                                       "state = 'active' AND query LIKE 'INSERT INTO pictures%'")}));
+        QVERIFY(w->settle());
+        // Stored by the second attempt, once, and nothing shown for the first.
+        QCOMPARE(w->names(), (QStringList{"description_updated", "saved"}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'under a break'")), 1);
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+    }
+
+    void backup_reaches_its_row_once()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("2026-12-13 10-05-09_123_backup.jpg"));
+        const QImage picture = noise(80, 60, 9);
+        QVERIFY(picture_file::write_whole(picture, path, "JPEG", 100));
+        picture_backup backup;
+        backup.file_path = path;
+        backup.name = QStringLiteral("2026-12-13 10-05-09_123");
+        backup.date_time = QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9, 123));
+        backup.serie_id = 4;
+        backup.doctor_id = 0;
+        backup.doctor_src = 0;
+        backup.description = QStringLiteral("камера");
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_stored")});
+        const QVariantList stored = w->of(QStringLiteral("backup_stored")).first();
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT id || '|' || src || '|' || date_time || '|' || id_serie || '|' || "
+                                                "description FROM pictures WHERE name = '2026-12-13 10-05-09_123'")),
+                 QStringLiteral("%1|%2|2026-12-13 10:05:09.123|4|камера").arg(stored.at(1).toInt()).arg(stored.at(2).toInt()));
+        QVERIFY(!QFile::exists(path));
+
+        // A crash between the commit and the file's removal: the same backup
+        // comes again at the next start and is not stored twice.
+        QVERIFY(picture_file::write_whole(picture, path, "JPEG", 100));
+        w->events.clear();
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_stored")});
+        QCOMPARE(w->of(QStringLiteral("backup_stored")).first().at(1), stored.at(1));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 1);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void backup_stays_on_disk_while_the_server_is_away()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("away_backup.jpg"));
+        QVERIFY(picture_file::write_whole(noise(20, 20, 2), path, "JPEG", 100));
+        picture_backup backup;
+        backup.file_path = path;
+        backup.name = QStringLiteral("away");
+        backup.date_time = QDateTime::currentDateTime();
+        w->in_worker([this] { w->db->set_reconnect_delays(600000, 600000); });
+        QVERIFY(cluster->stop());
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!w->names().contains(QStringLiteral("backup_stored")));
+        QVERIFY(!w->names().contains(QStringLiteral("warned")));
+        QVERIFY(cluster->start());
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QVERIFY2(w->names().contains(QStringLiteral("backup_stored")), qPrintable(w->describe()));
+        QVERIFY(!QFile::exists(path));
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
+        });
+    }
+
+    void cut_backup_is_refused_and_kept()
+    {
+        QTemporaryDir dir;
+        const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
+        QVERIFY(picture_file::write_whole(noise(200, 150, 3), whole, "JPEG", 100));
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray data = in.readAll();
+        const QString path = dir.filePath(QStringLiteral("cut_backup.jpg"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(data.left(data.size() / 2));
+        out.close();
+        picture_backup backup;
+        backup.file_path = path;
+        backup.name = QStringLiteral("cut");
+        backup.date_time = QDateTime::currentDateTime();
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+QTEST_MAIN(TestDatabaseOutage)
+#include "test_database_outage.moc"

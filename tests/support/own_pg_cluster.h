@@ -1,0 +1,114 @@
+#pragma once
+
+// A PostgreSQL cluster of the test's own, for tests that stop and start the
+// server (an outage) without disturbing the suite's shared cluster. Started
+// by the suite's own script; the test's test_pg helpers are pointed at it
+// (ORVANTA_PG_STATE) when it is created, before anything reads them.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtDebug>
+
+#include <unistd.h>
+
+class OwnPgCluster
+{
+public:
+    OwnPgCluster()
+    {
+        state_ = state_dir_.filePath(QStringLiteral("pg.state"));
+        const QString script = qEnvironmentVariable("ORVANTA_SOURCE_DIR") + QStringLiteral("/scripts/pg-test-cluster");
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedChannels);
+        start.start(QStringLiteral("bash"), {script, QStringLiteral("start"), state_});
+        if (!start.waitForFinished(180000) || start.exitCode() != 0) {
+            qWarning() << "own cluster: start failed";
+            return;
+        }
+        QFile file(state_);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (line.startsWith(QLatin1String("PGTEST_DIR=")))
+                dir_ = line.mid(11);
+            else if (line.startsWith(QLatin1String("PGTEST_PORT=")))
+                port_ = line.mid(12).toInt();
+        }
+        qputenv("ORVANTA_PG_STATE", state_.toLocal8Bit());
+    }
+
+    ~OwnPgCluster()
+    {
+        if (port_ <= 0)
+            return;
+        const QString script = qEnvironmentVariable("ORVANTA_SOURCE_DIR") + QStringLiteral("/scripts/pg-test-cluster");
+        QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state_});
+    }
+
+    OwnPgCluster(const OwnPgCluster &) = delete;
+    OwnPgCluster &operator=(const OwnPgCluster &) = delete;
+
+    bool running() const { return port_ > 0; }
+    int port() const { return port_; }
+
+    // A fast shutdown, as an administrator's or a crashed server's: every
+    // session is ended at once.
+    bool stop() { return pg_ctl({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}); }
+
+    // The same server again, on the same port.
+    bool start()
+    {
+        const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c fsync=off "
+                                               "-c synchronous_commit=off -c full_page_writes=off -c max_connections=200")
+                                    .arg(port_)
+                                    .arg(dir_);
+        return pg_ctl({QStringLiteral("-l"), dir_ + QStringLiteral("/server.log"), QStringLiteral("-w"),
+                       QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
+                       QStringLiteral("start")});
+    }
+
+private:
+    static QString pg_bin()
+    {
+        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                                                             QDir::Name);
+        QString found;
+        for (const QString &version : versions) {
+            if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(version)))
+                found = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(version);
+        }
+        return found;
+    }
+
+    bool pg_ctl(QStringList arguments) const
+    {
+        arguments.prepend(dir_ + QStringLiteral("/data"));
+        arguments.prepend(QStringLiteral("-D"));
+        QString program = pg_bin() + QStringLiteral("/pg_ctl");
+        if (geteuid() == 0) {
+            // The cluster belongs to the postgres account when root runs the suite.
+            arguments.prepend(program);
+            arguments.prepend(QStringLiteral("--"));
+            arguments.prepend(QStringLiteral("postgres"));
+            arguments.prepend(QStringLiteral("-u"));
+            program = QStringLiteral("runuser");
+        }
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    QTemporaryDir state_dir_;
+    QString state_;
+    QString dir_;
+    int port_ = 0;
+};
