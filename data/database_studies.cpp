@@ -239,6 +239,16 @@ bool database::store_study(QVariantList &act_data, const QVariantList &specific_
             act_data[1] = node_number_;
         }
     } else {
+        // An update that finds no row stored nothing: the study was deleted
+        // meanwhile, from this station or another one.
+        const auto study_still_there = [this, &query] {
+            if (query.numRowsAffected() > 0)
+                return true;
+            emit database_failed(QStringLiteral("Ошибка при выполнении запроса"),
+                                 QStringLiteral("Исследование не сохранено: его больше нет в базе данных "
+                                                "(оно было удалено)."));
+            return false;
+        };
         prepared = query.prepare(QStringLiteral("UPDATE act_contents SET ") +
                                  joined(contents_columns, 38, QStringLiteral("%1 = ?")) +
                                  QStringLiteral(" WHERE id = ? AND src = ?"));
@@ -246,7 +256,8 @@ bool database::store_study(QVariantList &act_data, const QVariantList &specific_
             query.addBindValue(typed(specific_act_data.value(i), contents_kind(i)));
         query.addBindValue(specific_act_data.value(0).toInt());
         query.addBindValue(specific_act_data.value(1).toInt());
-        ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось обновить данные кольпоскопии: "));
+        ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось обновить данные кольпоскопии: ")) &&
+             study_still_there();
         if (ok) {
             prepared =
                 query.prepare(QStringLiteral("UPDATE acts SET ") + joined(act_columns, 13, QStringLiteral("%1 = ?")) +
@@ -255,7 +266,8 @@ bool database::store_study(QVariantList &act_data, const QVariantList &specific_
                 query.addBindValue(typed(act_data.value(i), act_kinds[i]));
             query.addBindValue(act_data.value(0).toInt());
             query.addBindValue(act_data.value(1).toInt());
-            ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось обновить данные исследования: "));
+            ok = exec_study_statement(query, prepared, QStringLiteral("Не удалось обновить данные исследования: ")) &&
+                 study_still_there();
         }
     }
     query.finish();

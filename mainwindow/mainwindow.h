@@ -743,6 +743,8 @@ private:
     // login (mainwindow_login.cpp)
     bool run_start_up_login();
     bool wait_for_silent_login();
+    // A later login, shown over the window that asked for it, with the focus.
+    void run_login_on_top();
     // settings (mainwindow_settings.cpp)
     void load_menu_settings();
     void save_menu_settings();
@@ -798,6 +800,15 @@ private:
     // The comparison lists that show the patient's pictures follow its
     // pictures' arrival: shown, or the message in their place.
     void show_patient_pictures_in_lists(bool any, const QString &message);
+    // The chosen patient: his views emptied, his pictures' requests told
+    // apart from those of the patient before (each request's notice comes
+    // back through the worker behind its answer).
+    void clear_patient_views();
+    void forget_patient_media();
+    bool patient_media_pending() const { return !patient_media_in_flight.isEmpty() && patient_media_in_flight.last() == patient_media_wanted; }
+    bool patient_media_answer_is_stale() const;
+    void on_patient_media_settled(int request);
+    void forget_chosen_patient();
     // A context menu of a view's rows, opened only over a row.
     void popup_menu(QAbstractItemView *view, const QPoint &position,
                     const QList<QPair<QString, void (MainWindow::*)()>> &entries);
@@ -855,7 +866,8 @@ private:
     void clear_cmp_pane(const comparison_list &list);
     void cmp_show_list(const comparison_list &list, bool shown);
     void load_gallery_to(cmp_list_kind kind);
-    void load_patient_to(cmp_list_kind kind);
+    // True when a patient is chosen.
+    bool load_patient_to(cmp_list_kind kind);
     void cmp_gallery_button(cmp_list_kind kind);
     void cmp_patient_button(cmp_list_kind kind);
     DataPreviewItem *cmp_item(const comparison_list &list, const QModelIndex &index) const;
@@ -1045,6 +1057,9 @@ private:
     video_target_chooser choose_video_target;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
+    QPair<int, int> patient_to_reselect{-1, -1};
+    int patient_media_wanted = 0;
+    QList<int> patient_media_in_flight;
     int atlas_cmp_source = 0;
     int cmp1_source = 0;
     int cmp2_source = 0;

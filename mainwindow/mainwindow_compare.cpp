@@ -141,7 +141,7 @@ void MainWindow::load_gallery_to(cmp_list_kind kind)
     cmp_show_list(list, false);
 }
 
-void MainWindow::load_patient_to(cmp_list_kind kind)
+bool MainWindow::load_patient_to(cmp_list_kind kind)
 {
     const comparison_list list = cmp_list(kind);
     *list.source = 1;
@@ -158,21 +158,24 @@ void MainWindow::load_patient_to(cmp_list_kind kind)
         list.message->setText(tr("Укажите пациента на вкладке \"Пациенты\""));
         list.list->hide();
         list.message->show();
-        return;
+        return false;
     }
     list.patient->setText(tr("Пациент: ") + get_patient_full_name(current.row()));
     list.proxy->setSourceModel(patient_media_flat_model);
     list.proxy->invalidate();
     const int rows = list.proxy->rowCount();
     if (rows == 0) {
-        list.message->setText(tr("Изображения для указанного пациента отсутствуют"));
+        // While his pictures are being read, nothing is claimed about them.
+        if (!patient_media_pending())
+            list.message->setText(tr("Изображения для указанного пациента отсутствуют"));
         list.list->hide();
         list.message->show();
-        return;
+        return true;
     }
     cmp_show_list(list, true);
     select_row(list.list, list.proxy->index(rows - 1, 0),
                    [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); });
+    return true;
 }
 
 void MainWindow::cmp_gallery_button(cmp_list_kind kind)
@@ -258,21 +261,15 @@ void MainWindow::cmp_step(cmp_list_kind kind, int step)
 
 void MainWindow::show_patient_pictures_in_lists(bool any, const QString &message)
 {
+    // Loaded anew: the patient line, the list and the pane all show the
+    // patient these pictures are of, and an empty list leaves no picture of
+    // another patient in the pane.
     for (cmp_list_kind kind : {cmp_list_kind::atlas, cmp_list_kind::first, cmp_list_kind::second}) {
         const comparison_list list = cmp_list(kind);
         if (!list.proxy || *list.source != 1)
             continue;
-        if (any) {
-            list.proxy->invalidate();
-            cmp_show_list(list, true);
-            const int rows = list.proxy->rowCount();
-            if (rows > 0)
-                select_row(list.list, list.proxy->index(rows - 1, 0),
-                   [this, kind](const QModelIndex &current) { cmp_current_changed(kind, current); });
-        } else {
+        if (load_patient_to(kind) && !any)
             list.message->setText(message);
-            cmp_show_list(list, false);
-        }
     }
 }
 

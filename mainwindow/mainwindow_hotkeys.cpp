@@ -268,7 +268,7 @@ void MainWindow::on_key_reference_clicked()
 void MainWindow::on_key_authorization_clicked()
 {
     // Without reloading the remembered sign-in, unlike the settings' re-login.
-    auth_dialog->exec();
+    run_login_on_top();
 }
 
 void MainWindow::handleVoiceCommand(QAction *command)

@@ -6,7 +6,10 @@
 #include "message_waiting_widget.h"
 #include "save_delete_progress_widget.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 
 bool MainWindow::run_start_up_login()
 {
@@ -134,6 +137,27 @@ void MainWindow::connect_db_write_slots(database *db)
 void MainWindow::user_reauthorization()
 {
     auth_dialog->refresh_authorization_data();
+    run_login_on_top();
+}
+
+void MainWindow::run_login_on_top()
+{
+    // A later login is asked for from an open dialog (the settings dialog)
+    // or from this window. The window manager keeps a dialog over the window
+    // it belongs to; one without that tie may come up behind the dialog that
+    // asked, and the screen looks frozen until Escape.
+    QWidget *asking = QApplication::activeModalWidget();
+    if (!asking || asking == auth_dialog)
+        asking = QApplication::activeWindow();
+    if (!asking || asking == auth_dialog)
+        asking = this;
+    auth_dialog->winId(); // its window handle, before it is shown
+    if (QWindow *handle = auth_dialog->windowHandle())
+        handle->setTransientParent(asking->window()->windowHandle());
+    QTimer::singleShot(0, auth_dialog, [dialog = auth_dialog] {
+        dialog->raise();
+        dialog->activateWindow();
+    });
     auth_dialog->exec();
 }
 

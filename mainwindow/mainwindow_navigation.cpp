@@ -73,6 +73,12 @@ void MainWindow::customize_tabBar()
 
 void MainWindow::on_current_page_changed(int current_page_id)
 {
+    if (current_page_id == 1) {
+        update_tablePatients();
+        on_tablePatients_resize();
+    } else if (current_page_id == 2) {
+        update_media_data();
+    }
     // Leaving the light box by any road gives the screen its brightness back.
     if (current_page_id != 5)
         restore_negatoscope_brightness();
@@ -123,7 +129,8 @@ void MainWindow::put_camera_view_back()
 
 void MainWindow::on_window_maximized()
 {
-    // The patients table refits itself with its page.
+    if (pages && pages->currentPage() == 1)
+        on_tablePatients_resize();
 }
 
 void MainWindow::set_windowManagerTitle(camera_type cam_type, bool in_connection)

@@ -29,8 +29,10 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <utility>
 
 namespace {
 
@@ -100,6 +102,10 @@ void MainWindow::customize_pagePatients()
 
 void MainWindow::update_tablePatients()
 {
+    // The patient chosen now is chosen again in the refilled table, unless
+    // a change of user forgets him first.
+    if (current_patient_source_row() >= 0)
+        patient_to_reselect = {current_patient_value(0).toInt(), current_patient_value(1).toInt()};
     ui->tablePatients->setModel(nullptr);
     delete patients_filter_model;
     patients_filter_model = nullptr;
@@ -140,6 +146,14 @@ void MainWindow::on_tablePatients_fill(bool result, PatientsTableModel *table_mo
                     Q_FUNC_INFO);
     on_buttonMenuSearchPatient_filterChanged(ui->buttonMenuSearchPatient->currentFilter());
     patients_filter_model->setFilterText(ui->editSearchPatient->text());
+    const QPair<int, int> wanted = std::exchange(patient_to_reselect, qMakePair(-1, -1));
+    for (int row = 0; wanted.first != -1 && row < patients_filter_model->rowCount(); ++row) {
+        if (patients_filter_model->index(row, 0).data().toInt() == wanted.first &&
+            patients_filter_model->index(row, 1).data().toInt() == wanted.second) {
+            table->setCurrentIndex(patients_filter_model->index(row, 0)); // reads his studies and pictures
+            return;
+        }
+    }
     on_tablePatients_currentRowChanged(table->currentIndex(), table->currentIndex());
 }
 
@@ -192,24 +206,40 @@ QVariant MainWindow::current_patient_value(int column) const
     return row < 0 ? QVariant() : patients_table_model->index(row, column).data(Qt::DisplayRole);
 }
 
-void MainWindow::on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+void MainWindow::clear_patient_views()
 {
-    Q_UNUSED(previous)
     ui->labelPatientInfo->setText(patient_label_prefix);
     ui->buttonAddAct->setEnabled(false);
     ui->tableActs->setModel(nullptr);
+    forget_patient_media();
+}
+
+void MainWindow::forget_patient_media()
+{
     patient_media_model->removeRows(0, patient_media_model->rowCount());
-    if (!current.isValid())
-        return;
-    ui->tablePatients->selectRow(current.row());
-    if (!patients_table_model || !patients_filter_model || ui->tablePatients->isRowHidden(current.row()))
-        return;
-    const auto cell = [this](int column) { return current_patient_value(column).toString(); };
-    ui->labelPatientInfo->setText(patient_label_prefix + cell(3) + QLatin1Char(' ') + cell(2) + QLatin1Char(' ') +
-                                  cell(4));
-    ui->buttonAddAct->setEnabled(true);
-    update_patient_media();
-    update_tableActs();
+    // Rows of a request still with the worker belong to the patient chosen
+    // before; they are dropped when they come.
+    ++patient_media_wanted;
+}
+
+void MainWindow::on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    Q_UNUSED(previous)
+    clear_patient_views();
+    if (current.isValid())
+        ui->tablePatients->selectRow(current.row());
+    if (current.isValid() && patients_table_model && patients_filter_model &&
+        !ui->tablePatients->isRowHidden(current.row())) {
+        const auto cell = [this](int column) { return current_patient_value(column).toString(); };
+        ui->labelPatientInfo->setText(patient_label_prefix + cell(3) + QLatin1Char(' ') + cell(2) + QLatin1Char(' ') +
+                                      cell(4));
+        ui->buttonAddAct->setEnabled(true);
+        update_patient_media();
+        update_tableActs();
+    }
+    // The comparison lists that show the patient's pictures name the new
+    // patient at once and empty their panes until his pictures come.
+    reload_patient_lists();
 }
 
 void MainWindow::choose_patient(const QModelIndex &current)
@@ -219,15 +249,46 @@ void MainWindow::choose_patient(const QModelIndex &current)
 
 void MainWindow::update_patient_media()
 {
-    patient_media_model->removeRows(0, patient_media_model->rowCount());
+    forget_patient_media();
     if (current_patient_source_row() < 0)
         return;
     emit filling_patient_media_data(patient_media_model, current_patient_value(0).toInt(),
                                     current_patient_value(1).toInt());
+    if (!db_worker || !isSignalConnected(QMetaMethod::fromSignal(&MainWindow::filling_patient_media_data)))
+        return; // nobody fills: nothing to wait for
+    // The worker answers in order, but only a fill that worked; a notice
+    // queued behind each request tells which request an answer was for.
+    const int request = patient_media_wanted;
+    patient_media_in_flight.append(request);
+    QMetaObject::invokeMethod(
+        db_worker,
+        [this, request] {
+            QMetaObject::invokeMethod(this, [this, request] { on_patient_media_settled(request); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::patient_media_answer_is_stale() const
+{
+    return !patient_media_in_flight.isEmpty() && patient_media_in_flight.first() != patient_media_wanted;
+}
+
+void MainWindow::on_patient_media_settled(int request)
+{
+    if (!patient_media_in_flight.isEmpty() && patient_media_in_flight.first() == request)
+        patient_media_in_flight.removeFirst();
+    // What a request for another patient added is not this patient's.
+    if (request != patient_media_wanted)
+        patient_media_model->removeRows(0, patient_media_model->rowCount());
 }
 
 void MainWindow::on_patient_media_data_filled(bool result)
 {
+    if (patient_media_answer_is_stale()) {
+        patient_media_model->removeRows(0, patient_media_model->rowCount());
+        return;
+    }
     const QString message = result ? tr("Изображения для указанного пациента отсутствуют")
                                    : tr("Не удалось извлечь изображения для данного пациента");
     const bool any = patient_media_model->rowCount() > 0;

@@ -40,13 +40,15 @@ void MainWindow::open_patient_form(const QSqlRecord *patient)
 
 void MainWindow::open_act_form(const QSqlRecord &patient, const QSqlRecord *study)
 {
+    // One study window: a study still open is closed first, with the
+    // question its closing asks; kept open, nothing else is opened.
     if (study) {
         // The study window shows itself once the study has been read.
         act_dialog->prepare_edit_form(patient, *study, current_serie);
         return;
     }
-    act_dialog->prepare_add_form(patient, current_serie);
-    act_dialog->exec();
+    if (act_dialog->prepare_add_form(patient, current_serie))
+        act_dialog->exec();
 }
 
 void MainWindow::open_atlas_form(const QSqlRecord *entry, bool study_chosen)

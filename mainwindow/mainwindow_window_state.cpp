@@ -8,6 +8,8 @@
 #include "message_presenter.h"
 #include "page_manager.h"
 #include "patient_window.h"
+#include "patient_sort_filter_proxy_model.h"
+#include "patients_table_model.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,14 +28,19 @@ void MainWindow::on_widgetPages_currentChanged(int index)
         int id = -1;
         int src = -1;
         const QModelIndex current = ui->tablePatients->currentIndex();
-        QAbstractItemModel *model = ui->tablePatients->model();
-        if (model && current.isValid() && !ui->tablePatients->isRowHidden(current.row())) {
-            id = model->index(current.row(), 0).data(Qt::DisplayRole).toInt();
-            src = model->index(current.row(), 1).data(Qt::DisplayRole).toInt();
+        if (patients_table_model && patients_filter_model && current.isValid() &&
+            !ui->tablePatients->isRowHidden(current.row())) {
+            const QModelIndex row = patients_filter_model->mapToSource(patients_filter_model->index(current.row(), 0));
+            id = patients_table_model->index(row.row(), 0).data(Qt::DisplayRole).toInt();
+            src = patients_table_model->index(row.row(), 1).data(Qt::DisplayRole).toInt();
         }
+        const bool changed = id != selected_patient_id || src != selected_patient_src;
         selected_patient_id = id;
         selected_patient_src = src;
+        if (changed)
+            reload_patient_lists();
     }
+    // The picture panes of the page refit themselves as they are shown.
 }
 
 void MainWindow::exit_fullscreen()
@@ -86,6 +93,8 @@ void MainWindow::remember_normal_size()
         return;
     normal_width = width();
     normal_height = height();
+    if (pages && pages->currentPage() == 1)
+        on_tablePatients_resize();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -106,7 +115,21 @@ void MainWindow::update_content()
 {
     update_media_data();
     update_tablePatients();
+    forget_chosen_patient();
     update_tableActs();
+    // Every list that showed the patient's pictures asks for a patient now.
+    reload_patient_lists();
+}
+
+void MainWindow::forget_chosen_patient()
+{
+    // Another user signed in: nothing of the patient chosen before stays on
+    // show, nor is he chosen again when the table comes back.
+    patient_to_reselect = {-1, -1};
+    ui->tablePatients->setCurrentIndex(QModelIndex());
+    clear_patient_views();
+    selected_patient_id = -1;
+    selected_patient_src = -1;
 }
 
 void MainWindow::check_updates()

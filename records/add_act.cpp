@@ -72,6 +72,10 @@ add_act::~add_act()
     // Items still lent to the data layer would have been kept; the data
     // layer is gone by now.
     qDeleteAll(parked_items);
+    for (const pending_save &save : qAsConst(pending_saves)) {
+        if (save.media != act_media)
+            delete save.media;
+    }
     delete report;
     delete preview;
     delete ui;
@@ -138,9 +142,8 @@ void add_act::build_media_views()
                        &add_act::on_treeGalleryMedia_currentChanged));
 
     act_media = new QStandardItemModel;
-    ok &= bool(connect(act_media, &QStandardItemModel::itemChanged, this, &add_act::reset_serie_check_flags));
     act_media_proxy = new HierarchicalListSortFilterProxyModel;
-    act_media_proxy->setSourceModel(act_media);
+    bind_study_media();
     ui->treeActMedia->setModel(act_media_proxy);
     ui->treeActMedia->setItemDelegate(make_media_tile_delegate(icon, true, this));
     ok &= bool(connect(ui->treeActMedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -196,8 +199,19 @@ void add_act::collapse_gallery_panel()
     gallery_shown = false;
 }
 
-void add_act::prepare_add_form(QSqlRecord patient, int serie_id)
+bool add_act::leave_open_study()
 {
+    if (!isVisible())
+        return true;
+    return close();
+}
+
+bool add_act::prepare_add_form(QSqlRecord patient, int serie_id)
+{
+    if (!leave_open_study())
+        return false;
+    leave_media_to_save();
+    requested_study = {-1, -1};
     patient_record = patient;
     next_serie_id = serie_id;
     edit_mode = false;
@@ -225,10 +239,15 @@ void add_act::prepare_add_form(QSqlRecord patient, int serie_id)
     collapse_gallery_panel();
     hide_description_pane();
     setFocus();
+    return true;
 }
 
-void add_act::prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id)
+bool add_act::prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id)
 {
+    if (!leave_open_study())
+        return false;
+    leave_media_to_save();
+    requested_study = {act.value(0).toInt(), act.value(1).toInt()};
     patient_record = patient;
     act_record = act;
     next_serie_id = serie_id;
@@ -251,6 +270,7 @@ void add_act::prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id
     hide_description_pane();
     emit getting_act(act_data, specific_act_data);
     setFocus();
+    return true;
 }
 
 void add_act::empty_act_media()
@@ -292,7 +312,9 @@ void add_act::set_act_doctor(int id, int src)
 
 void add_act::on_get_doc_res(bool succeed, QString name, QString institution, database::TargetName target)
 {
-    if (!succeed || target != database::act_doctor_info || !edit_mode)
+    // A study without a known doctor asked for none: an answer then is
+    // another study's.
+    if (!succeed || target != database::act_doctor_info || !edit_mode || act_doctor.id == -1 || act_doctor.src == -1)
         return;
     act_doctor.name = name;
     act_doctor.institution = institution;
@@ -303,10 +325,14 @@ void add_act::on_get_doc_res(bool succeed, QString name, QString institution, da
 
 void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific_study)
 {
-    // Another window's read never reaches here; a late answer after the
-    // window went back to add mode is not this study's.
-    if (!edit_mode)
+    // Another window's read never reaches here. The answer for a study
+    // asked for before the current one, or after the window went back to
+    // add mode, is not this study's; a second answer for it would overwrite
+    // what the doctor began to change.
+    if (!edit_mode || study.size() < 2 || study.value(0).toInt() != requested_study.first ||
+        study.value(1).toInt() != requested_study.second)
         return;
+    requested_study = {-1, -1};
     act_data = study;
     specific_act_data = specific_study;
     ui->editActDate->setDate(act_data.value(14).toDate());
@@ -362,6 +388,7 @@ void add_act::on_buttonAddAct_clicked()
     // act_media is the data layer's until it answers or reports a failure;
     // the window keeps every input, so a failed save can be repeated.
     saving = true;
+    pending_saves.append({act_media, edit_mode});
     if (edit_mode)
         emit editing_act(act_data, specific_act_data, act_media);
     else
@@ -370,11 +397,26 @@ void add_act::on_buttonAddAct_clicked()
 
 void add_act::on_study_save_failed()
 {
+    const pending_save save = pending_saves.isEmpty() ? pending_save{act_media, edit_mode} : pending_saves.takeFirst();
+    if (save.media != act_media) {
+        // The study it was for has been closed; the data layer told why.
+        free_study_media(save.media);
+        return;
+    }
     saving = false;
 }
 
 void add_act::on_acts_data_procceed()
 {
+    const pending_save save = pending_saves.isEmpty() ? pending_save{act_media, edit_mode} : pending_saves.takeFirst();
+    if (save.media != act_media) {
+        // Stored, though its window was closed and another study opened
+        // meanwhile: that one stays as it is.
+        show_toast(save.edit ? tr("Данные исследования обновлены") : tr("Новое исследование добавлено в базу"));
+        free_study_media(save.media);
+        emit need_widgets_upd();
+        return;
+    }
     saving = false;
     show_toast(edit_mode ? tr("Данные исследования обновлены") : tr("Новое исследование добавлено в базу"));
     // The data layer is done with the study's media.
@@ -385,23 +427,37 @@ void add_act::on_acts_data_procceed()
     close();
 }
 
+bool add_act::may_discard_study()
+{
+    if (data_saved || (edit_mode && !data_changed))
+        return true;
+    const QMessageBox::StandardButton answer = MessagePresenter::instance().show(
+        nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
+        QStringLiteral("Вы действительно хотите закрыть исследование?\nВсе несохраненные данные будут потеряны"),
+        QMessageBox::Ok | QMessageBox::No);
+    return answer != QMessageBox::No;
+}
+
 void add_act::closeEvent(QCloseEvent *event)
 {
     if (!isVisible()) {
         event->accept();
         return;
     }
-    if (!data_saved && (!edit_mode || data_changed)) {
-        const QMessageBox::StandardButton answer = MessagePresenter::instance().show(
-            nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
-            QStringLiteral("Вы действительно хотите закрыть исследование?\nВсе несохраненные данные будут потеряны"),
-            QMessageBox::Ok | QMessageBox::No);
-        if (answer == QMessageBox::No) {
-            event->ignore();
-            return;
-        }
+    if (!may_discard_study()) {
+        event->ignore();
+        return;
     }
     ui->labelActImageName->clear();
     ui->labelActImage->clear();
     event->accept();
+}
+
+void add_act::reject()
+{
+    if (isVisible() && !may_discard_study())
+        return;
+    ui->labelActImageName->clear();
+    ui->labelActImage->clear();
+    QDialog::reject();
 }

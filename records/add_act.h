@@ -45,10 +45,12 @@ public:
     ~add_act() override;
 
     // Puts the window into add mode for the patient; the caller runs it.
-    void prepare_add_form(QSqlRecord patient, int serie_id);
+    // There is one study window: a study still open is closed first, with
+    // the question closing asks; false when the doctor keeps it open.
+    bool prepare_add_form(QSqlRecord patient, int serie_id);
     // Puts the window into edit mode and asks for the study; the window
-    // shows itself when the study has arrived.
-    void prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id);
+    // shows itself when the study has arrived. False as above.
+    bool prepare_edit_form(QSqlRecord patient, QSqlRecord act, int serie_id);
 
     // The main window's gallery and patient media; each is taken once.
     void set_recent_media_source(QStandardItemModel *model);
@@ -125,6 +127,9 @@ public:
     // The report's 35 texts, in the template's order, without the pictures.
     QList<QPair<QString, QVariant>> report_text_variables() const;
 
+    // Escape closes the window as its close button does, with the question.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -153,6 +158,10 @@ private:
     void set_act_doctor(int id, int src);
     void show_patient_label();
     void collapse_gallery_panel();
+    // True when nothing unsaved is lost or the doctor agrees to lose it.
+    bool may_discard_study();
+    // Closes a study still shown; false when the doctor keeps it.
+    bool leave_open_study();
 
     // questionnaire (add_act_questionnaire.cpp)
     void init_multi_lists();
@@ -185,6 +194,11 @@ private:
     void empty_act_media();
     bool lent_to_data_layer(QStandardItem *item) const;
     void release_parked_items();
+    // A save of the study before still holds act_media: that model stays
+    // the data layer's, and the next study gets a model of its own.
+    void leave_media_to_save();
+    void free_study_media(QStandardItemModel *media);
+    void bind_study_media();
 
     Ui::add_act *ui;
     FramelessWindowManager *frame = nullptr;
@@ -210,6 +224,17 @@ private:
     bool data_saved = false;
     // A save request is with the data layer: act_media is lent to it.
     bool saving = false;
+    // Saves the data layer has not answered yet, oldest first; it answers
+    // them in order. A save whose study was closed and replaced meanwhile
+    // keeps its own media model until its answer.
+    struct pending_save
+    {
+        QStandardItemModel *media = nullptr;
+        bool edit = false;
+    };
+    QList<pending_save> pending_saves;
+    // The stored study asked for in edit mode: its answer alone opens it.
+    QPair<int, int> requested_study{-1, -1};
     int next_serie_id = 0;
     QShortcut *report_shortcut = nullptr;
     // The study's doctor: display name, institution, id and src.

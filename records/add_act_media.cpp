@@ -323,6 +323,41 @@ void add_act::discard_item(QStandardItem *item)
         delete item;
 }
 
+void add_act::bind_study_media()
+{
+    check_connected(
+        connect(act_media, &QStandardItemModel::itemChanged, this, &add_act::reset_serie_check_flags), Q_FUNC_INFO);
+    act_media_proxy->setSourceModel(act_media);
+}
+
+void add_act::leave_media_to_save()
+{
+    if (!saving)
+        return;
+    // The pane and a pending picture forget the lent study's items.
+    for (int row = 0; row < act_media->rowCount(); ++row) {
+        QStandardItem *top = act_media->item(row);
+        if (contains_item(top, shown_item))
+            shown_item = nullptr;
+        if (wanted_picture_set && contains_item(top, wanted_picture)) {
+            wanted_picture = nullptr;
+            wanted_picture_set = false;
+        }
+    }
+    act_media = new QStandardItemModel;
+    bind_study_media();
+    saving = false;
+}
+
+void add_act::free_study_media(QStandardItemModel *media)
+{
+    if (!media || media == act_media)
+        return;
+    for (int row = media->rowCount() - 1; row >= 0; --row)
+        discard_item(media->takeItem(row));
+    delete media;
+}
+
 void add_act::release_parked_items()
 {
     QList<QStandardItem *> still_lent;

@@ -317,6 +317,107 @@ private slots:
         window.close();
     }
 
+    // A stored study as the data layer answers it.
+    static QVariantList stored_study(int id)
+    {
+        return {id, 1, QStringLiteral("д"), QString(), QString(), QString(), QString(), 1, 7, 1, 3, 1, 9, 1,
+                QDate(2026, 1, 2)};
+    }
+
+    void escape_closes_as_the_close_button_does_data()
+    {
+        QTest::addColumn<bool>("edit_mode");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("new study") << false << false << true;
+        QTest::newRow("opened study, unchanged") << true << false << false;
+        QTest::newRow("opened study, changed") << true << true << true;
+    }
+
+    void escape_closes_as_the_close_button_does()
+    {
+        QFETCH(bool, edit_mode);
+        QFETCH(bool, changed);
+        QFETCH(bool, asks);
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::No;
+        add_act window;
+        if (edit_mode) {
+            window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0);
+            window.on_get_act_succeed(stored_study(5), window.collect_specific_act_data());
+        } else {
+            window.prepare_add_form(patient(), 0);
+            window.show();
+        }
+        QVERIFY(window.isVisible());
+        if (changed)
+            child<QSpinBox>(window, "editNumBirths")->setValue(4);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(presenter.messages.size(), asks ? 1 : 0);
+        QCOMPARE(window.isVisible(), asks);
+        if (!asks)
+            return;
+        QCOMPARE(presenter.messages.first().text,
+                 QStringLiteral("Вы действительно хотите закрыть исследование?\nВсе несохраненные данные будут потеряны"));
+        if (changed)
+            QCOMPARE(child<QSpinBox>(window, "editNumBirths")->value(), 4);
+        presenter.answer = QMessageBox::Ok;
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void one_study_window_replacing_asks_first()
+    {
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::No;
+        add_act window;
+        QSignalSpy reads(&window, &add_act::getting_act);
+        QVERIFY(window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0));
+        window.on_get_act_succeed(stored_study(5), window.collect_specific_act_data());
+        QVERIFY(window.isVisible());
+        child<QSpinBox>(window, "editNumBirths")->setValue(4);
+
+        // Another stored study, then a new one: kept on "Нет", nothing asked for.
+        QVERIFY(!window.prepare_edit_form(patient(), act(6, 1, 3, 1, 10, 1), 0));
+        QVERIFY(!window.prepare_add_form(patient(), 0));
+        QCOMPARE(presenter.messages.size(), 2);
+        QCOMPARE(reads.count(), 1);
+        QVERIFY(window.isVisible());
+        QCOMPARE(child<QSpinBox>(window, "editNumBirths")->value(), 4);
+        QCOMPARE(child<QPushButton>(window, "buttonAddAct")->text(), QStringLiteral("Сохранить"));
+
+        // "Да": the study goes, the next one is asked for.
+        presenter.answer = QMessageBox::Ok;
+        QVERIFY(window.prepare_edit_form(patient(), act(6, 1, 3, 1, 10, 1), 0));
+        QCOMPARE(presenter.messages.size(), 3);
+        QCOMPARE(reads.count(), 2);
+        QVERIFY(!window.isVisible());
+    }
+
+    void answers_for_a_study_asked_for_before_are_not_shown()
+    {
+        RecordingPresenter presenter;
+        add_act window;
+        // Two studies opened before the first has been read.
+        QVERIFY(window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0));
+        QVERIFY(window.prepare_edit_form(patient(), act(6, 1, 3, 1, 10, 1), 0));
+        QVariantList first = stored_study(5);
+        first[2] = QStringLiteral("первое");
+        window.on_get_act_succeed(first, window.collect_specific_act_data());
+        QVERIFY(!window.isVisible());
+        QVariantList second = stored_study(6);
+        second[2] = QStringLiteral("второе");
+        window.on_get_act_succeed(second, window.collect_specific_act_data());
+        QVERIFY(window.isVisible());
+        QCOMPARE(child<QTextEdit>(window, "editIncomingDiagnosis")->toPlainText(), QStringLiteral("второе"));
+        // A second answer for the same study does not overwrite the doctor's input.
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("правка"));
+        window.on_get_act_succeed(second, window.collect_specific_act_data());
+        QCOMPARE(child<QTextEdit>(window, "editIncomingDiagnosis")->toPlainText(), QStringLiteral("правка"));
+        presenter.answer = QMessageBox::Ok;
+        window.close();
+    }
+
     // ---- pictures ----
 
     void gallery_pictures_get_series_numbers_of_the_study()

@@ -11,6 +11,7 @@
 #include "recording_presenter.h"
 
 #include <QBuffer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -176,6 +177,93 @@ private slots:
         QCOMPARE(updated.count(), 1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1")), 1);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE src = 1 AND id_act IS NOT NULL")), 1);
+    }
+
+    void saving_a_study_deleted_meanwhile_fails()
+    {
+        RecordingPresenter presenter;
+        add_act window;
+        wire(window);
+        QSignalSpy updated(&window, &add_act::need_widgets_upd);
+        window.prepare_add_form(patient(0, 0), 0);
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("д"));
+        window.show();
+        window.on_buttonAddAct_clicked();
+        settle();
+        QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
+        const QStringList key =
+            scalar(main_db, QStringLiteral("SELECT id || '|' || id_contents FROM acts WHERE src = 1")).split(QLatin1Char('|'));
+        QCOMPARE(key.size(), 2);
+
+        window.prepare_edit_form(patient(0, 0), act(key.at(0).toInt(), 1, 0, 0, key.at(1).toInt(), 1), 0);
+        settle();
+        QVERIFY(window.isVisible());
+        child<QSpinBox>(window, "editNumBirths")->setValue(3);
+        // Deleted from another station while the doctor edits it.
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("DELETE FROM act_contents WHERE id = %1 AND src = 1").arg(key.at(1))}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1")), 0);
+        w->events.clear();
+        window.on_buttonAddAct_clicked();
+        settle();
+        QCOMPARE(w->of(QStringLiteral("edited")).size(), 0);
+        QCOMPARE(w->of(QStringLiteral("store_failed")).size(), 1);
+        const QList<QVariantList> failed = w->of(QStringLiteral("failed"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().at(1).toString().contains(QStringLiteral("удалено")), qPrintable(failed.first().at(1).toString()));
+        // Nothing claimed as stored; the doctor's input stays.
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(window.isVisible());
+        QCOMPARE(child<QSpinBox>(window, "editNumBirths")->value(), 3);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1")), 0);
+        window.hide();
+    }
+
+    void closing_and_opening_another_study_while_a_save_waits()
+    {
+        RecordingPresenter presenter;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("snap.png"));
+        QImage snap(32, 24, QImage::Format_RGB32);
+        snap.fill(Qt::darkGreen);
+        QVERIFY(snap.save(file));
+
+        add_act window;
+        wire(window);
+        QSignalSpy updated(&window, &add_act::need_widgets_upd);
+        window.prepare_add_form(patient(0, 0), 0);
+        window.add_image_files({file});
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("первое"));
+        window.show();
+        QSemaphore held;
+        // The worker is busy with something else: the save waits in its queue.
+        w->request([&held](database *) { held.acquire(); });
+        window.on_buttonAddAct_clicked();
+        window.close(); // "Да" to the question
+        QVERIFY(!window.isVisible());
+        // The next study is opened before the first one's answer.
+        QVERIFY(window.prepare_add_form(patient(0, 0), 0));
+        window.show();
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("второе"));
+        held.release();
+        settle();
+
+        // The first study was stored whole; its answer leaves the second one open.
+        QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1 AND incoming_diagnosis = 'первое'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE src = 1 AND id_act IS NOT NULL")), 1);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(window.isVisible());
+        QCOMPARE(child<QTextEdit>(window, "editIncomingDiagnosis")->toPlainText(), QStringLiteral("второе"));
+        QCOMPARE(window.study_media()->rowCount(), 0);
+
+        // The second one saves as usual.
+        w->events.clear();
+        window.on_buttonAddAct_clicked();
+        settle();
+        QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
+        QCOMPARE(updated.count(), 2);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1")), 2);
     }
 
     void dropping_a_picture_of_a_copied_series_keeps_the_gallery_picture()
