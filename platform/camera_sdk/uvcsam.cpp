@@ -67,8 +67,10 @@ void install_environment_camera()
     });
 }
 
-// The exposure time x gain the scene is lit for.
-constexpr double lit_exposure = 10000.0 * 100.0;
+// The exposure time x gain the scene is lit for: the least exposure time
+// the worker sends, at a gain of 1.
+constexpr double reference_time = 100.0;
+constexpr double lit_exposure = reference_time * 100.0;
 // The white-balance gains that leave the scene's light white.
 constexpr double neutral_red = 128, neutral_green = 64, neutral_blue = 128;
 
@@ -111,7 +113,8 @@ bool auto_expose(UvcsamT &h)
 camera_sim::picture_colours colours_of(const UvcsamT &h)
 {
     camera_sim::picture_colours c;
-    c.exposure = double(property_or(h, UVCSAM_EXPOTIME, 10000)) * double(property_or(h, UVCSAM_GAIN, 100)) /
+    c.exposure = double(property_or(h, UVCSAM_EXPOTIME, (long long)reference_time)) *
+                 double(property_or(h, UVCSAM_GAIN, 100)) /
                  lit_exposure;
     if (property_or(h, UVCSAM_WBMODE, 1) == 0) {
         c.red_gain = double(property_or(h, UVCSAM_WBRED, 128)) / neutral_red;
