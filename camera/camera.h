@@ -58,6 +58,12 @@ public:
         int hdmi_frame = 33;       // the same for the HDMI adapter
         int profile_reread = 2000; // second profile reading of a uvcsam camera
         int lost_capture = 2000;   // failed OpenCV reads before the camera counts as lost
+        // No new frame of a vendor camera for this long (or five frame
+        // periods, or three exposures, when longer) while not frozen: the
+        // camera counts as hung and is opened anew.
+        int stall = 2000;
+        // How long a snapshot waits for a fresh frame before it is refused.
+        int snap_wait = 1000;
     };
     void set_timer_intervals(const timer_intervals &intervals);
     timer_intervals timer_intervals_in_use() const { return intervals; }
@@ -108,6 +114,9 @@ signals:
     // The kind now in force, each time a choice is applied (a choice made
     // while changes were closed is applied later), so the menu can follow.
     void cam_type_changed(camera_type cam_type);
+    // A short Russian text for the doctor: the camera was lost and is being
+    // opened anew, or a snapshot could not be taken fresh.
+    void send_camera_notice(QString text);
 
 public slots:
     void releaseOtherCam();
@@ -199,6 +208,7 @@ private:
     void start_opencv();
     void set_opencv_frame_resolution(int id);
     void make_opencv_snap();
+    bool read_snapshot_frame(cv::Mat &bgr);
     void notice_failed_read();
     QImage rgb32_frame(const cv::Mat &bgr);
     // camera_frames.cpp
@@ -224,6 +234,7 @@ private:
     bool put_temp_tint(int touptek_settings_struct::*field, int value);
     void put_gains_again();
     bool put_white_balance_gains(int uvcsam_property, int value);
+    bool return_to_manual_exposure();
     void read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults);
     void push_uvcsam_settings();
     // camera_roi.cpp
@@ -234,6 +245,20 @@ private:
     QString camera_info_text() const;
     static DataPreviewItem *new_snapshot_item();
     void emit_snapshot(const QImage &image);
+    void snap_from_last_frame();
+    void wait_for_fresh_frame();
+    void finish_waiting_snaps();
+    void refuse_waiting_snaps();
+    // camera_health.cpp
+    static qint64 monotonic_ns();
+    static QString stale_snapshot_notice();
+    void note_frame_arrival();
+    void store_last_frame(const QImage &frame);
+    bool last_frame_fresh(qint64 stamp_ns) const;
+    void watch_frames(bool on);
+    void check_frame_stall();
+    void lose_camera(const QString &notice);
+    void lose_camera_of_event(unsigned event, void *handle);
 
     bool handle_open(camera_type kind) const;
     bool capture_open() const { return capture && capture->isOpened(); }
@@ -285,6 +310,19 @@ private:
     int opencv_device_index = 0;
     QElapsedTimer last_good_read;
     bool shut = false;
+
+    // Frame health of the vendor cameras: when the last frame came from the
+    // SDK and the period between frames (both written on the SDK's thread),
+    // and when last_frame was stored (guarded by frame_lock).
+    std::atomic<qint64> last_arrival_ns{0};
+    std::atomic<qint64> frame_period_ns{0};
+    qint64 last_frame_stamp_ns = 0;
+    QTimer *stall_timer = nullptr;
+    // Snapshots asked for while the last frame was stale, answered by the
+    // next frame or refused when snap_wait_timer runs out.
+    std::atomic_int snaps_waiting{0};
+    QTimer *snap_wait_timer = nullptr;
+    bool still_waiting = false;
 
     timer_intervals intervals;
     std::shared_ptr<system_camera_list> system_cameras;

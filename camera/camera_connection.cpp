@@ -137,6 +137,7 @@ bool camera::start_camera()
 
 void camera::release_camera()
 {
+    watch_frames(false);
     save_resolution_indexes();
     close_touptek();
     close_uvcsam_handles();

@@ -1,6 +1,7 @@
 #include "camera.h"
 
 #include <algorithm>
+#include <climits>
 
 // The camera settings controls. Each slot answers whether the device took
 // the value; the value is kept either way, so the next profile save has it.
@@ -67,10 +68,8 @@ bool camera::set_touptek_auto_expo(bool value)
         s.auto_expo = value;
         if (Toupcam_put_AutoExpoEnable(h, value ? 1 : 0) < 0)
             return false;
-        if (!value) {
-            emit send_touptek_exposure(manual_gain, manual_expo_time);
-            return true;
-        }
+        if (!value)
+            return return_to_manual_exposure();
         manual_expo_time = s.expo_time;
         manual_gain = s.gain;
         read_auto_exposure_limits(QStringLiteral("Touptek_settings"), QString(), false);
@@ -88,10 +87,8 @@ bool camera::set_touptek_auto_expo(bool value)
     s.auto_expo = value;
     if (Uvcsam_put(h, UVCSAM_AE_ONOFF, value ? 1 : 0) < 0)
         return false;
-    if (!value) {
-        emit send_touptek_exposure(manual_gain, manual_expo_time);
-        return true;
-    }
+    if (!value)
+        return return_to_manual_exposure();
     manual_expo_time = s.expo_time;
     manual_gain = s.gain;
     if (uvcsam)
@@ -113,6 +110,24 @@ bool camera::set_touptek_auto_expo(bool value)
     emit send_touptek_minMaxAutoExpoTimeAGain(s.max_auto_expo_time, s.min_auto_expo_time, s.max_auto_gain,
                                               s.min_auto_gain);
     return true;
+}
+
+bool camera::return_to_manual_exposure()
+{
+    // The manual values the panel is about to show are the ones the camera
+    // uses: they are sent, not left at what auto exposure reached. Before
+    // any manual value was known, the values reached stay and are shown.
+    touptek_settings_struct &s = touptek_settings;
+    if (manual_expo_time == 0xFFFFFFFF || manual_gain == 0xFFFF) {
+        manual_expo_time = s.expo_time;
+        manual_gain = s.gain;
+    }
+    const bool time_taken = set_touptek_expo_value(int(std::min<unsigned>(manual_expo_time, unsigned(INT_MAX))));
+    const bool gain_taken = set_touptek_expo_gain(manual_gain);
+    manual_expo_time = s.expo_time;
+    manual_gain = s.gain;
+    emit send_touptek_exposure(s.gain, s.expo_time);
+    return time_taken && gain_taken;
 }
 
 bool camera::put_temp_tint(int touptek_settings_struct::*field, int value)
@@ -255,9 +270,11 @@ bool camera::rotate_left()
 
 bool camera::rotate_right()
 {
+    // The other way round from rotate_left: a quarter turn each time.
     const HToupcam h = toupcam_handle.load();
     if (!h)
         return false;
+    touptek_settings.rotate = touptek_settings.rotate >= 90 ? touptek_settings.rotate - 90 : 270;
     return Toupcam_put_Option(h, TOUPCAM_OPTION_ROTATE, touptek_settings.rotate) >= 0;
 }
 
@@ -267,7 +284,9 @@ void camera::apply_touptek_settings()
     if (!h)
         return;
     const touptek_settings_struct &s = touptek_settings;
-    Toupcam_put_Option(h, TOUPCAM_OPTION_NOFRAME_TIMEOUT, 0);
+    // The camera's own report of frames that stop coming is wanted: a hung
+    // camera would otherwise leave a still picture on the screen.
+    Toupcam_put_Option(h, TOUPCAM_OPTION_NOFRAME_TIMEOUT, intervals.stall);
     Toupcam_put_AutoExpoEnable(h, s.auto_expo ? 1 : 0);
     Toupcam_put_ExpoTime(h, s.expo_time);
     Toupcam_put_ExpoAGain(h, s.gain);

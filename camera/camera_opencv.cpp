@@ -144,20 +144,64 @@ void camera::set_opencv_frame_resolution(int id)
     capture->set(cv::CAP_PROP_FOURCC, mjpg_fourcc);
 }
 
+bool camera::read_snapshot_frame(cv::Mat &bgr)
+{
+    // The device is asked for the photo size; a device that does not offer
+    // it keeps delivering its video size, and the frame read last serves.
+    // The first frames after a change may still be of the old size.
+    if (!resolution_index_valid(snap_res) || snap_res == frame_res || !capture_open())
+        return false;
+    const QSize wanted = list_res.at(snap_res);
+    set_capture_size(*capture, wanted);
+    bool got = false;
+    for (int attempt = 0; attempt < 3 && !got; ++attempt) {
+        cv::Mat read;
+        if (capture->read(read) && !read.empty() && read.cols == wanted.width() && read.rows == wanted.height()) {
+            bgr = read;
+            got = true;
+        }
+    }
+    if (resolution_index_valid(frame_res)) {
+        set_capture_size(*capture, list_res.at(frame_res));
+        capture->set(cv::CAP_PROP_FOURCC, mjpg_fourcc);
+    }
+    return got;
+}
+
 void camera::make_opencv_snap()
 {
-    DataPreviewItem *item = new_snapshot_item();
-    if (resolution_index_valid(snap_res) && capture_open())
-        set_capture_size(*capture, list_res.at(snap_res));
-    QImage snapshot;
-    if (!cv_frame.empty()) {
-        cv::Mat rgb;
-        cv::cvtColor(cv_frame, rgb, cv::COLOR_BGR2RGB);
-        snapshot = mat_to_qimage(rgb, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
-        process_colours(snapshot);
+    cv::Mat source;
+    // Frozen on purpose, the frozen frame is the snapshot; otherwise it is
+    // read at the photo size where the device offers it.
+    if (!frozen && read_snapshot_frame(source)) {
+        last_good_read.start();
+    } else if (!cv_frame.empty()) {
+        // The last frame read, while reading still works: a frame of a
+        // camera that stopped delivering a while ago is not this moment.
+        const qint64 fresh_ms = 2 * qint64(cam_type == camera_hdmi ? intervals.hdmi_frame : intervals.frame) + 50;
+        const bool fresh = frozen || (last_good_read.isValid() && last_good_read.elapsed() <= fresh_ms);
+        if (!fresh && capture_open() && !frozen) {
+            cv::Mat read;
+            if (capture->read(read) && !read.empty()) {
+                cv_frame = read;
+                last_good_read.start();
+                source = cv_frame;
+            }
+        } else if (fresh) {
+            source = cv_frame;
+        }
+        if (source.empty()) {
+            emit send_camera_notice(stale_snapshot_notice());
+            return;
+        }
     }
-    if (resolution_index_valid(frame_res) && capture_open())
-        set_capture_size(*capture, list_res.at(frame_res));
+    if (source.empty())
+        return;
+    DataPreviewItem *item = new_snapshot_item();
+    cv::Mat rgb;
+    cv::cvtColor(source, rgb, cv::COLOR_BGR2RGB);
+    QImage snapshot = mat_to_qimage(rgb, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+    process_colours(snapshot);
     if (snapshot.isNull()) {
         delete item;
         return;

@@ -69,8 +69,9 @@ recognised_camera recognise_opencv_camera(camera_type kind, const QList<system_c
         if (!description.isEmpty()) {
             if (camera.description != description)
                 continue;
-            // These kinds are opened as the system's first capture device.
-            result = {true, camera.device_path, 0};
+            // Opened where it is, not as the system's first capture device:
+            // a station with a webcam besides would show the webcam.
+            result = {true, camera.device_path, camera.device_index};
             return result;
         }
         const id_pair pair{usb_id_after(camera.device_path, QStringLiteral("pid_")),

@@ -24,5 +24,5 @@ struct recognised_camera
     int device_index = 0;
 };
 
-// The first system camera of that kind; the description kinds open device 0.
+// The first system camera of that kind, opened by its own device index.
 recognised_camera recognise_opencv_camera(camera_type kind, const QList<system_camera> &cameras);

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTimer>
+
+#include "connection_check.h"
 
 DataPreviewItem *camera::new_snapshot_item()
 {
@@ -75,33 +78,33 @@ void camera::make_snap()
         const HToupcam h = toupcam_handle.load();
         if (!h)
             return;
-        QImage frame;
+        bool have_frame = false;
         {
             std::lock_guard<std::mutex> lock(frame_lock);
-            frame = last_frame;
+            have_frame = !last_frame.isNull();
         }
-        if (snap_res != frame_res || frame.isNull()) {
-            // The still image comes later with its own event.
+        if (snap_res != frame_res || !have_frame) {
+            // The still image comes later with its own event, or, from a
+            // camera that no longer delivers, never: then it is refused.
             set_cam_ROI();
-            Toupcam_Snap(h, unsigned(snap_res));
+            if (FAILED(Toupcam_Snap(h, unsigned(snap_res)))) {
+                ++snaps_waiting;
+                refuse_waiting_snaps();
+                return;
+            }
+            still_waiting = true;
+            wait_for_fresh_frame();
             return;
         }
-        emit_snapshot(frame);
+        snap_from_last_frame();
         return;
     }
     case camera_uvcsam:
-    case camera_scmcam: {
+    case camera_scmcam:
         if (snap_res != frame_res)
             return;
-        QImage frame;
-        {
-            std::lock_guard<std::mutex> lock(frame_lock);
-            frame = last_frame;
-        }
-        if (!frame.isNull())
-            emit_snapshot(frame);
+        snap_from_last_frame();
         return;
-    }
     case camera_none:
         return;
     default:
@@ -110,11 +113,80 @@ void camera::make_snap()
     }
 }
 
+void camera::snap_from_last_frame()
+{
+    QImage frame;
+    qint64 stamp = 0;
+    {
+        std::lock_guard<std::mutex> lock(frame_lock);
+        frame = last_frame;
+        stamp = last_frame_stamp_ns;
+    }
+    if (frame.isNull())
+        return;
+    // A snapshot is a record of this moment: the frame the view was frozen
+    // on, or one of the last period or two; an older one is never stored.
+    if (frozen || last_frame_fresh(stamp)) {
+        emit_snapshot(frame);
+        return;
+    }
+    ++snaps_waiting;
+    wait_for_fresh_frame();
+}
+
+void camera::wait_for_fresh_frame()
+{
+    if (!snap_wait_timer) {
+        snap_wait_timer = new QTimer(this);
+        snap_wait_timer->setSingleShot(true);
+        check_connected(connect(snap_wait_timer, &QTimer::timeout, this, &camera::refuse_waiting_snaps), Q_FUNC_INFO);
+    }
+    if (!snap_wait_timer->isActive()) {
+        snap_wait_timer->setInterval(intervals.snap_wait);
+        snap_wait_timer->start();
+    }
+}
+
+void camera::finish_waiting_snaps()
+{
+    int waiting = snaps_waiting.exchange(0);
+    if (waiting <= 0)
+        return;
+    QImage frame;
+    qint64 stamp = 0;
+    {
+        std::lock_guard<std::mutex> lock(frame_lock);
+        frame = last_frame;
+        stamp = last_frame_stamp_ns;
+    }
+    if (frame.isNull() || !last_frame_fresh(stamp)) {
+        snaps_waiting += waiting;
+        return;
+    }
+    if (!still_waiting && snap_wait_timer)
+        snap_wait_timer->stop();
+    while (waiting-- > 0)
+        emit_snapshot(frame);
+}
+
+void camera::refuse_waiting_snaps()
+{
+    const int waiting = snaps_waiting.exchange(0);
+    const bool still = still_waiting;
+    still_waiting = false;
+    if (waiting <= 0 && !still)
+        return;
+    emit send_camera_notice(stale_snapshot_notice());
+}
+
 void camera::take_touptek_still()
 {
     const HToupcam h = toupcam_handle.load();
     if (!h)
         return;
+    still_waiting = false;
+    if (snap_wait_timer && snaps_waiting.load() == 0)
+        snap_wait_timer->stop();
     DataPreviewItem *item = new_snapshot_item();
     unsigned width = 0;
     unsigned height = 0;

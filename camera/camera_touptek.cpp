@@ -44,6 +44,16 @@ void camera::handle_touptek_event(unsigned event)
             emit send_touptek_temp_tint(s.wb_temp, s.wb_tint);
         });
         break;
+    case TOUPCAM_EVENT_ERROR:
+    case TOUPCAM_EVENT_DISCONNECTED:
+    case TOUPCAM_EVENT_NOFRAMETIMEOUT: {
+        // Nothing more comes from this handle: let it go in the worker's
+        // thread and let polling open the camera anew, as after unplugging.
+        void *failed = toupcam_handle.load();
+        QMetaObject::invokeMethod(this, [this, event, failed] { lose_camera_of_event(event, failed); },
+                                  Qt::QueuedConnection);
+        break;
+    }
     case TOUPCAM_EVENT_WBGAIN:
         in_worker([this, &s](HToupcam h) {
             int gains[3] = {0, 0, 0};
@@ -72,14 +82,14 @@ void camera::handle_touptek_frame()
     if (frame.isNull() || FAILED(Toupcam_PullImage(h, frame.bits(), 32, nullptr, nullptr)))
         return;
     keep_in_pool(frame);
-    // The SDK's buffer is drained either way; the frame goes only when the
-    // camera page has confirmed the last one.
-    if (reopening || !claim_frame_slot())
+    note_frame_arrival();
+    if (reopening)
         return;
-    {
-        std::lock_guard<std::mutex> lock(frame_lock);
-        last_frame = frame;
-    }
+    // Every frame pulled is the newest picture for a snapshot, also one that
+    // is not shown because the page has not confirmed the last one yet.
+    store_last_frame(frame);
+    if (!claim_frame_slot())
+        return;
     process_colours(frame);
     hand_out_frame(frame);
 }
@@ -128,6 +138,7 @@ bool camera::start_touptek()
     if (FAILED(Toupcam_StartPullModeWithCallback(h, &camera::touptek_event_callback, this)))
         return false;
     open_touptek_cam_profile();
+    watch_frames(true);
     return true;
 }
 
@@ -143,7 +154,9 @@ void camera::set_touptek_frame_resolution(int id)
         // Nothing would ever arrive: let go of the camera and say so, and
         // polling opens it again.
         release_camera();
+        return;
     }
+    watch_frames(true);
 }
 
 void camera::close_touptek()

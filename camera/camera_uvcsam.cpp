@@ -123,6 +123,8 @@ void camera::start_uvcsam_stream(camera_type kind, int id)
                                    kind == camera_uvcsam ? &camera::uvcsam_event_callback
                                                          : &camera::scmcam_event_callback,
                                    this) >= 0;
+            if (started)
+                watch_frames(true);
         }
     }
     if (!started)
@@ -137,14 +139,8 @@ void camera::handle_uvcsam_bits(camera_type kind, unsigned bits)
 {
     if (bits & (UVCSAM_EVENT_ERROR | UVCSAM_EVENT_DISCONNECT)) {
         // Released in the worker's thread, and only the camera that failed.
-        const HUvcsam failed = (kind == camera_uvcsam ? uvcsam_handle : scmcam_handle).load();
-        QMetaObject::invokeMethod(
-            this,
-            [this, kind, failed] {
-                if (failed && (kind == camera_uvcsam ? uvcsam_handle : scmcam_handle).load() == failed)
-                    release_camera();
-            },
-            Qt::QueuedConnection);
+        void *failed = (kind == camera_uvcsam ? uvcsam_handle : scmcam_handle).load();
+        QMetaObject::invokeMethod(this, [this, failed] { lose_camera_of_event(0, failed); }, Qt::QueuedConnection);
         return;
     }
     if (bits & UVCSAM_EVENT_IMAGE)
@@ -179,6 +175,7 @@ void camera::handle_uvcsam_frame(camera_type kind)
     const size_t capacity = kind == camera_uvcsam ? uvcsam_capacity : scmcam_capacity;
     if (width <= 0 || height <= 0 || size_t(width) * size_t(height) * 4 > capacity)
         return;
+    note_frame_arrival();
     if (!claim_frame_slot())
         return;
     QImage frame;
@@ -187,15 +184,16 @@ void camera::handle_uvcsam_frame(camera_type kind)
         const QImage view(uvcsam_buffer.get(), width, height, width * 4, QImage::Format_RGBA8888);
         frame = view.convertToFormat(QImage::Format_RGB32);
         process_colours(frame);
+        store_last_frame(frame);
     } else {
         const QImage view(scmcam_buffer.get(), width, height, width * 4, QImage::Format_RGB32);
         frame = take_pooled_frame(width, height);
         std::memcpy(frame.bits(), view.constBits(), size_t(view.sizeInBytes()));
         keep_in_pool(frame);
-    }
-    {
-        std::lock_guard<std::mutex> lock(frame_lock);
-        last_frame = frame;
+        // Kept as delivered; the colour filter the page shows as on is
+        // applied to what is shown (on a copy, the pooled frame stays).
+        store_last_frame(frame);
+        process_colours(frame);
     }
     hand_out_frame(frame);
 }

@@ -571,6 +571,8 @@ private slots:
     void get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
     void set_first_cam_video_resolution(int width, int height);
     void display_cam_state(bool is_connected, QString cam_name, int cam_id);
+    // The camera worker's short notices (camera lost, snapshot refused), in the toast.
+    void display_camera_notice(QString text);
     // The kind the worker now runs, each time it applies one.
     void display_cam_type(camera_type cam_type);
     void set_wb_gain_min_max_values(int min, int max);

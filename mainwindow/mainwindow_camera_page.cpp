@@ -132,6 +132,7 @@ const CameraWire permanent_worker_to_page[] = {
     {SIGNAL(send_scmcam_snap_resolution(int)), SLOT(set_scmcam_snap_resolution(int))},
     {SIGNAL(send_frame(QImage, bool, cv::Mat)), SLOT(display_first_cam_frame(QImage, bool, cv::Mat))},
     {SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), SLOT(get_cam_snap(QImage *, DataPreviewItem *, QString))},
+    {SIGNAL(send_camera_notice(QString)), SLOT(display_camera_notice(QString))},
 };
 const CameraWire permanent_page_to_worker[] = {
     {SIGNAL(send_first_cam_frame_procceed()), SLOT(confirm_frame_procceed())},
@@ -343,6 +344,11 @@ void MainWindow::set_uvcsam_snap_resolution(int res_id)
 void MainWindow::set_scmcam_snap_resolution(int res_id)
 {
     camera_panel_->get_comboBoxPhotoResolution()->setCurrentIndex(res_id);
+}
+
+void MainWindow::display_camera_notice(QString text)
+{
+    toast(text);
 }
 
 void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_id)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -59,7 +61,7 @@ public:
     void add_device(const Spec &spec)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        devices.push_back({spec, true});
+        devices.push_back({spec, true, std::nullopt});
     }
 
     // An unplugged camera leaves the enumeration and its open handles act
@@ -68,12 +70,27 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (slot &d : devices) {
-            if (d.spec.id == id)
+            if (d.spec.id == id) {
                 d.plugged = plugged;
+                d.back_at.reset();
+            }
         }
         for (Handle *h : handles) {
             if (!plugged && h->spec.id == id)
                 h->removed = true;
+        }
+    }
+
+    // A cable glitch: the camera leaves the enumeration, its open handles
+    // act as removed for good (the device comes back as a new one), and it
+    // is listed again once `gone_for` has passed.
+    void glitch(const std::u16string &id, std::chrono::milliseconds gone_for)
+    {
+        set_plugged(id, false);
+        std::lock_guard<std::mutex> lock(mutex);
+        for (slot &d : devices) {
+            if (d.spec.id == id)
+                d.back_at = std::chrono::steady_clock::now() + gone_for;
         }
     }
 
@@ -102,6 +119,7 @@ public:
     unsigned enumerate(Entry *entries, unsigned most)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        come_back();
         unsigned n = 0;
         for (const slot &d : devices) {
             if (!d.plugged || n >= most)
@@ -120,6 +138,7 @@ public:
     Handle *open(const std::u16string &id)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        come_back();
         for (const slot &d : devices) {
             if (d.plugged && d.spec.id == id && !d.spec.resolutions.empty()) {
                 auto *h = new Handle;
@@ -164,7 +183,20 @@ private:
     {
         Spec spec;
         bool plugged = true;
+        std::optional<std::chrono::steady_clock::time_point> back_at; // after a glitch
     };
+
+    // Devices whose glitch is over are plugged in again (lock held).
+    void come_back()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (slot &d : devices) {
+            if (d.back_at && now >= *d.back_at) {
+                d.plugged = true;
+                d.back_at.reset();
+            }
+        }
+    }
 
     std::mutex mutex;
     std::vector<slot> devices;

@@ -37,6 +37,38 @@ bool parse_size(const std::string &text, int &width, int &height)
     return true;
 }
 
+bool parse_faults(const std::string &text, environment_camera &camera)
+{
+    static const char *const names[env_fault_count] = {"glitch", "stall", "error"};
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(at, end - at);
+        const size_t equals = item.find('=');
+        if (equals == std::string::npos)
+            return false;
+        const std::string name = item.substr(0, equals);
+        const std::string number = item.substr(equals + 1);
+        char *stop = nullptr;
+        const double seconds = std::strtod(number.c_str(), &stop);
+        if (number.empty() || *stop != '\0' || !(seconds >= 0) || seconds > 86400)
+            return false;
+        bool known = false;
+        for (int i = 0; i < env_fault_count; ++i) {
+            if (name == names[i]) {
+                camera.fault_after[i] = seconds;
+                known = true;
+            }
+        }
+        if (!known)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 environment_camera parse_environment_camera(const char *value)
@@ -44,7 +76,14 @@ environment_camera parse_environment_camera(const char *value)
     environment_camera result;
     if (!value)
         return result;
-    const std::string text(value);
+    std::string text(value);
+    const size_t comma = text.find(',');
+    environment_camera faults;
+    if (comma != std::string::npos) {
+        if (!parse_faults(text.substr(comma + 1), faults))
+            return result; // faults that cannot be read ask for nothing
+        text.erase(comma);
+    }
     const size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     for (const family_default &f : families) {
@@ -57,6 +96,8 @@ environment_camera parse_environment_camera(const char *value)
         result.family = f.name;
         result.width = width;
         result.height = height;
+        for (int i = 0; i < env_fault_count; ++i)
+            result.fault_after[i] = faults.fault_after[i];
     }
     return result;
 }
@@ -64,6 +105,37 @@ environment_camera parse_environment_camera(const char *value)
 environment_camera environment_camera_from_env()
 {
     return parse_environment_camera(std::getenv("ORVANTA_SIMULATED_CAMERA"));
+}
+
+} // namespace camera_sim
+
+namespace camera_sim {
+
+void env_fault_schedule::arm(const environment_camera &camera)
+{
+    for (int i = 0; i < env_fault_count; ++i)
+        after[i] = camera.fault_after[i];
+    armed = true;
+}
+
+bool env_fault_schedule::take_due(env_fault &fault)
+{
+    if (!armed)
+        return false;
+    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    long long start = 0;
+    if (started_ns.compare_exchange_strong(start, now))
+        start = now;
+    const double elapsed = double(now - start) / 1e9;
+    for (int i = 0; i < env_fault_count; ++i) {
+        if (after[i] < 0 || elapsed < after[i] || done[i].exchange(true))
+            continue;
+        fault = env_fault(i);
+        return true;
+    }
+    return false;
 }
 
 } // namespace camera_sim

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -27,6 +29,7 @@ struct ToupcamT
     // caller's threads meet here.
     std::mutex mutex;
     unsigned esize = 0;
+    unsigned roi_esize = 0; // the resolution the region of interest was set for
     std::vector<std::uint8_t> frame;
     int frame_width = 0;
     int frame_height = 0;
@@ -37,9 +40,15 @@ struct ToupcamT
     int pending_snap = -1;
     std::map<std::string, long long> properties;
 
+    int ae_quiet = 0; // frames auto exposure waits after a change of its values
+
     PTOUPCAM_EVENT_CALLBACK callback = nullptr;
     void *context = nullptr;
+    std::atomic_bool stalled{false}; // hung: delivers nothing, says nothing
+    std::atomic_bool failed{false};  // reported an error; delivers nothing more
     bool disconnect_reported = false; // delivery thread only
+    bool stall_reported = false;      // delivery thread only
+    std::chrono::steady_clock::time_point last_frame_at; // delivery thread only
     std::vector<unsigned> pending_events;
     camera_sim::sim_stream stream;
 };
@@ -54,15 +63,162 @@ registry &reg()
     return r;
 }
 
+camera_sim::env_fault_schedule &environment_faults()
+{
+    static camera_sim::env_fault_schedule schedule;
+    return schedule;
+}
+
 void install_environment_camera()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         const camera_sim::environment_camera wanted = camera_sim::environment_camera_from_env();
-        if (wanted.family == "touptek")
+        if (wanted.family == "touptek") {
             toupcam_sim::add_device(
                 toupcam_sim::make_device(u"UCMOS05100KPA (simulated)", u"tp-sim-0", wanted.width, wanted.height));
+            environment_faults().arm(wanted);
+        }
     });
+}
+
+constexpr std::chrono::milliseconds glitch_length{50};
+
+// The exposure time x gain the scene is lit for: the camera's own defaults.
+constexpr double lit_exposure = 14000.0 * 100.0;
+// The colour temperature and tint of the scene's light.
+constexpr double lit_temperature = 5600.0;
+constexpr double lit_tint = 1000.0;
+
+long long property_or(const ToupcamT &h, const std::string &name, long long fallback)
+{
+    const auto found = h.properties.find(name);
+    return found == h.properties.end() ? fallback : found->second;
+}
+
+long long clamp_to(long long v, long long low, long long high)
+{
+    return std::min(std::max(v, low), high);
+}
+
+// Half the way to the target each frame, the last step exact.
+long long approach(long long current, long long target)
+{
+    const long long next = current + (target - current) / 2;
+    const long long close = std::max(1LL, std::abs(target) / 50);
+    return std::abs(target - next) <= close ? target : next;
+}
+
+// Auto exposure: time and gain towards the level the scene is lit for,
+// within the limits set; true when they changed (h's lock held).
+bool auto_expose(ToupcamT &h)
+{
+    if (property_or(h, "AutoExpoEnable", 1) == 0)
+        return false;
+    if (h.ae_quiet > 0) {
+        --h.ae_quiet;
+        return false;
+    }
+    long long min_time = property_or(h, "MinAutoExpoTimeAGain", 2);
+    long long max_time = property_or(h, "MaxAutoExpoTimeAGain", 360000);
+    long long min_gain = std::max(20LL, property_or(h, "MinAutoExpoTimeAGain1", 100));
+    long long max_gain = property_or(h, "MaxAutoExpoTimeAGain1", 5000);
+    if (min_time < 1 || max_time < min_time) {
+        min_time = 2;
+        max_time = 360000;
+    }
+    if (max_gain < min_gain) {
+        min_gain = 100;
+        max_gain = 5000;
+    }
+    long long gain = clamp_to(100, min_gain, max_gain);
+    const long long time = clamp_to(std::llround(lit_exposure / double(gain)), min_time, max_time);
+    gain = clamp_to(std::llround(lit_exposure / double(time)), min_gain, max_gain);
+    const long long old_time = property_or(h, "ExpoTime", 14000);
+    const long long old_gain = property_or(h, "ExpoAGain", 100);
+    const long long new_time = approach(old_time, time);
+    const long long new_gain = approach(old_gain, gain);
+    if (new_time == old_time && new_gain == old_gain)
+        return false;
+    h.properties["ExpoTime"] = new_time;
+    h.properties["ExpoAGain"] = new_gain;
+    return true;
+}
+
+// What the settings put so far do to the picture (h's lock held).
+camera_sim::picture_colours colours_of(const ToupcamT &h)
+{
+    camera_sim::picture_colours c;
+    c.exposure = double(property_or(h, "ExpoTime", 14000)) * double(property_or(h, "ExpoAGain", 100)) / lit_exposure;
+    if (h.rgb_gain_mode) {
+        c.red_gain = std::pow(2.0, double(property_or(h, "WhiteBalanceGain", 0)) / 127.0);
+        c.green_gain = std::pow(2.0, double(property_or(h, "WhiteBalanceGain1", 0)) / 127.0);
+        c.blue_gain = std::pow(2.0, double(property_or(h, "WhiteBalanceGain2", 0)) / 127.0);
+    } else {
+        // A warmer setting than the light makes up for blue that is not there.
+        const double temperature = double(std::max(1000LL, property_or(h, "TempTint", 5600)));
+        const double tint = double(std::max(100LL, property_or(h, "TempTint1", 1000)));
+        c.red_gain = std::pow(temperature / lit_temperature, 0.7);
+        c.blue_gain = std::pow(lit_temperature / temperature, 0.7);
+        c.green_gain = std::pow(lit_tint / tint, 0.5);
+    }
+    c.hue = int(property_or(h, "Hue", 0));
+    c.saturation = int(property_or(h, "Saturation", 128));
+    c.brightness = int(property_or(h, "Brightness", 0));
+    c.contrast = int(property_or(h, "Contrast", 0));
+    c.gamma = int(property_or(h, "Gamma", 100));
+    return c;
+}
+
+// The part of a sensor of that resolution read and how it is turned; the
+// region of interest was set for the video resolution and scales with it.
+camera_sim::picture_geometry geometry_of(const ToupcamT &h, size_t resolution)
+{
+    camera_sim::picture_geometry g;
+    const auto size = h.spec.resolutions[std::min(resolution, h.spec.resolutions.size() - 1)];
+    const auto video = h.spec.resolutions[std::min<size_t>(h.roi_esize, h.spec.resolutions.size() - 1)];
+    g.sensor_width = size.first;
+    g.sensor_height = size.second;
+    const double sx = double(size.first) / double(video.first);
+    const double sy = double(size.second) / double(video.second);
+    g.roi_x = int(double(property_or(h, "Roi", 0)) * sx) & ~1;
+    g.roi_y = int(double(property_or(h, "Roi1", 0)) * sy) & ~1;
+    g.roi_width = int(double(property_or(h, "Roi2", 0)) * sx) & ~1;
+    g.roi_height = int(double(property_or(h, "Roi3", 0)) * sy) & ~1;
+    g.horizontal_flip = property_or(h, "HFlip", 0) != 0;
+    g.vertical_flip = property_or(h, "VFlip", 0) != 0;
+    const long long rotate = property_or(h, "Option24", 0);
+    g.rotate = rotate == 90 || rotate == 180 || rotate == 270 ? int(rotate) : 0;
+    return g;
+}
+
+void render(ToupcamT &h, size_t resolution, std::vector<std::uint8_t> &pixels, int &width, int &height,
+            std::uint32_t counter)
+{
+    const camera_sim::picture_geometry g = geometry_of(h, resolution);
+    width = g.width();
+    height = g.height();
+    pixels.resize(size_t(width) * size_t(height) * 4);
+    camera_sim::render_test_pattern(pixels.data(), g, colours_of(h), counter, pixel_layout::bgra);
+}
+
+// A fault the environment asked for, when it is due.
+void environment_fault(HToupcam h)
+{
+    camera_sim::env_fault fault;
+    if (!environment_faults().take_due(fault))
+        return;
+    switch (fault) {
+    case camera_sim::env_fault::glitch:
+        reg().glitch(h->spec.id, glitch_length);
+        break;
+    case camera_sim::env_fault::stall:
+        h->stalled = true;
+        break;
+    case camera_sim::env_fault::error:
+        h->failed = true;
+        break;
+    }
 }
 
 HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
@@ -75,6 +231,19 @@ HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
     std::lock_guard<std::mutex> lock(h->mutex);
     for (size_t i = 0; i < values.size(); ++i)
         h->properties[i == 0 ? std::string(name) : std::string(name) + std::to_string(i)] = values[i];
+    // Auto exposure measures anew after its values changed.
+    if (setter.find("Expo") != std::string::npos)
+        h->ae_quiet = 3;
+    // One-push white balance finds the scene's light and says so.
+    if (setter == "AwbOnePush" && !h->rgb_gain_mode) {
+        h->properties["TempTint"] = (long long)lit_temperature;
+        h->properties["TempTint1"] = (long long)lit_tint;
+        h->pending_events.push_back(TOUPCAM_EVENT_TEMPTINT);
+    } else if (setter == "AwbInit" && h->rgb_gain_mode) {
+        for (const char *gain : {"WhiteBalanceGain", "WhiteBalanceGain1", "WhiteBalanceGain2"})
+            h->properties[gain] = 0;
+        h->pending_events.push_back(TOUPCAM_EVENT_WBGAIN);
+    }
     return S_OK;
 }
 
@@ -91,10 +260,26 @@ HRESULT fetch(HToupcam h, const char *name, long long fallback, long long *value
 
 void deliver(HToupcam h)
 {
-    if (h->removed) {
+    environment_fault(h);
+    if (h->removed || h->failed) {
         if (!h->disconnect_reported) {
             h->disconnect_reported = true;
-            h->callback(TOUPCAM_EVENT_DISCONNECTED, h->context);
+            h->callback(h->removed ? TOUPCAM_EVENT_DISCONNECTED : TOUPCAM_EVENT_ERROR, h->context);
+        }
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (h->stalled) {
+        // A hung camera says nothing, unless asked to report a missing frame.
+        long long timeout = 0;
+        {
+            std::lock_guard<std::mutex> lock(h->mutex);
+            timeout = property_or(*h, "Option11", 0);
+        }
+        if (!h->stall_reported && !h->paused && timeout > 0 &&
+            now - h->last_frame_at >= std::chrono::milliseconds(timeout)) {
+            h->stall_reported = true;
+            h->callback(TOUPCAM_EVENT_NOFRAMETIMEOUT, h->context);
         }
         return;
     }
@@ -104,28 +289,26 @@ void deliver(HToupcam h)
         std::lock_guard<std::mutex> lock(h->mutex);
         std::swap(snap, h->pending_snap);
         events.swap(h->pending_events);
-        if (snap >= 0 && size_t(snap) < h->spec.resolutions.size()) {
-            h->still_width = h->spec.resolutions[size_t(snap)].first;
-            h->still_height = h->spec.resolutions[size_t(snap)].second;
-            h->still.resize(size_t(h->still_width) * size_t(h->still_height) * 4);
-            camera_sim::fill_test_pattern(h->still.data(), h->still_width, h->still_height, h->counter,
-                                          pixel_layout::bgra);
-        }
+        if (snap >= 0 && size_t(snap) < h->spec.resolutions.size())
+            render(*h, size_t(snap), h->still, h->still_width, h->still_height, h->counter);
     }
     for (unsigned event : events)
         h->callback(event, h->context);
     if (snap >= 0)
         h->callback(TOUPCAM_EVENT_STILLIMAGE, h->context);
-    if (h->paused)
+    if (h->paused) {
+        h->last_frame_at = now;
         return;
+    }
+    bool exposure_changed = false;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
-        const auto size = h->spec.resolutions[std::min<size_t>(h->esize, h->spec.resolutions.size() - 1)];
-        h->frame_width = size.first;
-        h->frame_height = size.second;
-        h->frame.resize(size_t(size.first) * size_t(size.second) * 4);
-        camera_sim::fill_test_pattern(h->frame.data(), size.first, size.second, ++h->counter, pixel_layout::bgra);
+        exposure_changed = auto_expose(*h);
+        render(*h, h->esize, h->frame, h->frame_width, h->frame_height, ++h->counter);
     }
+    if (exposure_changed)
+        h->callback(TOUPCAM_EVENT_EXPOSURE, h->context);
+    h->last_frame_at = now;
     h->callback(TOUPCAM_EVENT_IMAGE, h->context);
 }
 
@@ -177,6 +360,15 @@ bool wait_frames_delivered(long long n, std::chrono::milliseconds timeout)
     return reg().step_gate().wait_delivered(n, timeout);
 }
 int open_handles() { return reg().open_handles(); }
+void glitch(const std::u16string &id, std::chrono::milliseconds gone_for) { reg().glitch(id, gone_for); }
+bool stall(const std::u16string &id)
+{
+    return reg().with_handle(id, true, [](ToupcamT &h) { h.stalled = true; });
+}
+bool fail(const std::u16string &id)
+{
+    return reg().with_handle(id, true, [](ToupcamT &h) { h.failed = true; });
+}
 
 bool fire_event(const std::u16string &id, unsigned event)
 {
@@ -302,6 +494,8 @@ HRESULT Toupcam_StartPullModeWithCallback(HToupcam h, PTOUPCAM_EVENT_CALLBACK pE
     h->callback = pEventCallback;
     h->context = pCallbackContext;
     h->disconnect_reported = false;
+    h->stall_reported = false;
+    h->last_frame_at = std::chrono::steady_clock::now();
     h->stream.start(reg().step_gate(), h->spec.frames_per_second, [h] { deliver(h); });
     return S_OK;
 }
@@ -359,7 +553,14 @@ HRESULT Toupcam_put_Option(HToupcam h, unsigned iOption, int iValue)
 }
 HRESULT Toupcam_put_Roi(HToupcam h, unsigned xOffset, unsigned yOffset, unsigned xWidth, unsigned yHeight)
 {
-    return store(h, "Roi", {xOffset, yOffset, xWidth, yHeight});
+    const HRESULT hr = store(h, "Roi", {xOffset, yOffset, xWidth, yHeight});
+    if (!FAILED(hr)) {
+        // Given in pixels of the resolution in use; it keeps its part of the
+        // sensor at the others.
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->roi_esize = h->esize;
+    }
+    return hr;
 }
 HRESULT Toupcam_put_AEAuxRect(HToupcam h, const RECT *r)
 {

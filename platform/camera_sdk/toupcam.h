@@ -44,9 +44,13 @@ typedef ToupcamT *HToupcam;
 #define TOUPCAM_EVENT_IMAGE 0x0004
 #define TOUPCAM_EVENT_STILLIMAGE 0x0005
 #define TOUPCAM_EVENT_WBGAIN 0x0006
-#define TOUPCAM_EVENT_DISCONNECTED 0x0081
+#define TOUPCAM_EVENT_ERROR 0x0080        // the camera failed; nothing more comes from this handle
+#define TOUPCAM_EVENT_DISCONNECTED 0x0081 // the camera was unplugged (also for a moment)
+#define TOUPCAM_EVENT_NOFRAMETIMEOUT 0x0082 // no frame for the time set with TOUPCAM_OPTION_NOFRAME_TIMEOUT
 
+// Milliseconds without a frame (while not paused) before the no-frame event; 0 = never.
 #define TOUPCAM_OPTION_NOFRAME_TIMEOUT 0x0b
+// The picture turned by 0, 90, 180 or 270 degrees counter-clockwise.
 #define TOUPCAM_OPTION_ROTATE 0x18
 
 // One entry of the enumeration: 64 UTF-16 units of display name, 64 of id,

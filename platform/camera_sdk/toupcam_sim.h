@@ -56,9 +56,19 @@ bool wait_frames_delivered(long long n, std::chrono::milliseconds timeout);
 // Fires a callback event of the open stream of that camera (exposure,
 // temperature and tint, gains) as the camera would.
 bool fire_event(const std::u16string &id, unsigned event);
+// A cable glitch: the camera leaves the enumeration and comes back after
+// `gone_for`; its open handles report TOUPCAM_EVENT_DISCONNECTED and deliver
+// nothing more, as the device returns as a new one.
+void glitch(const std::u16string &id, std::chrono::milliseconds gone_for);
+// The delivering camera of that id hangs: no frame and no event any more
+// (but the no-frame event, when its timeout is set) until it is opened anew.
+bool stall(const std::u16string &id);
+// The delivering camera of that id reports TOUPCAM_EVENT_ERROR and delivers
+// nothing more until it is opened anew; it stays listed.
+bool fail(const std::u16string &id);
 // Number of handles that are open now.
 int open_handles();
-// The value last put by a named setter on an open camera of that id
+// The value last put by a named setter (or reached by auto exposure) on an open camera of that id
 // ("ExpoTime", "Brightness", "Option24", ...); `fallback` when never put.
 long long property(const std::u16string &id, const std::string &name, long long fallback = 0);
 

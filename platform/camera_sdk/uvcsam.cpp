@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +28,9 @@ struct UvcsamT
     void *buffer = nullptr;
     PUVCSAM_CALLBACK callback = nullptr;
     void *context = nullptr;
+    std::atomic_bool stalled{false}; // hung: delivers nothing, says nothing
+    std::atomic_bool failed{false};  // reported an error; delivers nothing more
+    int ae_quiet = 0;                // guarded by mutex
     bool removal_reported = false; // delivery thread only
     camera_sim::sim_stream stream;
 };
@@ -40,6 +45,12 @@ registry &reg()
     return r;
 }
 
+camera_sim::env_fault_schedule &environment_faults()
+{
+    static camera_sim::env_fault_schedule schedule;
+    return schedule;
+}
+
 void install_environment_camera()
 {
     static std::once_flag once;
@@ -51,29 +62,123 @@ void install_environment_camera()
         else if (wanted.family == "scmcam")
             uvcsam_sim::add_device(uvcsam_sim::make_device(u"SCM0S08300KPA", u"scm-sim-0", wanted.width, wanted.height,
                                                            camera_sim::pixel_layout::bgra));
+        if (!wanted.family.empty())
+            environment_faults().arm(wanted);
     });
+}
+
+// The exposure time x gain the scene is lit for: the least exposure time
+// the worker sends, at a gain of 1.
+constexpr double reference_time = 100.0;
+constexpr double lit_exposure = reference_time * 100.0;
+// The white-balance gains that leave the scene's light white.
+constexpr double neutral_red = 128, neutral_green = 64, neutral_blue = 128;
+
+long long property_or(const UvcsamT &h, int number, long long fallback)
+{
+    const auto found = h.properties.find(number);
+    return found == h.properties.end() ? fallback : found->second;
+}
+
+long long approach(long long current, long long target)
+{
+    const long long next = current + (target - current) / 2;
+    const long long close = std::max(1LL, std::abs(target) / 50);
+    return std::abs(target - next) <= close ? target : next;
+}
+
+// Auto exposure towards the level the scene is lit for (h's lock held);
+// true when time or gain changed.
+bool auto_expose(UvcsamT &h)
+{
+    if (property_or(h, UVCSAM_AE_ONOFF, 1) == 0)
+        return false;
+    if (h.ae_quiet > 0) {
+        --h.ae_quiet;
+        return false;
+    }
+    const long long gain = 100;
+    const long long time = std::llround(lit_exposure / double(gain));
+    const long long old_time = property_or(h, UVCSAM_EXPOTIME, time);
+    const long long old_gain = property_or(h, UVCSAM_GAIN, gain);
+    const long long new_time = approach(old_time, time);
+    const long long new_gain = approach(old_gain, gain);
+    if (h.properties.count(UVCSAM_EXPOTIME) && new_time == old_time && new_gain == old_gain)
+        return false;
+    h.properties[UVCSAM_EXPOTIME] = new_time;
+    h.properties[UVCSAM_GAIN] = new_gain;
+    return new_time != old_time || new_gain != old_gain;
+}
+
+camera_sim::picture_colours colours_of(const UvcsamT &h)
+{
+    camera_sim::picture_colours c;
+    c.exposure = double(property_or(h, UVCSAM_EXPOTIME, (long long)reference_time)) *
+                 double(property_or(h, UVCSAM_GAIN, 100)) /
+                 lit_exposure;
+    if (property_or(h, UVCSAM_WBMODE, 1) == 0) {
+        c.red_gain = double(property_or(h, UVCSAM_WBRED, 128)) / neutral_red;
+        c.green_gain = double(property_or(h, UVCSAM_WBGREEN, 64)) / neutral_green;
+        c.blue_gain = double(property_or(h, UVCSAM_WBBLUE, 128)) / neutral_blue;
+    }
+    c.hue = int(property_or(h, UVCSAM_HUE, 0));
+    c.saturation = int(property_or(h, UVCSAM_SATURATION, 128));
+    c.brightness = int(property_or(h, UVCSAM_BRIGHTNESS, 0));
+    c.contrast = int(property_or(h, UVCSAM_CONTRAST, 0));
+    c.gamma = int(property_or(h, UVCSAM_GAMMA, 100));
+    return c;
+}
+
+void environment_fault(HUvcsam h)
+{
+    camera_sim::env_fault fault;
+    if (!environment_faults().take_due(fault))
+        return;
+    switch (fault) {
+    case camera_sim::env_fault::glitch:
+        reg().glitch(h->spec.id, std::chrono::milliseconds(50));
+        break;
+    case camera_sim::env_fault::stall:
+        h->stalled = true;
+        break;
+    case camera_sim::env_fault::error:
+        h->failed = true;
+        break;
+    }
 }
 
 void deliver(HUvcsam h)
 {
-    if (h->removed) {
+    environment_fault(h);
+    if (h->removed || h->failed) {
         if (!h->removal_reported) {
             h->removal_reported = true;
-            h->callback(UVCSAM_EVENT_DISCONNECT, h->context);
+            h->callback(h->removed ? UVCSAM_EVENT_DISCONNECT : UVCSAM_EVENT_ERROR, h->context);
         }
         return;
     }
+    if (h->stalled)
+        return;
     unsigned bits = 0;
     int resolution = 0;
+    camera_sim::picture_colours colours;
+    camera_sim::picture_geometry geometry;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
         std::swap(bits, h->pending_bits);
         resolution = h->resolution;
+        if (!h->paused && auto_expose(*h))
+            bits |= UVCSAM_EVENT_EXPOTIME | UVCSAM_EVENT_AGAIN;
+        colours = colours_of(*h);
+        geometry.horizontal_flip = property_or(*h, UVCSAM_HFLIP, 0) != 0;
+        geometry.vertical_flip = property_or(*h, UVCSAM_VFLIP, 0) != 0;
     }
     if (!h->paused) {
         const auto size = h->spec.resolutions[size_t(resolution)];
-        camera_sim::fill_test_pattern(static_cast<std::uint8_t *>(h->buffer), size.first, size.second, ++h->counter,
-                                      h->spec.layout);
+        geometry.sensor_width = size.first;
+        geometry.sensor_height = size.second;
+        camera_sim::render_test_pattern(static_cast<std::uint8_t *>(h->buffer), geometry, colours, ++h->counter,
+                                        h->spec.layout);
         bits |= UVCSAM_EVENT_IMAGE;
     }
     if (bits)
@@ -109,6 +214,15 @@ bool wait_frames_delivered(long long n, std::chrono::milliseconds timeout)
     return reg().step_gate().wait_delivered(n, timeout);
 }
 int open_handles() { return reg().open_handles(); }
+void glitch(const std::u16string &id, std::chrono::milliseconds gone_for) { reg().glitch(id, gone_for); }
+bool stall(const std::u16string &id)
+{
+    return reg().with_handle(id, true, [](UvcsamT &h) { h.stalled = true; });
+}
+bool fail(const std::u16string &id)
+{
+    return reg().with_handle(id, true, [](UvcsamT &h) { h.failed = true; });
+}
 
 bool fire_event(const std::u16string &id, unsigned bits)
 {
@@ -220,6 +334,8 @@ int Uvcsam_put(HUvcsam h, int nId, int val)
         h->paused = val != 0;
     std::lock_guard<std::mutex> lock(h->mutex);
     h->properties[nId] = val;
+    if (nId == UVCSAM_AE_ONOFF || nId == UVCSAM_EXPOTIME || nId == UVCSAM_GAIN)
+        h->ae_quiet = 3;
     return 0;
 }
 

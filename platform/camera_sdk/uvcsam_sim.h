@@ -52,6 +52,14 @@ bool wait_frames_delivered(long long n, std::chrono::milliseconds timeout);
 
 // Adds event bits to the next delivery of that camera's stream.
 bool fire_event(const std::u16string &id, unsigned bits);
+// A cable glitch: the camera leaves the enumeration and comes back after
+// `gone_for`; a delivering handle announces its removal and delivers
+// nothing more.
+void glitch(const std::u16string &id, std::chrono::milliseconds gone_for);
+// The delivering camera hangs: nothing more comes, not even an event.
+bool stall(const std::u16string &id);
+// The delivering camera reports UVCSAM_EVENT_ERROR and delivers nothing more.
+bool fail(const std::u16string &id);
 int open_handles();
 long long property(const std::u16string &id, int number, long long fallback = 0);
 

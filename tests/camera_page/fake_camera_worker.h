@@ -66,6 +66,7 @@ signals:
     void send_scmcam_snap_resolution(int res_id);
     void send_frame(QImage frame, bool frames_stabilization, cv::Mat image);
     void send_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info);
+    void send_camera_notice(QString text);
     // The kind applied; the stand-in reports only when a test says so.
     void cam_type_changed(camera_type cam_type);
 

@@ -222,8 +222,13 @@ void TestCameraPage::worker_to_page_rows_have_one_receiver()
           SIGNAL(send_cam_video_resolution(int, int)), SIGNAL(send_cam_state(bool, QString, int)),
           SIGNAL(send_wb_gain_min_max_values(int, int)), SIGNAL(send_change_snap_resolution_combobox_availability(bool)),
           SIGNAL(send_uvcsam_snap_resolution(int)), SIGNAL(send_scmcam_snap_resolution(int)),
-          SIGNAL(send_frame(QImage, bool, cv::Mat)), SIGNAL(send_snap(QImage *, DataPreviewItem *, QString))})
+          SIGNAL(send_frame(QImage, bool, cv::Mat)), SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)),
+          SIGNAL(send_camera_notice(QString))})
         QVERIFY2(fake.receivers_of(signal) == 1, signal + 1);
+
+    // The worker's notice to the doctor shows in the toast.
+    emit fake.send_camera_notice(QStringLiteral("Связь с камерой прервана. Выполняется переподключение камеры."));
+    QCOMPARE(popup_widget->popupText(), QStringLiteral("Связь с камерой прервана. Выполняется переподключение камеры."));
 
     // A filter state reaches its display once: the page's buttons follow it.
     emit fake.send_red_filter_state(true);

@@ -16,13 +16,55 @@
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
+#include "camera.h"
+#include "sim_pattern.h"
+#include "toupcam_sim.h"
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
 #include <QComboBox>
 #include <QLabel>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
+
+namespace {
+
+// Mean brightness and mean distance from grey of a frame, every fourth pixel.
+struct frame_look
+{
+    double luma = 0;
+    double colour = 0;
+};
+
+frame_look look_of(const QImage &frame)
+{
+    frame_look look;
+    long long n = 0;
+    for (int y = 4; y < frame.height(); y += 4) {
+        for (int x = 0; x < frame.width(); x += 4) {
+            const QRgb p = frame.pixel(x, y);
+            look.luma += 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+            look.colour += qMax(qRed(p), qMax(qGreen(p), qBlue(p))) - qMin(qRed(p), qMin(qGreen(p), qBlue(p)));
+            ++n;
+        }
+    }
+    if (n > 0) {
+        look.luma /= double(n);
+        look.colour /= double(n);
+    }
+    return look;
+}
+
+quint32 counter_of(const QImage &frame)
+{
+    const QImage rgb32 = frame.convertToFormat(QImage::Format_RGB32);
+    return camera_sim::read_frame_counter(rgb32.constBits(), camera_sim::pixel_layout::bgra);
+}
+
+} // namespace
 
 class TestCameraPageEndToEnd : public QObject, private AdminWindowFixture
 {
@@ -116,6 +158,79 @@ private slots:
         QTRY_COMPARE(got.count(), 1);
         QCOMPARE(got.at(0).at(1).toString(), description);
         screenshot(QStringLiteral("camera_page_after_snapshot.png"));
+    }
+
+    void sliders_change_the_picture()
+    {
+        slider_camera *panel = w->camera_panel();
+        const auto look = [this] { return look_of(w->latest_camera_frame()); };
+        // Manual exposure: the sliders are what the camera uses, once the
+        // worker has put the manual values back on them.
+        QSignalSpy manual(w->camera_worker(), &camera::send_touptek_exposure);
+        panel->get_checkBoxAutoExposure()->setChecked(false);
+        QTRY_VERIFY(!manual.isEmpty());
+        QTest::qWait(100);
+        const frame_look plain = look();
+        panel->get_sliderExposure()->setValue(40000);
+        QTRY_VERIFY_WITH_TIMEOUT(look().luma > plain.luma + 20, 5000);
+        panel->get_sliderExposure()->setValue(14000);
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(look().luma - plain.luma) < 3,
+                                  qPrintable(QStringLiteral("%1 against %2, gain %3").arg(look().luma).arg(plain.luma)
+                                                 .arg(panel->get_sliderGain()->value())),
+                                  5000);
+        panel->get_sliderSaturation()->setValue(0);
+        QTRY_VERIFY_WITH_TIMEOUT(look().colour < 3, 5000);
+        screenshot(QStringLiteral("camera_page_without_saturation.png"));
+        panel->get_sliderSaturation()->setValue(128);
+        panel->get_sliderBrightness()->setValue(-50);
+        QTRY_VERIFY_WITH_TIMEOUT(look().luma < plain.luma - 40, 5000);
+        panel->get_sliderBrightness()->setValue(0);
+        panel->get_checkBoxAutoExposure()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(look().luma - plain.luma) < 3 && look().colour > plain.colour - 3, 5000);
+    }
+
+    void glitch_in_live_view_is_recovered_and_the_next_snapshot_is_fresh()
+    {
+        camera *cam = w->camera_worker();
+        QVERIFY(cam);
+        QTRY_VERIFY_WITH_TIMEOUT(cam->isConnected() && !w->latest_camera_frame().isNull(), 20000);
+        QSignalSpy notices(cam, &camera::send_camera_notice);
+        QSignalSpy states(cam, &camera::send_cam_state);
+        // The snapshot's own frame counter, read as it leaves the worker.
+        std::atomic<quint32> snapped{0};
+        std::atomic_int snaps{0};
+        auto keep = connect(
+            cam, &camera::send_snap, cam,
+            [&](QImage *snap, DataPreviewItem *, QString) {
+                snapped = counter_of(*snap);
+                ++snaps;
+            },
+            Qt::DirectConnection);
+        // Pulled and plugged in again within 50 ms, between two polls.
+        toupcam_sim::glitch(u"tp-sim-0", std::chrono::milliseconds(50));
+        const auto reported = [&states](bool on) {
+            for (const QList<QVariant> &state : states) {
+                if (state.at(0).toBool() == on)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reported(false), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(true) && states.last().at(0).toBool(), 10000);
+        QCOMPARE(notices.size(), 1);
+        // The picture moves again ...
+        for (int i = 0; i < 3; ++i) {
+            const quint32 seen = counter_of(w->latest_camera_frame());
+            QTRY_VERIFY_WITH_TIMEOUT(counter_of(w->latest_camera_frame()) != seen, 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w->form()->buttonCameraSnap->isEnabled(), 5000);
+        // ... and the next snapshot is of this moment.
+        const quint32 shown = counter_of(w->latest_camera_frame());
+        w->form()->buttonCameraSnap->click();
+        QTRY_COMPARE_WITH_TIMEOUT(snaps.load(), 1, 10000);
+        disconnect(keep);
+        QVERIFY2(snapped >= shown && snapped <= shown + 25,
+                 qPrintable(QStringLiteral("shown %1, snapshot %2").arg(shown).arg(snapped.load())));
     }
 };
 

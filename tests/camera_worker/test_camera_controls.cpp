@@ -371,7 +371,7 @@ private slots:
         const size_t from = toupcam_sim::call_log().calls().size();
         f->run([](camera *w) { w->apply_touptek_settings(); });
         const QStringList expected = {
-            "Toupcam_put_Option11(0)",
+            "Toupcam_put_Option11(2000)", // the camera reports frames that stop coming
             "Toupcam_put_AutoExpoEnable(0)",
             "Toupcam_put_ExpoTime(20000)",
             "Toupcam_put_ExpoAGain(300)",
@@ -406,7 +406,8 @@ private slots:
                 + QStringList{"Uvcsam_put(13,0)", "Uvcsam_put(18,40)", "Uvcsam_put(19,50)", "Uvcsam_put(20,60)"});
         QTest::newRow("SCMCAM, manual exposure, RGB gains")
             << int(camera_scmcam) << false
-            << (QStringList{"Uvcsam_put(7,0)", "Uvcsam_put(22,0)", "Uvcsam_put(21,1)", "Uvcsam_put(6,20000)"} + images
+            << (QStringList{"Uvcsam_put(7,0)", "Uvcsam_put(6,20000)", "Uvcsam_put(5,300)", "Uvcsam_put(22,0)",
+                            "Uvcsam_put(21,1)", "Uvcsam_put(6,20000)"} + images
                 + QStringList{"Uvcsam_put(5,300)", "Uvcsam_put(13,0)", "Uvcsam_put(18,40)", "Uvcsam_put(19,50)",
                               "Uvcsam_put(20,60)"});
     }
@@ -519,13 +520,20 @@ private slots:
                                  uint(limits.at(0).at(2).value<ushort>()), uint(limits.at(0).at(3).value<ushort>())};
         QCOMPARE(got, reported);
         QCOMPARE(exposure.size(), 0);
-        // Off again: the page gets the manual values from before, nothing goes to the camera.
-        const size_t off_from = toupcam_sim::call_log().calls().size();
+        // Off again: the manual values from before are what the page shows
+        // and what the camera uses, not what auto exposure reached.
+        const size_t toupcam_off_from = toupcam_sim::call_log().calls().size();
+        const size_t uvcsam_off_from = uvcsam_sim::call_log().calls().size();
         QVERIFY(call<bool>(*f, [](camera *w) { return w->set_touptek_auto_expo(false); }));
         QCOMPARE(exposure.size(), 1);
         QCOMPARE(exposure.at(0).at(0).value<ushort>(), ushort(400));
         QCOMPARE(exposure.at(0).at(1).toUInt(), 12000u);
-        QVERIFY(!calls_from(toupcam_sim::call_log(), "Toupcam_put_Expo", off_from).size());
+        QCOMPARE(kind == camera_toupcam ? calls_from(toupcam_sim::call_log(), "Toupcam_put", toupcam_off_from)
+                                        : calls_from(uvcsam_sim::call_log(), "Uvcsam_put", uvcsam_off_from),
+                 kind == camera_toupcam
+                     ? (QStringList{"Toupcam_put_AutoExpoEnable(0)", "Toupcam_put_ExpoTime(12000)",
+                                    "Toupcam_put_ExpoAGain(400)"})
+                     : (QStringList{"Uvcsam_put(7,0)", "Uvcsam_put(6,12000)", "Uvcsam_put(5,400)"}));
     }
 
     void region_of_interest_offsets_and_limits_data()

@@ -64,7 +64,8 @@ private slots:
         QTest::newRow("ToupTek blue after red") << int(camera_toupcam) << QStringList{"red", "blue"} << 455;
         QTest::newRow("ToupTek green on and off") << int(camera_toupcam) << QStringList{"green", "green"} << 0;
         QTest::newRow("UVCSAM red") << int(camera_uvcsam) << QStringList{"red"} << 650;
-        QTest::newRow("SCMCAM red: never processed") << int(camera_scmcam) << QStringList{"red"} << 0;
+        // The filter its button shows as on is applied.
+        QTest::newRow("SCMCAM red") << int(camera_scmcam) << QStringList{"red"} << 650;
     }
 
     void filters_recolour_then_enhance()

@@ -45,6 +45,10 @@ struct capture_log
     std::vector<int> opened;
     std::vector<std::pair<int, double>> settings;
     std::atomic_bool reads_fail{false};
+    // A device that delivers each size it is set to (else always the fixture's).
+    std::atomic_bool offers_sizes{false};
+    std::atomic_int width{0};
+    std::atomic_int height{0};
 };
 
 // A capture reading the fixture that remembers what it was told to set.
@@ -59,12 +63,22 @@ public:
     {
         if (log->reads_fail)
             return false;
-        return cv::VideoCapture::read(image);
+        if (!log->offers_sizes || log->width <= 0 || log->height <= 0)
+            return cv::VideoCapture::read(image);
+        cv::Mat frame;
+        if (!cv::VideoCapture::read(frame))
+            return false;
+        cv::resize(frame, image, cv::Size(log->width, log->height));
+        return true;
     }
     bool set(int property, double value) override
     {
         std::lock_guard<std::mutex> lock(log->mutex);
         log->settings.emplace_back(property, value);
+        if (property == cv::CAP_PROP_FRAME_WIDTH)
+            log->width = int(value);
+        if (property == cv::CAP_PROP_FRAME_HEIGHT)
+            log->height = int(value);
         return true;
     }
 
@@ -176,19 +190,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("index");
         const system_camera webcam = listed("USB Camera", "usb#vid_046d&pid_0825#/dev/video0", 0);
-        QTest::newRow("description, opened as device 0")
+        QTest::newRow("description, opened as its own device, not the webcam's")
             << int(camera_dm) << QList<system_camera>{webcam, listed("Digital Microscope", "/dev/video4", 4)} << true
-            << "/dev/video4" << 0;
+            << "/dev/video4" << 4;
         QTest::newRow("the first of two decides")
             << int(camera_dm)
             << QList<system_camera>{listed("Digital Microscope", "/dev/video2", 2),
                                     listed("Digital Microscope", "/dev/video6", 6)}
-            << true << "/dev/video2" << 0;
+            << true << "/dev/video2" << 2;
         QTest::newRow("zenit") << int(camera_zenit) << QList<system_camera>{listed("Zenit Camera", "/dev/video1", 1)}
-                               << true << "/dev/video1" << 0;
+                               << true << "/dev/video1" << 1;
         QTest::newRow("wireless") << int(camera_wireless_dm)
                                   << QList<system_camera>{listed("Wireless Digital Microscope", "/dev/video1", 1)}
-                                  << true << "/dev/video1" << 0;
+                                  << true << "/dev/video1" << 1;
         QTest::newRow("otoscope by ids, its own index")
             << int(camera_otoscope)
             << QList<system_camera>{webcam, listed("Otoscope", "usb#vid_1bcf&pid_2cdd#/dev/video3", 3)} << true
@@ -297,7 +311,8 @@ private slots:
         QCOMPARE(f->reports->resolutions, (QVector<QSize>{{640, 480}, {2592, 1944}}));
         {
             std::lock_guard<std::mutex> lock(log->mutex);
-            QCOMPARE(log->opened, std::vector<int>{0});
+            // The Zenit's own device, not the webcam listed before it.
+            QCOMPARE(log->opened, std::vector<int>{5});
         }
         QTRY_COMPARE(f->reports->frames.size(), 1);
         // Without a confirmation no other frame follows, tick after tick.
@@ -393,6 +408,50 @@ private slots:
         QVERIFY(log->opened.size() >= 2);
     }
 
+    void snapshots_at_the_photo_size_where_offered_data()
+    {
+        QTest::addColumn<bool>("offers_sizes");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("device offers the photo size") << true << false << QSize(2592, 1944) << true;
+        QTest::newRow("device keeps its size: the last frame") << false << false << QSize(fixture_width, fixture_height)
+                                                               << true;
+        QTest::newRow("frozen on purpose: the frozen frame") << true << true << QSize(fixture_width, fixture_height)
+                                                             << false;
+    }
+
+    void snapshots_at_the_photo_size_where_offered()
+    {
+        QFETCH(bool, offers_sizes);
+        QFETCH(bool, frozen);
+        QFETCH(QSize, size);
+        QFETCH(bool, switched);
+        auto f = worker_with({listed("Zenit Camera", "/dev/video0", 0)});
+        f->choose(camera_zenit);
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->log.contains("state(1,/dev/video0,0)"), 5000);
+        QTRY_VERIFY(!f->reports->frames.isEmpty());
+        log->offers_sizes = offers_sizes;
+        f->run([frozen](camera *w) {
+            if (frozen)
+                w->change_cam_is_freeze_value();
+            w->set_snap_resolution(1);
+            w->make_snap();
+        });
+        QTRY_VERIFY(!f->reports->snaps.isEmpty());
+        QCOMPARE(f->reports->snaps.last().size(), size);
+        QCOMPARE(f->reports->snap_infos.last(), QStringLiteral("Камера: Zenit\n"));
+        // Switched to the photo size and back to the video size and format.
+        const std::vector<std::pair<int, double>> expected =
+            switched ? std::vector<std::pair<int, double>>{{cv::CAP_PROP_FRAME_WIDTH, 2592},
+                                                           {cv::CAP_PROP_FRAME_HEIGHT, 1944},
+                                                           {cv::CAP_PROP_FRAME_WIDTH, 640},
+                                                           {cv::CAP_PROP_FRAME_HEIGHT, 480},
+                                                           {cv::CAP_PROP_FOURCC, 1196444237}}
+                     : std::vector<std::pair<int, double>>{};
+        QCOMPARE(settings_made(), expected);
+    }
+
     void snapshots_take_the_last_frame()
     {
         auto f = worker_with({listed("Zenit Camera", "/dev/video0", 0)});
@@ -401,19 +460,10 @@ private slots:
         QTRY_VERIFY(!f->reports->frames.isEmpty());
         f->run([](camera *w) {
             w->change_cam_is_freeze_value();
-            w->set_snap_resolution(1);
             w->make_snap();
         });
         QTRY_VERIFY(!f->reports->snaps.isEmpty());
-        // The last frame read, at the video size; the capture is switched to
-        // the snapshot size and back around it.
         QCOMPARE(f->reports->snaps.last().size(), QSize(fixture_width, fixture_height));
-        QCOMPARE(f->reports->snap_infos.last(), QStringLiteral("Камера: Zenit\n"));
-        const std::vector<std::pair<int, double>> expected = {{cv::CAP_PROP_FRAME_WIDTH, 2592},
-                                                              {cv::CAP_PROP_FRAME_HEIGHT, 1944},
-                                                              {cv::CAP_PROP_FRAME_WIDTH, 640},
-                                                              {cv::CAP_PROP_FRAME_HEIGHT, 480}};
-        QCOMPARE(settings_made(), expected);
 
         // The red-level filter recolours the frame but not the matrix sent with it.
         f->run([](camera *w) {

@@ -127,13 +127,22 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("touptek default") << "touptek" << "touptek" << 2592 << 1944;
-        QTest::newRow("touptek sized") << "touptek:1280x960" << "touptek" << 1280 << 960;
-        QTest::newRow("odd size made even") << "uvcsam:641x481" << "uvcsam" << 640 << 480;
-        QTest::newRow("scmcam default") << "scmcam" << "scmcam" << 3840 << 2160;
-        QTest::newRow("unreadable size") << "touptek:big" << "" << 0 << 0;
-        QTest::newRow("unknown family") << "webcam" << "" << 0 << 0;
-        QTest::newRow("empty") << "" << "" << 0 << 0;
+        QTest::addColumn<QList<double>>("faults"); // glitch, stall, error; -1 when not asked for
+        const QList<double> none{-1, -1, -1};
+        QTest::newRow("touptek default") << "touptek" << "touptek" << 2592 << 1944 << none;
+        QTest::newRow("touptek sized") << "touptek:1280x960" << "touptek" << 1280 << 960 << none;
+        QTest::newRow("odd size made even") << "uvcsam:641x481" << "uvcsam" << 640 << 480 << none;
+        QTest::newRow("scmcam default") << "scmcam" << "scmcam" << 3840 << 2160 << none;
+        QTest::newRow("unreadable size") << "touptek:big" << "" << 0 << 0 << none;
+        QTest::newRow("unknown family") << "webcam" << "" << 0 << 0 << none;
+        QTest::newRow("empty") << "" << "" << 0 << 0 << none;
+        QTest::newRow("faults after the size") << "touptek:1280x960,glitch=10,stall=2.5" << "touptek" << 1280 << 960
+                                               << QList<double>{10, 2.5, -1};
+        QTest::newRow("a fault without a size") << "uvcsam,error=0" << "uvcsam" << 2592 << 1944
+                                                << QList<double>{-1, -1, 0};
+        QTest::newRow("unknown fault") << "touptek,melt=3" << "" << 0 << 0 << none;
+        QTest::newRow("unreadable time") << "touptek,glitch=soon" << "" << 0 << 0 << none;
+        QTest::newRow("negative time") << "touptek,glitch=-1" << "" << 0 << 0 << none;
     }
 
     void environment_names_a_camera()
@@ -143,7 +152,24 @@ private slots:
         QTEST(QString::fromStdString(wanted.family), "family");
         QTEST(wanted.width, "width");
         QTEST(wanted.height, "height");
+        QTEST((QList<double>{wanted.fault_after[0], wanted.fault_after[1], wanted.fault_after[2]}), "faults");
         QCOMPARE(camera_sim::parse_environment_camera(nullptr).family, std::string());
+    }
+
+    void environment_faults_come_once_when_due()
+    {
+        camera_sim::env_fault_schedule schedule;
+        camera_sim::env_fault fault = camera_sim::env_fault::glitch;
+        QVERIFY(!schedule.take_due(fault)); // not armed
+        schedule.arm(camera_sim::parse_environment_camera("touptek,stall=0,error=0.2"));
+        QVERIFY(schedule.take_due(fault));
+        QVERIFY(fault == camera_sim::env_fault::stall);
+        QVERIFY(!schedule.take_due(fault));
+        bool due = false;
+        QTRY_VERIFY(due || (due = schedule.take_due(fault)));
+        QVERIFY(fault == camera_sim::env_fault::error);
+        QTest::qWait(50);
+        QVERIFY(!schedule.take_due(fault));
     }
 
     void pattern_carries_the_counter_and_moves()

@@ -1,0 +1,241 @@
+// A vendor camera that stops delivering is let go and opened anew, and the
+// doctor is told: a cable glitch too short for polling to see, a camera that
+// hangs, an error event. A snapshot never holds a frame older than a period
+// or two unless the picture was frozen on purpose.
+
+#include "camera_controls_support.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+
+using namespace camera_controls_support;
+
+namespace {
+
+camera::timer_intervals health_intervals(int stall = 400)
+{
+    camera::timer_intervals intervals = quiet_intervals();
+    intervals.stall = stall;
+    intervals.snap_wait = 600;
+    return intervals;
+}
+
+const std::u16string &id_of(camera_type kind)
+{
+    return kind == camera_toupcam ? toupcam_id : kind == camera_uvcsam ? uvcsam_id : scmcam_id;
+}
+
+QString name_of(camera_type kind)
+{
+    return kind == camera_scmcam ? QStringLiteral("SCM0S08300KPA") : QStringLiteral("UCMOS05100KPA");
+}
+
+int openings(camera_type kind)
+{
+    return kind == camera_toupcam ? toupcam_sim::call_log().count("Toupcam_Open")
+                                  : uvcsam_sim::call_log().count("Uvcsam_open");
+}
+
+void step(camera_type kind, int n)
+{
+    if (kind == camera_toupcam)
+        toupcam_sim::step(n);
+    else
+        uvcsam_sim::step(n);
+}
+
+bool inject(camera_type kind, const QString &fault)
+{
+    const std::u16string &id = id_of(kind);
+    if (fault == "glitch") {
+        // Back before the next poll could notice it was gone.
+        if (kind == camera_toupcam)
+            toupcam_sim::glitch(id, std::chrono::milliseconds(10));
+        else
+            uvcsam_sim::glitch(id, std::chrono::milliseconds(10));
+        return true;
+    }
+    if (fault == "stall")
+        return kind == camera_toupcam ? toupcam_sim::stall(id) : uvcsam_sim::stall(id);
+    return kind == camera_toupcam ? toupcam_sim::fail(id) : uvcsam_sim::fail(id);
+}
+
+// A live camera delivering frames, each confirmed at once as the page would;
+// a uvcsam kind streams at its smallest resolution, as the page asks again
+// after each reconnection.
+std::unique_ptr<camera_worker_fixture> streaming_camera(camera_type kind)
+{
+    auto f = live_camera(kind, 320, 240, health_intervals());
+    camera *w = f->worker;
+    const bool ok = bool(QObject::connect(w, &camera::send_frame, w, [w] { w->confirm_frame_procceed(); },
+                                          Qt::DirectConnection)) &&
+                    bool(QObject::connect(w, &camera::send_cam_resolutions_list, w, [w] { w->set_frame_resolution(2); },
+                                          Qt::QueuedConnection));
+    [&] { QVERIFY(ok); }();
+    if (kind != camera_toupcam)
+        f->run([](camera *worker) { worker->set_frame_resolution(2); });
+    return f;
+}
+
+} // namespace
+
+class test_camera_health : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { start_clean(); }
+    void cleanup()
+    {
+        toupcam_sim::set_step_mode(false);
+        uvcsam_sim::set_step_mode(false);
+    }
+
+    void lost_camera_is_opened_anew_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("fault");
+        for (const char *fault : {"glitch", "stall", "error"}) {
+            QTest::newRow(qPrintable(QStringLiteral("ToupTek %1").arg(fault))) << int(camera_toupcam) << fault;
+            QTest::newRow(qPrintable(QStringLiteral("UVCSAM %1").arg(fault))) << int(camera_uvcsam) << fault;
+        }
+        QTest::newRow("SCMCAM stall") << int(camera_scmcam) << "stall";
+    }
+
+    void lost_camera_is_opened_anew()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, fault);
+        const camera_type k = camera_type(kind);
+        auto f = streaming_camera(k);
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->frames.size() >= 3, 5000);
+        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        const int opened = openings(k);
+        const QString lost = QStringLiteral("state(0,%1,0)").arg(name_of(k));
+        const QString live = QStringLiteral("state(1,%1,0)").arg(name_of(k));
+        const int from = f->reports->log.size();
+        QVERIFY(inject(k, fault));
+
+        // Let go and said so, to the page and to the doctor ...
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->index_of(lost, from) >= 0, 5000);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.at(0).at(0).toString().contains(QStringLiteral("переподключение камеры")),
+                 qPrintable(notices.at(0).at(0).toString()));
+        // ... opened anew, and the picture moves again.
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->index_of(live, f->reports->index_of(lost, from)) >= 0, 8000);
+        QVERIFY(openings(k) > opened);
+        const int frames = f->reports->frames.size();
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->frames.size() >= frames + 3, 5000);
+        QVERIFY(f->worker->isConnected());
+    }
+
+    void frozen_picture_is_no_stall()
+    {
+        auto f = streaming_camera(camera_toupcam);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->reports->frames.isEmpty(), 5000);
+        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        f->run([](camera *w) { w->change_cam_is_freeze_value(); });
+        QTest::qWait(3 * health_intervals().stall);
+        QVERIFY(f->worker->isConnected());
+        QCOMPARE(notices.size(), 0);
+        QCOMPARE(f->reports->count_of(QStringLiteral("state(0,UCMOS05100KPA")), 0);
+        const int frames = f->reports->frames.size();
+        f->run([](camera *w) { w->change_cam_is_freeze_value(); });
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->frames.size() > frames + 2, 5000);
+        QTest::qWait(health_intervals().stall);
+        QCOMPARE(notices.size(), 0);
+    }
+
+    void snapshot_is_never_stale_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("taken");
+        for (int kind : {int(camera_toupcam), int(camera_uvcsam)}) {
+            const QString name = kind == camera_toupcam ? "ToupTek" : "UVCSAM";
+            QTest::newRow(qPrintable(name + ": waits for the next frame")) << kind << "frame" << true;
+            QTest::newRow(qPrintable(name + ": refused when none comes")) << kind << "nothing" << false;
+            QTest::newRow(qPrintable(name + ": frozen on purpose, the frozen frame")) << kind << "frozen" << true;
+        }
+    }
+
+    void snapshot_is_never_stale()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, then);
+        QFETCH(bool, taken);
+        const camera_type k = camera_type(kind);
+        toupcam_sim::set_step_mode(true);
+        uvcsam_sim::set_step_mode(true);
+        // A camera counts as hung only long after this test's pauses.
+        auto f = live_camera(k, 320, 240, health_intervals(60000));
+        f->run([](camera *w) {
+            w->set_frame_resolution(2);
+            w->set_snap_resolution(2);
+        });
+        // Two frames 50 ms apart: a period the worker can measure.
+        for (int i = 1; i <= 2; ++i) {
+            step(k, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(f->reports->frames.size(), i, 5000);
+            f->confirm();
+            QTest::qWait(50);
+        }
+        const std::uint32_t shown = frame_counter(f->reports->frames.last());
+        if (then == "frozen")
+            f->run([](camera *w) { w->change_cam_is_freeze_value(); });
+        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        // The camera delivered nothing for far longer than its period.
+        QTest::qWait(400);
+        const QDateTime asked = QDateTime::currentDateTime();
+        f->run([](camera *w) { w->make_snap(); });
+        if (then == "frozen") {
+            QTRY_COMPARE(f->reports->snaps.size(), 1);
+            QCOMPARE(frame_counter(f->reports->snaps.first()), shown);
+            QCOMPARE(notices.size(), 0);
+            return;
+        }
+        QTest::qWait(150);
+        QVERIFY(f->reports->snaps.isEmpty());
+        if (then == "frame")
+            step(k, 1);
+        if (taken) {
+            QTRY_COMPARE_WITH_TIMEOUT(f->reports->snaps.size(), 1, 5000);
+            // The frame that came after the request, not the one before it.
+            QCOMPARE(frame_counter(f->reports->snaps.first()), shown + 1);
+            QVERIFY(f->reports->snap_items.first().when >= asked);
+            QCOMPARE(notices.size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+            QVERIFY(notices.at(0).at(0).toString().startsWith(QStringLiteral("Снимок не сделан")));
+            QTest::qWait(100);
+            QVERIFY(f->reports->snaps.isEmpty());
+        }
+    }
+
+    void still_of_a_hung_camera_is_refused()
+    {
+        auto f = streaming_camera(camera_toupcam);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->reports->frames.isEmpty(), 5000);
+        // A still at another resolution than the video: asked of the camera,
+        // which no longer answers.
+        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        f->run([](camera *w) {
+            w->set_snap_resolution(0);
+            toupcam_sim::stall(toupcam_id);
+            w->make_snap();
+        });
+        const auto refused = [&notices] {
+            for (const QList<QVariant> &notice : notices) {
+                if (notice.at(0).toString().startsWith(QStringLiteral("Снимок не сделан")))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), 5000);
+        QVERIFY(f->reports->snaps.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(test_camera_health)
+#include "test_camera_health.moc"
