@@ -124,7 +124,7 @@ void TestRecognizer::piped_phrase_reaches_the_server()
     QSignalSpy fired(&server, &SpeechServer::sayCommSignal);
     RunningRecognizer recognizer(server);
     QVERIFY(recognizer.started);
-    const QByteArray line = QStringLiteral("сделай фото\n").toUtf8();
+    const QByteArray line = QStringLiteral("фото\n").toUtf8();
     QVERIFY(write_to_pipe(SpeechServer::phrasePipePath(), line));
     QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 1, 5000);
     QCOMPARE(fired.first().first().value<QAction *>(), &photo);
