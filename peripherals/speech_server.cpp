@@ -11,13 +11,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
-
-// What the recogniser sends while it heard nothing yet.
-const QString empty_partial = QStringLiteral("{\n  \"partial\" : \"\"\n}");
-
-} // namespace
-
 SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     : QObject(parent), english(english), exeName(QStringLiteral("orvanta-recognizer")),
       modelFolder(english ? QStringLiteral("modeleng") : QStringLiteral("model")),
@@ -136,6 +129,7 @@ void SpeechServer::newConnection()
             old->deleteLater();
         }
         socket = client;
+        reader = VoiceMessageReader();
         bool ok = bool(connect(client, &QTcpSocket::readyRead, this, &SpeechServer::serverRead));
         ok &= bool(connect(client, &QTcpSocket::disconnected, this, [this, client] { clientDisconnected(client); }));
         check_connected(ok, Q_FUNC_INFO);
@@ -160,9 +154,14 @@ void SpeechServer::serverRead()
         client = socket;
     if (!client || client != socket)
         return;
-    while (client->bytesAvailable() > 0) {
-        receivedText = QString::fromUtf8(client->readAll()).toLower();
-        if (receivedText == empty_partial)
+    if (!reader.append(client->readAll()))
+        return;
+    QByteArray message;
+    while (reader.next(&message)) {
+        // The empty partial result and anything else without a text never
+        // enter the history.
+        receivedText = VoiceMessageReader::command_text(message);
+        if (receivedText.isEmpty())
             continue;
         if (!history.isEmpty() && history.last() == receivedText && historyTimer->isActive()) {
             historyTimer->start(historyTimer->interval());
@@ -173,10 +172,7 @@ void SpeechServer::serverRead()
         {
             QMutexLocker lock(&tableMutex);
             for (QAction *action : qAsConst(commandActions)) {
-                if (!action)
-                    continue;
-                const QString phrase = action->text().toLower();
-                if (!phrase.isEmpty() && receivedText.contains(phrase))
+                if (action && action->text().simplified().toLower() == receivedText)
                     fired.append(action);
             }
         }
@@ -184,5 +180,11 @@ void SpeechServer::serverRead()
             emit sayCommSignal(action);
         if (history.size() > history_limit)
             history.removeFirst();
+    }
+    if (reader.broken()) {
+        // Not the recogniser's form: the sender is let go, and a
+        // recogniser reconnects on its own.
+        qWarning("SpeechServer: a voice connection sent no bounded JSON message; it is closed");
+        client->abort();
     }
 }

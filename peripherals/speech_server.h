@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice_message_reader.h"
+
 #include <QAction>
 #include <QMap>
 #include <QMutex>
@@ -14,9 +16,11 @@ class QTimer;
 
 // The voice-command server of the voice thread. The speech recogniser, which
 // this server starts, connects on the loopback address and sends the text it
-// recognised; every registered action whose phrase occurs in the text is
+// recognised; every registered action whose phrase is that text is
 // signalled to the GUI thread. The recogniser's grammar is written from the
-// registered phrases.
+// registered phrases. Each message is one JSON object; its whole text, not a
+// part of it, must be a phrase: a command said within other words is no
+// command.
 class SpeechServer : public QObject
 {
     Q_OBJECT
@@ -81,6 +85,7 @@ private:
     QTcpServer *tcpServer = nullptr;
     QPointer<QTcpSocket> socket;
     QString receivedText;
+    VoiceMessageReader reader;
     QStringList history;
     QTimer *historyTimer = nullptr;
     QMap<QString, QAction *> commandActions;

@@ -134,20 +134,17 @@ bool RecognizerSession::open_pipe()
 
 void RecognizerSession::read_pipe()
 {
-    char chunk[1024];
-    for (;;) {
+    // A writer that never pauses must not hold the event loop: at most this
+    // much per wake-up, the rest at the next.
+    char chunk[4096];
+    for (int round = 0; round < 64; ++round) {
         const ssize_t n = ::read(pipe_fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
-        pipe_buffer.append(chunk, int(n));
-    }
-    // A line longer than any phrase is noise.
-    if (pipe_buffer.size() > 64 * 1024)
-        pipe_buffer.clear();
-    int end;
-    while ((end = pipe_buffer.indexOf('\n')) >= 0) {
-        send(QString::fromUtf8(pipe_buffer.left(end)));
-        pipe_buffer.remove(0, end + 1);
+        for (const QByteArray &line : pipe_lines.feed(QByteArray::fromRawData(chunk, int(n))))
+            send(QString::fromUtf8(line));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_splitter.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -53,7 +55,7 @@ private:
     QStringList pending;
     int pipe_fd = -1;
     QSocketNotifier *pipe_notifier = nullptr;
-    QByteArray pipe_buffer;
+    LineSplitter pipe_lines;
     QProcess decoder;
     QByteArray decoder_buffer;
     QString work_folder;

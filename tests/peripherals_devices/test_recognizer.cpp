@@ -1,5 +1,6 @@
 #include "capture_devices.h"
 #include "command_grammar.h"
+#include "line_splitter.h"
 #include "globals.h"
 #include "missing_tool.h"
 #include "speech_server.h"
@@ -60,9 +61,19 @@ bool write_to_pipe(const QString &path, const QByteArray &line)
     while (clock.elapsed() < 5000) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) {
-            const bool ok = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+            // Open once a reader is there; then the whole line, however long.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            qint64 written = 0;
+            while (written < line.size()) {
+                const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                written += n;
+            }
             ::close(fd);
-            return ok;
+            return written == line.size();
         }
         QTest::qWait(20);
     }
@@ -80,6 +91,9 @@ private slots:
     void lists_capture_devices_as_the_window_reads_them();
     void grammar_words_for_the_decoder();
     void piped_phrase_reaches_the_server();
+    void over_long_line_is_dropped_alone_data();
+    void over_long_line_is_dropped_alone();
+    void over_long_piped_line_keeps_the_phrases_around_it();
     void english_speech_is_recognised_through_the_grammar();
 };
 
@@ -124,12 +138,59 @@ void TestRecognizer::piped_phrase_reaches_the_server()
     QSignalSpy fired(&server, &SpeechServer::sayCommSignal);
     RunningRecognizer recognizer(server);
     QVERIFY(recognizer.started);
-    const QByteArray line = QStringLiteral("сделай фото\n").toUtf8();
+    const QByteArray line = QStringLiteral("фото\n").toUtf8();
     QVERIFY(write_to_pipe(SpeechServer::phrasePipePath(), line));
     QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 1, 5000);
     QCOMPARE(fired.first().first().value<QAction *>(), &photo);
     // Still connected to the server when it is told to end.
     QVERIFY2(recognizer.ends_cleanly(), recognizer.process.readAllStandardError().constData());
+}
+
+void TestRecognizer::over_long_line_is_dropped_alone_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArrayList>("lines");
+    const QByteArray longest(LineSplitter::max_line_bytes, 'a');
+    const QByteArray over = longest + 'a';
+    QTest::newRow("phrases around an over-long line in one piece")
+        << QByteArrayList{"фото\n" + over + "\nвидео старт\n"} << QByteArrayList{"фото", "видео старт"};
+    QTest::newRow("over-long line in many pieces")
+        << QByteArrayList{"фото\n" + over.left(1000), over.mid(1000), over, "\nзенит\n"}
+        << QByteArrayList{"фото", "зенит"};
+    QTest::newRow("a line of the bound is kept") << QByteArrayList{longest + "\n"} << QByteArrayList{longest};
+    QTest::newRow("line cut between pieces") << QByteArrayList{"фо", "то\nвид", "ео\n"} << QByteArrayList{"фото", "видео"};
+    QTest::newRow("empty lines") << QByteArrayList{"\n\nфото\n"} << QByteArrayList{"", "", "фото"};
+}
+
+void TestRecognizer::over_long_line_is_dropped_alone()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArrayList, lines);
+    LineSplitter splitter;
+    QByteArrayList got;
+    for (const QByteArray &piece : pieces) {
+        got += splitter.feed(piece);
+        QVERIFY(splitter.kept() <= LineSplitter::max_line_bytes);
+    }
+    QCOMPARE(got, lines);
+}
+
+void TestRecognizer::over_long_piped_line_keeps_the_phrases_around_it()
+{
+    SpeechServer server(false, nullptr, 0);
+    QAction photo(QStringLiteral("Фото"));
+    QAction video(QStringLiteral("Видео старт"));
+    server.setAction(QStringLiteral("snap_kc"), &photo);
+    server.setAction(QStringLiteral("video_kc"), &video);
+    QSignalSpy fired(&server, &SpeechServer::sayCommSignal);
+    RunningRecognizer recognizer(server);
+    QVERIFY(recognizer.started);
+    const QByteArray bytes = QStringLiteral("фото\n").toUtf8() + QByteArray(LineSplitter::max_line_bytes + 10, 'x') +
+                             QStringLiteral("\nвидео старт\n").toUtf8();
+    QVERIFY(write_to_pipe(SpeechServer::phrasePipePath(), bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 2, 10000);
+    QCOMPARE(fired.at(0).first().value<QAction *>(), &photo);
+    QCOMPARE(fired.at(1).first().value<QAction *>(), &video);
 }
 
 void TestRecognizer::english_speech_is_recognised_through_the_grammar()

@@ -65,7 +65,9 @@ private slots:
     void initTestCase();
     void repeated_text_fires_once_until_the_history_empties();
     void empty_partial_never_fires();
-    void several_actions_fire_from_one_text();
+    void whole_text_is_compared_with_the_phrases_data();
+    void whole_text_is_compared_with_the_phrases();
+    void unbounded_or_malformed_stream_is_dropped();
     void listens_on_loopback_only();
     void newest_connection_is_read_and_older_ones_released();
     void grammar_after_registering_snapshot_and_video();
@@ -121,16 +123,77 @@ void TestSpeechServer::empty_partial_never_fires()
     server->setAction(QStringLiteral("partial_kc"), nullptr);
 }
 
-void TestSpeechServer::several_actions_fire_from_one_text()
+void TestSpeechServer::whole_text_is_compared_with_the_phrases_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QStringList>("fired");
+    const auto say = [](const QString &text) { return QStringLiteral("{\"text\" : \"%1\"}").arg(text).toUtf8(); };
+    const QStringList none;
+    QTest::newRow("upper case") << QByteArrayList{say("ФОТО")} << QStringList{"Фото"};
+    QTest::newRow("blanks around and between") << QByteArrayList{say("  Видео   СТАРТ \\n")} << QStringList{"Видео старт"};
+    QTest::newRow("phrase inside a word") << QByteArrayList{say("ФОТОГРАФИЯ не делать")} << none;
+    QTest::newRow("phrase among other words") << QByteArrayList{say("сделай фото")} << none;
+    QTest::newRow("two phrases in one text") << QByteArrayList{say("ВИДЕО СТАРТ и фото")} << none;
+    QTest::newRow("two messages in one write")
+        << QByteArrayList{say("фото") + "\n" + say("видео старт")} << QStringList{"Фото", "Видео старт"};
+    QTest::newRow("one message in pieces")
+        << QByteArrayList{"{\"te", "xt\" : \"фо", "то\"}"} << QStringList{"Фото"};
+    QTest::newRow("braces inside the text") << QByteArrayList{say("фото} {")} << none;
+    QTest::newRow("no text key") << QByteArrayList{"{\"partial\" : \"фото\"}"} << none;
+}
+
+void TestSpeechServer::whole_text_is_compared_with_the_phrases()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QStringList, fired);
+    SpeechServer voice(false, nullptr, 0);
+    QVERIFY(voice.setAction(QStringLiteral("snap_kc"), &snap));
+    QVERIFY(voice.setAction(QStringLiteral("video_kc"), &video));
+    QAction control(QStringLiteral("Контроль"));
+    QVERIFY(voice.setAction(QStringLiteral("zz_kc"), &control));
+    QSignalSpy spy(&voice, &SpeechServer::sayCommSignal);
+    FakeRecognizer recognizer(voice.listeningPort());
+    QVERIFY(recognizer.connected);
+    for (const QByteArray &bytes : writes) {
+        recognizer.send(bytes);
+        QTest::qWait(50);
+    }
+    // A message that must fire nothing is followed by one that fires, so
+    // the wait ends on an answer rather than a guess.
+    recognizer.send("{\"text\" : \"Контроль\"}");
+    QTRY_VERIFY(!spy.isEmpty() && text_of(spy.last()) == QStringLiteral("Контроль"));
+    QStringList texts;
+    for (const QVariantList &signal : qAsConst(spy))
+        texts.append(text_of(signal));
+    texts.removeLast();
+    QCOMPARE(texts, fired);
+    // The grammar file is the data folder's: the shared server's phrases again.
+    QVERIFY(server->setAction(QStringLiteral("snap_kc"), &snap));
+}
+
+void TestSpeechServer::unbounded_or_malformed_stream_is_dropped()
 {
     QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
-    FakeRecognizer recognizer(server->listeningPort());
-    QVERIFY(recognizer.connected);
-    recognizer.say(QStringLiteral("ВИДЕО СТАРТ и фото"));
-    QTRY_COMPARE(fired.count(), 2);
-    // In key order: snap_kc before video_kc.
-    QCOMPARE(text_of(fired.at(0)), QStringLiteral("Фото"));
-    QCOMPARE(text_of(fired.at(1)), QStringLiteral("Видео старт"));
+    {
+        // An object that never ends within the bound.
+        FakeRecognizer flood(server->listeningPort());
+        QVERIFY(flood.connected);
+        flood.send("{\"text\" : \"" + QByteArray(VoiceMessageReader::max_message_bytes, 'a'));
+        flood.send("\"}{\"text\" : \"фото\"}");
+        QTRY_COMPARE(flood.socket.state(), QAbstractSocket::UnconnectedState);
+    }
+    {
+        FakeRecognizer junk(server->listeningPort());
+        QVERIFY(junk.connected);
+        junk.send("фото\n{\"text\" : \"фото\"}");
+        QTRY_COMPARE(junk.socket.state(), QAbstractSocket::UnconnectedState);
+    }
+    QCOMPARE(fired.count(), 0);
+    // A recogniser that connects again is heard.
+    FakeRecognizer next(server->listeningPort());
+    QVERIFY(next.connected);
+    next.say(QStringLiteral("фото"));
+    QTRY_COMPARE(fired.count(), 1);
 }
 
 void TestSpeechServer::listens_on_loopback_only()
