@@ -1,6 +1,7 @@
 #include "doctor_sql_table_model.h"
 
 #include "globals.h"
+#include "stored_words.h"
 #include "user_rights.h"
 
 #include <QBrush>
@@ -28,6 +29,13 @@ QColor DoctorSqlTableModel::manageable_tint()
 
 QVariant DoctorSqlTableModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::DisplayRole && index.isValid()) {
+        // The stored words in the interface language; editors read the stored ones.
+        if (index.column() == profession_column)
+            return stored_words::shown_profession(RecordTableModel::data(index, role).toString());
+        if (index.column() == role_column)
+            return stored_words::shown_role(RecordTableModel::data(index, role).toString());
+    }
     if (role != Qt::BackgroundRole)
         return RecordTableModel::data(index, role);
     if (!index.isValid() || index.row() >= rowCount())

@@ -10,7 +10,7 @@ class DoctorSqlTableModel : public RecordTableModel
     Q_OBJECT
 
 public:
-    enum column { id_column = 0, src_column = 1, login_column = 9, id_master_column = 11, src_master_column = 12,
+    enum column { id_column = 0, src_column = 1, profession_column = 5, login_column = 9, role_column = 10, id_master_column = 11, src_master_column = 12,
                   column_count = 13 };
 
     explicit DoctorSqlTableModel(QObject *parent = nullptr);

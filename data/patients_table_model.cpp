@@ -1,5 +1,7 @@
 #include "patients_table_model.h"
 
+#include "stored_words.h"
+
 #include <QDate>
 
 namespace {
@@ -22,5 +24,7 @@ QVariant PatientsTableModel::data(const QModelIndex &index, int role) const
         const QVariant value = RecordTableModel::data(index, role);
         return value.isNull() ? QVariant(QString()) : QVariant(value.toDate().toString(QStringLiteral("dd.MM.yyyy")));
     }
+    if (role == Qt::DisplayRole && index.isValid() && index.column() == sex_column)
+        return stored_words::shown_sex(RecordTableModel::data(index, role).toString());
     return RecordTableModel::data(index, role);
 }

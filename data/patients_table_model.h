@@ -10,7 +10,7 @@ class PatientsTableModel : public RecordTableModel
     Q_OBJECT
 
 public:
-    enum column { id_column = 0, src_column = 1, birth_column = 6, column_count = 12 };
+    enum column { id_column = 0, src_column = 1, sex_column = 5, birth_column = 6, column_count = 12 };
 
     explicit PatientsTableModel(QObject *parent = nullptr);
 

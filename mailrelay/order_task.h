@@ -2,18 +2,19 @@
 
 #include "relay_settings.h"
 
+#include <QByteArray>
 #include <QRunnable>
 
-// Serves one accepted connection in a pool thread: reads the order, checks
-// its token, and sends the mail.
+// Serves one received order in a pool thread: decodes it, checks its token,
+// and sends the mail.
 class OrderTask : public QRunnable
 {
 public:
-    OrderTask(qintptr descriptor, const RelaySettings& settings);
+    OrderTask(const QByteArray& bytes, const RelaySettings& settings);
     void run() override;
 
 private:
-    qintptr descriptor_;
+    QByteArray bytes_;
     const RelaySettings& settings_;
 };
 

@@ -1,6 +1,7 @@
 #include "relay_server.h"
 
 #include "console.h"
+#include "order_connection.h"
 #include "order_task.h"
 
 #include <QTimer>
@@ -14,6 +15,8 @@ RelayServer::RelayServer(const RelaySettings& settings, QObject* parent)
 
 RelayServer::~RelayServer()
 {
+    qDeleteAll(reading_);
+    reading_.clear();
     pool_.waitForDone();
 }
 
@@ -27,7 +30,18 @@ bool RelayServer::start(QString* error)
 
 void RelayServer::incomingConnection(qintptr descriptor)
 {
-    pool_.start(new OrderTask(descriptor, settings_));
+    if (reading_.size() >= max_open_connections)
+        reading_.first()->drop(QStringLiteral("открыто %1 соединений, самое давнее закрыто").arg(max_open_connections));
+    auto* connection = new OrderConnection(descriptor, settings_, this);
+    reading_.append(connection);
+    connect(connection, &OrderConnection::finished, this, &RelayServer::on_order_read);
+}
+
+void RelayServer::on_order_read(OrderConnection* connection, const QByteArray& order, bool whole)
+{
+    reading_.removeOne(connection);
+    if (whole)
+        pool_.start(new OrderTask(order, settings_));
 }
 
 void RelayServer::on_accept_error(QAbstractSocket::SocketError)

@@ -29,6 +29,7 @@ RelaySettings RelaySettings::from_environment(QStringList* warnings)
     read_number("SENDRIK_PORT", &s.listen_port, 1, 65535, warnings);
     read_number("SENDRIK_IMPLICIT_TLS_PORT", &s.implicit_tls_port, 1, 65535, warnings);
     read_number("SENDRIK_IDLE_MS", &s.idle_ms, 1, 3600000, warnings);
+    read_number("SENDRIK_READ_DEADLINE_MS", &s.read_deadline_ms, 1, 3600000, warnings);
     read_number("SENDRIK_CONNECT_TIMEOUT_MS", &s.connect_timeout_ms, 1, 3600000, warnings);
     read_number("SENDRIK_STEP_TIMEOUT_MS", &s.step_timeout_ms, 1, 3600000, warnings);
     read_number("SENDRIK_ACCEPT_RETRY_MS", &s.accept_retry_ms, 1, 3600000, warnings);

@@ -14,6 +14,9 @@ struct RelaySettings
     static constexpr quint16 default_listen_port = 8081;
     static constexpr quint16 default_implicit_tls_port = 465;
     static constexpr int default_idle_ms = 30000;
+    // A connection gets this long in all to deliver its order, however
+    // often it sends a little.
+    static constexpr int default_read_deadline_ms = 120000;
     static constexpr int default_connect_timeout_ms = 10000;
     static constexpr int default_step_timeout_ms = 60000;
     static constexpr int default_accept_retry_ms = 1000;
@@ -22,6 +25,7 @@ struct RelaySettings
     quint16 listen_port = default_listen_port;
     quint16 implicit_tls_port = default_implicit_tls_port;
     int idle_ms = default_idle_ms;
+    int read_deadline_ms = default_read_deadline_ms;
     int connect_timeout_ms = default_connect_timeout_ms;
     int step_timeout_ms = default_step_timeout_ms;
     int accept_retry_ms = default_accept_retry_ms;

@@ -11,8 +11,17 @@ void LightLevels::split(int t, int b)
     total = left + right;
 }
 
+void LightLevels::load(int stored_balance, int stored_total, int stored_left, int stored_right)
+{
+    balance = qBound(-max_balance, stored_balance, max_balance);
+    total = qBound(0, stored_total, max_total);
+    left = qBound(0, stored_left, max_level);
+    right = qBound(0, stored_right, max_level);
+}
+
 void LightLevels::set_balance(int value)
 {
+    value = qBound(-max_balance, value, max_balance);
     balance = value;
     if (value == 0) {
         left = right = total / 2;
@@ -23,6 +32,7 @@ void LightLevels::set_balance(int value)
 
 void LightLevels::set_total(int value)
 {
+    value = qBound(0, value, max_total);
     total = value;
     split(value, balance);
 }

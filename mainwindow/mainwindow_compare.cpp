@@ -9,6 +9,7 @@
 
 #include "connection_check.h"
 #include "data_preview_item.h"
+#include "date_text.h"
 #include "elided_label.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
@@ -328,7 +329,7 @@ void MainWindow::fetch_pane_item(database::TargetName target, DataPreviewItem *i
                                                                               : cmp_list_kind::second);
     list.pane->show_picture(picture);
     list.name->setText(item->text());
-    list.date->setText(tr("Дата создания снимка: ") + item->date_time.toString(Qt::TextDate));
+    list.date->setText(tr("Дата создания снимка: ") + date_text::shown_moment(item->date_time));
 }
 
 void MainWindow::on_buttonAddAtlasCmpImage_clicked() { on_buttonAddNewGalleryImage_clicked(); }

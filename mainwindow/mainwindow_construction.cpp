@@ -13,6 +13,7 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "non_hierarchical_proxy_model.h"
 #include "language_chooser.h"
+#include "message_presenter.h"
 #include "message_waiting_widget.h"
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
@@ -40,6 +41,7 @@
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow)
@@ -110,6 +112,13 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     if (update_enabled)
         emit getting_update_version();
+    // An update that failed after the last run closed is told once, when
+    // the window is up.
+    QTimer::singleShot(0, this, [this] {
+        const QString failed_update = update_program::take_failure_report();
+        if (!failed_update.isEmpty())
+            show_warning(this, tr("Обновление"), failed_update);
+    });
     update_media_data();
     update_tablePatients();
     update_tableAtlas();
@@ -199,6 +208,8 @@ void MainWindow::load_translation()
     if (!file.isEmpty())
         translator.load(file);
     QCoreApplication::installTranslator(&translator);
+    // Before any widget exists: date fields take their form from it.
+    language_chooser->applyInterfaceLanguage();
 }
 
 void MainWindow::register_meta_types()

@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "date_text.h"
 #include "elided_label.h"
 #include "gallery_file_names.h"
 #include "globals.h"
@@ -289,7 +290,7 @@ void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *im
 
 void MainWindow::add_img_to_bands(DataPreviewItem *preview, QImage *img)
 {
-    const QString date_text = preview->date_time.toString(Qt::TextDate);
+    const QString moment_text = date_text::shown_moment(preview->date_time);
     QImage shown;
     jpeg_recompress(&shown, img);
 
@@ -308,7 +309,7 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, QImage *img)
             continue;
         select_last_list_row(target);
         p.name->setText(preview->text());
-        p.date->setText(date_text);
+        p.date->setText(moment_text);
         p.pane->show_picture(shown);
     }
     on_enable_pagePhoto_controls();
@@ -398,7 +399,7 @@ void MainWindow::on_get_img_res(bool result, database::TargetName target)
                                          cmp1_pane, cmp2_pane);
         p.pane->show_picture(picture);
         p.name->setText(item ? item->text() : QString());
-        p.date->setText(date_prefix + (item ? item->date_time.toString(Qt::TextDate) : QString()));
+        p.date->setText(date_prefix + (item ? date_text::shown_moment(item->date_time) : QString()));
         break;
     }
     case database::save_to_disk:

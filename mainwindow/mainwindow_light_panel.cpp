@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include "connection_check.h"
+#include "message_presenter.h"
 #include "slider_camera.h"
 
 #include <QCheckBox>
@@ -38,6 +39,11 @@ void MainWindow::customize_lightControllers()
                        &MainWindow::update_LightGuiComPort));
     ok &= bool(connect(&light_controller, &CustomDevice::deviceBroken, this,
                        [this] { toast(tr("Ошибка контроллера освещения")); }));
+    // Queued: the box waits until the port scan that found the trouble is over.
+    ok &= bool(connect(
+        &light_controller, &CustomDevice::portUnavailable, this,
+        [this](const QString &message) { show_warning(this, tr("Контроллер освещения"), message); },
+        Qt::QueuedConnection));
     ok &= bool(connect(&light_controller, &CustomDevice::comportMessage, this, [this](const QString &message) {
         if (!message.contains(read_timeout_text))
             return;

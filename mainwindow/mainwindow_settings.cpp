@@ -71,10 +71,8 @@ void MainWindow::load_menu_settings()
     settings_menu_->voice_enabled_action()->setChecked(settings.voice_enabled);
     microphone_number = settings.microphone_number;
 
-    light.balance = settings.light_balance;
-    light.total = settings.light_total_bright;
-    light.left = settings.light_left_bright;
-    light.right = settings.light_right_bright;
+    light.load(settings.light_balance, settings.light_total_bright, settings.light_left_bright,
+               settings.light_right_bright);
 
     settings_menu_->updates_auto_check_action()->setChecked(update_enabled);
 

@@ -3,7 +3,9 @@
 
 #include "mainwindow.h"
 
+#include "connection_check.h"
 #include "message_presenter.h"
+#include "update_hand_over.h"
 #include "update_program.h"
 
 #include <QFile>
@@ -23,13 +25,24 @@ void MainWindow::on_upd_version_recieved(QString ver_name, int ver_num)
 
 void MainWindow::run_update_installer()
 {
-    // The window closes only once the script runs; otherwise the user is
-    // told and keeps working.
-    if (update_program::start_update_script() == 0) {
-        show_warning(this, tr("Обновление"), tr("Не удалось запустить обновление программы"));
+    const UpdateHandOver *earlier = findChild<UpdateHandOver *>(QString(), Qt::FindDirectChildrenOnly);
+    if (earlier && earlier->running())
         return;
-    }
-    // Not translated: the message must reach the user whatever the language.
-    toast(QStringLiteral("Программа закроется через 3 сек."));
-    QTimer::singleShot(3000, this, &QWidget::close);
+    // The window closes only once the setup program has passed the script's
+    // checks and the script waits for this process to end; otherwise the
+    // user is told and keeps working.
+    auto *hand_over = new UpdateHandOver(this);
+    bool ok = true;
+    ok &= bool(connect(hand_over, &UpdateHandOver::ready, this, [this, hand_over] {
+        hand_over->deleteLater();
+        // Not translated: the message must reach the user whatever the language.
+        toast(QStringLiteral("Программа закроется через 3 сек."));
+        QTimer::singleShot(3000, this, &QWidget::close);
+    }));
+    ok &= bool(connect(hand_over, &UpdateHandOver::failed, this, [this, hand_over](const QString &reason) {
+        hand_over->deleteLater();
+        show_warning(this, tr("Обновление"), tr("Не удалось обновить программу. ") + reason);
+    }));
+    check_connected(ok, Q_FUNC_INFO);
+    hand_over->start();
 }

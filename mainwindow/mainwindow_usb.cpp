@@ -12,6 +12,7 @@
 #include "connection_check.h"
 #include "contrast_enhancement.h"
 #include "data_preview_item.h"
+#include "date_text.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
@@ -298,7 +299,7 @@ void MainWindow::save_usb_file_to_db(const QPersistentModelIndex &index)
     auto *item = new DataPreviewItem(path, now, media_picture, false);
     item->setCheckable(true);
     item->setCheckState(Qt::Unchecked);
-    item->setText(now.toString(Qt::TextDate).replace(QLatin1Char(':'), QLatin1Char('_')));
+    item->setText(date_text::imported_picture_name(now));
     // The disk copy is written first: once handed over, the picture belongs
     // to the data layer until its answer.
     save_img_to_disk(item, image);

@@ -5,7 +5,20 @@
 #include <QSerialPort>
 #include <QTime>
 
-ComThread::ComThread() = default;
+namespace {
+
+bool open_for_reading_and_writing(QSerialPort &port, QSerialPort::SerialPortError *code, QString *reason)
+{
+    if (port.open(QIODevice::ReadWrite))
+        return true;
+    *code = port.error();
+    *reason = port.errorString();
+    return false;
+}
+
+} // namespace
+
+ComThread::ComThread() : portOpener(open_for_reading_and_writing) {}
 
 ComThread::~ComThread()
 {
@@ -48,6 +61,12 @@ int ComThread::pendingRequests()
     return requestQueue.size();
 }
 
+void ComThread::setPortOpener(serial_port_opener opener)
+{
+    QMutexLocker lock(&mutex);
+    portOpener = opener ? std::move(opener) : serial_port_opener(open_for_reading_and_writing);
+}
+
 bool ComThread::quitting()
 {
     QMutexLocker lock(&mutex);
@@ -75,8 +94,18 @@ void ComThread::run()
             break;
         if (!port.isOpen()) {
             port.setPortName(inUse);
-            if (!port.open(QIODevice::ReadWrite))
-                emit error(QStringLiteral("Can't open %1, error code 111 %2").arg(inUse).arg(int(port.error())));
+            serial_port_opener open;
+            {
+                QMutexLocker lock(&mutex);
+                open = portOpener;
+            }
+            QSerialPort::SerialPortError code = QSerialPort::NoError;
+            QString reason;
+            if (!open(port, &code, &reason)) {
+                emit error(QStringLiteral("Can't open %1, error code 111 %2").arg(inUse).arg(int(code)));
+                if (!inUse.isEmpty())
+                    emit portOpenFailed(inUse, int(code), reason);
+            }
         }
         for (;;) {
             QByteArray req;

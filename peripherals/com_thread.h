@@ -5,9 +5,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QSerialPort>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
+
+#include <functional>
+
+// Opens the port thread's serial port; on failure gives the port's error
+// code and the system's reason. Tests put a port that refuses in its place.
+using serial_port_opener =
+    std::function<bool(QSerialPort &port, QSerialPort::SerialPortError *code, QString *reason)>;
 
 // The light controller's port thread. Request frames queue up (newest at the
 // front) and go out oldest first, each followed by a short wait for the
@@ -39,6 +47,7 @@ public:
     // device that keeps streaming cannot hold the thread.
     void setAnswerLimits(int maxMs, int maxBytes);
     int pendingRequests();
+    void setPortOpener(serial_port_opener opener);
 
 signals:
     void request(QString s);
@@ -47,6 +56,9 @@ signals:
     void timeout(QString s);
     void comportthreadisfinished();
     void needrestarttimer();
+    // A named port that exists could not be opened: every request to it is
+    // dropped until it can.
+    void portOpenFailed(QString portName, int code, QString reason);
 
 protected:
     void run() override;
@@ -64,6 +76,7 @@ private:
     QByteArray connectCommand;
     int answerMaxMs = 500;
     int answerMaxBytes = 4096;
+    serial_port_opener portOpener;
     // The port thread's own.
     int readTimeoutCount = 0;
 };

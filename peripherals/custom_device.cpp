@@ -11,6 +11,22 @@ const QString usb_serial_description = QStringLiteral("Устройство с �
 constexpr quint16 controller_vendor = 0x045B;
 constexpr quint16 controller_product = 0;
 
+QString access_denied_text(const QString &port, const QString &reason)
+{
+    return QCoreApplication::translate("CustomDevice",
+                                       "Нет доступа к порту %1 контроллера освещения (%2). Контроллер не подключён: "
+                                       "добавьте пользователя в группу dialout или установите правила udev программы "
+                                       "(70-orvanta.rules), затем войдите в систему заново.")
+        .arg(port, reason);
+}
+
+QString open_failed_text(const QString &port, const QString &reason)
+{
+    return QCoreApplication::translate("CustomDevice",
+                                       "Не удалось открыть порт %1 контроллера освещения (%2). Контроллер не подключён.")
+        .arg(port, reason);
+}
+
 } // namespace
 
 CustomDevice::CustomDevice(QObject *parent) : QObject(parent)
@@ -20,6 +36,7 @@ CustomDevice::CustomDevice(QObject *parent) : QObject(parent)
     ok &= bool(connect(&refreshTimer, &QTimer::timeout, this, &CustomDevice::RefreshCOM));
     ok &= bool(connect(&thread, &ComThread::error, this, &CustomDevice::processError));
     ok &= bool(connect(&thread, &ComThread::timeout, this, &CustomDevice::processTimeout));
+    ok &= bool(connect(&thread, &ComThread::portOpenFailed, this, &CustomDevice::onPortOpenFailed));
     ok &= bool(connect(&thread, &ComThread::response, this, [this](const QString &s) { emit comportMessage(s); }));
     check_connected(ok, Q_FUNC_INFO);
     refreshTimer.setInterval(1000);
@@ -52,7 +69,40 @@ void CustomDevice::RefreshCOM()
         if (port.product == controller_product && port.vendor == controller_vendor)
             candidate = port.name;
     }
-    emit detectedComPortName(candidate);
+    if (candidate != unusablePort) {
+        // Gone, or another port: it is tried afresh.
+        unusablePort.clear();
+        unusableByAccess = false;
+    } else if (unusableByAccess && accessCheck && accessCheck(candidate).isEmpty()) {
+        unusablePort.clear();
+        unusableByAccess = false;
+    }
+    if (!candidate.isEmpty() && unusablePort.isEmpty() && candidate != portName && accessCheck) {
+        const QString problem = accessCheck(candidate);
+        if (!problem.isEmpty())
+            markUnusable(candidate, access_denied_text(candidate, problem), true);
+    }
+    emit detectedComPortName(candidate == unusablePort ? QString() : candidate);
+}
+
+void CustomDevice::markUnusable(const QString &name, const QString &message, bool fromAccessCheck)
+{
+    unusablePort = name;
+    unusableByAccess = fromAccessCheck;
+    connectSent = false;
+    emit portUnavailable(message);
+}
+
+void CustomDevice::onPortOpenFailed(const QString &name, int code, const QString &reason)
+{
+    // A report about a port given up meanwhile changes nothing.
+    if (name.isEmpty() || name != portName || name == unusablePort)
+        return;
+    markUnusable(name,
+                 code == int(QSerialPort::PermissionError) ? access_denied_text(name, reason)
+                                                           : open_failed_text(name, reason),
+                 false);
+    emit detectedComPortName(QString());
 }
 
 void CustomDevice::workingcomPortUpdate(QString s)

@@ -22,6 +22,7 @@ public:
 
     // Seams for tests: the port list, the refresh and jog intervals.
     void setPortLister(serial_port_lister lister) { portLister = std::move(lister); }
+    void setAccessCheck(serial_port_access_check check) { accessCheck = std::move(check); }
     void setRefreshInterval(int ms) { refreshTimer.setInterval(ms); }
     int refreshInterval() const { return refreshTimer.interval(); }
     void setJogInterval(int ms) { jogInterval = ms; }
@@ -34,6 +35,10 @@ signals:
     void deviceBroken();
     void comportMessage(QString s);
     void CurrentGoodPortNameSignal(QString portname);
+    // The controller's port is there but this user cannot open it; the
+    // text says which port and why. Until that changes the controller is
+    // reported as absent.
+    void portUnavailable(QString message);
 
 public slots:
     void RefreshCOM();
@@ -103,6 +108,8 @@ private:
     void jogPress(int axis, int step);
     void jogRelease(int axis);
     void sendJog(qint8 value);
+    void markUnusable(const QString &name, const QString &message, bool fromAccessCheck);
+    void onPortOpenFailed(const QString &name, int code, const QString &reason);
 
     ComThread thread;
     QString portName;
@@ -114,4 +121,9 @@ private:
     int jogAxis = 0;
     int jogStep = 0;
     serial_port_lister portLister = system_serial_ports;
+    serial_port_access_check accessCheck = serial_port_access_problem;
+    // The port found that cannot be used, until it vanishes (or, when only
+    // its permissions stood in the way, until they allow it).
+    QString unusablePort;
+    bool unusableByAccess = false;
 };

@@ -2,6 +2,9 @@
 
 #include <hidapi.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 PedalDevice *installed = nullptr;
@@ -25,10 +28,16 @@ bool HidapiPedalDevice::open(quint16 vendor, quint16 product, int interface_numb
             return false;
         initialised = true;
     }
+    refusal.clear();
     hid_device_info *devices = hid_enumerate(vendor, product);
     for (hid_device_info *d = devices; d && !handle; d = d->next) {
         if (d->interface_number == interface_number) {
+            errno = 0;
             handle = hid_open_path(d->path);
+            // Stock systems keep /dev/hidraw* for root: say so, not nothing.
+            if (!handle)
+                refusal = QString::fromLocal8Bit(d->path) + QStringLiteral(": ") +
+                          (errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("?"));
             break;
         }
     }

@@ -19,6 +19,9 @@ public:
     // timeout_ms; empty on failure or silence.
     virtual QByteArray read(int max_size, int timeout_ms, bool *ok) = 0;
     virtual QString last_error() = 0;
+    // After an open that failed: the device path of a switch that was found
+    // but could not be opened, and why; empty when none was found.
+    virtual QString open_refusal() const { return QString(); }
     // Closes the device and releases the library.
     virtual void close() = 0;
 
@@ -36,9 +39,11 @@ public:
     int write(const QByteArray &report) override;
     QByteArray read(int max_size, int timeout_ms, bool *ok) override;
     QString last_error() override;
+    QString open_refusal() const override { return refusal; }
     void close() override;
 
 private:
+    QString refusal;
     void *handle = nullptr;
     bool initialised = false;
 };

@@ -59,11 +59,15 @@ struct vendor_product
 
 constexpr vendor_product supported_switches[] = {{0x0C45, 0x7403}, {0x0C45, 0x7404}, {0x413D, 0x2107}};
 
-bool open_pedal()
+// When no switch could be opened: the first one found that refused, with
+// its reason, in *refusal.
+bool open_pedal(QString *refusal)
 {
     for (const vendor_product &ids : supported_switches) {
         if (PedalDevice::instance().open(ids.vendor, ids.product, 1))
             return true;
+        if (refusal->isEmpty())
+            *refusal = PedalDevice::instance().open_refusal();
     }
     return false;
 }
@@ -184,8 +188,15 @@ void program_open_pedal(const QString &sequence)
 void program_pedal(QString sequence)
 {
     reset_pedal_records();
-    if (!open_pedal())
+    QString refusal;
+    if (!open_pedal(&refusal)) {
+        // No switch attached is not an error; one that cannot be opened is.
+        if (!refusal.isEmpty())
+            warn(QStringLiteral("Нет доступа к педали (%1). Педаль не запрограммирована: установите правила udev "
+                                "программы (70-orvanta.rules) и переподключите педаль.")
+                     .arg(refusal));
         return;
+    }
     program_open_pedal(sequence.toLower());
     PedalDevice::instance().close();
 }

@@ -18,3 +18,8 @@ using serial_port_lister = std::function<QList<serial_port_entry>()>;
 
 // The system's serial ports in the order the system gives them.
 QList<serial_port_entry> system_serial_ports();
+
+// Why this user is refused reading and writing the port of this name (the
+// system's text), or empty when not refused. Only looks: opens nothing.
+QString serial_port_access_problem(const QString &portName);
+using serial_port_access_check = std::function<QString(const QString &portName)>;

@@ -7,6 +7,7 @@
 
 #include "connection_check.h"
 #include "data_folder.h"
+#include "date_text.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "key_combinations.h"
@@ -101,12 +102,12 @@ QList<QPair<QString, QVariant>> add_act::report_text_variables() const
     const QVariantList specific = collect_specific_act_data();
 
     variables << qMakePair(QStringLiteral("patient_info"), QVariant(patient));
-    variables << qMakePair(QStringLiteral("birthday"), QVariant(patient_record.value(6).toString()));
+    variables << qMakePair(QStringLiteral("birthday"), QVariant(date_text::shown_date(patient_record.value(6).toDate())));
     variables << qMakePair(QStringLiteral("address"), QVariant(patient_record.value(7).toString()));
     variables << qMakePair(QStringLiteral("num_of_birth"), QVariant(specific.value(2).toString()));
     variables << qMakePair(QStringLiteral("num_of_abortions"), QVariant(specific.value(3).toString()));
     variables << qMakePair(QStringLiteral("menstruation_date"),
-                           QVariant(specific.value(4).toDate().toString(Qt::ISODate)));
+                           QVariant(date_text::shown_date(specific.value(4).toDate())));
 
     static const char *const choice_names[] = {"complaints", "bad_habits", "drugs",         "STI",
                                                "pathologies", "surveys",    "contraception", "treatment"};
@@ -139,7 +140,7 @@ QList<QPair<QString, QVariant>> add_act::report_text_variables() const
     variables << qMakePair(QStringLiteral("recommendations"), QVariant(or_dash(ui->editRecommendations->toPlainText())));
     variables << qMakePair(QStringLiteral("notes"), QVariant(or_dash(ui->editNotes->toPlainText())));
     variables << qMakePair(QStringLiteral("doctor_info"), QVariant(ui->labelDoctorName->text()));
-    variables << qMakePair(QStringLiteral("date"), QVariant(ui->editActDate->date().toString(QStringLiteral("dd.MM.yyyy"))));
+    variables << qMakePair(QStringLiteral("date"), QVariant(date_text::shown_date(ui->editActDate->date())));
     return variables;
 }
 

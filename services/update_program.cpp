@@ -65,12 +65,59 @@ bool update_program::installer_complete()
     return installer.isFile() && installer.size() > 0 && !QFileInfo::exists(downloader::partial_path(installer_path()));
 }
 
-qint64 update_program::start_update_script()
+qint64 update_program::start_update_script(qint64 wait_for_pid)
 {
     // A missing, empty or unfinished download is never handed on.
     if (!installer_complete())
         return 0;
-    return ProcessLauncher::instance().start_detached(update_script_path(), {installer_path()}, data_folder_path);
+    QStringList arguments;
+    if (wait_for_pid > 0)
+        arguments << QStringLiteral("--wait-pid") << QString::number(wait_for_pid);
+    arguments << installer_path();
+    return ProcessLauncher::instance().start_detached(update_script_path(), arguments, data_folder_path);
+}
+
+int update_program::check_update_script()
+{
+    if (!installer_complete())
+        return 3;
+    return ProcessLauncher::instance().run(update_script_path(), {QStringLiteral("--check"), installer_path()},
+                                           check_timeout_ms);
+}
+
+QString update_program::failure_text(int code)
+{
+    switch (code) {
+    case 3:
+        return tr("Файл обновления отсутствует или пуст.");
+    case 4:
+        return tr("Загрузка обновления не завершена.");
+    case 5:
+        return tr("Файл обновления повреждён: его контрольная сумма не совпадает с указанной на сервере.");
+    case 6:
+        return tr("Программа не завершилась вовремя, обновление не установлено.");
+    case -1:
+        return tr("Сценарий обновления не запустился или не завершил проверку.");
+    default:
+        return tr("Установка обновления завершилась с ошибкой (код %1).").arg(code);
+    }
+}
+
+QString update_program::failure_report_path()
+{
+    return installer_path() + QStringLiteral(".failed");
+}
+
+QString update_program::take_failure_report()
+{
+    QFile report(failure_report_path());
+    if (!report.open(QIODevice::ReadOnly))
+        return QString();
+    bool ok = false;
+    const int code = report.read(16).trimmed().toInt(&ok);
+    report.close();
+    report.remove();
+    return tr("Обновление программы не установлено. ") + failure_text(ok ? code : -1);
 }
 
 void update_program::set_info(const QString &text, bool update_offered)

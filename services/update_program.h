@@ -45,9 +45,22 @@ public:
     // The setup program is there, not empty, and its download has finished.
     static bool installer_complete();
     // Starts the update script detached through the launcher, with the setup
-    // program as its one argument; the script's process id, or 0 (also
+    // program as its last argument; given a process id, the script installs
+    // only once that process has ended. The script's process id, or 0 (also
     // when the download is missing or unfinished: then nothing starts).
-    static qint64 start_update_script();
+    static qint64 start_update_script(qint64 wait_for_pid = 0);
+    // Runs the update script's checks of the setup program and waits for
+    // them; 0 when it may be installed, else the script's code. Blocks: not
+    // for the GUI thread.
+    static int check_update_script();
+    static constexpr int check_timeout_ms = 120000;
+    // What the doctor reads when the script refused or failed with this code.
+    static QString failure_text(int code);
+    // Where the script leaves the code of a failure after the program ended.
+    static QString failure_report_path();
+    // That failure as text for the doctor, once: the report is removed.
+    // Empty when the last update did not fail.
+    static QString take_failure_report();
 
     // Where the setup program is fetched from (tests point it elsewhere).
     void set_setup_url(const QUrl &url) { setup_url = url; }

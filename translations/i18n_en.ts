@@ -221,4 +221,39 @@ p, li { white-space: pre-wrap; }
         <translation>Abort</translation>
     </message>
 </context>
+<context>
+    <name>StoredWords</name>
+    <message>
+        <source>Гинеколог</source>
+        <translation>Gynecologist</translation>
+    </message>
+    <message>
+        <source>Офтальмолог</source>
+        <translation>Ophthalmologist</translation>
+    </message>
+    <message>
+        <source>Дерматолог</source>
+        <translation>Dermatologist</translation>
+    </message>
+    <message>
+        <source>Администратор</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>Главврач</source>
+        <translation>Head doctor</translation>
+    </message>
+    <message>
+        <source>Врач</source>
+        <translation>Doctor</translation>
+    </message>
+    <message>
+        <source>Женский</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>Мужской</source>
+        <translation>Male</translation>
+    </message>
+</context>
 </TS>

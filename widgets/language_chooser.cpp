@@ -5,7 +5,9 @@
 #include "pop_up_widget.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QSettings>
 
 namespace {
@@ -76,6 +78,36 @@ QMap<QAction *, QString> LanguageChooser::actionsList()
     else
         translator.load(current_language_file);
     return actions;
+}
+
+QLocale LanguageChooser::interfaceLocale() const
+{
+    const QLocale own(QLocale::Russian, QLocale::Russia);
+    if (current_language_file.isEmpty())
+        return own;
+    // The language the file declares, else the one its name ends with (i18n_en).
+    QString language = translator.language();
+    if (language.isEmpty()) {
+        const QString base = QFileInfo(current_language_file).completeBaseName();
+        language = base.mid(base.lastIndexOf(QLatin1Char('_')) + 1);
+    }
+    const QLocale locale(language);
+    return locale.language() == QLocale::C ? own : locale;
+}
+
+bool LanguageChooser::applyInterfaceLanguage()
+{
+    const QLocale locale = interfaceLocale();
+    QLocale::setDefault(locale);
+    QCoreApplication::removeTranslator(&qtTranslator);
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    // "qt" gathers every Qt module's file of the language; "qtbase" alone
+    // still holds the dialogs and buttons.
+    const bool loaded = qtTranslator.load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder) ||
+                        qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder);
+    if (loaded)
+        QCoreApplication::installTranslator(&qtTranslator);
+    return loaded;
 }
 
 void LanguageChooser::on_language_chosen(QAction *action, const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLocale>
 #include <QMap>
 #include <QTranslator>
 
@@ -22,8 +23,19 @@ public:
     // The actions of the last actionsList() call in file name order, for menus.
     QList<QAction *> actionsInFileOrder() const { return ordered_actions; }
 
+    // The locale of the interface language: Russian, the program's own,
+    // unless a translation file is the saved choice.
+    QLocale interfaceLocale() const;
+    // Makes the interface language the default locale (dates, numbers and
+    // the widgets made from now on) and installs Qt's own translations of
+    // it, from the system's Qt translations folder, for the toolkit's
+    // dialogs and buttons. False when Qt has none for the language.
+    bool applyInterfaceLanguage();
+
     // Translations of the chosen language, for texts translated in code.
     QTranslator translator;
+    // Qt's own texts (file dialogs, message box buttons) in that language.
+    QTranslator qtTranslator;
 
 public slots:
     // Builds a new set of actions (earlier ones stay alive and working, owned

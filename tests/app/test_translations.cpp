@@ -22,6 +22,8 @@ void TestTranslations::english_file_is_built_beside_the_program()
     QCOMPARE(translator.translate("MainWindow", "Язык"), QStringLiteral("Eng (Англ)"));
     QCOMPARE(translator.translate("LanguageChooser", "Языковой пакет %1 применится после перезапуска программы"),
              QStringLiteral("Language pack %1 will be applied after the program restarts"));
+    // Stored words (roles, professions) read in the interface language.
+    QCOMPARE(translator.translate("StoredWords", "Главврач"), QStringLiteral("Head doctor"));
 }
 
 void TestTranslations::every_source_text_is_translated()

@@ -281,6 +281,13 @@ private slots:
         // The seed patient's birth date, shown day first.
         QCOMPARE(model->index(0, 6).data().toString(), QStringLiteral("14.08.1988"));
         QCOMPARE(model->index(0, 6).data(Qt::EditRole).toDate(), QDate(1988, 8, 14));
+        // The stored sex in the interface language; the editor reads the stored word.
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString stored = model->index(r, 5).data(Qt::EditRole).toString();
+            QVERIFY(stored == QLatin1String("female") || stored == QLatin1String("male"));
+            QCOMPARE(model->index(r, 5).data().toString(),
+                     stored == QLatin1String("female") ? QStringLiteral("Женский") : QStringLiteral("Мужской"));
+        }
     }
 
     void patient_birth_date_is_stored_as_a_date_data()
@@ -561,8 +568,14 @@ private slots:
         QCOMPARE(model_column(model, 9), (QStringList{"admin", "doctor", "a", "b", "c", "d"}));
         QCOMPARE(model->columnCount(), 13);
         QCOMPARE(model->headerData(12, Qt::Horizontal).toString(), QStringLiteral("SRC_m"));
-        QCOMPARE(model->index(2, 10).data().toString(), QStringLiteral("doctor"));
-        QCOMPARE(model->index(4, 10).data().toString(), QStringLiteral("head doctor"));
+        // The stored role for the editors; shown in the interface language.
+        QCOMPARE(model->index(2, 10).data(Qt::EditRole).toString(), QStringLiteral("doctor"));
+        QCOMPARE(model->index(4, 10).data(Qt::EditRole).toString(), QStringLiteral("head doctor"));
+        QCOMPARE(model->index(0, 10).data().toString(), QStringLiteral("Администратор"));
+        QCOMPARE(model->index(2, 10).data().toString(), QStringLiteral("Врач"));
+        QCOMPARE(model->index(4, 10).data().toString(), QStringLiteral("Главврач"));
+        QCOMPARE(model->index(2, 5).data().toString(), QStringLiteral("Гинеколог"));
+        QCOMPARE(model->index(2, 5).data(Qt::EditRole).toString(), QStringLiteral("gynecologist"));
         QVERIFY(!model->index(2, 0).data(Qt::BackgroundRole).isValid());
         QVERIFY(model->index(3, 0).data(Qt::BackgroundRole).isValid());
     }

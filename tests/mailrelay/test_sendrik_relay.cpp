@@ -48,6 +48,8 @@ private slots:
     void accepts_nothing_without_starter_token();
     void limits_order_size();
     void drops_idle_connection();
+    void idle_connections_hold_no_order_back();
+    void dribbling_connection_meets_its_deadline();
     void times_out_silent_server();
     void fails_sends_data();
     void fails_sends();
@@ -364,6 +366,57 @@ void TestSendrikRelay::drops_idle_connection()
     slow.disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, 30000);
     QCOMPARE(relay->wait_for_line(QStringLiteral("^Read error"), 10, from), -1);
+}
+
+void TestSendrikRelay::idle_connections_hold_no_order_back()
+{
+    auto smtp = make_server({});
+    QVERIFY(smtp);
+    const int idle_ms = 20000;
+    auto relay = start_relay({{QStringLiteral("SENDRIK_IDLE_MS"), QString::number(idle_ms)}});
+    QVERIFY(relay);
+    // More idle peers than the relay has threads for orders.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, relay->port());
+        QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, "127.0.0.1", smtp->serverPort(), password, {})));
+    QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, idle_ms);
+    // Held back, the order would have waited for the idle peers' time.
+    QVERIFY2(clock.elapsed() < idle_ms / 2, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(relay->wait_for_line(QStringLiteral("^Read error"), 10), -1);
+}
+
+void TestSendrikRelay::dribbling_connection_meets_its_deadline()
+{
+    auto smtp = make_server({});
+    QVERIFY(smtp);
+    auto relay = start_relay({{QStringLiteral("SENDRIK_IDLE_MS"), QStringLiteral("2000")},
+                              {QStringLiteral("SENDRIK_READ_DEADLINE_MS"), QStringLiteral("1500")}});
+    QVERIFY(relay);
+    // One byte now and then keeps the idle wait from running out, never the deadline.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, relay->port());
+    QVERIFY(slow.waitForConnected(5000));
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray order = RelayProcess::order_json(the_sender, the_recipient, "127.0.0.1", smtp->serverPort(), password, {});
+    int sent = 0;
+    while (slow.state() == QAbstractSocket::ConnectedState && sent < order.size() && clock.elapsed() < 10000) {
+        slow.write(order.mid(sent++, 1));
+        slow.waitForBytesWritten(1000);
+        QTest::qWait(200);
+    }
+    const int line = relay->wait_for_line(QStringLiteral("^Read error - .*1500 мс"), 10000);
+    QVERIFY2(line >= 0, qPrintable(relay->output()));
+    QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(slow.state() == QAbstractSocket::UnconnectedState, 5000);
+    QTest::qWait(200);
+    QCOMPARE(smtp->connection_count(), 0);
 }
 
 void TestSendrikRelay::times_out_silent_server()

@@ -12,6 +12,8 @@ class TestLightLevels : public QObject
 private slots:
     void levels_and_pwm_data();
     void levels_and_pwm();
+    void stored_levels_are_held_to_their_ranges_data();
+    void stored_levels_are_held_to_their_ranges();
 };
 
 void TestLightLevels::levels_and_pwm_data()
@@ -54,6 +56,34 @@ void TestLightLevels::levels_and_pwm()
     levels.to_pwm();
     QTEST(levels.left, "pwm_left");
     QTEST(levels.right, "pwm_right");
+}
+
+void TestLightLevels::stored_levels_are_held_to_their_ranges_data()
+{
+    QTest::addColumn<QVector<int>>("stored"); // balance, total, left, right
+    QTest::addColumn<QVector<int>>("held");
+    QTest::newRow("in range") << QVector<int>{-20, 120, 40, 80} << QVector<int>{-20, 120, 40, 80};
+    QTest::newRow("limits") << QVector<int>{-99, 198, 0, 99} << QVector<int>{-99, 198, 0, 99};
+    // 300 sent as a byte would reach the controller as 44.
+    QTest::newRow("above") << QVector<int>{100, 199, 300, 256} << QVector<int>{99, 198, 99, 99};
+    QTest::newRow("below") << QVector<int>{-1000, -1, -5, -300} << QVector<int>{-99, 0, 0, 0};
+}
+
+void TestLightLevels::stored_levels_are_held_to_their_ranges()
+{
+    QFETCH(QVector<int>, stored);
+    QFETCH(QVector<int>, held);
+    LightLevels levels;
+    levels.load(stored[0], stored[1], stored[2], stored[3]);
+    QCOMPARE((QVector<int>{levels.balance, levels.total, levels.left, levels.right}), held);
+    // Whatever was stored, what the controller gets is a level it knows.
+    levels.to_pwm();
+    QVERIFY(levels.left >= 1 && levels.left <= LightLevels::max_level);
+    QVERIFY(levels.right >= 1 && levels.right <= LightLevels::max_level);
+    levels.load(stored[0], stored[1], stored[2], stored[3]);
+    levels.set_total(stored[1]);
+    QVERIFY(levels.left >= 0 && levels.left <= LightLevels::max_level);
+    QVERIFY(levels.total >= 0 && levels.total <= LightLevels::max_total);
 }
 
 QTEST_APPLESS_MAIN(TestLightLevels)

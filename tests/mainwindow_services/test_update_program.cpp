@@ -4,6 +4,7 @@
 #include "downloader.h"
 #include "globals.h"
 #include "relay_launchers.h"
+#include "update_hand_over.h"
 #include "update_program.h"
 
 #include <QCheckBox>
@@ -130,6 +131,13 @@ void remove_installer()
 {
     QFile::remove(update_program::installer_path());
     QFile::remove(update_program::checksum_path());
+    QFile::remove(update_program::failure_report_path());
+}
+
+QString update_script()
+{
+    return QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) +
+           QStringLiteral("/resources/program_files/updates/perform_update.sh");
 }
 
 } // namespace
@@ -152,6 +160,11 @@ private slots:
     void missing_or_unfinished_download_starts_nothing();
     void update_script_refuses_what_it_cannot_trust_data();
     void update_script_refuses_what_it_cannot_trust();
+    void installer_waits_for_the_workstation_to_end();
+    void failure_after_hand_over_is_reported_at_next_start_data();
+    void failure_after_hand_over_is_reported_at_next_start();
+    void hand_over_checks_before_the_program_closes_data();
+    void hand_over_checks_before_the_program_closes();
     void stalled_transfer_is_aborted();
     void build_date_text_data();
     void build_date_text();
@@ -402,6 +415,13 @@ void TestUpdateProgram::update_script_refuses_what_it_cannot_trust()
         write_file(installer + QStringLiteral(".sha256"), checksum);
     if (unfinished)
         write_file(installer + QStringLiteral(".part"), "x");
+    // The checks alone, as the workstation runs them before it closes: the
+    // same verdict, nothing installed.
+    QProcess check;
+    check.start(script, {QStringLiteral("--check"), installer});
+    QVERIFY(check.waitForFinished(10000));
+    QCOMPARE(check.exitCode() == 0, installs);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/installed")));
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANTA_UPDATE_DELAY"), QStringLiteral("0"));
@@ -410,6 +430,118 @@ void TestUpdateProgram::update_script_refuses_what_it_cannot_trust()
     QVERIFY(run.waitForFinished(10000));
     QCOMPARE(run.exitCode() == 0, installs);
     QCOMPARE(QFile::exists(folder + QStringLiteral("/installed")), installs);
+}
+
+void TestUpdateProgram::installer_waits_for_the_workstation_to_end()
+{
+    const QByteArray setup = "#!/bin/sh\necho installed > \"$(dirname \"$0\")/installed\"\n";
+    const QString folder = data_folder_path + QStringLiteral("/script_wait");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString installer = folder + QStringLiteral("/update_installer.exe");
+    write_file(installer, setup);
+    // Stands in for the workstation that is closing.
+    QProcess workstation;
+    workstation.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(workstation.waitForStarted(5000));
+    QProcess run;
+    run.start(update_script(), {QStringLiteral("--wait-pid"), QString::number(workstation.processId()), installer});
+    QVERIFY(run.waitForStarted(5000));
+    // Long after the fixed delay the script used to sleep: still waiting.
+    QVERIFY(!run.waitForFinished(1500));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/installed")));
+    workstation.kill();
+    QVERIFY(workstation.waitForFinished(5000));
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/installed")));
+}
+
+void TestUpdateProgram::failure_after_hand_over_is_reported_at_next_start_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<bool>("workstation_stays");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("setup program fails") << QByteArray("#!/bin/sh\nexit 7\n") << false << 7 << "(код 7)";
+    QTest::newRow("workstation never ends") << QByteArray("#!/bin/sh\nexit 0\n") << true << 6
+                                            << "Программа не завершилась вовремя";
+}
+
+void TestUpdateProgram::failure_after_hand_over_is_reported_at_next_start()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(bool, workstation_stays);
+    QFETCH(int, code);
+    QFETCH(QString, report);
+    write_file(update_program::installer_path(), setup);
+    QProcess workstation;
+    workstation.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(workstation.waitForStarted(5000));
+    const qint64 workstation_pid = workstation.processId();
+    if (!workstation_stays) {
+        workstation.kill();
+        QVERIFY(workstation.waitForFinished(5000));
+    }
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_UPDATE_WAIT"), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.start(update_script(), {QStringLiteral("--wait-pid"), QString::number(workstation_pid),
+                                update_program::installer_path()});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), code);
+    const QString text = update_program::take_failure_report();
+    QVERIFY2(text.startsWith(QStringLiteral("Обновление программы не установлено. ")) && text.contains(report),
+             qPrintable(text));
+    // Told once.
+    QVERIFY(!QFile::exists(update_program::failure_report_path()));
+    QCOMPARE(update_program::take_failure_report(), QString());
+    workstation.kill();
+    workstation.waitForFinished(5000);
+}
+
+void TestUpdateProgram::hand_over_checks_before_the_program_closes_data()
+{
+    QTest::addColumn<QByteArray>("checksum");
+    QTest::addColumn<bool>("handed_over");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("setup program passes") << QByteArray() << true << QString();
+    QTest::newRow("checksum differs") << QByteArray(64, '0') << false << "контрольная сумма не совпадает";
+}
+
+void TestUpdateProgram::hand_over_checks_before_the_program_closes()
+{
+    QFETCH(QByteArray, checksum);
+    QFETCH(bool, handed_over);
+    QFETCH(QString, reason);
+    write_file(update_program::installer_path(), "#!/bin/sh\nexit 0\n");
+    if (!checksum.isEmpty())
+        write_file(update_program::checksum_path(), checksum);
+    // The shipped script runs its checks for real; the start that follows is recorded.
+    qputenv("ORVANTA_PROGRAM_DIR", qgetenv("ORVANTA_SOURCE_DIR") + "/resources/program_files");
+    RecordingLauncher launcher;
+    UpdateHandOver hand_over;
+    QSignalSpy ready(&hand_over, &UpdateHandOver::ready);
+    QSignalSpy failed(&hand_over, &UpdateHandOver::failed);
+    hand_over.start();
+    // The check runs beside the GUI thread, which stays free meanwhile.
+    QVERIFY(hand_over.running());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count() + failed.count(), 1, 30000);
+    qunsetenv("ORVANTA_PROGRAM_DIR");
+    QCOMPARE(ready.count(), handed_over ? 1 : 0);
+    if (handed_over) {
+        QCOMPARE(launcher.starts.size(), 1);
+        QCOMPARE(launcher.starts.at(0).arguments,
+                 (QStringList{QStringLiteral("--wait-pid"), QString::number(QCoreApplication::applicationPid()),
+                              update_program::installer_path()}));
+    } else {
+        QVERIFY(launcher.starts.isEmpty());
+        const QString text = failed.first().first().toString();
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+    QTest::qWait(50);
+    QCOMPARE(ready.count() + failed.count(), 1);
 }
 
 void TestUpdateProgram::stalled_transfer_is_aborted()

@@ -38,6 +38,7 @@ public:
         return answer;
     }
     QString last_error() override { return QStringLiteral("pipe broken"); }
+    QString open_refusal() const override { return refusal; }
     void close() override
     {
         is_open = false;
@@ -45,6 +46,8 @@ public:
     }
 
     bool present = true;
+    // A switch found but not opened (its node root's only), and why.
+    QString refusal;
     bool is_open = false;
     int closes = 0;
     int fail_at_write = -1;
@@ -85,6 +88,9 @@ private slots:
     void failed_write_is_reported_once();
     void unreadable_answer_is_reported();
     void no_switch_means_nothing();
+    void switch_without_access_is_reported();
+    void udev_rules_open_every_supported_device_data();
+    void udev_rules_open_every_supported_device();
     void key_table_has_every_code();
 };
 
@@ -188,6 +194,53 @@ void TestFootPedal::no_switch_means_nothing()
     QVERIFY(clock.elapsed() < 100);
     QVERIFY(pedal.writes.isEmpty());
     QVERIFY(presenter.messages.isEmpty());
+}
+
+void TestFootPedal::switch_without_access_is_reported()
+{
+    RecordingPresenter presenter;
+    FakePedal pedal;
+    pedal.present = false;
+    pedal.refusal = QStringLiteral("/dev/hidraw3: Permission denied");
+    program_pedal(QStringLiteral("F2"));
+    QCOMPARE(presenter.messages.size(), 1);
+    QCOMPARE(presenter.messages.first().title, QStringLiteral("Не удалось инициализировать педаль"));
+    const QString text = presenter.messages.first().text;
+    QVERIFY2(text.contains(pedal.refusal) && text.contains(QStringLiteral("70-orvanta.rules")), qPrintable(text));
+    QVERIFY(pedal.writes.isEmpty());
+}
+
+void TestFootPedal::udev_rules_open_every_supported_device_data()
+{
+    QTest::addColumn<QString>("subsystem");
+    QTest::addColumn<QString>("vendor");
+    QTest::addColumn<QString>("product");
+    QTest::newRow("switch 0c45:7403") << "hidraw" << "0c45" << "7403";
+    QTest::newRow("switch 0c45:7404") << "hidraw" << "0c45" << "7404";
+    QTest::newRow("switch 413d:2107") << "hidraw" << "413d" << "2107";
+    QTest::newRow("light controller") << "tty" << "045b" << "0000";
+}
+
+void TestFootPedal::udev_rules_open_every_supported_device()
+{
+    QFETCH(QString, subsystem);
+    QFETCH(QString, vendor);
+    QFETCH(QString, product);
+    QFile rules(QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) +
+                QStringLiteral("/resources/program_files/70-orvanta.rules"));
+    QVERIFY(rules.open(QIODevice::ReadOnly | QIODevice::Text));
+    int matches = 0;
+    for (const QString &line : QString::fromUtf8(rules.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')) ||
+            !line.contains(QStringLiteral("SUBSYSTEM==\"%1\"").arg(subsystem)) ||
+            !line.contains(QStringLiteral("ATTRS{idVendor}==\"%1\"").arg(vendor)) ||
+            !line.contains(QStringLiteral("ATTRS{idProduct}==\"%1\"").arg(product)))
+            continue;
+        ++matches;
+        QVERIFY(line.contains(QStringLiteral("TAG+=\"uaccess\"")));
+        QVERIFY(line.contains(QStringLiteral("GROUP=\"plugdev\"")));
+    }
+    QCOMPARE(matches, 1);
 }
 
 void TestFootPedal::key_table_has_every_code()

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<serial_port_entry>)
@@ -45,6 +46,15 @@ bool invoke(CustomDevice &device, const char *slot)
     return QMetaObject::invokeMethod(&device, slot, Qt::DirectConnection);
 }
 
+// The detected port names, in order.
+QStringList detected_names(const QSignalSpy &spy)
+{
+    QStringList names;
+    for (const QVariantList &d : spy)
+        names << d.first().toString();
+    return names;
+}
+
 } // namespace
 
 class TestLightController : public QObject
@@ -65,6 +75,8 @@ private slots:
     void unused_device_is_destroyed_at_once();
     void refresh_runs_every_second();
     void jog_speeds_halve_towards_one();
+    void port_that_cannot_be_opened_is_not_connected();
+    void port_refused_by_its_permissions_is_not_connected();
 };
 
 void TestLightController::frames_data()
@@ -332,6 +344,84 @@ void TestLightController::jog_speeds_halve_towards_one()
     QCOMPARE(fake.frames.mid(0, 7), expected);
     for (int i = 7; i < fake.frames.size() - 1; ++i)
         QCOMPARE(fake.frames.at(i), jog(-1));
+}
+
+void TestLightController::port_that_cannot_be_opened_is_not_connected()
+{
+    FakeLightController fake;
+    QVERIFY(fake.ok());
+    CustomDevice device;
+    // As for a user outside the dialout group: the port is listed, its open refused.
+    std::atomic<bool> refuse{true};
+    device.portThread().setPortOpener(
+        [&refuse](QSerialPort &port, QSerialPort::SerialPortError *code, QString *reason) {
+            if (!refuse)
+                return port.open(QIODevice::ReadWrite);
+            *code = QSerialPort::PermissionError;
+            *reason = QStringLiteral("Permission denied");
+            return false;
+        });
+    QList<serial_port_entry> ports{{fake.port_path(), QStringLiteral("USB"), 0x045B, 0}};
+    device.setPortLister([&ports] { return ports; });
+    QSignalSpy detected(&device, &CustomDevice::detectedComPortName);
+    QSignalSpy unavailable(&device, &CustomDevice::portUnavailable);
+    QSignalSpy dropped(&device.portThread(), &ComThread::timeout);
+    device.RefreshCOM();
+    QCOMPARE(detected_names(detected), QStringList{fake.port_path()});
+
+    device.connecttodevice();
+    device.EnLedL();
+    QTRY_COMPARE(unavailable.count(), 1);
+    const QString message = unavailable.first().first().toString();
+    QVERIFY2(message.contains(fake.port_path()) && message.contains(QStringLiteral("Permission denied")) &&
+                 message.contains(QStringLiteral("dialout")),
+             qPrintable(message));
+    QCOMPARE(detected_names(detected).last(), QString());
+    QVERIFY(!device.isConnectSent());
+    QCOMPARE(device.currentPortName(), QString());
+    // Scans that find the same port keep it absent, and say so once.
+    device.RefreshCOM();
+    device.RefreshCOM();
+    QCOMPARE(detected_names(detected).mid(2), (QStringList{QString(), QString()}));
+    // Both requests were dropped, unsent, before the thread went idle.
+    QTRY_COMPARE(dropped.count(), 2);
+    QCOMPARE(unavailable.count(), 1);
+    QVERIFY(fake.frames.isEmpty());
+
+    // Unplugged, given access, plugged again: the controller works.
+    ports.clear();
+    device.RefreshCOM();
+    refuse = false;
+    ports = {{fake.port_path(), QStringLiteral("USB"), 0x045B, 0}};
+    device.RefreshCOM();
+    QCOMPARE(detected_names(detected).last(), fake.port_path());
+    device.connecttodevice();
+    QTRY_COMPARE(fake.frames.size(), 1);
+    QCOMPARE(unavailable.count(), 1);
+}
+
+void TestLightController::port_refused_by_its_permissions_is_not_connected()
+{
+    CustomDevice device;
+    bool refused = true;
+    device.setAccessCheck([&refused](const QString &) {
+        return refused ? QStringLiteral("Permission denied") : QString();
+    });
+    device.setPortLister(only(QStringLiteral("ttyACM0")));
+    QSignalSpy detected(&device, &CustomDevice::detectedComPortName);
+    QSignalSpy unavailable(&device, &CustomDevice::portUnavailable);
+    // Said at the first scan, before any command was sent.
+    device.RefreshCOM();
+    device.RefreshCOM();
+    QCOMPARE(detected_names(detected), (QStringList{QString(), QString()}));
+    QCOMPARE(unavailable.count(), 1);
+    QVERIFY(unavailable.first().first().toString().contains(QStringLiteral("ttyACM0")));
+    QVERIFY(!device.portThread().isRunning());
+    // Access given (the udev rules installed): found at the next scan.
+    refused = false;
+    device.RefreshCOM();
+    QCOMPARE(detected_names(detected).last(), QStringLiteral("ttyACM0"));
+    QCOMPARE(unavailable.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLightController)

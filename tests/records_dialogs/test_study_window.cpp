@@ -592,11 +592,11 @@ private slots:
         QCOMPARE(names.size(), 35); // no pictures chosen, no emblem
         const QList<QPair<QString, QString>> expected{
             {"patient_info", "Петрова Мария Ивановна"},
-            {"birthday", "1990-04-05"},
+            {"birthday", "05.04.1990"},
             {"address", "г. Томск, ул. Ленина, 1"},
             {"num_of_birth", "2"},
             {"num_of_abortions", "100"},
-            {"menstruation_date", "2026-11-30"},
+            {"menstruation_date", "30.11.2026"},
             {"complaints", "боли, бесплодие, зуд: вечером"},
             {"bad_habits", "курение"},
             {"drugs", "аллергия"},

@@ -4,6 +4,11 @@
 #include "pop_up_widget.h"
 
 #include <QAction>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -71,6 +76,8 @@ private slots:
     void choice_is_saved_and_announced();
     void second_list_is_independent();
     void shipped_translation_names_its_language();
+    void interface_language_reaches_dates_and_qt_dialogs_data();
+    void interface_language_reaches_dates_and_qt_dialogs();
 
 private:
     QTemporaryDir *program_dir = nullptr;
@@ -264,6 +271,53 @@ void TestLanguageChooser::shipped_translation_names_its_language()
     for (const QString &name : actions.values())
         named = named || !name.isEmpty();
     QVERIFY(named);
+}
+
+void TestLanguageChooser::interface_language_reaches_dates_and_qt_dialogs_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("Russian, the program's own") << "Rus (Рус)" << int(QLocale::Russian) << "Сохранить" << "Отмена"
+                                                << "Открыть" << "01.01.2000";
+    QTest::newRow("English file chosen") << "English (Eng)" << int(QLocale::English) << "Save" << "Cancel"
+                                         << "Open" << "1/1/00";
+}
+
+void TestLanguageChooser::interface_language_reaches_dates_and_qt_dialogs()
+{
+    QFETCH(QString, chosen);
+    QVERIFY(write_translation(translations, QStringLiteral("i18n_en"), QStringLiteral("English (Eng)")));
+    save_language(chosen);
+    // A bare station's process locale, whose dates read "1 Jan 2000".
+    QLocale::setDefault(QLocale::c());
+    LanguageChooser chooser;
+    chooser.actionsList();
+    const bool qt_translated = chooser.applyInterfaceLanguage();
+    QTEST(int(QLocale().language()), "language");
+    if (QLocale().language() == QLocale::Russian)
+        QVERIFY2(qt_translated, "Qt's Russian translations (qttranslations5-l10n) are missing");
+
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
+    QTEST(box.button(QMessageBox::Save)->text().remove(QLatin1Char('&')), "save");
+    QTEST(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), "cancel");
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QDialogButtonBox *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QTEST(buttons->button(QDialogButtonBox::Open)->text().remove(QLatin1Char('&')), "open");
+
+    QDateEdit field(QDate(2000, 1, 1));
+    QTEST(field.text(), "date");
+
+    QCoreApplication::removeTranslator(&chooser.qtTranslator);
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(TestLanguageChooser)
