@@ -159,6 +159,9 @@ public slots:
     bool rotate_right();
     void open_touptek_cam_profile();
     void save_touptek_cam_profile();
+    // The same with a profile file the user named instead of the last used one.
+    void open_touptek_cam_profile_file(const QString &file);
+    void save_touptek_cam_profile_as(const QString &file);
     void request_cam_settings();
     void open_uvcsam_profile();
     void save_uvcsam_cam_profile();
@@ -226,7 +229,14 @@ private:
     void save_resolution_indexes();
     void read_resolution_indexes(camera_type kind, int count);
     void read_uvcsam_group(const QString &group, const QString &prefix, bool fixed_limits);
-    void write_settings_group(const QString &group, const QString &prefix);
+    void write_settings_group(const QString &group, const QString &prefix, const QString &path);
+    void read_touptek_profile(const QString &path);
+
+public:
+    // A missing file, or a regular file no larger than any profile.
+    static bool profile_is_readable(const QString &path);
+
+private:
     // camera_controls.cpp
     HUvcsam open_uvcsam_handle() const;
     bool put_uvcsam(int property, int value);

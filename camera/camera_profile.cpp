@@ -3,10 +3,13 @@
 #include "globals.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -52,13 +55,50 @@ QPair<QString, QString> resolution_keys(camera_type kind)
     }
 }
 
+// A profile file for reading. A file that is no regular file or is larger
+// than any profile reads as a missing one: every key gives its default.
+class profile_reader
+{
+public:
+    explicit profile_reader(const QString &path)
+    {
+        if (camera::profile_is_readable(path)) {
+            settings.emplace(path, QSettings::IniFormat);
+            settings->setIniCodec("UTF-8");
+        }
+    }
+    void beginGroup(const QString &group)
+    {
+        if (settings)
+            settings->beginGroup(group);
+    }
+    void endGroup()
+    {
+        if (settings)
+            settings->endGroup();
+    }
+    bool contains(const QString &key) const { return settings && settings->contains(key); }
+    QVariant value(const QString &key, const QVariant &fallback) const
+    {
+        return settings ? settings->value(key, fallback) : fallback;
+    }
+
+private:
+    std::optional<QSettings> settings;
+};
+
 // A value of the file held to what the setters accept; a missing key gives
 // the fallback as it is.
-long long held(const QSettings &ini, const QString &key, long long fallback, long long low, long long high)
+long long held(const profile_reader &ini, const QString &key, long long fallback, long long low, long long high)
 {
     if (!ini.contains(key))
         return fallback;
-    return std::min(std::max(ini.value(key).toLongLong(), low), high);
+    return std::min(std::max(ini.value(key, QVariant()).toLongLong(), low), high);
+}
+
+int held(const profile_reader &ini, const QString &key, int fallback, const setting_range &range)
+{
+    return int(held(ini, key, fallback, range.low, range.high));
 }
 
 // A region of interest the zoom steps can reach.
@@ -74,19 +114,60 @@ int quarter_turn(int degrees)
     return degrees == 90 || degrees == 180 || degrees == 270 ? degrees : 0;
 }
 
-void read_limits(const QSettings &ini, const QString &prefix, bool uvcsam_defaults, touptek_settings_struct &s)
+// One pair of auto-exposure limits: a value that is no number of the field's
+// type (a gain of -5 stored would wrap round to 65531) or a pair whose
+// minimum is not below its maximum (a slider that could not move) is
+// refused, and the pair keeps its defaults.
+template <typename T>
+void read_limit_pair(const profile_reader &ini, const QString &min_key, const QString &max_key, long long min_default,
+                     long long max_default, long long type_max, T &min_field, T &max_field)
 {
-    s.min_auto_expo_time = ini.value(prefix + QStringLiteral("Min_auto_expo_time"), uvcsam_defaults ? 16 : 4000).toUInt();
-    s.max_auto_expo_time =
-        ini.value(prefix + QStringLiteral("Max_auto_expo_time"), uvcsam_defaults ? 208 : 40000).toUInt();
-    s.min_auto_gain =
-        static_cast<unsigned short>(ini.value(prefix + QStringLiteral("Min_auto_gain"), uvcsam_defaults ? 1 : 0).toInt());
-    s.max_auto_gain = static_cast<unsigned short>(
-        ini.value(prefix + QStringLiteral("Max_auto_gain"), uvcsam_defaults ? 255 : 2000).toInt());
+    const auto read = [&ini, type_max](const QString &key, long long fallback) -> long long {
+        bool number = true;
+        const long long value = ini.contains(key) ? ini.value(key, QVariant()).toLongLong(&number) : fallback;
+        return number && value >= 0 && value <= type_max ? value : -1;
+    };
+    long long low = read(min_key, min_default);
+    long long high = read(max_key, max_default);
+    if (low < 0 || high < 0 || low >= high) {
+        low = min_default;
+        high = max_default;
+    }
+    min_field = static_cast<T>(low);
+    max_field = static_cast<T>(high);
+}
+
+void read_limits(const profile_reader &ini, const QString &prefix, bool uvcsam_defaults, touptek_settings_struct &s)
+{
+    read_limit_pair(ini, prefix + QStringLiteral("Min_auto_expo_time"), prefix + QStringLiteral("Max_auto_expo_time"),
+                    uvcsam_defaults ? 16 : 4000, uvcsam_defaults ? 208 : 40000,
+                    std::numeric_limits<unsigned>::max(), s.min_auto_expo_time, s.max_auto_expo_time);
+    read_limit_pair(ini, prefix + QStringLiteral("Min_auto_gain"), prefix + QStringLiteral("Max_auto_gain"),
+                    uvcsam_defaults ? 1 : 0, uvcsam_defaults ? 255 : 2000,
+                    std::numeric_limits<unsigned short>::max(), s.min_auto_gain, s.max_auto_gain);
+}
+
+// The image settings of a group, each held to what the family accepts.
+void read_image_settings(const profile_reader &ini, const QString &prefix, const image_setting_limits &limits,
+                         touptek_settings_struct &s)
+{
+    s.brightness = held(ini, prefix + QStringLiteral("Brightness"), 0, limits.brightness);
+    s.contrast = held(ini, prefix + QStringLiteral("Contrast"), 0, limits.contrast);
+    s.gamma = held(ini, prefix + QStringLiteral("Gamma"), 100, limits.gamma);
+    s.saturation = held(ini, prefix + QStringLiteral("Saturation"), 128, limits.saturation);
+    s.hue = held(ini, prefix + QStringLiteral("HUE"), 0, limits.hue);
+}
+
+void read_rgb_gains(const profile_reader &ini, const QString &prefix, const setting_range &range, int red,
+                    int green, int blue, touptek_settings_struct &s)
+{
+    s.gain_r = held(ini, prefix + QStringLiteral("gain_R"), red, range);
+    s.gain_g = held(ini, prefix + QStringLiteral("gain_G"), green, range);
+    s.gain_b = held(ini, prefix + QStringLiteral("gain_B"), blue, range);
 }
 
 // Exposure time and gain of a group, held to the family's limits.
-void read_exposure(const QSettings &ini, const QString &prefix, const exposure_limits &limits, unsigned time_default,
+void read_exposure(const profile_reader &ini, const QString &prefix, const exposure_limits &limits, unsigned time_default,
                    touptek_settings_struct &s)
 {
     s.expo_time = unsigned(held(ini, prefix + QStringLiteral("Expo_time"), time_default, limits.min_time, limits.max_time));
@@ -94,11 +175,20 @@ void read_exposure(const QSettings &ini, const QString &prefix, const exposure_l
         held(ini, prefix + QStringLiteral("Gain"), 100, limits.min_gain, limits.max_gain));
 }
 
+// A profile file for writing. An oversized file in its place is not read
+// first (QSettings would load it whole to keep its other keys): it is
+// replaced, as the user asked to save over it or it is the worker's own file.
 struct profile_file
 {
-    explicit profile_file(const QString &path) : settings(path, QSettings::IniFormat)
+    explicit profile_file(const QString &path) : settings((replace_oversized(path), path), QSettings::IniFormat)
     {
         settings.setIniCodec("UTF-8");
+    }
+    static void replace_oversized(const QString &path)
+    {
+        const QFileInfo info(path);
+        if (info.isFile() && info.size() > camera_profile_max_bytes)
+            QFile::remove(path);
     }
     QSettings settings;
 };
@@ -140,11 +230,11 @@ void camera::read_resolution_indexes(camera_type kind, int count)
     const QPair<QString, QString> keys = resolution_keys(kind);
     const bool vendor = kind == camera_toupcam || kind == camera_uvcsam || kind == camera_scmcam;
     const int video_default = vendor ? count - 1 : 0;
-    profile_file file(profile_path());
-    file.settings.beginGroup(group_of(kind));
-    int video = file.settings.value(keys.first, video_default).toInt();
-    int photo = file.settings.value(keys.second, 0).toInt();
-    file.settings.endGroup();
+    profile_reader file(profile_path());
+    file.beginGroup(group_of(kind));
+    int video = file.value(keys.first, video_default).toInt();
+    int photo = file.value(keys.second, 0).toInt();
+    file.endGroup();
     // An index the camera does not have (an edited or stale profile) falls
     // back to the default instead of reaching the device.
     if (video < 0 || video >= count)
@@ -155,11 +245,11 @@ void camera::read_resolution_indexes(camera_type kind, int count)
     snap_res = photo;
 }
 
-void camera::write_settings_group(const QString &group, const QString &prefix)
+void camera::write_settings_group(const QString &group, const QString &prefix, const QString &path)
 {
     const touptek_settings_struct &s = touptek_settings;
-    QDir().mkpath(QFileInfo(profile_path()).path());
-    profile_file file(profile_path());
+    QDir().mkpath(QFileInfo(path).path());
+    profile_file file(path);
     QSettings &ini = file.settings;
     ini.beginGroup(group);
     ini.setValue(prefix + QStringLiteral("Auto_Exposition"), s.auto_expo);
@@ -193,48 +283,67 @@ void camera::write_settings_group(const QString &group, const QString &prefix)
     ini.endGroup();
 }
 
+bool camera::profile_is_readable(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && info.size() <= camera_profile_max_bytes);
+}
+
 void camera::save_touptek_cam_profile()
 {
-    write_settings_group(QStringLiteral("Touptek_settings"), QString());
+    write_settings_group(QStringLiteral("Touptek_settings"), QString(), profile_path());
+}
+
+void camera::save_touptek_cam_profile_as(const QString &file)
+{
+    if (!file.isEmpty())
+        write_settings_group(QStringLiteral("Touptek_settings"), QString(), file);
 }
 
 void camera::save_uvcsam_cam_profile()
 {
-    write_settings_group(QStringLiteral("UVCSAM_settings"), QStringLiteral("uvcsam_"));
+    write_settings_group(QStringLiteral("UVCSAM_settings"), QStringLiteral("uvcsam_"), profile_path());
 }
 
 void camera::save_scmcam_profile()
 {
-    write_settings_group(QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"));
+    write_settings_group(QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"), profile_path());
 }
 
 void camera::open_touptek_cam_profile()
+{
+    read_touptek_profile(profile_path());
+}
+
+void camera::open_touptek_cam_profile_file(const QString &file)
+{
+    // A file the user picked that is no profile changes nothing; the page
+    // has told the user already.
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !profile_is_readable(file))
+        return;
+    read_touptek_profile(file);
+}
+
+void camera::read_touptek_profile(const QString &path)
 {
     // The whole group is read into a record first: a change of the
     // white-balance mode reopens the camera, and that release saves the
     // record over the file, so by then it must hold all of the file.
     touptek_settings_struct s = touptek_settings;
     {
-        profile_file file(profile_path());
-        QSettings &ini = file.settings;
+        profile_reader ini(path);
         ini.beginGroup(QStringLiteral("Touptek_settings"));
         s.auto_expo = ini.value(QStringLiteral("Auto_Exposition"), true).toBool();
         read_limits(ini, QString(), false, s);
         read_exposure(ini, QString(), touptek_exposure_limits, 14000, s);
-        s.wb_temp = ini.value(QStringLiteral("WB_Temp"), 5600).toInt();
-        s.wb_tint = ini.value(QStringLiteral("WB_TINT"), 1000).toInt();
-        s.brightness = ini.value(QStringLiteral("Brightness"), 0).toInt();
-        s.contrast = ini.value(QStringLiteral("Contrast"), 0).toInt();
-        s.gamma = ini.value(QStringLiteral("Gamma"), 100).toInt();
-        s.saturation = ini.value(QStringLiteral("Saturation"), 128).toInt();
-        s.hue = ini.value(QStringLiteral("HUE"), 0).toInt();
+        s.wb_temp = held(ini, QStringLiteral("WB_Temp"), 5600, touptek_image_limits.wb_temp);
+        s.wb_tint = held(ini, QStringLiteral("WB_TINT"), 1000, touptek_image_limits.wb_tint);
+        read_image_settings(ini, QString(), touptek_image_limits, s);
         s.rotate = quarter_turn(ini.value(QStringLiteral("Rotate"), 0).toInt());
         s.vertical_flip = ini.value(QStringLiteral("Flip_Vertical"), false).toBool();
         s.horizontal_flip = ini.value(QStringLiteral("Flip_Horizontal"), false).toBool();
         s.rgb_gain_mode = ini.value(QStringLiteral("is_RGB_gain_mode"), false).toBool();
-        s.gain_r = ini.value(QStringLiteral("gain_R"), 0).toInt();
-        s.gain_g = ini.value(QStringLiteral("gain_G"), 0).toInt();
-        s.gain_b = ini.value(QStringLiteral("gain_B"), 0).toInt();
+        read_rgb_gains(ini, QString(), touptek_image_limits.wb_gain, 0, 0, 0, s);
         s.wb_rect_top = ini.value(QStringLiteral("WB_rect_top"), -1).toInt();
         s.wb_rect_left = ini.value(QStringLiteral("WB_rect_left"), -1).toInt();
         s.wb_rect_bottom = ini.value(QStringLiteral("WB_rect_bottom"), -1).toInt();
@@ -269,8 +378,7 @@ void camera::open_touptek_cam_profile()
 void camera::read_uvcsam_group(const QString &group, const QString &prefix, bool fixed_limits)
 {
     touptek_settings_struct &s = touptek_settings;
-    profile_file file(profile_path());
-    QSettings &ini = file.settings;
+    profile_reader ini(profile_path());
     ini.beginGroup(group);
     const auto value = [&](const char *key, const QVariant &fallback) {
         return ini.value(prefix + QLatin1String(key), fallback);
@@ -286,17 +394,11 @@ void camera::read_uvcsam_group(const QString &group, const QString &prefix, bool
     read_exposure(ini, prefix, uvcsam_exposure_limits, 48, s);
     manual_expo_time = s.expo_time;
     manual_gain = s.gain;
-    s.brightness = value("Brightness", 0).toInt();
-    s.contrast = value("Contrast", 0).toInt();
-    s.gamma = value("Gamma", 100).toInt();
-    s.saturation = value("Saturation", 128).toInt();
-    s.hue = value("HUE", 0).toInt();
+    read_image_settings(ini, prefix, uvcsam_image_limits, s);
     s.vertical_flip = value("Flip_Vertical", false).toBool();
     s.horizontal_flip = value("Flip_Horizontal", false).toBool();
     s.rgb_gain_mode = value("is_RGB_gain_mode", false).toBool();
-    s.gain_r = value("gain_R", 128).toInt();
-    s.gain_g = value("gain_G", 64).toInt();
-    s.gain_b = value("gain_B", 128).toInt();
+    read_rgb_gains(ini, prefix, uvcsam_image_limits.wb_gain, 128, 64, 128, s);
     ini.endGroup();
 }
 
@@ -317,8 +419,8 @@ void camera::open_scmcam_profile()
 
 void camera::read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults)
 {
-    profile_file file(profile_path());
-    file.settings.beginGroup(group);
-    read_limits(file.settings, prefix, uvcsam_defaults, touptek_settings);
-    file.settings.endGroup();
+    profile_reader file(profile_path());
+    file.beginGroup(group);
+    read_limits(file, prefix, uvcsam_defaults, touptek_settings);
+    file.endGroup();
 }

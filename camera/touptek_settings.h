@@ -58,3 +58,31 @@ struct exposure_limits
 };
 constexpr exposure_limits touptek_exposure_limits{2, 360000, 20, 5000};
 constexpr exposure_limits uvcsam_exposure_limits{100, 2000000, 100, 5000};
+
+// What each family of vendor cameras accepts for its image settings, the
+// ranges of the side panel's sliders: a profile's values are held to them,
+// so a slider is never set beyond its end.
+struct setting_range
+{
+    int low;
+    int high;
+};
+struct image_setting_limits
+{
+    setting_range brightness;
+    setting_range contrast;
+    setting_range gamma;
+    setting_range saturation;
+    setting_range hue;
+    setting_range wb_temp;
+    setting_range wb_tint;
+    setting_range wb_gain; // each of the red, green and blue gains
+};
+constexpr image_setting_limits touptek_image_limits{{-64, 64},    {-100, 100},   {20, 180},  {0, 255},
+                                                    {-180, 180},  {2000, 15000}, {200, 2500}, {-127, 127}};
+constexpr image_setting_limits uvcsam_image_limits{{-64, 64},    {-100, 100},   {20, 180},  {0, 255},
+                                                   {-180, 180},  {2000, 15000}, {200, 2500}, {1, 255}};
+
+// A camera profile is a small INI file; anything larger is not one, and is
+// refused before it is read.
+constexpr long long camera_profile_max_bytes = 1024 * 1024;

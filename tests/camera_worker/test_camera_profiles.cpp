@@ -212,6 +212,20 @@ private slots:
         QTest::newRow("ToupTek gain beyond 16 bits") << int(camera_toupcam) << "Gain" << QVariant(70000) << "gain" << 5000LL;
         QTest::newRow("UVCSAM time below") << int(camera_uvcsam) << "Expo_time" << QVariant(50) << "time" << 100LL;
         QTest::newRow("SCMCAM gain above") << int(camera_scmcam) << "Gain" << QVariant(9000) << "gain" << 5000LL;
+        QTest::newRow("brightness above") << int(camera_toupcam) << "Brightness" << QVariant(500) << "brightness" << 64LL;
+        QTest::newRow("brightness below") << int(camera_toupcam) << "Brightness" << QVariant(-500) << "brightness" << -64LL;
+        QTest::newRow("contrast below") << int(camera_toupcam) << "Contrast" << QVariant(-101) << "contrast" << -100LL;
+        QTest::newRow("gamma unreadable") << int(camera_toupcam) << "Gamma" << QVariant("dim") << "gamma" << 20LL;
+        QTest::newRow("gamma above") << int(camera_toupcam) << "Gamma" << QVariant(1000) << "gamma" << 180LL;
+        QTest::newRow("saturation above") << int(camera_toupcam) << "Saturation" << QVariant(300) << "saturation" << 255LL;
+        QTest::newRow("hue below") << int(camera_toupcam) << "HUE" << QVariant(-999) << "hue" << -180LL;
+        QTest::newRow("temperature below") << int(camera_toupcam) << "WB_Temp" << QVariant(10) << "temp" << 2000LL;
+        QTest::newRow("tint above") << int(camera_toupcam) << "WB_TINT" << QVariant(99999) << "tint" << 2500LL;
+        QTest::newRow("ToupTek red gain above") << int(camera_toupcam) << "gain_R" << QVariant(400) << "red" << 127LL;
+        QTest::newRow("ToupTek blue gain below") << int(camera_toupcam) << "gain_B" << QVariant(-400) << "blue" << -127LL;
+        QTest::newRow("UVCSAM green gain below") << int(camera_uvcsam) << "gain_G" << QVariant(-3) << "green" << 1LL;
+        QTest::newRow("SCMCAM brightness above") << int(camera_scmcam) << "Brightness" << QVariant(99) << "brightness" << 64LL;
+        QTest::newRow("SCMCAM gamma below") << int(camera_scmcam) << "Gamma" << QVariant(0) << "gamma" << 20LL;
     }
 
     void profile_values_are_held_to_the_setters_ranges()
@@ -227,11 +241,14 @@ private slots:
         write_profile({{prefix + key, stored}, {prefix + "Auto_Exposition", false}});
         auto f = live_camera(camera_type(kind));
         const touptek_settings_struct s = settings_of(*f);
-        const long long value = field == "roi"      ? s.roi_percent
-                                : field == "rotate" ? s.rotate
-                                : field == "time"   ? (long long)s.expo_time
-                                                    : (long long)s.gain;
-        QCOMPARE(value, read);
+        const QMap<QString, long long> fields = {
+            {"roi", s.roi_percent},      {"rotate", s.rotate},         {"time", s.expo_time},
+            {"gain", s.gain},            {"brightness", s.brightness}, {"contrast", s.contrast},
+            {"gamma", s.gamma},          {"saturation", s.saturation}, {"hue", s.hue},
+            {"temp", s.wb_temp},         {"tint", s.wb_tint},          {"red", s.gain_r},
+            {"green", s.gain_g},         {"blue", s.gain_b}};
+        QVERIFY(fields.contains(field));
+        QCOMPARE(fields.value(field), read);
         if (kind != camera_toupcam)
             return;
         // What reached the camera is inside its range too.
@@ -241,6 +258,130 @@ private slots:
             QCOMPARE(toupcam_sim::property(toupcam_id, "ExpoTime", -1), read);
         if (field == "gain")
             QCOMPARE(toupcam_sim::property(toupcam_id, "ExpoAGain", -1), read);
+        if (field == "brightness")
+            QCOMPARE(toupcam_sim::property(toupcam_id, "Brightness", -1000), read);
+        if (field == "temp")
+            QCOMPARE(last_args(toupcam_sim::call_log(), "Toupcam_put_TempTint").front(), read);
+    }
+
+    // A limit stored wrapped round (a maximum gain of -5 read as 65531) or a
+    // pair with nothing between its ends would leave a slider stuck: such a
+    // pair keeps its defaults; a sound pair is taken.
+    void auto_exposure_limits_that_cannot_be_are_refused_data()
+    {
+        QTest::addColumn<QString>("min_key");
+        QTest::addColumn<QVariant>("min_stored");
+        QTest::addColumn<QString>("max_key");
+        QTest::addColumn<QVariant>("max_stored");
+        QTest::addColumn<long long>("min_read");
+        QTest::addColumn<long long>("max_read");
+        QTest::newRow("max gain negative") << "Min_auto_gain" << QVariant(10) << "Max_auto_gain" << QVariant(-5) << 0LL
+                                           << 2000LL;
+        QTest::newRow("max gain beyond 16 bits") << "Min_auto_gain" << QVariant(10) << "Max_auto_gain" << QVariant(70000)
+                                                 << 0LL << 2000LL;
+        QTest::newRow("gains crossed") << "Min_auto_gain" << QVariant(900) << "Max_auto_gain" << QVariant(300) << 0LL
+                                       << 2000LL;
+        QTest::newRow("gains equal") << "Min_auto_gain" << QVariant(300) << "Max_auto_gain" << QVariant(300) << 0LL
+                                     << 2000LL;
+        QTest::newRow("gains sound") << "Min_auto_gain" << QVariant(150) << "Max_auto_gain" << QVariant(900) << 150LL
+                                     << 900LL;
+        QTest::newRow("time negative") << "Min_auto_expo_time" << QVariant(-1) << "Max_auto_expo_time"
+                                       << QVariant(30000) << 4000LL << 40000LL;
+        QTest::newRow("time unreadable") << "Min_auto_expo_time" << QVariant(100) << "Max_auto_expo_time"
+                                         << QVariant("long") << 4000LL << 40000LL;
+        QTest::newRow("times sound") << "Min_auto_expo_time" << QVariant(100) << "Max_auto_expo_time"
+                                     << QVariant(30000) << 100LL << 30000LL;
+    }
+
+    void auto_exposure_limits_that_cannot_be_are_refused()
+    {
+        QFETCH(QString, min_key);
+        QFETCH(QVariant, min_stored);
+        QFETCH(QString, max_key);
+        QFETCH(QVariant, max_stored);
+        QFETCH(long long, min_read);
+        QFETCH(long long, max_read);
+        write_profile({{"Touptek_settings/" + min_key, min_stored}, {"Touptek_settings/" + max_key, max_stored}});
+        auto f = live_camera(camera_toupcam);
+        const touptek_settings_struct s = settings_of(*f);
+        const bool gains = min_key.contains("gain");
+        QCOMPARE(gains ? (long long)s.min_auto_gain : (long long)s.min_auto_expo_time, min_read);
+        QCOMPARE(gains ? (long long)s.max_auto_gain : (long long)s.max_auto_expo_time, max_read);
+        // The camera was given the same limits.
+        const std::vector<long long> put = last_args(toupcam_sim::call_log(), "Toupcam_put_MaxAutoExpoTimeAGain");
+        QCOMPARE(put.size(), size_t(2));
+        QCOMPARE(gains ? put[1] : put[0], max_read);
+    }
+
+    // The page's profile dialogs name a file: the record is saved there and
+    // read from there, the last used profile stays as it was until the
+    // camera is let go, and then holds what is in use.
+    void named_profile_is_saved_and_opened_by_its_name()
+    {
+        const QString named = QDir(data_folder_path).filePath(QStringLiteral("camprofiles/evening.tci"));
+        QFile::remove(named);
+        auto f = live_camera(camera_toupcam);
+        f->run([&named](camera *w) {
+            w->set_touptek_bright_value(-20);
+            w->set_touptek_saturation_value(200);
+            w->save_touptek_cam_profile_as(named);
+        });
+        {
+            QSettings file(named, QSettings::IniFormat);
+            QCOMPARE(file.value("Touptek_settings/Brightness").toInt(), -20);
+            QCOMPARE(file.value("Touptek_settings/Saturation").toInt(), 200);
+        }
+        QVERIFY(!profile_value("Touptek_settings/Brightness").isValid());
+
+        // Changed since, then the named profile is opened again.
+        f->run([&named](camera *w) {
+            w->set_touptek_bright_value(30);
+            w->set_touptek_saturation_value(50);
+            w->save_touptek_cam_profile();
+            w->open_touptek_cam_profile_file(named);
+        });
+        touptek_settings_struct s = settings_of(*f);
+        QCOMPARE(s.brightness, -20);
+        QCOMPARE(s.saturation, 200);
+        QCOMPARE(toupcam_sim::property(toupcam_id, "Brightness"), -20LL);
+        QCOMPARE(profile_value("Touptek_settings/Brightness").toInt(), 30);
+        f.reset();
+        // The last used settings are those of the named profile now.
+        QCOMPARE(profile_value("Touptek_settings/Brightness").toInt(), -20);
+        QFile::remove(named);
+    }
+
+    // A file far larger than any profile is neither read nor loaded to be
+    // written over: opening it changes nothing, saving replaces it.
+    void oversized_profile_files_are_refused()
+    {
+        const QString named = QDir(data_folder_path).filePath(QStringLiteral("camprofiles/huge.tci"));
+        QDir().mkpath(QFileInfo(named).path());
+        {
+            QFile huge(named);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QByteArray block = "[Touptek_settings]\nBrightness=40\n";
+            block += QByteArray(int(camera_profile_max_bytes), '#');
+            QVERIFY(huge.write(block) == block.size());
+        }
+        QVERIFY(!camera::profile_is_readable(named));
+        QFile::copy(named, profile_path());
+        auto f = live_camera(camera_toupcam);
+        // The last used profile too reads as missing: the defaults.
+        touptek_settings_struct s = settings_of(*f);
+        QCOMPARE(s.brightness, 0);
+        QCOMPARE(s.gamma, 100);
+        f->run([&named](camera *w) { w->open_touptek_cam_profile_file(named); });
+        s = settings_of(*f);
+        QCOMPARE(s.brightness, 0);
+        f->run([&named](camera *w) {
+            w->set_touptek_bright_value(7);
+            w->save_touptek_cam_profile_as(named);
+        });
+        QVERIFY(QFileInfo(named).size() < 4096);
+        QSettings file(named, QSettings::IniFormat);
+        QCOMPARE(file.value("Touptek_settings/Brightness").toInt(), 7);
+        QFile::remove(named);
     }
 
     void changed_white_balance_mode_in_the_file_loses_nothing()
