@@ -2,48 +2,98 @@
 
 #include "video_recorder.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
+
+// What became of one recording once it was finished and filed.
+struct VideoRecordingOutcome
+{
+    // The recording's temporary file.
+    QString temp_path;
+    // Where the whole video is now; empty when there is none.
+    QString file;
+    int frames = 0;
+    // False: the video could not be written whole and was removed; failure
+    // says why.
+    bool whole = false;
+    QString failure;
+    // The copy to the chosen place failed: the video stayed in temp_path.
+    bool copy_failed = false;
+};
 
 // The camera page's recording off the GUI thread: a VideoRecorder that
-// scales, converts, encodes and writes its frames in a thread of its own, so
-// a large frame never holds up the live view. One frame is in flight at a
-// time; a frame offered while the previous one is still being written is
-// dropped, as a tick of the recording timer would be while the GUI thread was
-// busy. Used from one thread (the GUI thread).
+// converts, encodes and writes its frames in a thread of its own, so a large
+// frame never holds up the live view.
+//
+// Each frame handed over is stamped with its place on the recording's
+// timeline, measured from the start; the writing thread takes the newest
+// frame waiting (a frame not yet taken is replaced by a newer one) and fills
+// any slot it missed with the frame before, so the file plays as long as the
+// recording lasted however busy the machine was. Finishing (the last slots,
+// closing and reading back the file) and the copy to the place the user
+// chose run in that thread too; the answer comes back to the calling thread.
+// Used from one thread (the GUI thread).
 class VideoRecorderThread
 {
 public:
+    using filed_handler = std::function<void(const VideoRecordingOutcome &)>;
+    using failure_handler = std::function<void(const QString &temp_path, const QString &reason)>;
+
     VideoRecorderThread();
     ~VideoRecorderThread();
     VideoRecorderThread(const VideoRecorderThread &) = delete;
     VideoRecorderThread &operator=(const VideoRecorderThread &) = delete;
 
-    // As VideoRecorder::start; waits for the file to be opened.
+    // As VideoRecorder::start; the recording's clock starts here. On
+    // failure, start_failure() may tell why.
     bool start(const QString &folder, double fps, const QImage &first_frame);
-    // Hands the frame to the writing thread; false while stopped or while
-    // the previous frame is still being written (the frame is dropped).
+    QString start_failure() const { return start_failure_text; }
+    // Hands the frame to the writing thread for the current slot; false while
+    // stopped.
     bool write(const QImage &frame);
-    // Waits for the frame in flight, closes the file; returns the number of
-    // frames written.
-    int finish();
+    // Stops taking frames: the file is finished in the writing thread with
+    // as many frames as the time recorded asks for. Returns the number of
+    // frames handed over (0: the file is removed, nothing to file).
+    int stop();
+    // After stop: copies the finished video to target (empty or the
+    // temporary file itself: it stays where it is) and calls done with the
+    // outcome, in the calling thread, once the copy is complete.
+    void file(const QString &target, filed_handler done);
+    // Called in the calling thread when a write fails while recording (the
+    // disk is full): the recording takes no more frames and should be
+    // stopped.
+    void set_failure_handler(failure_handler handler) { on_failure = std::move(handler); }
+    // Waits until every recording handed over is finished and filed, and
+    // calls the answers still due now. For the end of the program.
+    void wait_until_done();
 
-    bool is_recording() const { return recording; }
+    bool is_recording() const { return bool(session); }
     QString file_path() const { return path; }
-    int frames_written() const { return frames.load(); }
+    int frames_written() const { return written ? written->load() : 0; }
 
 private:
-    // Runs job in the writing thread and waits for it.
+    struct Session;
+
+    // Runs job in the writing thread, after every job before it.
+    void post(std::function<void()> job);
     void run_and_wait(const std::function<void()> &job);
+    // In the writing thread: writes the newest frame waiting.
+    void write_waiting(const std::shared_ptr<Session> &session);
+    void answer(std::function<void()> call);
 
     QThread thread;
     QObject *context = nullptr; // lives in thread
-    VideoRecorder recorder;     // touched only in thread
-    std::atomic<bool> busy{false};
-    std::atomic<int> frames{0};
-    bool recording = false;
+    QObject answers;            // lives in the calling thread
+    std::shared_ptr<Session> session;   // the running recording
+    std::shared_ptr<Session> finishing; // stopped, not yet filed
+    std::shared_ptr<std::atomic<int>> written;
     QString path;
+    QString start_failure_text;
+    failure_handler on_failure;
 };

@@ -585,7 +585,7 @@ private slots:
     void on_buttonCameraSnap_clicked();
     void on_buttonStartSnapSeries_clicked();
     void on_buttonVideoGrab_clicked();
-    void save_video_preview();
+    void save_video_preview(DataPreviewItem *entry, const QImage &frame);
     void on_buttonCameraMoveUp_clicked();
     void on_buttonCameraMoveDown_clicked();
     void on_buttonCameraMoveLeft_clicked();
@@ -934,6 +934,14 @@ private:
     void end_series();
     void start_recording();
     void stop_recording();
+    // Stops the recording and files it; ask_target false keeps it in the
+    // temporary folder without asking (the end of the program, a failed
+    // write).
+    void finish_recording(bool ask_target);
+    void file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame);
+    // A recording still running or still being filed is finished and filed
+    // before the program ends.
+    void finish_recording_before_exit();
     QString video_temp_folder() const;
     // The camera-kind slot of each kind 1 to 9.
     static const QMap<camera_type, void (MainWindow::*)()> &camera_kind_slots();

@@ -1,7 +1,9 @@
-// The camera page's video recording: the latest frame written at a fixed
-// rate, by a thread of its own, into a temporary file of the data folder,
-// then, on stop, copied where the user wants it and filed with a thumbnail
-// in the gallery and the database.
+// The camera page's video recording: the latest frame handed at a fixed
+// rate to a writing thread of its own, which keeps the file's timeline in
+// step with the clock, into a temporary file of the data folder; on stop the
+// writing thread finishes the file and copies it where the user wants it,
+// then the video is filed with a thumbnail in the gallery and the database.
+// A video that could not be written whole is never filed.
 
 #include "mainwindow.h"
 
@@ -51,10 +53,18 @@ void MainWindow::start_recording()
         ui->buttonVideoGrab->setChecked(false);
         camera_panel_->get_buttonVideoGrab()->setChecked(false);
         toast(tr("Не удалось начать запись видео"));
+        if (!video_recorder.start_failure().isEmpty())
+            show_warning(this, tr("Запись видео"), video_recorder.start_failure());
         return;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     video_temp_path = video_recorder.file_path();
+    // A write that fails while recording (a full disk) ends this recording
+    // at once, not at the doctor's stop.
+    video_recorder.set_failure_handler([this](const QString &temp, const QString &) {
+        if (recording && temp == video_temp_path)
+            finish_recording(false);
+    });
     // The gallery owns the previous entry; this one is new.
     video_item = new DataPreviewItem(QFileInfo(video_temp_path).fileName(), QDateTime::currentDateTime(), media_video,
                                      true);
@@ -73,60 +83,76 @@ void MainWindow::record_cam_frame()
 
 void MainWindow::stop_recording()
 {
+    finish_recording(true);
+}
+
+void MainWindow::finish_recording(bool ask_target)
+{
+    if (!recording)
+        return;
     record_timer.stop();
-    const int frames = video_recorder.finish();
     recording = false;
     camera_panel_->get_buttonVideoGrab()->setChecked(false);
     ui->buttonVideoGrab->setChecked(false);
-    if (frames == 0) {
+    DataPreviewItem *entry = video_item;
+    video_item = nullptr;
+    // The writing thread finishes the file meanwhile.
+    if (video_recorder.stop() == 0) {
         // Nothing was written: no video to offer, nothing to file.
-        QFile::remove(video_temp_path);
-        delete video_item;
-        video_item = nullptr;
+        delete entry;
         toast(tr("Видео не записано: от камеры не пришло ни одного кадра"));
         return;
     }
 
-    const QString start_folder = last_video_folder.isEmpty() ? images_path : last_video_folder;
-    const QString start_path = QDir(start_folder).filePath(
-        QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss")) + QStringLiteral(".mp4"));
     QString target;
-    if (choose_video_target)
-        target = choose_video_target(this, start_path);
-    else
-        target = QFileDialog::getSaveFileName(this, tr("Сохранить как"), start_path, tr("Видеофайлы (*.mp4)"));
-
-    bool copied = false;
-    if (target.isEmpty() || QFileInfo(target).absoluteFilePath() == QFileInfo(video_temp_path).absoluteFilePath()) {
-        target = video_temp_path;
-    } else {
-        last_video_folder = QFileInfo(target).absolutePath();
-        // The dialog has already asked whether to replace an existing file.
-        const QString partial = target + QStringLiteral(".part");
-        QFile::remove(partial);
-        copied = QFile::copy(video_temp_path, partial);
-        if (copied) {
-            QFile::remove(target);
-            copied = QFile::rename(partial, target);
-        }
-        if (!copied) {
-            QFile::remove(partial);
+    if (ask_target) {
+        const QString start_folder = last_video_folder.isEmpty() ? images_path : last_video_folder;
+        const QString start_path = QDir(start_folder).filePath(
+            QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss")) + QStringLiteral(".mp4"));
+        if (choose_video_target)
+            target = choose_video_target(this, start_path);
+        else
+            target = QFileDialog::getSaveFileName(this, tr("Сохранить как"), start_path, tr("Видеофайлы (*.mp4)"));
+        if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(video_temp_path).absoluteFilePath())
+            last_video_folder = QFileInfo(target).absolutePath();
+    }
+    // The copy runs in the writing thread; the video is filed once it is
+    // complete. The dialog has already asked whether to replace a file.
+    const QImage thumbnail_frame = latest_cam_frame;
+    video_recorder.file(target, [this, entry, thumbnail_frame, target](const VideoRecordingOutcome &outcome) {
+        file_recorded_video(outcome, entry, thumbnail_frame);
+        if (outcome.copy_failed)
             show_warning(this, tr("Не удалось сохранить видео"),
                          tr("Не удалось записать файл: ") + target + tr("\nВидео осталось во временной папке: ")
-                             + video_temp_path);
-            target = video_temp_path;
-        }
-    }
-    video_item->setText(QFileInfo(target).fileName());
-    video_item->file_path = target;
-    save_video_preview();
-    if (copied)
-        QFile::remove(video_temp_path);
+                             + outcome.temp_path);
+    });
 }
 
-void MainWindow::save_video_preview()
+void MainWindow::file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame)
 {
-    QImage thumb = latest_cam_frame.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation)
+    if (!outcome.whole) {
+        // A video that could not be written whole is neither kept nor filed.
+        delete entry;
+        show_warning(this, tr("Видео не сохранено"),
+                     outcome.failure
+                         + tr("\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
+                              "начните запись снова."));
+        return;
+    }
+    entry->setText(QFileInfo(outcome.file).fileName());
+    entry->file_path = outcome.file;
+    save_video_preview(entry, frame);
+}
+
+void MainWindow::finish_recording_before_exit()
+{
+    finish_recording(false);
+    video_recorder.wait_until_done();
+}
+
+void MainWindow::save_video_preview(DataPreviewItem *entry, const QImage &frame)
+{
+    QImage thumb = frame.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation)
                        .convertToFormat(QImage::Format_ARGB32);
     QImage canvas(150, 150, QImage::Format_RGB32);
     canvas.fill(QColor(QStringLiteral("#ffffff")));
@@ -137,9 +163,7 @@ void MainWindow::save_video_preview()
     }
     QIcon icon;
     image_to_icon(&canvas, &icon, 150, 150);
-    video_item->setData(icon, Qt::DecorationRole);
-    DataPreviewItem *entry = video_item;
-    video_item = nullptr;
+    entry->setData(icon, Qt::DecorationRole);
     // The data layer owns the entry from here on.
     emit saving_video_preview(entry);
 }

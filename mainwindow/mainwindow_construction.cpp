@@ -140,6 +140,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 MainWindow::~MainWindow()
 {
     restore_negatoscope_brightness();
+    // A recording not yet filed goes to the database worker before it stops.
+    finish_recording_before_exit();
     stop_worker_threads();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);

@@ -31,10 +31,11 @@ void MainWindow::connect_volume_watcher()
 
 void MainWindow::systemShutDown()
 {
-    // Nothing is lost: the settings are written and every queued database
-    // write is done before the system is asked, in the orderly way, to
-    // power off. The program ends in any case.
+    // Nothing is lost: a running recording is filed, the settings are
+    // written and every queued database write is done before the system is
+    // asked, in the orderly way, to power off. The program ends in any case.
     restore_negatoscope_brightness();
+    finish_recording_before_exit();
     if (fully_built)
         save_menu_settings();
     stop_worker_threads();

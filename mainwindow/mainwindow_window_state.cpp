@@ -99,6 +99,8 @@ void MainWindow::remember_normal_size()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A running recording is filed as at its stop, before the program ends.
+    finish_recording_before_exit();
     on_buttonMainLightsOff_clicked();
     event->ignore();
     // The screen goes back to its own brightness whatever page was shown.

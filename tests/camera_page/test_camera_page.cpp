@@ -8,6 +8,7 @@
 #include "pg_window_setup.h"
 
 #include "camera.h"
+#include "database.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
 #include "globals.h"
@@ -16,10 +17,13 @@
 #include "pop_up_widget.h"
 #include "patient_window.h"
 #include "settings_menu.h"
+#include "small_file_system.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QMutex>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
@@ -30,6 +34,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
 #include <opencv2/videoio.hpp>
@@ -115,6 +120,10 @@ private slots:
     void recording_saved_elsewhere_replaces_and_cleans_up();
     void recording_without_a_frame_is_not_filed();
     void recording_that_cannot_start_or_be_copied_is_reported();
+    void recording_on_a_full_disk_is_not_filed();
+    void recording_is_filed_when_the_window_closes();
+    // Last: the window's threads are stopped by it.
+    void recording_is_filed_at_power_off();
 };
 
 void TestCameraPage::initTestCase()
@@ -751,6 +760,8 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     QList<DataPreviewItem *> previews;
     auto keep = connect(w.get(), &MainWindow::saving_video_preview, this,
                         [&](DataPreviewItem *item) { previews << item; });
+    // A failed check leaves no handler on this frame's variables.
+    const auto unhook = qScopeGuard([&] { disconnect(keep); });
     w->form()->buttonVideoGrab->click();
     QVERIFY(w->is_recording());
     QCOMPARE(w->camera_record_timer().interval(), 50);
@@ -767,12 +778,13 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     }
     QVERIFY(w->recorded_frames() >= 20);
     w->form()->buttonVideoGrab->click();
-    disconnect(keep);
     QVERIFY(!w->is_recording());
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
 
-    // Cancelled: the entry stays on the temporary file.
-    QCOMPARE(previews.size(), 1);
+    // Cancelled: the entry stays on the temporary file, filed once the
+    // writing thread has finished it.
+    QTRY_COMPARE(previews.size(), 1);
+    disconnect(keep);
     QCOMPARE(previews.first()->file_path, temp);
     QCOMPARE(previews.first()->text(), QFileInfo(temp).fileName());
     QCOMPARE(previews.first()->item_type, int(media_video));
@@ -799,7 +811,11 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     QCOMPARE(w->camera_record_timer().interval(), 33);
     const QString hdmi_temp = w->video_temp_file();
     QTRY_VERIFY(w->recorded_frames() >= 3);
+    int filed = 0;
+    keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *) { ++filed; });
     w->form()->buttonVideoGrab->click();
+    QTRY_COMPARE(filed, 1);
+    disconnect(keep);
     cv::VideoCapture hdmi(hdmi_temp.toStdString());
     QVERIFY(hdmi.isOpened());
     QCOMPARE(qRound(hdmi.get(cv::CAP_PROP_FPS)), 30);
@@ -823,12 +839,15 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     });
     DataPreviewItem *preview = nullptr;
     auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    // A failed check leaves no handler on this frame's variables.
+    const auto unhook = qScopeGuard([&] { disconnect(keep); });
     w->form()->buttonVideoGrab->click();
     const QString temp = w->video_temp_file();
     QTest::qWait(300);
     w->form()->buttonVideoGrab->click();
+    // Filed only once the copy is complete.
+    QTRY_VERIFY(preview);
     disconnect(keep);
-    QVERIFY(preview);
     QCOMPARE(preview->file_path, target);
     QCOMPARE(preview->text(), QStringLiteral("приём.mp4"));
     QVERIFY(QFileInfo(target).size() > 100);
@@ -841,9 +860,13 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
         offered = start;
         return QString();
     });
+    QObject receiver;
+    int filed = 0;
+    QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++filed; }));
     w->form()->buttonVideoGrab->click();
     QTest::qWait(120);
     w->form()->buttonVideoGrab->click();
+    QTRY_COMPARE(filed, 1);
     QCOMPARE(QFileInfo(offered).absolutePath(), QFileInfo(target).absolutePath());
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
@@ -867,7 +890,7 @@ void TestCameraPage::recording_without_a_frame_is_not_filed()
     QVERIFY(!w->is_recording());
     QCOMPARE(previews, 0);
     QCOMPARE(asked, 0);
-    QVERIFY(!QFile::exists(temp));
+    QTRY_VERIFY(!QFile::exists(temp));
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
 
@@ -900,19 +923,131 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
     });
     DataPreviewItem *preview = nullptr;
     auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    // A failed check leaves no handler on this frame's variables.
+    const auto unhook = qScopeGuard([&] { disconnect(keep); });
     const int warnings = presenter->messages.size();
     w->form()->buttonVideoGrab->click();
     QVERIFY(w->is_recording());
     const QString temp = w->video_temp_file();
     QTRY_VERIFY(w->recorded_frames() > 0);
     w->form()->buttonVideoGrab->click();
-    disconnect(keep);
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
-    QVERIFY(preview);
+    QTRY_VERIFY(preview);
+    disconnect(keep);
     QCOMPARE(preview->file_path, temp);
     QVERIFY(QFile::exists(temp));
-    QCOMPARE(presenter->messages.size(), warnings + 1);
+    QTRY_COMPARE(presenter->messages.size(), warnings + 1);
     QVERIFY(presenter->messages.last().text.contains(temp));
+}
+
+// The disk of the video folder fills while recording: the recording stops by
+// itself, the doctor is told why, and nothing is left or filed: no cut-off
+// file with a play icon.
+void TestCameraPage::recording_on_a_full_disk_is_not_filed()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
+    SmallFileSystem disk(folder, 24);
+    if (!disk.is_mounted())
+        QSKIP("a file system of its own needs root");
+    show_frames(1, false, noise_picture(640, 480, 0));
+    int asked = 0;
+    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+        ++asked;
+        return QString();
+    });
+    int previews = 0;
+    QObject receiver;
+    QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++previews; }));
+    const int warnings = presenter->messages.size();
+    w->form()->buttonVideoGrab->click();
+    QVERIFY(w->is_recording());
+    const QString temp = w->video_temp_file();
+    QVERIFY(disk.fill(2 * 1024 * 1024));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; w->is_recording() && clock.elapsed() < 60000; ++i) {
+        show_frames(1, false, noise_picture(640, 480, i));
+        QTest::qWait(40);
+    }
+    QVERIFY(!w->is_recording());
+    QVERIFY(!w->form()->buttonVideoGrab->isChecked());
+    QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
+    QTRY_COMPARE(presenter->messages.size(), warnings + 1);
+    QCOMPARE(presenter->messages.last().title, QStringLiteral("Видео не сохранено"));
+    QVERIFY(presenter->messages.last().text.contains(QStringLiteral("места")));
+    QTest::qWait(100);
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    QCOMPARE(previews, 0);
+    QCOMPARE(asked, 0);
+    QVERIFY(!QFile::exists(temp));
+}
+
+// Closing the window while recording: the video is finished and filed as at
+// a stop, before the window goes, without a dialog.
+void TestCameraPage::recording_is_filed_when_the_window_closes()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    int asked = 0;
+    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+        ++asked;
+        return QString();
+    });
+    DataPreviewItem *preview = nullptr;
+    QObject receiver;
+    QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver,
+                    [&](DataPreviewItem *item) { preview = item; }));
+    w->form()->buttonVideoGrab->click();
+    const QString temp = w->video_temp_file();
+    QTRY_VERIFY(w->recorded_frames() >= 5);
+    QCloseEvent close;
+    QApplication::sendEvent(w.get(), &close);
+    // Filed before the close returned.
+    QVERIFY(preview);
+    QVERIFY(!w->is_recording());
+    QCOMPARE(asked, 0);
+    QCOMPARE(preview->file_path, temp);
+    cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
+    QVERIFY(capture.isOpened());
+    QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 5);
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+}
+
+// The power-off key while recording: the video is finished and reaches the
+// database before the database worker stops and the station powers off.
+void TestCameraPage::recording_is_filed_at_power_off()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1);
+    QString stored;
+    QMutex lock;
+    QObject receiver;
+    auto keep = connect(
+        w->database_worker(), &database::save_video_preview_succeed, &receiver,
+        [&](DataPreviewItem *item) {
+            QMutexLocker hold(&lock);
+            stored = item->file_path;
+        },
+        Qt::DirectConnection);
+    w->form()->buttonVideoGrab->click();
+    const QString temp = w->video_temp_file();
+    QTRY_VERIFY(w->recorded_frames() >= 5);
+    platform.log.power_off_requests = 0;
+    QVERIFY(keep);
+    w->systemShutDown();
+    QCOMPARE(platform.log.power_off_requests, 1);
+    QVERIFY(!w->is_recording());
+    QVERIFY(w->database_thread()->isFinished());
+    {
+        QMutexLocker hold(&lock);
+        QCOMPARE(stored, temp);
+    }
+    cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
+    QVERIFY(capture.isOpened());
+    QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 5);
+    // The stored entry's answer, still queued for the window.
+    QCoreApplication::sendPostedEvents(w.get(), QEvent::MetaCall);
 }
 
 QTEST_MAIN(TestCameraPage)

@@ -2,7 +2,8 @@
 // camera (ORVANTA_SIMULATED_CAMERA=touptek) through the real camera worker,
 // the live pattern with a frame rate, a snapshot (from its button and from
 // its key) stored by the database worker with the camera's text as its
-// description and filed in the gallery. With ORVANTA_SCREENSHOT_DIR set it
+// description and filed in the gallery, a video at the size chosen in the
+// "Видео" box, as long as it was recorded. With ORVANTA_SCREENSHOT_DIR set it
 // leaves pictures of the camera page with the side panel closed and open
 // there.
 
@@ -24,11 +25,13 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -231,6 +234,60 @@ private slots:
         disconnect(keep);
         QVERIFY2(snapped >= shown && snapped <= shown + 25,
                  qPrintable(QStringLiteral("shown %1, snapshot %2").arg(shown).arg(snapped.load())));
+    }
+
+    // The "Видео" box lists the sizes the camera offers and shows the one its
+    // frames have; the size chosen there is the size recorded, and the video
+    // plays as long as it was recorded, at the largest and the smallest size.
+    void video_size_chosen_is_recorded_in_real_time_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("largest") << 0 << QSize(1280, 960);
+        QTest::newRow("smallest") << 2 << QSize(320, 240);
+    }
+
+    void video_size_chosen_is_recorded_in_real_time()
+    {
+        QFETCH(int, index);
+        QFETCH(QSize, size);
+        const auto text = [](const QSize &s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
+        QComboBox *box = w->camera_panel()->get_comboBoxVideoResolution();
+        QTRY_COMPARE_WITH_TIMEOUT(box->count(), 3, 20000);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, (QStringList{QStringLiteral("1280 x 960"), QStringLiteral("640 x 480"), QStringLiteral("320 x 240")}));
+        // The box shows the size in use.
+        QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), text(w->latest_camera_frame().size()), 10000);
+
+        box->setCurrentIndex(index);
+        QTRY_COMPARE_WITH_TIMEOUT(w->latest_camera_frame().size(), size, 10000);
+        QCOMPARE(box->currentText(), text(size));
+
+        w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+        DataPreviewItem *preview = nullptr;
+        QObject receiver;
+        QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver,
+                        [&](DataPreviewItem *item) { preview = item; }));
+        const int before = w->recent_media()->rowCount();
+        QElapsedTimer wall;
+        w->form()->buttonVideoGrab->click();
+        wall.start();
+        QVERIFY(w->is_recording());
+        QTest::qWait(3000);
+        w->form()->buttonVideoGrab->click();
+        const double recorded = wall.nsecsElapsed() / 1e9;
+        QTRY_VERIFY_WITH_TIMEOUT(preview, 30000);
+        cv::VideoCapture capture(preview->file_path.toStdString(), cv::CAP_FFMPEG);
+        QVERIFY(capture.isOpened());
+        QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_WIDTH)), size.width());
+        QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_HEIGHT)), size.height());
+        const double played = capture.get(cv::CAP_PROP_FRAME_COUNT) / capture.get(cv::CAP_PROP_FPS);
+        QVERIFY2(qAbs(played - recorded) <= 0.05 * recorded,
+                 qPrintable(QStringLiteral("played %1 s of %2 s recorded").arg(played).arg(recorded)));
+        // The gallery files it once the database has stored it.
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), before + 1, 20000);
     }
 };
 

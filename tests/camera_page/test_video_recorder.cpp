@@ -1,14 +1,20 @@
 // The recording's file: its unique, exclusively created name, the frame size
-// taken from the real frames, frames of another size scaled to it, and what
-// a player reads back.
+// taken from the real frames, frames of another size scaled to it, what a
+// player reads back, a timeline as long as the time recorded, and a video
+// that cannot be written whole never kept.
 
+#include "small_file_system.h"
 #include "video_recorder.h"
 #include "video_recorder_thread.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <opencv2/videoio.hpp>
+#include <sys/resource.h>
 
 namespace {
 
@@ -17,6 +23,15 @@ QImage frame(int width, int height, QColor colour)
     QImage picture(width, height, QImage::Format_RGB888);
     picture.fill(colour);
     return picture;
+}
+
+// Files a stopped recording and waits for the answer.
+VideoRecordingOutcome file_and_wait(VideoRecorderThread &recorder, const QString &target)
+{
+    VideoRecordingOutcome answer;
+    recorder.file(target, [&answer](const VideoRecordingOutcome &outcome) { answer = outcome; });
+    recorder.wait_until_done();
+    return answer;
 }
 
 } // namespace
@@ -32,6 +47,13 @@ private slots:
     void two_recordings_in_one_second_keep_their_files();
     void unwritable_folder_starts_nothing();
     void thread_writes_every_accepted_frame();
+    void slots_missed_repeat_the_frame_before();
+    void duration_follows_the_time_recorded_data();
+    void duration_follows_the_time_recorded();
+    void failed_write_leaves_no_video();
+    void full_disk_stops_the_recording();
+    void copy_to_a_full_disk_keeps_the_video();
+    void filing_answers_after_the_copy();
 };
 
 void TestVideoRecorder::even_size_data()
@@ -116,8 +138,9 @@ void TestVideoRecorder::unwritable_folder_starts_nothing()
     QCOMPARE(QDir(data.path()).entryList(QDir::Files), QStringList{QStringLiteral("not_a_folder")});
 }
 
-// The page's recorder writes in its own thread: every frame it accepted is in
-// the file once finish() has returned, and nothing is accepted while stopped.
+// The page's recorder writes in its own thread: a frame handed over while
+// the thread is busy replaces the one still waiting, and the finished file
+// holds a frame for every slot up to the stop.
 void TestVideoRecorder::thread_writes_every_accepted_frame()
 {
     QTemporaryDir data;
@@ -126,29 +149,215 @@ void TestVideoRecorder::thread_writes_every_accepted_frame()
     QVERIFY(recorder.start(data.path(), 20, frame(65, 49, Qt::green)));
     QVERIFY(recorder.is_recording());
     QVERIFY(recorder.file_path().startsWith(data.path() + QStringLiteral("/video_")));
-    int accepted = 0;
     for (int i = 0; i < 40; ++i)
-        accepted += recorder.write(frame(i % 2 ? 65 : 128, i % 2 ? 49 : 96, Qt::green)) ? 1 : 0;
-    // The first frame always finds the thread idle; a later one that finds it
-    // busy is dropped.
-    QVERIFY(accepted >= 1);
-    // Once the thread is idle again the next frame is taken.
-    bool taken = false;
-    QTRY_VERIFY(taken || (taken = recorder.write(frame(65, 49, Qt::green))));
-    ++accepted;
-    QCOMPARE(recorder.finish(), accepted);
-    QCOMPARE(recorder.frames_written(), accepted);
+        QVERIFY(recorder.write(frame(i % 2 ? 65 : 128, i % 2 ? 49 : 96, Qt::green)));
+    QTest::qWait(300);
+    QCOMPARE(recorder.stop(), 40);
     QVERIFY(!recorder.is_recording());
     QVERIFY(!recorder.write(frame(65, 49, Qt::green)));
+    const VideoRecordingOutcome outcome = file_and_wait(recorder, QString());
+    QVERIFY(outcome.whole);
+    QCOMPARE(outcome.file, outcome.temp_path);
+    QVERIFY(outcome.frames >= 6); // 300 ms at 20 frames a second, at least
 
-    cv::VideoCapture capture(recorder.file_path().toStdString());
+    cv::VideoCapture capture(outcome.file.toStdString());
     QVERIFY(capture.isOpened());
     QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_WIDTH)), 64);
     int frames = 0;
     cv::Mat read;
     while (capture.read(read))
         ++frames;
-    QCOMPARE(frames, accepted);
+    QCOMPARE(frames, outcome.frames);
+}
+
+void TestVideoRecorder::slots_missed_repeat_the_frame_before()
+{
+    QTemporaryDir data;
+    VideoRecorder recorder;
+    QVERIFY(recorder.start(data.path(), 20, frame(64, 48, Qt::red)));
+    // The first frame also fills the slots before it.
+    QVERIFY(recorder.write_at(frame(64, 48, Qt::red), 2));
+    QCOMPARE(recorder.frames_written(), 3);
+    QVERIFY(recorder.write_at(frame(64, 48, Qt::blue), 6));
+    QCOMPARE(recorder.frames_written(), 7);
+    // A slot already written takes no second frame.
+    QVERIFY(!recorder.write_at(frame(64, 48, Qt::green), 6));
+    recorder.pad_to(10);
+    QCOMPARE(recorder.finish(), 10);
+    QVERIFY(recorder.is_whole());
+
+    cv::VideoCapture capture(recorder.file_path().toStdString());
+    QVERIFY(capture.isOpened());
+    QString colours;
+    cv::Mat read;
+    while (capture.read(read)) {
+        const cv::Vec3b pixel = read.at<cv::Vec3b>(24, 32);
+        colours += pixel[2] > 200 ? QLatin1Char('r') : pixel[0] > 200 ? QLatin1Char('b') : QLatin1Char('?');
+    }
+    QCOMPARE(colours, QStringLiteral("rrrrrrbbbb"));
+}
+
+// The file lasts as long as the recording did, at the smallest and the
+// largest size a camera offers, whatever the machine's load lets the writer
+// encode: the frames handed over are stamped with their time, the slots the
+// writer could not fill repeat the frame before.
+void TestVideoRecorder::duration_follows_the_time_recorded_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fps");
+    QTest::newRow("648x486") << QSize(648, 486) << 20;
+    QTest::newRow("2592x1944") << QSize(2592, 1944) << 20;
+    QTest::newRow("hdmi 1920x1080") << QSize(1920, 1080) << 30;
+}
+
+void TestVideoRecorder::duration_follows_the_time_recorded()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, fps);
+    QTemporaryDir data;
+    VideoRecorderThread recorder;
+    // Frames as the camera page hands them: its timer's ticks, each a
+    // picture of its own.
+    QImage pictures[2] = {QImage(size, QImage::Format_RGB32), QImage(size, QImage::Format_RGB32)};
+    pictures[0].fill(QColor(200, 40, 40));
+    pictures[1].fill(QColor(40, 40, 200));
+    QElapsedTimer wall;
+    QVERIFY(recorder.start(data.path(), fps, pictures[0]));
+    wall.start();
+    QTimer ticks;
+    int tick = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { recorder.write(pictures[++tick % 2]); });
+    ticks.start(1000 / fps);
+    QTest::qWait(2000);
+    ticks.stop();
+    recorder.stop();
+    const double recorded = wall.nsecsElapsed() / 1e9;
+    const VideoRecordingOutcome outcome = file_and_wait(recorder, QString());
+    QVERIFY(outcome.whole);
+
+    cv::VideoCapture capture(outcome.file.toStdString(), cv::CAP_FFMPEG);
+    QVERIFY(capture.isOpened());
+    QCOMPARE(qRound(capture.get(cv::CAP_PROP_FPS)), fps);
+    QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_WIDTH)), size.width());
+    const double played = capture.get(cv::CAP_PROP_FRAME_COUNT) / capture.get(cv::CAP_PROP_FPS);
+    // Within 5 % or a frame, whichever is more.
+    QVERIFY2(qAbs(played - recorded) <= qMax(0.05 * recorded, 1.0 / fps),
+             qPrintable(QStringLiteral("played %1 s of %2 s recorded").arg(played).arg(recorded)));
+}
+
+// A write that fails (the file may not grow past a limit) leaves no video:
+// the file is not whole, so it is removed and the reason kept.
+void TestVideoRecorder::failed_write_leaves_no_video()
+{
+    QTemporaryDir data;
+    VideoRecorder recorder;
+    QVERIFY(recorder.start(data.path(), 20, noise_picture(640, 480, 0)));
+    struct rlimit before;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 256 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 40; ++i)
+        recorder.write(noise_picture(640, 480, i));
+    recorder.finish();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!recorder.is_whole());
+    QVERIFY(!recorder.failure().isEmpty());
+    QVERIFY(!QFile::exists(recorder.file_path()));
+}
+
+// The disk of the video folder filling up while recording: the recording
+// stops taking frames, says why, and leaves nothing behind; a disk already
+// short of space starts nothing.
+void TestVideoRecorder::full_disk_stops_the_recording()
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("video_tmp"));
+    SmallFileSystem disk(folder, 24);
+    if (!disk.is_mounted())
+        QSKIP("a file system of its own needs root");
+    VideoRecorderThread recorder;
+    QString reported;
+    recorder.set_failure_handler([&](const QString &, const QString &reason) { reported = reason; });
+    QVERIFY(recorder.start(folder, 20, noise_picture(640, 480, 0)));
+    const QString temp = recorder.file_path();
+    QVERIFY(disk.fill(2 * 1024 * 1024));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; reported.isEmpty() && clock.elapsed() < 60000; ++i) {
+        recorder.write(noise_picture(640, 480, i));
+        QTest::qWait(50);
+    }
+    QVERIFY(!reported.isEmpty());
+    recorder.stop();
+    const VideoRecordingOutcome outcome = file_and_wait(recorder, QString());
+    QVERIFY(!outcome.whole);
+    QVERIFY(outcome.file.isEmpty());
+    QCOMPARE(outcome.failure, reported);
+    QVERIFY(!QFile::exists(temp));
+
+    // No room for a recording at all.
+    VideoRecorderThread second;
+    QVERIFY(!second.start(folder, 20, noise_picture(64, 48, 0)));
+    QVERIFY(!second.start_failure().isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+}
+
+// The copy to the chosen place is whole or not made: a full disk there
+// leaves no partial file, and the video stays in the temporary folder.
+void TestVideoRecorder::copy_to_a_full_disk_keeps_the_video()
+{
+    QTemporaryDir data;
+    const QString target_folder = data.filePath(QStringLiteral("target"));
+    SmallFileSystem disk(target_folder, 2);
+    if (!disk.is_mounted())
+        QSKIP("a file system of its own needs root");
+    QVERIFY(disk.fill(16 * 1024));
+    VideoRecorderThread recorder;
+    QVERIFY(recorder.start(data.filePath(QStringLiteral("video_tmp")), 20, noise_picture(320, 240, 0)));
+    for (int i = 0; i < 10; ++i) {
+        recorder.write(noise_picture(320, 240, i));
+        QTest::qWait(50);
+    }
+    recorder.stop();
+    const QString target = QDir(target_folder).filePath(QStringLiteral("приём.mp4"));
+    const VideoRecordingOutcome outcome = file_and_wait(recorder, target);
+    QVERIFY(outcome.whole);
+    QVERIFY(outcome.copy_failed);
+    QCOMPARE(outcome.file, outcome.temp_path);
+    QVERIFY(QFileInfo(outcome.temp_path).size() > 16 * 1024);
+    QCOMPARE(QDir(target_folder).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+}
+
+// Stopping hands the finishing and the copy to the writing thread; the
+// answer comes back in the calling thread after the copy, and the end of the
+// program can wait for it.
+void TestVideoRecorder::filing_answers_after_the_copy()
+{
+    QTemporaryDir data;
+    VideoRecorderThread recorder;
+    QVERIFY(recorder.start(data.filePath(QStringLiteral("video_tmp")), 20, frame(320, 240, Qt::green)));
+    recorder.write(frame(320, 240, Qt::green));
+    QTest::qWait(200);
+    recorder.stop();
+    const QString target = data.filePath(QStringLiteral("saved.mp4"));
+    bool answered = false;
+    QThread *answered_in = nullptr;
+    qint64 size_at_answer = -1;
+    recorder.file(target, [&](const VideoRecordingOutcome &outcome) {
+        answered = true;
+        answered_in = QThread::currentThread();
+        size_at_answer = QFileInfo(outcome.file).size();
+        QCOMPARE(outcome.file, target);
+    });
+    QVERIFY(!answered); // never within the call
+    recorder.wait_until_done();
+    QVERIFY(answered);
+    QCOMPARE(answered_in, QThread::currentThread());
+    QVERIFY(size_at_answer > 0);
+    QVERIFY(!QFile::exists(recorder.file_path()));
 }
 
 QTEST_MAIN(TestVideoRecorder)
