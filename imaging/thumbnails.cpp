@@ -1,12 +1,12 @@
 #include "thumbnails.h"
 
+#include "bounded_picture_reader.h"
 #include "data_preview_item.h"
 #include "image_icon.h"
 
 #include <QColor>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 
 const char *const no_image_resource = ":/icons/icons/no_image.jpeg";
@@ -18,13 +18,9 @@ const QImage &no_image_picture()
     return picture;
 }
 
-QImage read_fitted_picture(const QString &file, int width, int height)
+QImage read_fitted_picture(const QString &file, int width, int height, QString *reason)
 {
-    QImageReader reader(file);
-    const QSize full = reader.size();
-    if (full.isValid())
-        reader.setScaledSize(full.scaled(width, height, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return read_outside_picture_fitted(file, QSize(width, height), reason);
 }
 
 namespace {

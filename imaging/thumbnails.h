@@ -14,8 +14,9 @@ const QImage &no_image_picture();
 // The picture in file fitted into width x height (aspect ratio kept), read
 // at the reduced size where the format can (JPEG decodes at a fraction of
 // its size), so a large photo costs little more than its thumbnail; a null
-// picture when the file cannot be read.
-QImage read_fitted_picture(const QString &file, int width, int height);
+// picture (with the reason) when the file cannot be read or its header
+// claims more pixels than any outside picture may have.
+QImage read_fitted_picture(const QString &file, int width, int height, QString *reason = nullptr);
 
 // The picture fitted into width x height and centred on a white square of
 // that size; a missing or empty picture gives the "no image" picture.

@@ -48,6 +48,7 @@ class AtlasSortFilterProxyModel;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class ImageViewerPane;
+class ThumbnailLoader;
 class NonHierarchicalProxyModel;
 class PatientSortFilterProxyModel;
 class QAbstractItemModel;
@@ -194,6 +195,11 @@ public:
     QStandardItemModel *usb_images() const { return usb_images_model; }
     HierarchicalListSortFilterProxyModel *usb_images_proxy() const { return usb_images_filter; }
     QGraphicsScene *usb_picture_scene() const;
+    ImageViewerPane *usb_image_pane() const { return usb_pane; }
+    const QImage &usb_picture() const { return usb_image; }
+    ThumbnailLoader *usb_thumbnail_loader() const { return usb_thumbnails; }
+    // Gathers the drive's change notices into one listing.
+    QTimer *usb_relist_timer() { return &usb_relist; }
     // A removable volume: its root folder and total size in bytes.
     struct drive_volume
     {
@@ -462,6 +468,9 @@ private slots:
     void update_media_gallery();
     void set_image_measure_mode(bool on);
     void add_measure_point(QPointF point);
+    // Starts or ends the area measurement on the photo page's or the drive
+    // page's picture.
+    void measure_on_pane(ImageViewerPane *pane, bool on);
     // gallery data flow (mainwindow_gallery.cpp)
     void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     void add_img_to_bands(DataPreviewItem *preview, QImage *img);
@@ -843,6 +852,11 @@ private:
     DataPreviewItem *usb_item(const QModelIndex &index) const;
     void show_usb_picture(QImage *picture);
     void collapse_usb_red_slider();
+    void create_usb_pane();
+    void relist_changed_usb_folder();
+    void take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason);
+    QImage *usb_filtered(QImage *copy, int wavelength);
+    void edit_usb_picture();
     // comparison lists (mainwindow_compare.cpp)
     enum class cmp_list_kind { atlas, first, second };
     struct comparison_list
@@ -902,6 +916,8 @@ private:
     void step_gallery(bool forwards);
     void collect_slideshow_items();
     QPointF cursor_in_gallery_scene() const;
+    QString measured_picture_name() const;
+    void show_measured_area(double area, bool finished);
     DataPreviewItem *gallery_item_at(const QModelIndex &proxy_index) const;
     // gallery file operations (mainwindow_gallery_files.cpp)
     // The keys of what a deletion takes, one group per counted entry, and
@@ -1179,6 +1195,8 @@ private:
     bool measure_mode = false;
     QList<QPointF> measure_points;
     QImage measure_base_image;
+    // The pane the measurement draws on: the photo page's or the drive page's.
+    ImageViewerPane *measured_pane = nullptr;
     // The photo page's two configurable shortcuts, made on first use.
     QShortcut *add_commentary_shortcut = nullptr;
     QShortcut *start_slideshow_shortcut = nullptr;
@@ -1223,6 +1241,15 @@ private:
     QImage usb_image_green;
     QImage usb_image_blue;
     QImage usb_image_red;
+    ImageViewerPane *usb_pane = nullptr;
+    ThumbnailLoader *usb_thumbnails = nullptr;
+    // The listed files by path, for the thumbnails that arrive later.
+    QHash<QString, DataPreviewItem *> usb_listed;
+    QTimer usb_relist;
+    QSet<QString> usb_changed_folders;
+    // The copy the edit dialog works on (a child of the window): a relisting
+    // may free the listed one while the dialog is open.
+    DataPreviewItem *usb_edit_item = nullptr;
 
     menu_settings_values settings;
     bool logged_in = false;

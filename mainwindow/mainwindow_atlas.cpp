@@ -10,6 +10,7 @@
 
 #include "atlas_sort_filter_proxy_model.h"
 #include "atlas_table_model.h"
+#include "bounded_picture_reader.h"
 #include "compare_images.h"
 #include "connection_check.h"
 #include "elided_label.h"
@@ -163,9 +164,9 @@ void MainWindow::on_illustrationAtlas_getSucceed(database::TargetName target)
     }
     ui->labelDiagnosisImageName->setText(atlas_illustration.value(1).toString());
     ui->editDiagnosisDescription->setPlainText(atlas_illustration.value(2).toString());
-    QImage picture;
     const QVariant bytes = atlas_illustration.value(3);
-    if (bytes.isNull() || !picture.loadFromData(bytes.toByteArray()))
+    QImage picture = bytes.isNull() ? QImage() : read_outside_picture_data(bytes.toByteArray());
+    if (picture.isNull())
         picture = no_image_picture();
     diagnosis_image = picture;
     show_atlas_illustration();

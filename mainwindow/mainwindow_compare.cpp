@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "bounded_picture_reader.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
 #include "date_text.h"
@@ -321,8 +322,8 @@ void MainWindow::fetch_pane_item(database::TargetName target, DataPreviewItem *i
     }
     // A picture kept only as a file is read from it.
     picture_requests.drop_waiting(target);
-    QImage picture;
-    if (item->file_path.isEmpty() || !picture.load(item->file_path))
+    QImage picture = item->file_path.isEmpty() ? QImage() : read_outside_picture(item->file_path);
+    if (picture.isNull())
         picture = no_image_picture();
     const comparison_list list = cmp_list(target == database::atlas_page       ? cmp_list_kind::atlas
                                           : target == database::compare_first ? cmp_list_kind::first

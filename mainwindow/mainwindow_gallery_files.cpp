@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 
 #include "filter_photo.h"
+#include "bounded_picture_reader.h"
 #include "gallery_file_names.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
@@ -42,9 +43,11 @@ void MainWindow::on_buttonAddNewGalleryImage_clicked()
     if (file.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    auto *picture = new QImage(file);
+    QString reason;
+    auto *picture = new QImage(read_outside_picture(file, &reason));
     if (picture->isNull()) {
         delete picture;
+        show_warning(this, tr("Изображение не добавлено"), reason);
         return;
     }
     auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,

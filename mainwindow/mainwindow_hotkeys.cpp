@@ -452,6 +452,6 @@ void MainWindow::on_buttonHold_timer_tick()
     const int page = pages->currentPage();
     if (page == 0)
         step_held_camera_button();
-    else if (page >= 2 && page <= 4)
+    else if ((page >= 2 && page <= 4) || page == 6)
         step_held_panes(page);
 }

@@ -72,6 +72,11 @@ void MainWindow::step_held_panes(int page)
         if (right_pane_held)
             cmp2_pane->step(hold_action, hold_step);
         break;
+    case 6:
+        // The drive page's picture is alone on its page, like the photo page's.
+        if (usb_pane)
+            usb_pane->step(hold_action, hold_step);
+        break;
     default:
         break;
     }

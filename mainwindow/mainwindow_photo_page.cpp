@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 
 #include "add_description.h"
+#include "bounded_picture_reader.h"
 #include "clicked_graphics_scene.h"
 #include "connection_check.h"
 #include "dialog_frame.h"
@@ -97,6 +98,7 @@ void MainWindow::customize_pagePhoto()
 
     // The measurement tick runs from start-up and does nothing while the
     // mode is off.
+    measured_pane = gallery_pane;
     set_image_measure_mode(false);
     measure_timer.setInterval(measure_interval_ms);
     ok &= bool(connect(&measure_timer, &QTimer::timeout, this, &MainWindow::measure_tick));
@@ -146,7 +148,7 @@ void MainWindow::on_treeGalleryMultimedia_currentChanged(const QModelIndex &curr
     QImage picture;
     if (item->image && item->file_path.isEmpty() && item->item_type == media_picture)
         picture = *item->image;
-    else if (item->file_path.isEmpty() || !picture.load(item->file_path))
+    else if (item->file_path.isEmpty() || (picture = read_outside_picture(item->file_path)).isNull())
         picture = no_image_picture();
     show_gallery_picture(picture, item->text());
 }
@@ -364,7 +366,43 @@ void MainWindow::show_slideshowGalleryImage()
 
 void MainWindow::on_buttonImageMeasure_toggled(bool checked)
 {
-    set_image_measure_mode(checked);
+    measure_on_pane(gallery_pane, checked);
+}
+
+void MainWindow::measure_on_pane(ImageViewerPane *pane, bool on)
+{
+    // One measurement at a time: the other page's measure button lets go
+    // first, finishing its own polygon.
+    QAbstractButton *other = pane == gallery_pane ? static_cast<QAbstractButton *>(ui->buttonMeasureUsb)
+                                                  : static_cast<QAbstractButton *>(ui->buttonImageMeasure);
+    if (on && other->isChecked())
+        other->setChecked(false);
+    if (on || measured_pane == pane) {
+        measured_pane = pane;
+        set_image_measure_mode(on);
+    }
+}
+
+QString MainWindow::measured_picture_name() const
+{
+    if (measured_pane != gallery_pane)
+        return usb_current_item ? usb_current_item->text() : QString();
+    return current_item ? current_item->text() : ui->labelGalleryImageName->text();
+}
+
+void MainWindow::show_measured_area(double area, bool finished)
+{
+    const QString name = measured_picture_name();
+    const QString text = area < 0 ? name : name + tr(", площадь %1").arg(area);
+    if (measured_pane == gallery_pane) {
+        ui->labelGalleryImageName->setText(text);
+        return;
+    }
+    // The drive page has no name line: the running area is the view's tip,
+    // the final one a notice.
+    measured_pane->view()->setToolTip(area < 0 ? QString() : text);
+    if (finished && area >= 0)
+        toast(text);
 }
 
 void MainWindow::set_image_measure_mode(bool on)
@@ -378,16 +416,17 @@ void MainWindow::set_image_measure_mode(bool on)
     measure_timer.stop();
     if (measure_points.size() <= 2) {
         // No polygon: the name line shows no area.
-        if (current_item)
+        if (measured_pane == gallery_pane && current_item)
             ui->labelGalleryImageName->setText(current_item->text());
+        else if (measured_pane && measured_pane != gallery_pane)
+            show_measured_area(-1, true);
         return;
     }
     measure_points.append(measure_points.first());
     QImage drawn = measure_base_image;
     const double area = measure_area(&drawn, &measure_points);
-    const QString name = current_item ? current_item->text() : ui->labelGalleryImageName->text();
-    ui->labelGalleryImageName->setText(name + tr(", площадь %1").arg(area));
-    show_image_in_scene(&drawn, gallery_pane->scene(), ui->viewGalleryImage);
+    show_measured_area(area, true);
+    show_image_in_scene(&drawn, measured_pane->scene(), measured_pane->view());
 }
 
 void MainWindow::add_measure_point(QPointF point)
@@ -397,8 +436,9 @@ void MainWindow::add_measure_point(QPointF point)
 
 QPointF MainWindow::cursor_in_gallery_scene() const
 {
-    const QPoint in_view = ui->viewGalleryImage->viewport()->mapFromGlobal(QCursor::pos());
-    return ui->viewGalleryImage->mapToScene(in_view);
+    QGraphicsView *view = measured_pane ? measured_pane->view() : ui->viewGalleryImage;
+    const QPoint in_view = view->viewport()->mapFromGlobal(QCursor::pos());
+    return view->mapToScene(in_view);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -408,26 +448,26 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
         if (!measure_points.isEmpty())
             measure_points.removeLast();
     }
-    if (measure_mode && event->button() != Qt::LeftButton) {
-        measure_base_image = gallery_pane->picture();
-        const QPoint in_view = ui->viewGalleryImage->viewport()->mapFromGlobal(event->globalPos());
-        add_measure_point(ui->viewGalleryImage->mapToScene(in_view));
-        show_image_in_scene(&measure_base_image, gallery_pane->scene(), ui->viewGalleryImage);
+    if (measure_mode && measured_pane && event->button() != Qt::LeftButton) {
+        measure_base_image = measured_pane->picture();
+        QGraphicsView *view = measured_pane->view();
+        const QPoint in_view = view->viewport()->mapFromGlobal(event->globalPos());
+        add_measure_point(view->mapToScene(in_view));
+        show_image_in_scene(&measure_base_image, measured_pane->scene(), view);
     }
     QWidget::mousePressEvent(event);
 }
 
 void MainWindow::measure_tick()
 {
-    if (!measure_mode || measure_points.isEmpty())
+    if (!measure_mode || !measured_pane || measure_points.isEmpty())
         return;
     QImage drawn = measure_base_image;
     measure_points.append(cursor_in_gallery_scene());
     const double area = measure_area(&drawn, &measure_points);
     // Below three corners there is no area to show yet.
-    const QString name = current_item ? current_item->text() : QString();
-    ui->labelGalleryImageName->setText(area < 0 ? name : name + tr(", площадь %1").arg(area));
-    show_image_in_scene(&drawn, gallery_pane->scene(), ui->viewGalleryImage);
+    show_measured_area(area, false);
+    show_image_in_scene(&drawn, measured_pane->scene(), measured_pane->view());
     // The cursor is never left behind as a corner of its own.
     measure_points.removeLast();
 }

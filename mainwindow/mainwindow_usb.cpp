@@ -7,10 +7,12 @@
 #include "ui_mainwindow.h"
 
 #include "add_description.h"
+#include "bounded_picture_reader.h"
 #include "clicked_graphics_scene.h"
 #include "common_helpers.h"
 #include "connection_check.h"
 #include "contrast_enhancement.h"
+#include "filter_photo.h"
 #include "data_preview_item.h"
 #include "date_text.h"
 #include "globals.h"
@@ -19,6 +21,7 @@
 #include "message_presenter.h"
 #include "mount_table.h"
 #include "scene_display.h"
+#include "thumbnail_loader.h"
 #include "thumbnails.h"
 #include "wavelength_filter.h"
 #include "zoomed_graphics_view.h"
@@ -39,6 +42,28 @@ namespace {
 const int usb_icon_side = 150;
 // The red-level slider opens as high as in the other picture panes.
 constexpr int open_slider_height = ImageViewerPane::red_level_open_height;
+// A burst of changes on the drive (pictures saved one after another) is
+// listed once for all of them, at most this often.
+constexpr int usb_relist_delay_ms = 300;
+
+QIcon waiting_icon()
+{
+    // A white square until the thumbnail has been read.
+    QImage blank(1, 1, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QIcon icon;
+    image_to_icon(&blank, &icon, usb_icon_side, usb_icon_side);
+    return icon;
+}
+
+void set_thumbnail(DataPreviewItem *item, const QImage &thumbnail, const QString &reason)
+{
+    QImage picture = thumbnail;
+    QIcon icon;
+    image_to_icon(&picture, &icon, usb_icon_side, usb_icon_side);
+    item->setIcon(icon);
+    item->setToolTip(reason);
+}
 
 } // namespace
 
@@ -62,10 +87,41 @@ QString MainWindow::drive_label(const drive_volume &volume)
     return volume.root + QLatin1Char(' ') + QString::number(gib) + QStringLiteral(" Gb");
 }
 
+void MainWindow::create_usb_pane()
+{
+    // The toolbar's zoom, move and scale buttons act as in the other picture
+    // panes; the colour filters stay the page's own.
+    ImageViewerPaneWidgets widgets;
+    widgets.view = ui->viewGalleryImageUsb;
+    widgets.zoom_in = ui->buttonZoomInUsb;
+    widgets.zoom_out = ui->buttonZoomOutUsb;
+    widgets.move_up = ui->buttonMoveUpUsb;
+    widgets.move_down = ui->buttonDownUsb;
+    widgets.move_left = ui->buttonMoveLeftUsb;
+    widgets.move_right = ui->buttonMoveRightUsb;
+    widgets.scale = ui->buttonGalleryUsb;
+    widgets.gate = ui->usbImageTree;
+    ImageViewerPaneOptions options;
+    usb_scene = new clickedGraphicsScene(this);
+    options.scene = usb_scene;
+    usb_pane = new ImageViewerPane(widgets, {&hold_timer, &hold_step, &hold_action, nullptr}, options, this);
+    usb_zoom = usb_pane->zoom_controller();
+}
+
 void MainWindow::customize_pageUsb()
 {
-    updateUsbDrives();
+    create_usb_pane();
+    usb_thumbnails = new ThumbnailLoader(QSize(usb_icon_side, usb_icon_side), this);
+    usb_relist.setSingleShot(true);
+    usb_relist.setInterval(usb_relist_delay_ms);
     bool ok = true;
+    ok &= bool(connect(usb_thumbnails, &ThumbnailLoader::thumbnail_ready, this, &MainWindow::take_usb_thumbnail));
+    ok &= bool(connect(&usb_relist, &QTimer::timeout, this, &MainWindow::relist_changed_usb_folder));
+    ok &= bool(connect(ui->buttonEditGalleryUsb, &QAbstractButton::clicked, this, &MainWindow::edit_usb_picture));
+    ok &= bool(connect(ui->buttonMeasureUsb, &QAbstractButton::toggled, this,
+                       [this](bool on) { measure_on_pane(usb_pane, on); }));
+
+    updateUsbDrives();
     ok &= bool(connect(this, &MainWindow::usbDrivePlugUnplug, this, &MainWindow::updateUsbDrives));
     ok &= bool(connect(ui->comboBoxUsbDrives, &QComboBox::currentTextChanged, this, [this] {
         const QString root = ui->comboBoxUsbDrives->currentData().toString();
@@ -93,8 +149,8 @@ void MainWindow::updateUsbDrives()
             drive_watcher.addPath(volume.root);
         }
     }
-    // Only the volume that ends up current is read: listing one decodes
-    // every picture in its top folder.
+    // Only the volume that ends up current is listed: its thumbnails are
+    // the ones read.
     if (!volumes.isEmpty()) {
         if (ui->comboBoxUsbDrives->currentIndex() == volumes.size() - 1)
             showUsbImages(volumes.last().root);
@@ -114,6 +170,8 @@ void MainWindow::showUsbImages(const QString &path)
 
     auto *model = new QStandardItemModel(this);
     const QDateTime listed = QDateTime::currentDateTime();
+    QVector<FileStamp> files;
+    QHash<QString, DataPreviewItem *> by_path;
     for (const QString &name : names) {
         const QString file = folder.filePath(name);
         if (!QFileInfo(file).isFile())
@@ -121,12 +179,17 @@ void MainWindow::showUsbImages(const QString &path)
         auto *item = new DataPreviewItem(name, listed, media_picture, false);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->file_path = file;
-        // Only the thumbnail is needed: a full decode of every photo on the
-        // drive would hold up the window for seconds.
-        QImage picture = read_fitted_picture(file, usb_icon_side, usb_icon_side);
-        QIcon icon;
-        image_to_icon(&picture, &icon, usb_icon_side, usb_icon_side);
-        item->setIcon(icon);
+        // Thumbnails are read off the window's thread, at thumbnail size, and
+        // only for files that are new or changed since they were last read.
+        const FileStamp stamp = FileStamp::of(file);
+        QImage thumbnail;
+        QString reason;
+        if (usb_thumbnails->cached(stamp, &thumbnail, &reason))
+            set_thumbnail(item, thumbnail, reason);
+        else
+            item->setIcon(waiting_icon());
+        files.append(stamp);
+        by_path.insert(file, item);
         model->appendRow(item);
     }
 
@@ -142,14 +205,34 @@ void MainWindow::showUsbImages(const QString &path)
     usb_images_model = model;
     usb_images_filter = filter;
     usb_current_item = nullptr;
+    usb_listed = by_path;
+    usb_thumbnails->load(files);
     check_connected(connect(ui->usbImageTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                             &MainWindow::treeindexChanged),
                     Q_FUNC_INFO);
 }
 
+void MainWindow::take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason)
+{
+    // A thumbnail of a file no longer listed is only kept for later.
+    if (DataPreviewItem *item = usb_listed.value(path))
+        set_thumbnail(item, thumbnail, reason);
+}
+
 void MainWindow::show_usb_picture(QImage *picture)
 {
     show_image_in_scene(picture, usb_scene, ui->viewGalleryImageUsb);
+}
+
+QImage *MainWindow::usb_filtered(QImage *copy, int wavelength)
+{
+    // A filtered copy is made when it is first shown, not for every file.
+    if (copy->isNull() && !usb_image.isNull()) {
+        *copy = usb_image;
+        apply_wavelength_filter(copy, wavelength);
+        apply_clahe(copy);
+    }
+    return copy;
 }
 
 void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -161,38 +244,27 @@ void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex 
     if (!item)
         return;
     usb_current_item = item;
-    if (!usb_image.load(item->file_path))
+    QString reason;
+    usb_image = read_outside_picture(item->file_path, &reason);
+    if (usb_image.isNull()) {
         usb_image = no_image_picture();
+        show_warning(this, tr("Изображение не открыто"), reason);
+    }
+    usb_image_green = QImage();
+    usb_image_blue = QImage();
+    usb_image_red = QImage();
+    usb_pane->picture() = usb_image;
 
-    auto *scene = new clickedGraphicsScene(this);
-    ui->viewGalleryImageUsb->setScene(scene);
-    delete usb_scene;
-    usb_scene = scene;
-    usb_scene->setSceneRect(0, 0, usb_image.width(), usb_image.height());
-    usb_scene->addPixmap(QPixmap::fromImage(usb_image));
-
-    const auto filtered = [this](int wavelength) {
-        QImage copy = usb_image;
-        apply_wavelength_filter(&copy, wavelength);
-        apply_clahe(&copy);
-        return copy;
-    };
-    usb_image_green = filtered(green_filter_wavelength);
-    usb_image_blue = filtered(blue_filter_wavelength);
-    usb_image_red = filtered(ui->sliderRedFilterUsb->value());
     if (ui->buttonFilterGUsb->isChecked())
-        show_usb_picture(&usb_image_green);
+        show_usb_picture(usb_filtered(&usb_image_green, green_filter_wavelength));
     else if (ui->buttonFilterRUsb->isChecked())
-        show_usb_picture(&usb_image_red);
+        show_usb_picture(usb_filtered(&usb_image_red, ui->sliderRedFilterUsb->value()));
     else if (ui->buttonFilterBUsb->isChecked())
-        show_usb_picture(&usb_image_blue);
+        show_usb_picture(usb_filtered(&usb_image_blue, blue_filter_wavelength));
     else
         show_usb_picture(&usb_image);
-
-    delete usb_zoom;
-    usb_zoom = new ZoomedGraphicsView(ui->viewGalleryImageUsb);
-    usb_zoom->set_zoom_modifiers(Qt::NoModifier);
-    usb_zoom->set_zoom_limited(true);
+    // Every new picture is shown whole, as in the other picture panes.
+    usb_pane->fit_window();
     ui->viewGalleryImageUsb->update();
 }
 
@@ -207,8 +279,9 @@ void MainWindow::on_buttonFilterGUsb_clicked()
         collapse_usb_red_slider();
     ui->buttonFilterRUsb->setChecked(false);
     ui->buttonFilterBUsb->setChecked(false);
-    if (usb_scene)
-        show_usb_picture(ui->buttonFilterGUsb->isChecked() ? &usb_image_green : &usb_image);
+    if (!usb_image.isNull())
+        show_usb_picture(ui->buttonFilterGUsb->isChecked() ? usb_filtered(&usb_image_green, green_filter_wavelength)
+                                                           : &usb_image);
 }
 
 void MainWindow::on_buttonFilterBUsb_clicked()
@@ -217,8 +290,9 @@ void MainWindow::on_buttonFilterBUsb_clicked()
         collapse_usb_red_slider();
     ui->buttonFilterRUsb->setChecked(false);
     ui->buttonFilterGUsb->setChecked(false);
-    if (usb_scene)
-        show_usb_picture(ui->buttonFilterBUsb->isChecked() ? &usb_image_blue : &usb_image);
+    if (!usb_image.isNull())
+        show_usb_picture(ui->buttonFilterBUsb->isChecked() ? usb_filtered(&usb_image_blue, blue_filter_wavelength)
+                                                           : &usb_image);
 }
 
 void MainWindow::on_buttonFilterRUsb_clicked()
@@ -226,27 +300,48 @@ void MainWindow::on_buttonFilterRUsb_clicked()
     animate_maximum_height(ui->sliderRedFilterUsb, ui->sliderRedFilterUsb->height(), open_slider_height);
     ui->buttonFilterGUsb->setChecked(false);
     ui->buttonFilterBUsb->setChecked(false);
-    if (usb_scene)
-        show_usb_picture(ui->buttonFilterRUsb->isChecked() ? &usb_image_red : &usb_image);
+    if (!usb_image.isNull())
+        show_usb_picture(ui->buttonFilterRUsb->isChecked()
+                             ? usb_filtered(&usb_image_red, ui->sliderRedFilterUsb->value())
+                             : &usb_image);
 }
 
 void MainWindow::on_sliderRedFilterUsb_sliderReleased()
 {
-    if (usb_image.isNull() || !usb_scene)
+    if (usb_image.isNull())
         return;
-    usb_image_red = usb_image;
-    apply_wavelength_filter(&usb_image_red, ui->sliderRedFilterUsb->value());
-    apply_clahe(&usb_image_red);
-    show_usb_picture(&usb_image_red);
+    usb_image_red = QImage();
+    show_usb_picture(usb_filtered(&usb_image_red, ui->sliderRedFilterUsb->value()));
+}
+
+void MainWindow::edit_usb_picture()
+{
+    if (!usb_current_item)
+        return;
+    // The dialog reads the file itself, under the same bound.
+    delete usb_edit_item;
+    usb_edit_item = new DataPreviewItem(*usb_current_item);
+    usb_edit_item->setParent(this);
+    filter_dialog->open_item(usb_edit_item);
+    filter_dialog->exec();
 }
 
 void MainWindow::dirChanged(const QString &path)
 {
-    QTimer::singleShot(1, this, [this, path] {
-        // Only the shown volume is listed again.
-        if (path == ui->comboBoxUsbDrives->currentData().toString())
-            showUsbImages(path);
-    });
+    // Notices are gathered: the first starts the wait, the others join it.
+    usb_changed_folders.insert(path);
+    if (!usb_relist.isActive())
+        usb_relist.start();
+}
+
+void MainWindow::relist_changed_usb_folder()
+{
+    // Only the shown volume is listed again.
+    const QString shown = ui->comboBoxUsbDrives->currentData().toString();
+    const bool changed = usb_changed_folders.contains(shown);
+    usb_changed_folders.clear();
+    if (changed)
+        showUsbImages(shown);
 }
 
 DataPreviewItem *MainWindow::usb_item(const QModelIndex &index) const
@@ -291,10 +386,13 @@ void MainWindow::save_usb_file_to_db(const QPersistentModelIndex &index)
         return;
     const QString path = listed->file_path;
     const QDateTime now = QDateTime::currentDateTime();
-    auto *image = new QImage(path);
+    QString reason;
+    auto *image = new QImage(read_outside_picture(path, &reason));
     if (image->isNull()) {
         delete image;
-        return; // not a readable picture: nothing to store
+        // Not a readable picture, or too large: nothing is stored.
+        show_warning(this, tr("Изображение не сохранено"), reason);
+        return;
     }
     auto *item = new DataPreviewItem(path, now, media_picture, false);
     item->setCheckable(true);
@@ -322,8 +420,12 @@ void MainWindow::delete_usb_file(const QPersistentModelIndex &index)
         return;
     }
     // The watcher's notice lists the folder again; until then the row goes.
-    if (usb_item(index))
+    if (DataPreviewItem *gone = usb_item(index)) {
+        usb_listed.remove(gone->file_path);
+        if (usb_current_item == gone)
+            usb_current_item = nullptr;
         usb_images_model->removeRow(usb_images_filter->mapToSource(index).row());
+    }
 }
 
 QGraphicsScene *MainWindow::usb_picture_scene() const

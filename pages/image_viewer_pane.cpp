@@ -53,12 +53,14 @@ ImageViewerPane::ImageViewerPane(const ImageViewerPaneWidgets &widgets, const Pa
     }
 
     // The red level starts collapsed at the short end of red.
-    w.red_level->setRange(red_level_min, red_level_max);
-    w.red_level->setValue(red_level_min);
-    w.red_level->setPageStep(0);
-    w.red_level->setOrientation(Qt::Vertical);
-    w.red_level->setMaximumHeight(0);
-    w.red_level->setMaximumWidth(red_level_width);
+    if (w.red_level) {
+        w.red_level->setRange(red_level_min, red_level_max);
+        w.red_level->setValue(red_level_min);
+        w.red_level->setPageStep(0);
+        w.red_level->setOrientation(Qt::Vertical);
+        w.red_level->setMaximumHeight(0);
+        w.red_level->setMaximumWidth(red_level_width);
+    }
 
     connect_buttons(options);
     // The viewport, not the view: it has its new size when told of it.
@@ -138,6 +140,9 @@ void ImageViewerPane::connect_buttons(const ImageViewerPaneOptions &options)
         }
     }
 
+    // A page with filters of its own gives the pane none.
+    if (!has_filters())
+        return;
     check_connected(connect(w.filter_red, &QAbstractButton::clicked, this, &ImageViewerPane::on_red_clicked), Q_FUNC_INFO);
     check_connected(connect(w.filter_green, &QAbstractButton::clicked, this,
                             [this] { on_single_filter_clicked(w.filter_green, green_filter_wavelength); }), Q_FUNC_INFO);
@@ -231,8 +236,15 @@ void ImageViewerPane::on_single_filter_clicked(QAbstractButton *clicked, int wav
         render_original();
 }
 
+bool ImageViewerPane::has_filters() const
+{
+    return w.filter_red && w.filter_green && w.filter_blue && w.red_level;
+}
+
 void ImageViewerPane::render_filters()
 {
+    if (!has_filters())
+        return;
     if (w.filter_red->isChecked())
         render_filtered(w.red_level->value());
     else if (w.filter_green->isChecked())
@@ -344,5 +356,6 @@ void ImageViewerPane::key_move_right()
 
 void ImageViewerPane::key_green_filter()
 {
-    animate_click(w.filter_green);
+    if (w.filter_green)
+        animate_click(w.filter_green);
 }

@@ -40,6 +40,8 @@ struct ImageViewerPaneWidgets
     QAbstractButton *move_down = nullptr;
     QAbstractButton *move_left = nullptr;
     QAbstractButton *move_right = nullptr;
+    // The filters and the red level are left out (all null) where the page
+    // keeps filters of its own.
     QAbstractButton *filter_red = nullptr;
     QAbstractButton *filter_green = nullptr;
     QAbstractButton *filter_blue = nullptr;
@@ -111,6 +113,7 @@ public:
     // Rendering: with the filter that is on (nothing when none is on),
     // unfiltered, or filtered with the given wavelength.
     void render_filters();
+    bool has_filters() const;
     void render_original();
     void render_filtered(int wavelength);
 

@@ -1,5 +1,6 @@
 #include "picture_fetch.h"
 
+#include "bounded_picture_reader.h"
 #include "data_preview_item.h"
 #include "thumbnails.h"
 
@@ -29,8 +30,10 @@ bool PictureFetch::open(DataPreviewItem *item)
 
 void PictureFetch::load_file(DataPreviewItem *item)
 {
-    if (!item || item->file_path.isEmpty() || !buffer.load(item->file_path))
-        buffer.load(QString::fromLatin1(no_image_resource));
+    // The file may come from a removable drive: read under the pixel bound.
+    buffer = item && !item->file_path.isEmpty() ? read_outside_picture(item->file_path) : QImage();
+    if (buffer.isNull())
+        buffer = no_image_picture();
 }
 
 bool PictureFetch::answer(bool result, database::TargetName target)

@@ -123,7 +123,8 @@ public:
     // Adds the files as pictures of the study (what the file dialog gives).
     void add_image_files(const QStringList &paths);
     // Saves the picture as the report's emblem; false when it cannot be read.
-    bool set_emblem_from_file(const QString &path);
+    // False (with the reason) when the file is no picture or is too large.
+    bool set_emblem_from_file(const QString &path, QString *reason = nullptr);
     // The report's 35 texts, in the template's order, without the pictures.
     QList<QPair<QString, QVariant>> report_text_variables() const;
 

@@ -5,9 +5,11 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "bounded_picture_reader.h"
 #include "connection_check.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "message_presenter.h"
 #include "serie_collage.h"
 #include "thumbnails.h"
 
@@ -408,8 +410,9 @@ void add_act::show_item(DataPreviewItem *item)
         return;
     }
     hide_description_pane();
-    if (!shown_image.load(item->file_path))
-        shown_image.load(QString::fromLatin1(no_image_resource));
+    shown_image = read_outside_picture(item->file_path);
+    if (shown_image.isNull())
+        shown_image = no_image_picture();
     show_shown_image();
     ui->labelActImageName->setText(item->text());
 }
@@ -592,14 +595,15 @@ void add_act::on_action_setEmblem_triggered()
 {
     const QString path = QFileDialog::getOpenFileName(nullptr, tr("Выбор эмблемы"), images_path,
                                                       QStringLiteral("*.png *.jpg *.bmp"));
-    if (!path.isEmpty())
-        set_emblem_from_file(path);
+    QString reason;
+    if (!path.isEmpty() && !set_emblem_from_file(path, &reason) && !reason.isEmpty())
+        show_warning(this, tr("Эмблема не установлена"), reason);
 }
 
-bool add_act::set_emblem_from_file(const QString &path)
+bool add_act::set_emblem_from_file(const QString &path, QString *reason)
 {
-    QImage picture;
-    if (!picture.load(path) || picture.isNull())
+    const QImage picture = read_outside_picture(path, reason);
+    if (picture.isNull())
         return false;
     // Written into the data folder: the program folder is only read.
     const QImage emblem = picture.scaled(340, 210, Qt::KeepAspectRatio, Qt::FastTransformation);

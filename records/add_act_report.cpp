@@ -5,17 +5,20 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
+#include "bounded_picture_reader.h"
 #include "connection_check.h"
 #include "data_folder.h"
 #include "date_text.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "key_combinations.h"
+#include "message_presenter.h"
 #include "multi_list_widget.h"
 #include "report_collage.h"
 #include "report_engine.h"
 #include "study_record_codec.h"
 
+#include <QDir>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <memory>
@@ -154,7 +157,14 @@ void add_act::build_report_file(QVector<QImage> *imgs)
     // One report at a time: the previous engine and its preview go.
     delete report;
     report = new ReportEngine(this);
-    report->loadFromFile(orvanta::program_file(QStringLiteral("report.lrxml")));
+    const QString template_path = orvanta::program_file(QStringLiteral("report.lrxml"));
+    if (!report->loadFromFile(template_path)) {
+        // The report is still made, in the plain layout that shows every
+        // value; the doctor learns why it looks different.
+        show_warning(this, tr("Шаблон отчёта не прочитан"),
+                     tr("Не удалось прочитать шаблон отчёта %1: %2. Отчёт будет напечатан в простом виде.")
+                         .arg(QDir::toNativeSeparators(template_path), report->load_error()));
+    }
     for (const auto &variable : report_text_variables())
         report->setReportVariable(variable.first, variable.second);
     if (pictures && !pictures->isEmpty()) {
@@ -162,8 +172,9 @@ void add_act::build_report_file(QVector<QImage> *imgs)
         // is not left behind in a file.
         report->setReportVariable(QStringLiteral("image"), report_collage(*pictures));
     }
-    QImage emblem;
-    if (emblem.load(data_folder_path + QStringLiteral("/emblem.png")) && !emblem.isNull())
+    // The emblem file may have been put there by hand: read under the bound.
+    const QImage emblem = read_outside_picture(data_folder_path + QStringLiteral("/emblem.png"));
+    if (!emblem.isNull())
         report->setReportVariable(QStringLiteral("emblem"), emblem);
     report->previewReport(this);
 }

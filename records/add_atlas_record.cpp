@@ -1,5 +1,6 @@
 #include "add_atlas_record.h"
 #include "atlas_names.h"
+#include "bounded_picture_reader.h"
 #include "ui_add_atlas_record.h"
 
 #include "connection_check.h"
@@ -8,6 +9,7 @@
 #include "frameless_window_manager.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "message_presenter.h"
 #include "thumbnails.h"
 
 #include <QCloseEvent>
@@ -157,7 +159,7 @@ QImage add_atlas_record::stored_picture() const
     const QByteArray bytes = record_data.value(picture_field).toByteArray();
     QImage picture;
     if (!bytes.isNull())
-        picture = QImage::fromData(bytes);
+        picture = read_outside_picture_data(bytes);
     if (picture.isNull())
         picture = no_image();
     return picture;
@@ -222,10 +224,14 @@ void add_atlas_record::on_action_addImageFromFile_triggered()
     file_image = QImage();
     if (file_path.isEmpty())
         return;
-    // Read once: the save takes this picture, not the file again.
-    file_image = QImage(file_path);
-    if (file_image.isNull())
+    // Read once: the save takes this picture, not the file again. A file
+    // that is no picture, or is too large, is refused with its reason.
+    QString reason;
+    file_image = read_outside_picture(file_path, &reason);
+    if (file_image.isNull()) {
+        show_warning(this, tr("Изображение не добавлено"), reason);
         file_image = no_image();
+    }
     shown_image = file_image;
     QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
 }

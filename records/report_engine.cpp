@@ -1,6 +1,7 @@
 #include "report_engine.h"
 
 #include "report_preview.h"
+#include "report_text_column.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -35,7 +36,8 @@ ReportEngine::~ReportEngine()
 bool ReportEngine::loadFromFile(const QString &path)
 {
     report_template read;
-    plain_layout = !report_template::read(path, read);
+    load_failure.clear();
+    plain_layout = !report_template::read(path, read, &load_failure);
     if (!plain_layout)
         current = read;
     return !plain_layout;
@@ -125,35 +127,44 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
             y = 0;
         }
     };
+    // Side-by-side columns of one block: kept together on a page when they
+    // fit on one, and otherwise carried on over as many pages as they need.
+    const auto flow = [&](std::initializer_list<ReportTextColumn *> columns) {
+        int tallest = 0;
+        for (const ReportTextColumn *column : columns)
+            tallest = qMax(tallest, column->height());
+        make_room(qMin(tallest, height));
+        for (;;) {
+            int bottom = y;
+            bool more = false;
+            for (ReportTextColumn *column : columns) {
+                bottom = qMax(bottom, column->draw_page(painter, y, height));
+                more |= !column->finished();
+            }
+            if (!more) {
+                y = bottom + gap;
+                return;
+            }
+            device->newPage();
+            y = 0;
+        }
+    };
     for (const report_block &block : layout.blocks) {
         painter.setFont(block_font(layout, block));
         switch (block.kind) {
         case report_block::text: {
-            const QString text = substituted(block.content);
-            const int flags = block.align | Qt::AlignTop | Qt::TextWordWrap;
-            const int h = painter.boundingRect(QRect(0, 0, width, 1 << 24), flags, text).height();
-            make_room(h);
-            painter.drawText(QRect(0, y, width, h), flags, text);
-            y += h + gap;
+            ReportTextColumn column(substituted(block.content), block_font(layout, block), device, 0, width, block.align);
+            flow({&column});
             break;
         }
         case report_block::field: {
             const int label_width = qMin(width / 2, qRound(block.label_width * mm));
-            const QString text = substituted(block.content);
-            const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-            QFont label_font = painter.font();
+            QFont label_font = block_font(layout, block);
             label_font.setBold(true);
-            painter.setFont(label_font);
-            const int label_h = painter.boundingRect(QRect(0, 0, label_width - gap, 1 << 24), flags, block.label).height();
-            painter.setFont(block_font(layout, block));
-            const int text_h = painter.boundingRect(QRect(0, 0, width - label_width, 1 << 24), flags, text).height();
-            const int h = qMax(label_h, text_h);
-            make_room(h);
-            painter.setFont(label_font);
-            painter.drawText(QRect(0, y, label_width - gap, h), flags, block.label);
-            painter.setFont(block_font(layout, block));
-            painter.drawText(QRect(label_width, y, width - label_width, h), flags, text);
-            y += h + gap;
+            ReportTextColumn label(block.label, label_font, device, 0, label_width - gap, Qt::AlignLeft);
+            ReportTextColumn text(substituted(block.content), block_font(layout, block), device, label_width,
+                                  width - label_width, Qt::AlignLeft);
+            flow({&label, &text});
             break;
         }
         case report_block::image: {

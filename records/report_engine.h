@@ -28,6 +28,9 @@ public:
     // layout, which shows every variable set, in place (false then).
     bool loadFromFile(const QString &path);
     bool uses_plain_layout() const { return plain_layout; }
+    // Why the last template could not be read (a Russian phrase); empty
+    // after a good one.
+    QString load_error() const { return load_failure; }
     const report_template &layout() const { return current; }
 
     void setReportVariable(const QString &name, const QVariant &value);
@@ -54,6 +57,7 @@ private:
 
     report_template current;
     bool plain_layout = true;
+    QString load_failure;
     QList<QPair<QString, QVariant>> variables;
     QPointer<ReportPreview> preview;
 };

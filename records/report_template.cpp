@@ -1,5 +1,6 @@
 #include "report_template.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -31,19 +32,23 @@ int alignment(const QXmlStreamAttributes &attributes)
 
 bool report_template::read(const QString &path, report_template &out, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto fail = [error](const char *reason) {
         if (error)
-            *error = file.errorString();
+            *error = QCoreApplication::translate("report_template", reason);
         return false;
-    }
+    };
+    QFile file(path);
+    if (!file.exists())
+        return fail("файл не найден");
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("файл не открывается для чтения");
+    // A template is a few kilobytes of text; a larger file is not one.
+    if (file.size() > max_file_bytes)
+        return fail("файл слишком велик для шаблона отчёта");
     report_template result;
     QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("report")) {
-        if (error)
-            *error = QStringLiteral("not a report template");
-        return false;
-    }
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("report"))
+        return fail("файл не является шаблоном отчёта");
     result.name = xml.attributes().value(QLatin1String("name")).toString();
     while (xml.readNextStartElement()) {
         const QXmlStreamAttributes attributes = xml.attributes();
@@ -94,11 +99,8 @@ bool report_template::read(const QString &path, report_template &out, QString *e
         }
         result.blocks << block;
     }
-    if (xml.hasError()) {
-        if (error)
-            *error = xml.errorString();
-        return false;
-    }
+    if (xml.hasError())
+        return fail("в шаблоне ошибка разметки");
     out = result;
     return true;
 }

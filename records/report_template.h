@@ -43,8 +43,11 @@ struct report_template
     double font_size = 10;    // pt
     QVector<report_block> blocks;
 
-    // Reads a template; false (with the reason) when the file is missing,
-    // is not well-formed or is not a report.
+    // The largest template file read.
+    static constexpr qint64 max_file_bytes = 1 << 20;
+
+    // Reads a template; false (with the reason, a Russian phrase) when the
+    // file is missing, too large, not well-formed or not a report.
     static bool read(const QString &path, report_template &out, QString *error = nullptr);
     // A plain layout that shows every named variable, one line each.
     static report_template plain_default(const QStringList &text_variables, const QStringList &picture_variables);

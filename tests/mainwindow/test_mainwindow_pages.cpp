@@ -5,6 +5,7 @@
 
 #include "add_act.h"
 #include "add_atlas_record.h"
+#include "add_description.h"
 #include "add_patient.h"
 #include "admin_window_fixture.h"
 #include "missing_tool.h"
@@ -12,11 +13,18 @@
 
 #include "atlas_sort_filter_proxy_model.h"
 #include "compare_images.h"
+#include "filter_photo.h"
 #include "data_folder.h"
 #include "data_preview_item.h"
 #include "elided_label.h"
 #include "fake_smtp_server.h"
 #include "globals.h"
+#include "hostile_pictures.h"
+#include "image_viewer_pane.h"
+#include "contrast_enhancement.h"
+#include "thumbnail_loader.h"
+#include "thumbnails.h"
+#include "wavelength_filter.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "mail_settings.h"
 #include "patient_sort_filter_proxy_model.h"
@@ -31,6 +39,9 @@
 #include "ui_mainwindow.h"
 
 #include <QGraphicsPixmapItem>
+#include <QGraphicsView>
+#include <QSlider>
+#include <QToolButton>
 #include <QGraphicsScene>
 #include <QLineEdit>
 #include <QListView>
@@ -756,6 +767,288 @@ private slots:
             QVERIFY(!w->usb_images()->findItems(kept_name).isEmpty());
         }
         presenter->answer = QMessageBox::Ok;
+    }
+
+    // The drive page on a volume of its own, made the last (current) one.
+    void show_drive(const QTemporaryDir &volume)
+    {
+        const QString root = volume.path();
+        w->set_volume_lister([root] { return QList<MainWindow::drive_volume>{{root, 1LL << 30}}; });
+        emit w->usbDrivePlugUnplug();
+        QCOMPARE(ui()->comboBoxUsbDrives->currentData().toString(), root);
+        QTRY_VERIFY_WITH_TIMEOUT(w->usb_thumbnail_loader()->idle(), 30000);
+    }
+
+    QModelIndex drive_row(const QString &name) const
+    {
+        for (int row = 0; row < w->usb_images_proxy()->rowCount(); ++row) {
+            const QModelIndex index = w->usb_images_proxy()->index(row, 0);
+            if (index.data().toString() == name)
+                return index;
+        }
+        return QModelIndex();
+    }
+
+    QImage drive_shown() const
+    {
+        for (QGraphicsItem *item : w->usb_picture_scene()->items()) {
+            if (auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(item))
+                return pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        return QImage();
+    }
+
+    static qint64 resident_kib()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return 0;
+    }
+
+    void drive_page_refuses_hostile_files_and_stays_small()
+    {
+        QTemporaryDir volume;
+        QVERIFY(hostile::write(volume.filePath("huge_png.jpg"), hostile::png_claiming(30000, 30000)));
+        QVERIFY(hostile::write(volume.filePath("huge.JPEG"), hostile::jpeg_claiming(30000, 30000)));
+        QVERIFY(hostile::write(volume.filePath("cut.jpg"), hostile::truncated_jpeg(640, 480)));
+        QVERIFY(hostile::write(volume.filePath("empty.jpg"), QByteArray()));
+        QVERIFY(hostile::write(volume.filePath("text.jpg"), hostile::text_file()));
+        QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(400, 300))));
+        const qint64 before = resident_kib();
+        show_drive(volume);
+        QCOMPARE(w->usb_images()->rowCount(), 6);
+        QTRY_VERIFY_WITH_TIMEOUT(drive_row("huge_png.jpg").data(Qt::ToolTipRole).toString().contains(
+                                     QStringLiteral("слишком велико")), 30000);
+        QVERIFY(drive_row("photo.jpg").data(Qt::ToolTipRole).toString().isEmpty());
+
+        struct opened
+        {
+            const char *name;
+            const char *reason; // nullptr: shown without a message
+        };
+        for (const opened &file : {opened{"huge_png.jpg", "слишком велико: 30000 × 30000"},
+                                   opened{"huge.JPEG", "слишком велико: 30000 × 30000"}, opened{"empty.jpg", "пуст"},
+                                   opened{"text.jpg", "не является изображением"}, opened{"photo.jpg", nullptr}}) {
+            presenter->messages.clear();
+            ui()->usbImageTree->setCurrentIndex(drive_row(QString::fromUtf8(file.name)));
+            if (file.reason) {
+                QCOMPARE(presenter->messages.size(), 1);
+                QVERIFY2(presenter->messages.first().text.contains(QString::fromUtf8(file.reason)),
+                         qPrintable(presenter->messages.first().text));
+                QCOMPARE(w->usb_picture().size(), no_image_picture().size());
+            } else {
+                QVERIFY(presenter->messages.isEmpty());
+                QCOMPARE(w->usb_picture().size(), QSize(400, 300));
+            }
+        }
+        // A JPEG cut short shows what the decoder makes of it, never more
+        // than its header's size.
+        presenter->messages.clear();
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("cut.jpg")));
+        QVERIFY(w->usb_picture().width() <= 640 && w->usb_picture().height() <= 480);
+        // Every filter on a refused file works on the no-image picture.
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("huge_png.jpg")));
+        ui()->buttonFilterGUsb->click();
+        ui()->buttonFilterGUsb->click();
+        QVERIFY(!ui()->buttonFilterGUsb->isChecked());
+        // Far below the gigabytes a full decode of one such file would take.
+        const qint64 grown_mib = (resident_kib() - before) / 1024;
+        QVERIFY2(grown_mib < 300, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown_mib)));
+        presenter->messages.clear();
+    }
+
+    void drive_page_lists_a_burst_of_new_files_reading_each_once()
+    {
+        // The wait that gathers a burst of change notices into one listing.
+        QCOMPARE(w->usb_relist_timer()->interval(), 300);
+        QVERIFY(w->usb_relist_timer()->isSingleShot());
+        QTemporaryDir volume;
+        QTemporaryDir staging;
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(hostile::write(volume.filePath(QStringLiteral("old%1.jpg").arg(k)),
+                                   hostile::jpeg_of(hostile::noise(320, 240))));
+        show_drive(volume);
+        QCOMPARE(w->usb_images()->rowCount(), 3);
+        const int decoded = w->usb_thumbnail_loader()->decoded_count();
+        // Saved one after another, as a camera or another station saves
+        // them: each appears whole (a rename), so each has one state.
+        for (int k = 0; k < 12; ++k) {
+            const QString name = QStringLiteral("new%1.jpg").arg(k);
+            QVERIFY(hostile::write(staging.filePath(name), hostile::jpeg_of(hostile::noise(320, 240))));
+            QVERIFY(QFile::rename(staging.filePath(name), volume.filePath(name)));
+            QTest::qWait(40);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->usb_images()->rowCount(), 15, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->usb_thumbnail_loader()->idle(), 30000);
+        // Each new file read once, the old ones never again.
+        QCOMPARE(w->usb_thumbnail_loader()->decoded_count() - decoded, 12);
+        for (int row = 0; row < w->usb_images()->rowCount(); ++row)
+            QVERIFY(!w->usb_images()->item(row)->icon().isNull());
+    }
+
+    void drive_page_toolbar_acts_like_a_picture_pane()
+    {
+        QTemporaryDir volume;
+        QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(800, 600))));
+        show_drive(volume);
+        w->page_manager()->setCurrentPage(6);
+        ImageViewerPane *pane = w->usb_image_pane();
+        QGraphicsView *view = ui()->viewGalleryImageUsb;
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("photo.jpg")));
+        QCOMPARE(pane->picture().size(), QSize(800, 600));
+        // Shown whole: only zooming in is possible.
+        const qreal fitted = view->transform().m11();
+        QVERIFY(fitted < 1.0);
+        QVERIFY(ui()->buttonZoomInUsb->isEnabled());
+        QVERIFY(!ui()->buttonZoomOutUsb->isEnabled());
+        QVERIFY(!ui()->buttonMoveRightUsb->isEnabled());
+
+        QSignalSpy stepped(pane, &ImageViewerPane::stepped);
+        QTest::mouseClick(ui()->buttonZoomInUsb, Qt::LeftButton);
+        // The zoom glides: the view grows over the animation's frames.
+        QTRY_VERIFY_WITH_TIMEOUT(view->transform().m11() > fitted, 5000);
+        QCOMPARE(stepped.count(), 1);
+        QCOMPARE(stepped.first().at(0).toInt(), int(ImageViewerPane::hold_zoom_in));
+        QTRY_VERIFY(ui()->buttonZoomOutUsb->isEnabled());
+        for (QAbstractButton *move : {static_cast<QAbstractButton *>(ui()->buttonMoveRightUsb),
+                                      static_cast<QAbstractButton *>(ui()->buttonDownUsb),
+                                      static_cast<QAbstractButton *>(ui()->buttonMoveLeftUsb),
+                                      static_cast<QAbstractButton *>(ui()->buttonMoveUpUsb)}) {
+            move->setEnabled(true);
+            QTest::mouseClick(move, Qt::LeftButton);
+        }
+        QCOMPARE(stepped.count(), 5);
+        QTest::mouseClick(ui()->buttonZoomOutUsb, Qt::LeftButton);
+        QCOMPARE(stepped.last().at(0).toInt(), int(ImageViewerPane::hold_zoom_out));
+        QTest::qWait(1000); // the last glide has ended
+
+        // The scale button's menu: 100 % and back to the window's size.
+        QCOMPARE(ui()->buttonGalleryUsb->menu(), pane->scale_menu());
+        QCOMPARE(pane->scale_menu()->actions().size(), 2);
+        pane->scale100_action()->trigger();
+        QCOMPARE(view->transform().m11(), 1.0);
+        QVERIFY(!pane->fit_action()->isChecked());
+        pane->fit_action()->trigger();
+        QVERIFY(qAbs(view->transform().m11() - fitted) < 1e-6);
+
+        // Held down on this page, the button repeats through the window's
+        // hold timer.
+        stepped.clear();
+        QTest::mousePress(ui()->buttonZoomInUsb, Qt::LeftButton);
+        QVERIFY(w->hold_repeat_timer()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(stepped.count() >= 1, 5000);
+        QCOMPARE(stepped.first().at(1).toInt(), 125);
+        QTest::mouseRelease(ui()->buttonZoomInUsb, Qt::LeftButton);
+        QVERIFY(!w->hold_repeat_timer()->isActive());
+        QTest::qWait(1000);
+
+        // Edit: the picture editor opens on the drive's file.
+        QSize edited;
+        DialogCloser closer(w->image_editor(), [&edited, this](QDialog *) { edited = w->image_editor()->shown().size(); });
+        QTest::mouseClick(ui()->buttonEditGalleryUsb, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(closer.shown, 10000);
+        QCOMPARE(edited, QSize(800, 600));
+
+        // Measure: an area on the drive's picture; the photo page's
+        // measurement lets go first.
+        ui()->buttonImageMeasure->setChecked(true);
+        ui()->buttonMeasureUsb->setChecked(true);
+        QVERIFY(!ui()->buttonImageMeasure->isChecked());
+        QVERIFY(w->get_image_measure_state());
+        pane->fit_window();
+        // Corners around the middle of the view, where the fitted picture is.
+        const QPoint middle = view->viewport()->rect().center();
+        for (QPoint at : {middle + QPoint(-30, -20), middle + QPoint(30, -15), middle + QPoint(0, 25)})
+            QTest::mousePress(w.get(), Qt::RightButton, {}, view->viewport()->mapTo(w.get(), at));
+        QCOMPARE(w->measured_points().size(), 3);
+        QTest::qWait(250); // the measuring tick draws the open outline
+        ui()->buttonMeasureUsb->setChecked(false);
+        QVERIFY(!w->get_image_measure_state());
+        QCOMPARE(w->measured_points().size(), 4);
+        QVERIFY2(view->toolTip().startsWith(QStringLiteral("photo.jpg, площадь ")), qPrintable(view->toolTip()));
+        // The outline is drawn on what the view shows, not on the file.
+        QVERIFY(drive_shown() != pane->picture().convertToFormat(QImage::Format_RGB32));
+        screenshot(QStringLiteral("drive-measured.png"));
+    }
+
+    void drive_page_filters_and_description()
+    {
+        QTemporaryDir volume;
+        QImage warm(120, 80, QImage::Format_RGB32);
+        for (int y = 0; y < warm.height(); ++y)
+            for (int x = 0; x < warm.width(); ++x)
+                warm.setPixel(x, y, qRgb(150 + x % 100, 60 + y, 40 + (x + y) % 50));
+        QVERIFY(warm.save(volume.filePath("warm.bmp"), "BMP"));
+        QImage cool = warm.mirrored(true, false);
+        QVERIFY(cool.save(volume.filePath("cool.BMP"), "BMP"));
+        show_drive(volume);
+        ui()->buttonFilterGUsb->setChecked(false);
+        ui()->buttonFilterBUsb->setChecked(false);
+        ui()->buttonFilterRUsb->setChecked(false);
+        QSlider *level = ui()->sliderRedFilterUsb;
+        level->setValue(590);
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("warm.bmp")));
+        const QImage original = w->usb_picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(original, warm);
+        const auto filtered = [](const QImage &picture, int wavelength) {
+            QImage copy = picture;
+            apply_wavelength_filter(&copy, wavelength);
+            apply_clahe(&copy);
+            return copy.convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(drive_shown(), original);
+
+        ui()->buttonFilterGUsb->click();
+        QCOMPARE(drive_shown(), filtered(warm, 511));
+        ui()->buttonFilterGUsb->click();
+        QCOMPARE(drive_shown(), original);
+
+        // Red opens the level slider and stays open when clicked off.
+        ui()->buttonFilterRUsb->click();
+        QTRY_COMPARE_WITH_TIMEOUT(level->maximumHeight(), 85, 5000);
+        QCOMPARE(drive_shown(), filtered(warm, 590));
+        ui()->buttonFilterRUsb->click();
+        QVERIFY(!ui()->buttonFilterRUsb->isChecked());
+        QTest::qWait(400);
+        QCOMPARE(level->maximumHeight(), 85);
+        QCOMPARE(drive_shown(), original);
+
+        // Blue while red is on: red goes off and the slider closes.
+        ui()->buttonFilterRUsb->click();
+        QTest::qWait(400); // the opening slide has ended
+        ui()->buttonFilterBUsb->click();
+        QVERIFY(!ui()->buttonFilterRUsb->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(level->maximumHeight(), 0, 5000);
+        QCOMPARE(drive_shown(), filtered(warm, 455));
+
+        // The released slider renders its level, and the next file comes
+        // with the red filter at that level.
+        ui()->buttonFilterRUsb->click();
+        level->setValue(700);
+        emit level->sliderReleased();
+        QCOMPARE(drive_shown(), filtered(warm, 700));
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("cool.BMP")));
+        QCOMPARE(drive_shown(), filtered(cool, 700));
+        ui()->buttonFilterRUsb->click();
+        QCOMPARE(drive_shown(), cool);
+        level->setValue(590);
+
+        // "Добавить описание" opens the description dialog on the current file.
+        qRegisterMetaType<DataPreviewItem *>();
+        QSignalSpy described(w.get(), &MainWindow::show_description_form);
+        DialogCloser closer(w->description_dialog());
+        QVERIFY(trigger_menu_entry(ui()->usbImageTree, drive_row(QStringLiteral("cool.BMP")),
+                                   QStringLiteral("Добавить описание")));
+        QTRY_VERIFY_WITH_TIMEOUT(closer.shown, 10000);
+        QCOMPARE(described.count(), 1);
+        auto *item = described.first().at(0).value<DataPreviewItem *>();
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("cool.BMP"));
     }
 
     // Last: it deletes the seeded patient.

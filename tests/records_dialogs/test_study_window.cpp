@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -686,21 +688,28 @@ private slots:
     void missing_or_broken_template_gives_the_plain_layout_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("broken") << QByteArray("<report><text>unclosed</report>");
-        QTest::newRow("not a report") << QByteArray("<html/>");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("не найден");
+        QTest::newRow("broken") << QByteArray("<report><text>unclosed</report>") << QStringLiteral("ошибка разметки");
+        QTest::newRow("not a report") << QByteArray("<html/>") << QStringLiteral("не является шаблоном");
+        QTest::newRow("too large") << QByteArray("<report>") + QByteArray(report_template::max_file_bytes, ' ') +
+                                          QByteArray("</report>")
+                                   << QStringLiteral("слишком велик");
     }
 
     void missing_or_broken_template_gives_the_plain_layout()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         QTemporaryDir other_program_dir;
+        const QString template_path = other_program_dir.filePath(QStringLiteral("report.lrxml"));
         if (!content.isEmpty()) {
-            QFile file(other_program_dir.filePath(QStringLiteral("report.lrxml")));
+            QFile file(template_path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
         qputenv("ORVANTA_PROGRAM_DIR", other_program_dir.path().toUtf8());
+        RecordingPresenter presenter;
         add_act window;
         window.prepare_add_form(patient(), 0);
         child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("Диагноз без шаблона"));
@@ -708,6 +717,12 @@ private slots:
         qputenv("ORVANTA_PROGRAM_DIR", program_dir.path().toUtf8());
         ReportEngine *report = window.last_report();
         QVERIFY(report->uses_plain_layout());
+        // The doctor is told which template could not be read, and why.
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Шаблон отчёта не прочитан"));
+        QVERIFY2(presenter.messages.first().text.contains(QDir::toNativeSeparators(template_path)),
+                 qPrintable(presenter.messages.first().text));
+        QVERIFY2(presenter.messages.first().text.contains(reason), qPrintable(presenter.messages.first().text));
         QVERIFY(report->preview_window()->isVisible());
         QVERIFY(report->preview_window()->page_count() >= 1);
         const QString pdf = other_program_dir.filePath(QStringLiteral("plain.pdf"));
@@ -716,6 +731,54 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("incoming_diagnosis")) && text.contains(QStringLiteral("Диагноз без шаблона")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("iodine_negative_zone")));
+    }
+
+    void long_text_flows_onto_further_pages_data()
+    {
+        QTest::addColumn<QByteArray>("layout"); // empty: the shipped template; "plain": none
+        QTest::newRow("conclusion field of the study template") << QByteArray();
+        QTest::newRow("plain layout") << QByteArray("plain");
+        QTest::newRow("text block") << QByteArray("<report><text>Начало</text><text>$V{conclusion}</text>"
+                                                  "<text>Конец отчёта</text></report>");
+    }
+
+    void long_text_flows_onto_further_pages()
+    {
+        QFETCH(QByteArray, layout);
+        QTemporaryDir dir;
+        QString template_path = program_dir.filePath(QStringLiteral("report.lrxml"));
+        if (layout == "plain") {
+            template_path = dir.filePath(QStringLiteral("none.lrxml"));
+        } else if (!layout.isEmpty()) {
+            template_path = dir.filePath(QStringLiteral("text.lrxml"));
+            QFile file(template_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(layout);
+        }
+        ReportEngine report;
+        QCOMPARE(report.loadFromFile(template_path), layout != "plain");
+        QStringList lines;
+        for (int k = 1; k <= 120; ++k)
+            lines << QStringLiteral("строка заключения %1").arg(k);
+        report.setReportVariable(QStringLiteral("conclusion"), lines.join(QLatin1Char('\n')));
+        report.setReportVariable(QStringLiteral("doctor_info"), QStringLiteral("Сидорова А. В."));
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(report.exportToPdf(pdf));
+        const QString text = pdf_text(pdf);
+        QSet<int> found;
+        static const QRegularExpression line(QStringLiteral("строка заключения (\\d+)"));
+        auto match = line.globalMatch(text);
+        while (match.hasNext())
+            found.insert(match.next().captured(1).toInt());
+        QCOMPARE(found.size(), 120);
+        QVERIFY(found.contains(1) && found.contains(120));
+        // Pages are separated by form feeds; 120 lines do not fit on two.
+        QVERIFY2(text.count(QLatin1Char('\f')) >= 3, qPrintable(QString::number(text.count(QLatin1Char('\f')))));
+        // What follows the long text is there too.
+        if (layout.isEmpty() || layout == "plain")
+            QVERIFY2(text.contains(QStringLiteral("Сидорова А. В.")), qPrintable(text.right(400)));
+        else
+            QVERIFY2(text.contains(QStringLiteral("Конец отчёта")), qPrintable(text.right(400)));
     }
 
     void report_key_and_button_open_the_preview()

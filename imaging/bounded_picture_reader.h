@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QByteArray;
+class QImageReader;
+
+// Pictures that come from outside the program (a removable drive, a file the
+// user picks, an imported or atlas picture) are decoded only after their
+// header has been read: one whose header claims more pixels than any camera
+// or phone makes would take gigabytes to decode, and a file that is no
+// picture at all is refused before any decoding.
+
+// 100 megapixels: well above the largest photo of a camera or a phone.
+constexpr qint64 outside_picture_pixel_limit = 100LL * 1000 * 1000;
+
+// Whether the reader's picture may be decoded, judged from its header
+// alone; the reason (a Russian sentence naming the file) when it may not.
+bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason = nullptr);
+
+// The picture in the file or the bytes, or a null picture (with the reason)
+// when it is no readable picture or is larger than the limit.
+QImage read_outside_picture(const QString &file, QString *reason = nullptr);
+QImage read_outside_picture_data(const QByteArray &bytes, QString *reason = nullptr);
+
+// The picture fitted into the box (aspect ratio kept), decoded at the reduced
+// size where the format allows it (JPEG), under the same limit.
+QImage read_outside_picture_fitted(const QString &file, const QSize &box, QString *reason = nullptr);
