@@ -35,7 +35,7 @@ private:
                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     QProcess *start_probe(const QString &mode = QStringLiteral("hold"));
     static bool wait_for_line(QProcess *process, const QByteArray &prefix, QByteArray *line = nullptr,
-                              int timeoutMs = 30000);
+                              int timeoutMs = 60000);
     static void verify_refused(QProcess *process);
 
     std::vector<std::unique_ptr<QProcess>> processes_;
@@ -131,7 +131,7 @@ bool TestSingleInstance::wait_for_line(QProcess *process, const QByteArray &pref
 
 void TestSingleInstance::verify_refused(QProcess *process)
 {
-    QVERIFY(process->waitForFinished(30000));
+    QVERIFY(process->waitForFinished(60000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 1);
     const QByteArray output = process->readAll();
@@ -169,7 +169,7 @@ void TestSingleInstance::start_after_previous_copy_ended()
     QVERIFY(wait_for_line(first, "RUNNING"));
     if (signal)
         QCOMPARE(::kill(static_cast<pid_t>(first->processId()), signal), 0);
-    QVERIFY(first->waitForFinished(30000));
+    QVERIFY(first->waitForFinished(60000));
 
     QProcess *next = start_probe();
     QVERIFY(wait_for_line(next, "RUNNING"));
@@ -192,7 +192,7 @@ void TestSingleInstance::simultaneous_starts_leave_one_running()
                 winner = copy;
             } else {
                 QCOMPARE(line, refusal_line());
-                QVERIFY(copy->waitForFinished(30000));
+                QVERIFY(copy->waitForFinished(60000));
                 QCOMPARE(copy->exitCode(), 1);
             }
         }

@@ -237,8 +237,12 @@ private slots:
         add_toupcam();
         camera_worker_fixture f;
         f.run([](camera *w) { w->change_cam_is_freeze_value(); }); // kind 0: unchanged
-        f.choose(camera_toupcam);
-        f.run([](camera *w) { w->change_cam_is_freeze_value(); }); // not yet open
+        // In the same call as the choice, so that the camera is surely not
+        // open yet however late this thread runs again.
+        f.run([](camera *w) {
+            w->set_cam_type_value(camera_toupcam);
+            w->change_cam_is_freeze_value();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(f.reports->log.contains(QStringLiteral("state(1,%1,0)").arg(toupcam_name)), 5000);
         f.run([](camera *w) { w->change_cam_is_freeze_value(); });
         f.run([](camera *w) { w->change_cam_is_freeze_value(); });

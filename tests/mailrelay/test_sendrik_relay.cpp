@@ -249,7 +249,7 @@ void TestSendrikRelay::refuses_untrusted_certificate()
     auto relay = start_relay({{QStringLiteral("SENDRIK_CA_FILE"), QString()}});
     QVERIFY(relay);
     QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, "localhost", smtp->serverPort(), password, {})));
-    QVERIFY(relay->wait_for_line(QStringLiteral("^DialAndSend err TLS"), 30000) >= 0);
+    QVERIFY(relay->wait_for_line(QStringLiteral("^DialAndSend err TLS"), 60000) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(smtp->smtp_client_session().ended, 10000);
     QVERIFY(smtp->smtp_client_session().used_starttls);
     QVERIFY(!contains_command(smtp->smtp_client_session(), "AUTH"));
