@@ -307,7 +307,8 @@ void database::get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs)
                 picture.load(QString::fromLatin1(no_image_resource));
             pictures->append(picture.scaled(640, 480, Qt::KeepAspectRatio, Qt::FastTransformation));
         }
-        selected_imgs->clear();
+        // The list stays the study window's: it reads it until this answer
+        // arrives (the pictures in it are lent), and empties it then.
     }
     emit act_report_imgs_got(pictures);
     emit query_finished();

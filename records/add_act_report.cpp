@@ -152,6 +152,7 @@ void add_act::build_report_file(QVector<QImage> *imgs)
     // The data layer hands the vector over; it is ours to free.
     const std::unique_ptr<QVector<QImage>> pictures(imgs);
     report_pictures_requested = false;
+    report_items.clear();
     release_parked_items();
 
     // One report at a time: the previous engine and its preview go.

@@ -451,7 +451,8 @@ private slots:
         }
         const QVector<DataPreviewItem *> owned = chosen;
         run(*w, [&chosen](database *db) { db->get_act_report_imgs(&chosen); });
-        QVERIFY(chosen.isEmpty());
+        // The study window still reads its list while the worker answers.
+        QCOMPARE(chosen, owned);
         auto *pictures = w->of(QStringLiteral("report_imgs")).first().first().value<QVector<QImage> *>();
         QVERIFY(pictures);
         QCOMPARE(pictures->size(), 4);
