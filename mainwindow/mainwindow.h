@@ -909,6 +909,8 @@ private:
     // Notes the refill just asked for as running until the worker is past it.
     void watch_refill();
     void on_refill_settled();
+    void set_aside_unstored_pictures();
+    void put_back_unstored_pictures();
     void reset_list_pane(database::TargetName target);
     void select_last_list_row(database::TargetName target);
     bool pages_current_is_photo() const;
@@ -1084,6 +1086,8 @@ private:
     int selected_patient_id = -1;
     int selected_patient_src = -1;
     QPair<int, int> patient_to_reselect{-1, -1};
+    // Pictures the database does not hold, kept through a gallery refill.
+    QList<DataPreviewItem *> unstored_pictures_aside;
     int patient_media_wanted = 0;
     QList<int> patient_media_in_flight;
     int atlas_cmp_source = 0;

@@ -152,6 +152,7 @@ MainWindow::~MainWindow()
     first_cam = nullptr;
     delete video_item;
     video_item = nullptr;
+    qDeleteAll(std::exchange(unstored_pictures_aside, {}));
 
     delete delete_progress;
     delete_progress = nullptr;

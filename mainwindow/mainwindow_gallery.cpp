@@ -162,6 +162,7 @@ void MainWindow::update_media_data()
     // requests' own copies; the answers are dropped.
     picture_requests.drop_all();
     current_item = nullptr;
+    set_aside_unstored_pictures();
     recent_media_model->removeRows(0, recent_media_model->rowCount());
     serie_roots.clear(); // the roots went with the rows
     gallery_pane->clear();
@@ -171,6 +172,39 @@ void MainWindow::update_media_data()
     on_disable_pagePhoto_controls();
     emit filling_recent_media_data(recent_media_model, 500, 250);
     watch_refill();
+    if (!refill_in_flight)
+        put_back_unstored_pictures();
+}
+
+void MainWindow::set_aside_unstored_pictures()
+{
+    // A picture the database does not hold (kept on disk, or only in memory
+    // when it could not be written) is not in the refill's answer: it is
+    // taken out of the rows that go and put back after the refill.
+    QList<DataPreviewItem *> aside;
+    for (int row = recent_media_model->rowCount() - 1; row >= 0; --row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
+        if (top && top->item_type == media_serie) {
+            for (int k = top->rowCount() - 1; k >= 0; --k) {
+                auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
+                if (child && child->item_type == media_picture && !child->stored_in_db) {
+                    top->takeRow(k);
+                    aside.prepend(child);
+                }
+            }
+        } else if (top && top->item_type == media_picture && !top->stored_in_db) {
+            recent_media_model->takeRow(row);
+            aside.prepend(top);
+        }
+    }
+    unstored_pictures_aside += aside;
+}
+
+void MainWindow::put_back_unstored_pictures()
+{
+    const QList<DataPreviewItem *> aside = std::exchange(unstored_pictures_aside, {});
+    for (DataPreviewItem *item : aside)
+        add_item_to_media_model(item);
 }
 
 void MainWindow::watch_refill()
@@ -189,6 +223,7 @@ void MainWindow::watch_refill()
 void MainWindow::on_refill_settled()
 {
     refill_in_flight = false;
+    put_back_unstored_pictures();
     if (std::exchange(refill_again, false))
         update_media_data();
 }

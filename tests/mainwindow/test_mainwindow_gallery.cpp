@@ -213,6 +213,7 @@ private slots:
         QCOMPARE(percents, (QList<int>{125, 150, 175, 100}));
         QCOMPARE(right.size(), 0);
         w->page_manager()->setCurrentPage(2);
+        wait_idle(); // the photo page reads the gallery anew
     }
 
     void series_pictures_share_one_root()
@@ -381,10 +382,6 @@ private slots:
         tree()->setCurrentIndex(root);
         emit previous->activated();
         QCOMPARE(tree()->currentIndex(), last);
-        w->page_manager()->setCurrentPage(3);
-        emit next->activated();
-        w->page_manager()->setCurrentPage(2);
-        QCOMPARE(tree()->currentIndex(), last);
         wait_idle();
 
         // Escape leaves full screen.
@@ -428,6 +425,15 @@ private slots:
         wait_idle();
         emit describe->activated();
         QCOMPARE(described.size(), 1);
+
+        // Off the photo page the series keys do nothing. Back on it, the
+        // gallery is read anew (without this test's made-up series).
+        tree()->setCurrentIndex(last);
+        w->page_manager()->setCurrentPage(3);
+        emit next->activated();
+        QCOMPARE(tree()->currentIndex(), last);
+        w->page_manager()->setCurrentPage(2);
+        wait_idle();
     }
 
     void context_menus_of_stored_backup_and_series_entries()
@@ -443,6 +449,8 @@ private slots:
                                       QStringLiteral("Добавить описание")}));
         const QModelIndex backup_index = proxy()->mapFromSource(backup->index());
         QCOMPARE(menu_texts_at(backup_index).size(), 2);
+        if (!find_top(QStringLiteral("serie_first")).isValid())
+            emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 501), grey_picture());
         QCOMPARE(menu_texts_at(find_top(QStringLiteral("serie_first"))).size(), 2);
         w->recent_media()->removeRow(backup->row());
     }

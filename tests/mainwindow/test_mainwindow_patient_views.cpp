@@ -11,6 +11,7 @@
 
 #include "authorization.h"
 #include "database.h"
+#include "data_preview_item.h"
 #include "database_settings.h"
 #include "frameless_window_manager.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
@@ -19,6 +20,7 @@
 #include "studies_table_model.h"
 #include "ui_mainwindow.h"
 
+#include <QDir>
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QLabel>
@@ -312,6 +314,41 @@ private slots:
         show_page(3);
         QCOMPARE(asked.count(), 1);
         settle();
+    }
+
+    void photo_page_refill_keeps_pictures_the_database_lacks()
+    {
+        settle();
+        show_page(2);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_refilling(), 30000);
+        RecordingPresenter answers;
+        database refused;
+        w->connect_db_write_slots(&refused);
+        // Kept as a disk copy: the database does not hold it.
+        const QStringList names{QStringLiteral("kept_on_disk")};
+        auto *item = new DataPreviewItem(names.first(), QDateTime::currentDateTime(), media_picture, true);
+        auto *picture = new QImage(8, 8, QImage::Format_RGB32);
+        picture->fill(Qt::gray);
+        emit refused.save_img_to_db_disk_backup(item, picture);
+        QVERIFY(!item->file_path.isEmpty());
+        const QString file = item->file_path;
+        const auto listed = [this](const QString &name) {
+            int found = 0;
+            for (int row = 0; row < w->recent_media()->rowCount(); ++row)
+                found += w->recent_media()->item(row)->text().startsWith(name) ? 1 : 0;
+            return found;
+        };
+        for (const QString &name : names)
+            QCOMPARE(listed(name), 1);
+        show_page(1);
+        show_page(2);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_refilling(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 8, 30000);
+        for (const QString &name : names)
+            QCOMPARE(listed(name), 1);
+        QFile::remove(file);
     }
 
     void patients_table_columns_follow_the_window()
