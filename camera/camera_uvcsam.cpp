@@ -55,7 +55,7 @@ int camera::poll_uvcsam_devices(camera_type kind)
     const int n = int(Uvcsam_enum(devices.data()));
     if (connected) {
         if (n == 0 || (n == 1 && !qualifies(kind, devices[0])))
-            release_camera();
+            lose_unplugged_camera();
         return -1;
     }
     return n > 0 ? first_qualifying(kind, devices, n) : -1;
