@@ -64,6 +64,9 @@ public:
         int stall = 2000;
         // How long a snapshot waits for a fresh frame before it is refused.
         int snap_wait = 1000;
+        // The age a frame may have for a snapshot: two frame periods, but
+        // never less than this, and this while the period is not known yet.
+        int fresh_frame = 100;
     };
     void set_timer_intervals(const timer_intervals &intervals);
     timer_intervals timer_intervals_in_use() const { return intervals; }
@@ -268,6 +271,7 @@ private:
     void watch_frames(bool on);
     void check_frame_stall();
     void lose_camera(const QString &notice);
+    void lose_unplugged_camera();
     void lose_camera_of_event(unsigned event, void *handle);
 
     bool handle_open(camera_type kind) const;
@@ -326,11 +330,13 @@ private:
     // and when last_frame was stored (guarded by frame_lock).
     std::atomic<qint64> last_arrival_ns{0};
     std::atomic<qint64> frame_period_ns{0};
+    std::atomic_bool frame_seen{false}; // since delivery last started
     qint64 last_frame_stamp_ns = 0;
     QTimer *stall_timer = nullptr;
     // Snapshots asked for while the last frame was stale, answered by the
     // next frame or refused when snap_wait_timer runs out.
     std::atomic_int snaps_waiting{0};
+    qint64 snaps_waiting_since_ns = 0; // a frame stored after this is of the moment asked for
     QTimer *snap_wait_timer = nullptr;
     bool still_waiting = false;
 

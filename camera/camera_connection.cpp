@@ -23,7 +23,7 @@ void camera::update_connection()
         std::array<ToupcamDeviceV2, TOUPCAM_MAX> devices{};
         const unsigned n = Toupcam_EnumV2(devices.data());
         if (connected && n == 0) {
-            release_camera();
+            lose_unplugged_camera();
         } else if (!connected && n > 0) {
             // The profile decides the white-balance mode the opening needs.
             open_touptek_cam_profile();

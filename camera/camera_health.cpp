@@ -33,6 +33,7 @@ qint64 camera::monotonic_ns()
 
 void camera::note_frame_arrival()
 {
+    frame_seen = true;
     const qint64 now = monotonic_ns();
     const qint64 previous = last_arrival_ns.exchange(now);
     if (previous <= 0 || now <= previous)
@@ -56,10 +57,10 @@ void camera::store_last_frame(const QImage &frame)
 
 bool camera::last_frame_fresh(qint64 stamp_ns) const
 {
-    // At most a period or two old, with some room for the hand-over; before
-    // the period is known, a tenth of a second.
+    // At most a period or two old, with some room for the hand-over.
     const qint64 period = frame_period_ns.load();
-    const qint64 limit = period > 0 ? std::max<qint64>(2 * period + 20000000, 60000000) : 100000000;
+    const qint64 least = qint64(intervals.fresh_frame) * 1000000;
+    const qint64 limit = period > 0 ? std::max<qint64>(2 * period + 20000000, least) : least;
     return stamp_ns > 0 && monotonic_ns() - stamp_ns <= limit;
 }
 
@@ -76,6 +77,7 @@ void camera::watch_frames(bool on)
     }
     last_arrival_ns = monotonic_ns();
     frame_period_ns = 0;
+    frame_seen = false;
     stall_timer->setInterval(std::max(20, intervals.stall / 4));
     stall_timer->start();
 }
@@ -92,7 +94,10 @@ void camera::check_frame_stall()
         return;
     }
     const qint64 exposure_ns = qint64(touptek_settings.expo_time) * 1000;
-    const qint64 limit = std::max({qint64(intervals.stall) * 1000000, 5 * frame_period_ns.load(), 3 * exposure_ns});
+    qint64 limit = std::max({qint64(intervals.stall) * 1000000, 5 * frame_period_ns.load(), 3 * exposure_ns});
+    // A camera just started may take a while for its first frame.
+    if (!frame_seen)
+        limit *= 3;
     if (now - last_arrival_ns.load() > limit)
         lose_camera(QString::fromUtf8(stall_notice));
 }
@@ -101,6 +106,11 @@ void camera::lose_camera(const QString &notice)
 {
     release_camera();
     emit send_camera_notice(notice);
+}
+
+void camera::lose_unplugged_camera()
+{
+    lose_camera(QString::fromUtf8(lost_notice));
 }
 
 void camera::lose_camera_of_event(unsigned event, void *handle)

@@ -130,6 +130,8 @@ void camera::snap_from_last_frame()
         emit_snapshot(frame);
         return;
     }
+    if (snaps_waiting.load() == 0)
+        snaps_waiting_since_ns = monotonic_ns();
     ++snaps_waiting;
     wait_for_fresh_frame();
 }
@@ -159,7 +161,9 @@ void camera::finish_waiting_snaps()
         frame = last_frame;
         stamp = last_frame_stamp_ns;
     }
-    if (frame.isNull() || !last_frame_fresh(stamp)) {
+    // A frame that came after the request is of the moment asked for, however
+    // long its hand-over to this thread took.
+    if (frame.isNull() || (stamp < snaps_waiting_since_ns && !last_frame_fresh(stamp))) {
         snaps_waiting += waiting;
         return;
     }

@@ -55,7 +55,7 @@ int camera::poll_uvcsam_devices(camera_type kind)
     const int n = int(Uvcsam_enum(devices.data()));
     if (connected) {
         if (n == 0 || (n == 1 && !qualifies(kind, devices[0])))
-            release_camera();
+            lose_unplugged_camera();
         return -1;
     }
     return n > 0 ? first_qualifying(kind, devices, n) : -1;
@@ -176,7 +176,10 @@ void camera::handle_uvcsam_frame(camera_type kind)
     if (width <= 0 || height <= 0 || size_t(width) * size_t(height) * 4 > capacity)
         return;
     note_frame_arrival();
-    if (!claim_frame_slot())
+    // A frame the page has no room for yet is still taken when a snapshot
+    // waits for a fresh one.
+    const bool shown = claim_frame_slot();
+    if (!shown && snaps_waiting.load() == 0)
         return;
     QImage frame;
     if (kind == camera_uvcsam) {
@@ -195,7 +198,8 @@ void camera::handle_uvcsam_frame(camera_type kind)
         store_last_frame(frame);
         process_colours(frame);
     }
-    hand_out_frame(frame);
+    if (shown)
+        hand_out_frame(frame);
 }
 
 void camera::close_uvcsam_handles()

@@ -7,6 +7,7 @@
 #include "action_combo_box_widget.h"
 #include "camera.h"
 #include "connection_check.h"
+#include "effect_overlap_guard.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
 #include "globals.h"
@@ -468,6 +469,8 @@ void MainWindow::customize_pageCamera()
     // page's layout, and slides open over the picture.
     camera_panel_ = new slider_camera(ui->pageCamera, 1, 10);
     camera_panel_->raise();
+    // The toolbar's shadow would paint the toolbar over the open panel.
+    new effect_overlap_guard(ui->widgetCameraToolbar, camera_panel_, this);
     video_item = nullptr;
     video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
                      .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);

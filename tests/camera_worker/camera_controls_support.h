@@ -114,6 +114,9 @@ inline camera::timer_intervals quiet_intervals()
 {
     camera::timer_intervals intervals = fast_intervals();
     intervals.profile_reread = 10 * 60 * 1000;
+    // Frames that the test delivers one by one stay fresh for a snapshot
+    // (the tests of stale frames set their own limit).
+    intervals.fresh_frame = 10 * 60 * 1000;
     return intervals;
 }
 

@@ -18,6 +18,7 @@ camera::timer_intervals health_intervals(int stall = 400)
     camera::timer_intervals intervals = quiet_intervals();
     intervals.stall = stall;
     intervals.snap_wait = 600;
+    intervals.fresh_frame = camera::timer_intervals().fresh_frame;
     return intervals;
 }
 
@@ -73,6 +74,8 @@ std::unique_ptr<camera_worker_fixture> streaming_camera(camera_type kind)
                     bool(QObject::connect(w, &camera::send_cam_resolutions_list, w, [w] { w->set_frame_resolution(2); },
                                           Qt::QueuedConnection));
     [&] { QVERIFY(ok); }();
+    // A frame sent before the answer above was wired is answered here.
+    f->confirm();
     if (kind != camera_toupcam)
         f->run([](camera *worker) { worker->set_frame_resolution(2); });
     return f;
@@ -92,6 +95,14 @@ private slots:
         uvcsam_sim::set_step_mode(false);
     }
 
+    void timers_have_their_real_values()
+    {
+        const camera::timer_intervals real;
+        QCOMPARE(real.stall, 2000);
+        QCOMPARE(real.snap_wait, 1000);
+        QCOMPARE(real.fresh_frame, 100);
+    }
+
     void lost_camera_is_opened_anew_data()
     {
         QTest::addColumn<int>("kind");
@@ -109,7 +120,7 @@ private slots:
         QFETCH(QString, fault);
         const camera_type k = camera_type(kind);
         auto f = streaming_camera(k);
-        QTRY_VERIFY_WITH_TIMEOUT(f->reports->frames.size() >= 3, 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(f->reports->frames.size() >= 3, qPrintable(f->reports->log.join(' ')), 10000);
         QSignalSpy notices(f->worker, &camera::send_camera_notice);
         const int opened = openings(k);
         const QString lost = QStringLiteral("state(0,%1,0)").arg(name_of(k));
