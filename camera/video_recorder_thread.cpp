@@ -82,11 +82,12 @@ VideoRecorderThread::~VideoRecorderThread()
     if (session)
         stop();
     if (thread.isRunning()) {
+        // Every file handed over is finished and closed first; answers not
+        // yet delivered go unheard.
+        run_and_wait([] {});
         thread.quit();
         thread.wait();
     }
-    // Jobs never run (a quit before they came up) close their files as
-    // their recorders go.
     delete context;
 }
 
