@@ -175,37 +175,12 @@ void read_exposure(const profile_reader &ini, const QString &prefix, const expos
         held(ini, prefix + QStringLiteral("Gain"), 100, limits.min_gain, limits.max_gain));
 }
 
-<<<<<<< HEAD
 // A profile file for writing. An oversized file in its place is not read
 // first (QSettings would load it whole to keep its other keys): it is
 // replaced, as the user asked to save over it or it is the worker's own file.
 struct profile_file
 {
     explicit profile_file(const QString &path) : settings((replace_oversized(path), path), QSettings::IniFormat)
-=======
-// A profile is a few hundred bytes of keys; a file far larger is no profile
-// of ours and would be read whole into memory.
-constexpr qint64 profile_byte_limit = 1 << 20;
-
-QString bounded_profile(const QString &path)
-{
-    // Put aside, not deleted: the profile starts again from its defaults.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > profile_byte_limit) {
-        const QString aside = path + QStringLiteral(".too-large");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside))
-            QFile::remove(path);
-        qWarning("camera profile %s is %lld bytes, larger than a profile can be; put aside as %s",
-                 qPrintable(path), info.size(), qPrintable(aside));
-    }
-    return path;
-}
-
-struct profile_file
-{
-    explicit profile_file(const QString &path) : settings(bounded_profile(path), QSettings::IniFormat)
->>>>>>> wave-bounds
     {
         settings.setIniCodec("UTF-8");
     }

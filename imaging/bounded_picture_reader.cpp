@@ -67,6 +67,19 @@ bool outside_picture_allowed(QImageReader &reader, const QString &name, QString 
     return true;
 }
 
+QString outside_picture_fault(QImageReader &reader)
+{
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() || size.isEmpty())
+        return text("данные не являются изображением или повреждены");
+    if (qint64(size.width()) * qint64(size.height()) > outside_picture_pixel_limit)
+        return text("изображение слишком велико: %1 × %2 пикселей, открываются изображения не больше %3 мегапикселей")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(outside_picture_pixel_limit / 1000000);
+    return QString();
+}
+
 QImage read_outside_picture(const QString &file, QString *reason)
 {
     if (!file_present(file, reason))

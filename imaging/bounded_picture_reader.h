@@ -16,9 +16,17 @@ class QImageReader;
 // 100 megapixels: well above the largest photo of a camera or a phone.
 constexpr qint64 outside_picture_pixel_limit = 100LL * 1000 * 1000;
 
+// The largest picture file read whole into memory: an uncompressed picture
+// at the pixel limit takes 400 MB.
+constexpr qint64 outside_picture_file_byte_limit = 512LL * 1024 * 1024;
+
 // Whether the reader's picture may be decoded, judged from its header
 // alone; the reason (a Russian sentence naming the file) when it may not.
 bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason = nullptr);
+
+// The same judgement as a phrase to follow a colon ("изображение слишком
+// велико: ..."); empty when the picture may be decoded.
+QString outside_picture_fault(QImageReader &reader);
 
 // The picture in the file or the bytes, or a null picture (with the reason)
 // when it is no readable picture or is larger than the limit.

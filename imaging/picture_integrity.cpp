@@ -1,5 +1,7 @@
 #include "picture_integrity.h"
 
+#include "bounded_picture_reader.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -134,7 +136,10 @@ bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        if (!reader.read(&decoded) || decoded.isNull())
+        // Whole is not enough: a header claiming gigapixels is refused
+        // before the decoder allocates them.
+        reason = outside_picture_fault(reader);
+        if (reason.isEmpty() && (!reader.read(&decoded) || decoded.isNull()))
             reason = damaged();
     }
     if (!reason.isEmpty()) {
@@ -157,6 +162,13 @@ bool read_whole_file(const QString &path, QImage *picture, QString *fault)
             *picture = QImage();
         if (fault)
             *fault = QCoreApplication::translate("picture_integrity", "файл не удалось открыть: ") + file.errorString();
+        return false;
+    }
+    if (file.size() > outside_picture_file_byte_limit) {
+        if (picture)
+            *picture = QImage();
+        if (fault)
+            *fault = QCoreApplication::translate("picture_integrity", "файл слишком велик для изображения");
         return false;
     }
     return decode_whole(file.readAll(), picture, fault);

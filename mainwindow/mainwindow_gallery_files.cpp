@@ -7,11 +7,11 @@
 #include "ui_mainwindow.h"
 
 #include "filter_photo.h"
-#include "bounded_picture_reader.h"
 #include "gallery_file_names.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
+#include "picture_integrity.h"
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
@@ -43,13 +43,16 @@ void MainWindow::on_buttonAddNewGalleryImage_clicked()
     if (file.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    QString reason;
-    auto *picture = new QImage(read_outside_picture(file, &reason));
-    if (picture->isNull()) {
-        delete picture;
-        show_warning(this, tr("Изображение не добавлено"), reason);
+    // Refused, never stored: a cut-off file (it decodes with a grey lower
+    // part) and one whose header claims more pixels than the bound.
+    QImage whole;
+    QString fault;
+    if (!picture_integrity::read_whole_file(file, &whole, &fault)) {
+        show_warning(this, tr("Снимок не добавлен"),
+                     tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(file), fault));
         return;
     }
+    auto *picture = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
                                      media_picture, false);
     save_img_to_disk(item, picture);

@@ -20,6 +20,7 @@
 #include "image_viewer_pane.h"
 #include "message_presenter.h"
 #include "mount_table.h"
+#include "picture_integrity.h"
 #include "scene_display.h"
 #include "thumbnail_loader.h"
 #include "thumbnails.h"
@@ -386,14 +387,16 @@ void MainWindow::save_usb_file_to_db(const QPersistentModelIndex &index)
         return;
     const QString path = listed->file_path;
     const QDateTime now = QDateTime::currentDateTime();
-    QString reason;
-    auto *image = new QImage(read_outside_picture(path, &reason));
-    if (image->isNull()) {
-        delete image;
-        // Not a readable picture, or too large: nothing is stored.
-        show_warning(this, tr("Изображение не сохранено"), reason);
+    // Refused, never stored: a cut-off file (it decodes with a grey lower
+    // part) and one whose header claims more pixels than the bound.
+    QImage whole;
+    QString fault;
+    if (!picture_integrity::read_whole_file(path, &whole, &fault)) {
+        show_warning(this, tr("Снимок не добавлен"),
+                     tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(path), fault));
         return;
     }
+    auto *image = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(path, now, media_picture, false);
     item->setCheckable(true);
     item->setCheckState(Qt::Unchecked);

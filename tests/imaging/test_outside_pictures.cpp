@@ -6,6 +6,7 @@
 
 #include "bounded_picture_reader.h"
 #include "hostile_pictures.h"
+#include "picture_integrity.h"
 #include "thumbnail_loader.h"
 
 #include <QImageReader>
@@ -60,6 +61,18 @@ private slots:
             if (way < 2)
                 QVERIFY2(why.contains(QStringLiteral("hostile.jpg")), qPrintable(why));
         }
+    }
+
+    void a_whole_file_claiming_too_many_pixels_is_not_taken_in()
+    {
+        // Whole by its structure (it ends with IEND), refused by its header.
+        QImage picture;
+        QString fault;
+        QVERIFY(!picture_integrity::decode_whole(hostile::png_claiming(30000, 30000), &picture, &fault));
+        QVERIFY(picture.isNull());
+        QVERIFY2(fault.contains(QStringLiteral("слишком велико: 30000 × 30000")), qPrintable(fault));
+        QVERIFY(picture_integrity::decode_whole(hostile::jpeg_of(hostile::noise(40, 30)), &picture, &fault));
+        QCOMPARE(picture.size(), QSize(40, 30));
     }
 
     void the_limit_itself_is_allowed()
