@@ -1,9 +1,11 @@
 // The main road of the camera page with a simulated 2592 x 1944 ToupTek
 // camera, through the signed-in main window: live view, ten snapshots, a
 // snapshot series, a video started and stopped, the patient screen on and a
-// gallery refill. Measures how long the GUI thread is busy at a stretch:
-//   gui_stall_max_ms  the longest gap of a 2 ms heartbeat timer of the GUI
-//                     thread, less its interval, over the whole road;
+// gallery refill. Measures how long the GUI thread is busy at a stretch, in
+// the thread's own processor time, so that a loaded machine's waits for a
+// processor do not count as work:
+//   gui_stall_max_ms  the GUI thread's longest work between two beats of a
+//                     2 ms heartbeat timer, over the whole road;
 //   snapshot_gui_ms   the GUI thread's time per snapshot: every event the
 //                     snapshot's road dispatches there (its arrival from the
 //                     worker, its disk copy's answer, the data layer's
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -47,6 +50,15 @@ using steady = std::chrono::steady_clock;
 double ms_between(steady::time_point from, steady::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The calling thread's own processor time (ms): what it spent working, not
+// the time it waited for a processor on a loaded machine.
+double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 // Times each event the GUI thread dispatches at the top level (not the
@@ -60,12 +72,12 @@ public:
     {
         if (depth > 0 || thread() != QThread::currentThread())
             return plain_notify(receiver, event);
-        const steady::time_point start = steady::now();
+        const double start = thread_cpu_ms();
         const bool snapshot_road = receiver
                                    && (snapshot_receivers.contains(receiver)
                                        || (snapshot_phase && receiver == main_window && event->type() == QEvent::MetaCall));
         const bool result = plain_notify(receiver, event);
-        const double spent = ms_between(start, steady::now());
+        const double spent = thread_cpu_ms() - start;
         if (snapshot_road && measuring) {
             snapshot_ms += spent;
             snapshot_max_ms = std::max(snapshot_max_ms, spent);
@@ -126,23 +138,35 @@ public:
     void start()
     {
         last = steady::now();
+        last_cpu = thread_cpu_ms();
         timer.start();
     }
+    // The GUI thread's work between two beats is a busy stretch; the wall
+    // time between them also holds the waits of a loaded machine (logged).
     void beat()
     {
         const steady::time_point now = steady::now();
+        const double now_cpu = thread_cpu_ms();
+        const double busy = now_cpu - last_cpu;
         const double gap = ms_between(last, now) - interval_ms;
         last = now;
-        phase_max = std::max(phase_max, gap);
-        road_max = std::max(road_max, gap);
+        last_cpu = now_cpu;
+        phase_max = std::max(phase_max, busy);
+        phase_wall_max = std::max(phase_wall_max, gap);
+        road_max = std::max(road_max, busy);
     }
-    // The longest gap since the last call.
-    double end_phase() { return std::exchange(phase_max, 0.0); }
+    // The longest busy stretch since the last call, and the longest wall gap.
+    std::pair<double, double> end_phase()
+    {
+        return {std::exchange(phase_max, 0.0), std::exchange(phase_wall_max, 0.0)};
+    }
 
     static constexpr int interval_ms = 2;
     QTimer timer;
     steady::time_point last;
+    double last_cpu = 0;
     double phase_max = 0;
+    double phase_wall_max = 0;
     double road_max = 0;
 };
 
@@ -282,8 +306,9 @@ int main(int argc, char **argv)
     beat.start();
     app.measuring = true;
     const auto phase = [&](const char *name) {
-        std::fprintf(stderr, "%-10s longest gap %.1f ms, longest event %.1f ms (%s)\n", name, beat.end_phase(),
-                     app.longest_event_ms, app.longest_event.constData());
+        const auto [busy, wall] = beat.end_phase();
+        std::fprintf(stderr, "%-10s longest busy stretch %.1f ms (wall gap %.1f ms), longest event %.1f ms (%s)\n",
+                     name, busy, wall, app.longest_event_ms, app.longest_event.constData());
         app.longest_event_ms = 0;
     };
 
