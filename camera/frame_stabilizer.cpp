@@ -1,5 +1,9 @@
 #include "frame_stabilizer.h"
 
+#include "common_helpers.h"
+
+#include <QImage>
+
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -89,4 +93,21 @@ void FrameStabilizer::kalman_filter()
         filtered_trajectory[i] += gain * (trajectory_sum[i] - filtered_trajectory[i]);
         error_estimate[i] = (1 - gain) * predicted_error;
     }
+}
+
+QImage LiveFrameStabilizer::stabilize_frame(const QImage &frame)
+{
+    if (frame.isNull())
+        return QImage();
+    QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
+    const cv::Mat current = qimage_to_mat(rgb, CV_8UC3);
+    QImage result;
+    if (!previous.empty() && previous.rows == current.rows && previous.cols == current.cols) {
+        // The stabiliser only reads its two frames: no copies of them.
+        const cv::Mat stabilized = stabilizer.stabilize(previous, current);
+        if (!stabilized.empty())
+            result = mat_to_qimage(stabilized, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+    }
+    previous = current.clone();
+    return result;
 }

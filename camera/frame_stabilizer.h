@@ -41,3 +41,21 @@ struct FrameStabilizer
     double measurement_noise[3] = {0.5, 0.5, 0.5};
     double trajectory_sum[3] = {0, 0, 0};
 };
+
+class QImage;
+
+// The live view's stabilisation: each frame stabilised against the frame
+// given before it. Owns its stabiliser and the previous frame, so the whole
+// step can run on a thread of its own, one frame at a time.
+class LiveFrameStabilizer
+{
+public:
+    // The frame stabilised (RGB32); a null image when it is shown as it
+    // came: the first frame, and the first after the frame size changed.
+    // Either way the frame becomes the previous one for the next call.
+    QImage stabilize_frame(const QImage &frame);
+
+private:
+    FrameStabilizer stabilizer;
+    cv::Mat previous;
+};

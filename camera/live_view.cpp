@@ -1,6 +1,7 @@
 #include "live_view.h"
 
 #include "common_helpers.h"
+#include "scaled_to_fit.h"
 
 #include <QFont>
 #include <QGraphicsPixmapItem>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
-#include <opencv2/imgproc.hpp>
 
 QImage DigitalZoom::crop(const QImage &frame)
 {
@@ -32,23 +32,7 @@ QImage DigitalZoom::crop(const QImage &frame)
 
 QImage scale_frame_to_view(const QImage &frame, const QSize &view)
 {
-    if (frame.isNull() || view.isEmpty())
-        return QImage();
-    const QSize target = frame.size().scaled(view, Qt::KeepAspectRatio);
-    if (target.isEmpty())
-        return QImage();
-    QImage source = frame;
-    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32
-        && source.format() != QImage::Format_RGB888)
-        source = source.convertToFormat(QImage::Format_RGB32);
-    const bool three_channels = source.format() == QImage::Format_RGB888;
-    const int type = three_channels ? CV_8UC3 : CV_8UC4;
-    const cv::Mat in(source.height(), source.width(), type, const_cast<uchar *>(source.constBits()),
-                     size_t(source.bytesPerLine()));
-    QImage shown(target, source.format());
-    cv::Mat out(shown.height(), shown.width(), type, shown.bits(), size_t(shown.bytesPerLine()));
-    cv::resize(in, out, out.size(), 0, 0, cv::INTER_LINEAR);
-    return shown;
+    return scaled_to_fit(frame, view);
 }
 
 QString recording_clock_text(qint64 elapsed_ms)

@@ -6,7 +6,9 @@
 
 #include <QImage>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
+#include <algorithm>
 #include <array>
 
 wavelength_tables make_wavelength_tables(int wavelength)
@@ -54,27 +56,59 @@ const wavelength_tables &cached_tables(int wavelength)
 }
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-// Filters RGB32 pixels (bytes B, G, R, X) in place, one 32-bit pixel at a
-// time: about three times faster than cv::LUT with a four-channel table,
-// with the same result (the unused byte stays opaque).
-void filter_rgb32(QImage &image, const wavelength_tables &tables)
+// The tables shifted into place for 32-bit pixels (bytes B, G, R, X).
+struct rgb32_tables
 {
     std::array<std::uint32_t, 256> red;
     std::array<std::uint32_t, 256> green;
     std::array<std::uint32_t, 256> blue;
-    for (int value = 0; value < 256; ++value) {
-        red[value] = std::uint32_t(tables.red[value]) << 16;
-        green[value] = std::uint32_t(tables.green[value]) << 8;
-        blue[value] = tables.blue[value];
-    }
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = row[x];
-            row[x] = 0xff000000u | red[(pixel >> 16) & 0xff] | green[(pixel >> 8) & 0xff] | blue[pixel & 0xff];
+};
+
+const rgb32_tables &cached_rgb32_tables(int wavelength)
+{
+    struct cached
+    {
+        bool built = false;
+        int wavelength = 0;
+        rgb32_tables tables;
+    };
+    thread_local cached entry;
+    if (!entry.built || entry.wavelength != wavelength) {
+        const wavelength_tables &tables = cached_tables(wavelength);
+        for (int value = 0; value < 256; ++value) {
+            entry.tables.red[value] = std::uint32_t(tables.red[value]) << 16;
+            entry.tables.green[value] = std::uint32_t(tables.green[value]) << 8;
+            entry.tables.blue[value] = tables.blue[value];
         }
+        entry.wavelength = wavelength;
+        entry.built = true;
     }
+    return entry.tables;
+}
+
+// Filters RGB32 pixels in place, one 32-bit pixel at a time (three lookups
+// instead of cv::LUT's four byte lookups), over stripes of rows on OpenCV's
+// worker threads as cv::LUT does: the same result (the unused byte stays
+// opaque). A single thread alone is slower than cv::LUT on its threads.
+void filter_rgb32(QImage &image, const rgb32_tables &tables)
+{
+    const int width = image.width();
+    const int height = image.height();
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto filter_rows = [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            auto *row = reinterpret_cast<std::uint32_t *>(bits + y * stride);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t pixel = row[x];
+                row[x] = 0xff000000u | tables.red[(pixel >> 16) & 0xff] | tables.green[(pixel >> 8) & 0xff]
+                         | tables.blue[pixel & 0xff];
+            }
+        }
+    };
+    // Stripes of about 64 K pixels, as cv::LUT cuts its work.
+    const double stripes = std::max(1.0, double(width) * height / 65536.0);
+    cv::parallel_for_(cv::Range(0, height), filter_rows, stripes);
 }
 #endif
 
@@ -88,7 +122,7 @@ void apply_wavelength_filter(QImage *image, int wavelength)
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     if (image->format() == QImage::Format_RGB32) {
         // Filter the picture's own pixels in one pass.
-        filter_rgb32(*image, cached_tables(wavelength));
+        filter_rgb32(*image, cached_rgb32_tables(wavelength));
         return;
     }
 #endif

@@ -34,6 +34,7 @@
 #include <QSizeF>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <optional>
 
@@ -41,6 +42,8 @@ namespace Ui {
 class MainWindow;
 }
 class FramelessWindowManager;
+class LiveFrameStabilizer;
+class OrderedWorker;
 class LanguageChooser;
 class MessageWaitingWidget;
 class PageManager;
@@ -256,6 +259,8 @@ public:
     const QImage &latest_camera_frame() const { return latest_cam_frame; }
     int camera_frames_per_second() const { return average_fps; }
     bool is_recording() const { return recording; }
+    // A frame is with the stabiliser (later ones wait for it).
+    bool is_stabilizing_frame() const { return stabilizing_frame; }
     int recorded_frames() const { return video_recorder.frames_written(); }
     bool is_series_running() const { return series_running; }
     const AimMark &camera_aim() const { return aim; }
@@ -358,6 +363,8 @@ signals:
     void send_snap_resolution(int value);
     void send_save_camera_profile_request();
     void send_open_camera_profile_request();
+    void send_save_camera_profile_as_request(QString file);
+    void send_open_camera_profile_file_request(QString file);
     void send_cam_settings_request();
     void send_rotate_right_request();
     void send_rotate_left_request();
@@ -473,7 +480,7 @@ private slots:
     void measure_on_pane(ImageViewerPane *pane, bool on);
     // gallery data flow (mainwindow_gallery.cpp)
     void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
-    void add_img_to_bands(DataPreviewItem *preview, QImage *img);
+    void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
     void update_media_views();
     // the photo page's form widgets, connected by name
     void on_buttonStartSlideshow_clicked();
@@ -950,6 +957,11 @@ private:
     void update_camera_filter_buttons();
     void series_step_shot();
     void end_series();
+    // A frame on to the stabiliser or, in its turn, to the view.
+    void route_cam_frame(const QImage &frame, bool frames_stabilization);
+    void show_cam_frame(QImage frame);
+    // A snapshot to the data layer once its disk copy is written.
+    void store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const QString &camera_info);
     void start_recording();
     void stop_recording();
     // Stops the recording and files it; ask_target false keeps it in the
@@ -1044,7 +1056,17 @@ private:
     bool cam_kind_pending = false;
     // Live view.
     QImage latest_cam_frame;
-    cv::Mat stab_prev_frame;
+    // Stabilisation runs on a thread of its own, one frame at a time, with
+    // one stabiliser for the whole run; a frame that comes meanwhile waits
+    // (only the newest).
+    std::shared_ptr<LiveFrameStabilizer> live_stabilizer;
+    OrderedWorker *stabilizing_worker = nullptr;
+    bool stabilizing_frame = false;
+    std::optional<std::pair<QImage, bool>> waiting_frame;
+    // Full-size picture work of the snapshots and the gallery (disk copies,
+    // the stored look of a new picture), in order, off the GUI thread.
+    OrderedWorker *snapshot_worker = nullptr;
+    int gallery_shows_pending = 0;
     bool cam_connected = false;
     bool cam_frozen = false;
     // Zoom and move of the camera view: the worker's region of interest in

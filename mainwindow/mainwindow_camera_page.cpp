@@ -79,6 +79,8 @@ const CameraWire page_to_worker[] = {
     {SIGNAL(send_snap_resolution(int)), SLOT(set_snap_resolution(int))},
     {SIGNAL(send_save_camera_profile_request()), SLOT(save_touptek_cam_profile())},
     {SIGNAL(send_open_camera_profile_request()), SLOT(open_touptek_cam_profile())},
+    {SIGNAL(send_save_camera_profile_as_request(QString)), SLOT(save_touptek_cam_profile_as(QString))},
+    {SIGNAL(send_open_camera_profile_file_request(QString)), SLOT(open_touptek_cam_profile_file(QString))},
     {SIGNAL(send_cam_settings_request()), SLOT(request_cam_settings())},
     {SIGNAL(send_rotate_right_request()), SLOT(rotate_right())},
     {SIGNAL(send_rotate_left_request()), SLOT(rotate_left())},

@@ -9,6 +9,7 @@
 #include "common_helpers.h"
 #include "connection_check.h"
 #include "frame_stabilizer.h"
+#include "ordered_worker.h"
 #include "patient_window.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -18,14 +19,6 @@
 #include <QLabel>
 
 namespace {
-
-// One stabiliser for the whole run: its trajectory carries over camera
-// changes and pauses of the stabilisation.
-FrameStabilizer &page_stabilizer()
-{
-    static FrameStabilizer stabilizer;
-    return stabilizer;
-}
 
 // Equal within a relative tolerance of 1e-12.
 bool nearly_equal(double a, double b)
@@ -48,6 +41,9 @@ void MainWindow::prepare_first_cam_scene()
     first_cam_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     aim.clear();
     aim.set_image(QImage(QStringLiteral(":/icons/icons/aim.png")));
+    live_stabilizer = std::make_shared<LiveFrameStabilizer>();
+    stabilizing_worker = new OrderedWorker(QStringLiteral("stabilizer"), this);
+    snapshot_worker = new OrderedWorker(QStringLiteral("pictures"), this);
 }
 
 void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image)
@@ -60,19 +56,43 @@ void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization
     // The patient's monitor shows the frame as the camera sent it.
     if (patient_monitor && patient_monitor->isVisible())
         patient_monitor->show_frame(&frame);
+    route_cam_frame(frame, frames_stabilization);
+}
 
-    if (frames_stabilization && !frame.isNull()) {
-        QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
-        cv::Mat current = qimage_to_mat(rgb, CV_8UC3);
-        if (!stab_prev_frame.empty() && stab_prev_frame.rows == current.rows && stab_prev_frame.cols == current.cols) {
-            // The stabiliser only reads its two frames: no copies of them.
-            const cv::Mat stabilized = page_stabilizer().stabilize(stab_prev_frame, current);
-            if (!stabilized.empty())
-                frame = mat_to_qimage(stabilized, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
-        }
-        stab_prev_frame = current.clone();
+void MainWindow::route_cam_frame(const QImage &frame, bool frames_stabilization)
+{
+    if (stabilizing_frame) {
+        // Frames are shown in the order they came: this one waits for the
+        // one being stabilised. Only the newest waits; one it replaces is
+        // answered now, so the worker is never held.
+        if (waiting_frame)
+            emit send_first_cam_frame_procceed();
+        waiting_frame = std::make_pair(frame, frames_stabilization);
+        return;
     }
+    if (!frames_stabilization || frame.isNull()) {
+        show_cam_frame(frame);
+        return;
+    }
+    // The stabiliser measures and warps full frames: on its own thread, so
+    // the page stays responsive, one frame at a time.
+    stabilizing_frame = true;
+    std::shared_ptr<LiveFrameStabilizer> stabilizer = live_stabilizer;
+    stabilizing_worker->run(
+        this, [stabilizer, frame] { return stabilizer->stabilize_frame(frame); },
+        [this, frame](const QImage &stabilized) {
+            stabilizing_frame = false;
+            show_cam_frame(stabilized.isNull() ? frame : stabilized);
+            if (waiting_frame) {
+                const std::pair<QImage, bool> next = *waiting_frame;
+                waiting_frame.reset();
+                route_cam_frame(next.first, next.second);
+            }
+        });
+}
 
+void MainWindow::show_cam_frame(QImage frame)
+{
     if (wired_cam_type() != camera_toupcam)
         frame = digital_zoom.crop(frame);
     QImage shown = scale_frame_to_view(frame, first_cam_view->size());

@@ -4,12 +4,17 @@
 
 #include "mainwindow.h"
 
+#include "gallery_file_names.h"
 #include "globals.h"
+#include "ordered_worker.h"
 #include "page_manager.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
 #include <QProgressBar>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -43,9 +48,43 @@ void MainWindow::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString 
         if (series_received >= series_count)
             end_series();
     }
-    save_img_to_disk(snap_info, snap);
-    // The data layer owns both from here on and hands them back with its answer.
-    emit saving_img_to_db(snap_info, snap, camera_info, true, false);
+    store_cam_snap(snap, snap_info, camera_info);
+}
+
+void MainWindow::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const QString &camera_info)
+{
+    // Encoding the disk copy of a full-size picture would hold the GUI
+    // thread: it is written on the picture worker's thread, and the picture
+    // goes to the data layer once it is, so the copy is on disk first and
+    // the snapshots are stored in the order they were taken. Until then the
+    // page holds both (and frees them, should the answer never come).
+    struct held_snapshot
+    {
+        held_snapshot(QImage *snap, DataPreviewItem *item) : snap(snap), item(item) {}
+        held_snapshot(const held_snapshot &) = delete;
+        held_snapshot &operator=(const held_snapshot &) = delete;
+        ~held_snapshot()
+        {
+            delete snap;
+            delete item;
+        }
+        QImage *snap;
+        DataPreviewItem *item;
+    };
+    const auto held = std::make_shared<held_snapshot>(snap, snap_info);
+    // Taken now: the setting as it is when the snapshot arrives.
+    const QImage copy = save_to_disk_enabled ? *snap : QImage(); // shared, read only
+    const QString folder = images_path;
+    const QString name = snap_info->text();
+    const QString suffix = picture_suffix(current_image_format);
+    snapshot_worker->run(
+        this, [copy, folder, name, suffix] { write_picture_copy(copy, folder, name, suffix); },
+        [this, held, camera_info] {
+            QImage *picture_out = std::exchange(held->snap, nullptr);
+            DataPreviewItem *item_out = std::exchange(held->item, nullptr);
+            // The data layer owns both from here on and hands them back with its answer.
+            emit saving_img_to_db(item_out, picture_out, camera_info, true, false);
+        });
 }
 
 void MainWindow::on_buttonStartSnapSeries_clicked()

@@ -11,18 +11,32 @@
 #include "clicked_graphics_scene.h"
 #include "common_helpers.h"
 #include "connection_check.h"
+#include "camera.h"
+#include "globals.h"
+#include "message_presenter.h"
 #include "page_manager.h"
 #include "resizable_frame_item.h"
 #include "slider_camera.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QToolButton>
 
 namespace {
 
 const QString wb_rect_name = QStringLiteral("resizableFrameItem");
-const QString profile_folder = QStringLiteral("camprofiles/");
 const QString profile_filter = QStringLiteral("*.tci");
+const QString profile_suffix = QStringLiteral("tci");
+
+// Where the worker keeps its profiles: the dialogs start there, and it is
+// made first so that they can.
+QString profile_folder()
+{
+    const QString folder = QDir(data_folder_path).filePath(QStringLiteral("camprofiles"));
+    QDir().mkpath(folder);
+    return folder;
+}
 
 QString decimal(int value)
 {
@@ -353,10 +367,13 @@ void MainWindow::on_buttonProfileSave_clicked()
 {
     if (settings_display_guard)
         return;
-    // The worker keeps its own profile file; the dialog confirms the save.
     const QString caption = tr("Сохранение профиля камеры");
-    if (!choose_save_file(caption, profile_folder, profile_filter).isEmpty())
-        emit send_save_camera_profile_request();
+    QString file = choose_save_file(caption, profile_folder(), profile_filter);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().compare(profile_suffix, Qt::CaseInsensitive) != 0)
+        file += QLatin1Char('.') + profile_suffix;
+    emit send_save_camera_profile_as_request(file);
 }
 
 void MainWindow::on_buttonProfileOpen_clicked()
@@ -364,9 +381,20 @@ void MainWindow::on_buttonProfileOpen_clicked()
     if (settings_display_guard)
         return;
     const QString caption = tr("Загрузка профиля камеры");
-    if (choose_open_file(caption, profile_folder, profile_filter).isEmpty())
+    const QString file = choose_open_file(caption, profile_folder(), profile_filter);
+    if (file.isEmpty())
         return;
-    emit send_open_camera_profile_request();
+    if (!QFileInfo(file).isFile()) {
+        show_warning(this, caption, tr("Файл профиля не найден: ") + file);
+        return;
+    }
+    if (!camera::profile_is_readable(file)) {
+        show_warning(this, caption,
+                     tr("Файл слишком велик для профиля камеры (больше %1 КБ): ").arg(camera_profile_max_bytes / 1024)
+                         + file);
+        return;
+    }
+    emit send_open_camera_profile_file_request(file);
     forget_view_geometry();
 }
 

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include "ordered_worker.h"
 #include "ui_mainwindow.h"
 
 #include "authorization.h"
@@ -366,6 +368,10 @@ void MainWindow::stop_worker_threads()
     if (threads_stopped)
         return;
     threads_stopped = true;
+    // Snapshots whose disk copies are still being written go on to the
+    // data layer before it stops.
+    if (snapshot_worker)
+        snapshot_worker->finish();
     const auto stop = [](QThread *thread, QObject *worker) {
         if (!thread)
             return;

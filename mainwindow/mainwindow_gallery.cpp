@@ -15,6 +15,7 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
 #include "jpeg_recompress.h"
+#include "ordered_worker.h"
 #include "message_presenter.h"
 #include "page_manager.h"
 #include "save_delete_progress_widget.h"
@@ -268,9 +269,7 @@ void MainWindow::save_img_to_disk(DataPreviewItem *img_info, QImage *img)
 {
     if (!save_to_disk_enabled || !img_info || !img)
         return;
-    const QString path = unique_file_path(images_path, img_info->text(), picture_suffix(current_image_format));
-    if (!path.isEmpty())
-        img->save(path);
+    write_picture_copy(*img, images_path, img_info->text(), picture_suffix(current_image_format));
 }
 
 void MainWindow::add_item_to_media_model(DataPreviewItem *item)
@@ -319,15 +318,32 @@ void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *im
         return;
     }
     add_item_to_media_model(img_info);
-    add_img_to_bands(img_info, img);
+    // The picture is shown as the database keeps it: encoding and decoding
+    // it again at full size is done on the picture worker's thread. Pictures
+    // are filed at once, in order; of several stored quickly only the newest
+    // is shown, and nothing for an entry a refill has taken meanwhile.
+    ++gallery_shows_pending;
+    const QImage stored = *img;
     delete img;
+    const QPointer<DataPreviewItem> item(img_info);
+    snapshot_worker->run(
+        this,
+        [stored] {
+            QImage in = stored;
+            QImage shown;
+            jpeg_recompress(&shown, &in);
+            return shown;
+        },
+        [this, item](const QImage &shown) {
+            if (--gallery_shows_pending > 0 || !item)
+                return;
+            add_img_to_bands(item, shown);
+        });
 }
 
-void MainWindow::add_img_to_bands(DataPreviewItem *preview, QImage *img)
+void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
 {
     const QString moment_text = date_text::shown_moment(preview->date_time);
-    QImage shown;
-    jpeg_recompress(&shown, img);
 
     suppress_gallery_fetch = true;
     current_item = preview;

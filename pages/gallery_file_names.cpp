@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 QString plain_file_name(const QString &stored_name)
@@ -52,4 +53,15 @@ QString one_picture_save_name(const QString &chosen, int image_format)
 QString one_picture_save_format(const QString &name)
 {
     return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? QStringLiteral("JPEG") : QStringLiteral("BMP");
+}
+
+QString write_picture_copy(const QImage &picture, const QString &folder, const QString &stored_name,
+                           const QString &suffix)
+{
+    if (picture.isNull())
+        return QString();
+    const QString path = unique_file_path(folder, stored_name, suffix);
+    if (path.isEmpty() || !picture.save(path))
+        return QString();
+    return path;
 }

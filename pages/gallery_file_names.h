@@ -25,3 +25,12 @@ QString picture_suffix(int image_format);
 QString one_picture_save_name(const QString &chosen, int image_format);
 // "JPEG" for a name ending in ".jpg" (any case), else "BMP".
 QString one_picture_save_format(const QString &name);
+
+class QImage;
+
+// Writes the picture as a new file in `folder` under unique_file_path's
+// name, in the format its suffix names; the path written, or empty when
+// nothing could be written (a null picture included). Touches no Qt object
+// but the picture: it may run on a worker thread.
+QString write_picture_copy(const QImage &picture, const QString &folder, const QString &stored_name,
+                           const QString &suffix);

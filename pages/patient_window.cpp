@@ -1,6 +1,8 @@
 #include "patient_window.h"
 #include "ui_patient_window.h"
 
+#include "scaled_to_fit.h"
+
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPixmap>
@@ -27,9 +29,12 @@ void patient_window::show_frame(QImage *frame)
     if (!frame || frame->isNull())
         return;
     const QSize area = ui->graphicsView_patient_screen->size();
-    const QImage scaled = frame->scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Every shown frame comes here: the fast smooth scaling of the live view.
+    const QImage scaled = scaled_to_fit(*frame, area);
     // The previous frame's pixmap goes before the new one comes.
     scene->clear();
+    if (scaled.isNull())
+        return;
     scene->setSceneRect(0, 0, scaled.width(), scaled.height());
     scene->addPixmap(QPixmap::fromImage(scaled));
 }

@@ -37,6 +37,7 @@ public:
     QRectF last_wb_rect;
     int last_int = 0;
     bool last_bool = false;
+    QString last_file;
 
 signals:
     // Table B.
@@ -97,6 +98,8 @@ public slots:
     void set_snap_resolution(int value) { count("set_snap_resolution", value); }
     void save_touptek_cam_profile() { count("save_touptek_cam_profile"); }
     void open_touptek_cam_profile() { count("open_touptek_cam_profile"); }
+    void save_touptek_cam_profile_as(QString file) { count("save_touptek_cam_profile_as"); last_file = file; }
+    void open_touptek_cam_profile_file(QString file) { count("open_touptek_cam_profile_file"); last_file = file; }
     void request_cam_settings() { count("request_cam_settings"); }
     void rotate_right() { count("rotate_right"); }
     void rotate_left() { count("rotate_left"); }

@@ -11,6 +11,7 @@
 #include "database.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
+#include "common_helpers.h"
 #include "globals.h"
 #include "ini_file.h"
 #include "page_manager.h"
@@ -25,7 +26,9 @@
 #include <QCloseEvent>
 #include <QMutex>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QIcon>
@@ -113,6 +116,8 @@ private slots:
     void patient_monitor_shows_the_frames_while_visible();
     void snapshot_requests_only_on_the_camera_page();
     void snapshot_gets_the_aim_and_the_date_stamp();
+    void snapshots_are_stored_in_the_order_taken();
+    void stabilised_frames_are_shown_in_order();
     void series_requests_on_time_and_counts();
     void manual_snapshot_joins_a_running_series();
     void lost_snapshot_does_not_lock_a_series();
@@ -190,6 +195,12 @@ void TestCameraPage::page_to_worker_rows_deliver_once_data()
     row("set_snap_resolution", [](MainWindow *w) { emit w->send_snap_resolution(1); });
     row("save_touptek_cam_profile", [](MainWindow *w) { emit w->send_save_camera_profile_request(); });
     row("open_touptek_cam_profile", [](MainWindow *w) { emit w->send_open_camera_profile_request(); });
+    row("save_touptek_cam_profile_as", [](MainWindow *w) {
+        emit w->send_save_camera_profile_as_request(QDir(data_folder_path).filePath("a.tci"));
+    });
+    row("open_touptek_cam_profile_file", [](MainWindow *w) {
+        emit w->send_open_camera_profile_file_request(QDir(data_folder_path).filePath("a.tci"));
+    });
     row("request_cam_settings", [](MainWindow *w) { emit w->send_cam_settings_request(); });
     row("rotate_right", [](MainWindow *w) { emit w->send_rotate_right_request(); });
     row("rotate_left", [](MainWindow *w) { emit w->send_rotate_left_request(); });
@@ -465,13 +476,20 @@ void TestCameraPage::every_frame_is_answered_once()
     w->camera_digital_zoom().factor = zoom;
     fake.forget_calls();
 
+    // The frame-rate watchdog answers too: not while the frames are counted.
+    const bool watchdog = w->camera_fps_timer().isActive();
+    w->camera_fps_timer().stop();
     QImage frame = test_frame();
     for (int i = 0; i < 100; ++i) {
         // A little movement for the stabiliser to follow.
         frame.setPixel(i, i, qRgb(255, 255, 255));
         emit fake.send_frame(frame, stabilise, cv::Mat());
     }
+    // Stabilised frames are answered once they are shown, or replaced.
+    QTRY_VERIFY(!w->is_stabilizing_frame());
     QCOMPARE(fake.calls("confirm_frame_procceed"), 100);
+    if (watchdog)
+        w->camera_fps_timer().start();
     QCOMPARE(w->latest_camera_frame().size(), QSize(640, 480));
     clickedGraphicsScene *scene = w->camera_page_scene();
     int frames = 0;
@@ -645,6 +663,7 @@ void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
                                                       QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), media_picture, true),
                         QStringLiteral("ToupCam, 2592x1944"));
     embed_date_time_enabled = false;
+    QTRY_VERIFY(!stored.isNull());
     disconnect(keep);
     QCOMPARE(description, QStringLiteral("ToupCam, 2592x1944"));
     QCOMPARE(stored_serie, -1);
@@ -665,6 +684,100 @@ void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
     QVERIFY(dark_bottom_right > 500);
     QCOMPARE(QColor(stored.pixel(5, 5)), QColor(Qt::white));
     right_click(QPointF(40, 40));
+}
+
+void TestCameraPage::snapshots_are_stored_in_the_order_taken()
+{
+    // Their disk copies are written off the GUI thread; each is on disk
+    // before its picture goes to the data layer, and the pictures go in the
+    // order they came, a running series' numbers with them.
+    QVERIFY(invoke("set_current_serie_id", Q_ARG(int, 20)));
+    panel()->get_spinBoxInterval()->setValue(5.0);
+    panel()->get_spinBoxNumPhotos()->setValue(3);
+    save_to_disk_enabled = true;
+    QStringList order;
+    QList<int> series;
+    QStringList missing_copies;
+    auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
+                        [&](DataPreviewItem *item, QImage *picture, QString, bool, bool) {
+                            order << item->text();
+                            series << item->serie_id;
+                            if (!QFileInfo::exists(QDir(images_path).filePath(item->text() + ".jpg")))
+                                missing_copies << item->text();
+                            QVERIFY(picture && picture->width() == 1296);
+                        });
+    QStringList sent;
+    const auto snap = [&](int i) {
+        const QString name = QStringLiteral("order-%1-%2").arg(QCoreApplication::applicationPid()).arg(i);
+        QFile::remove(QDir(images_path).filePath(name + ".jpg"));
+        sent << name;
+        auto *picture = new QImage(1296, 972, QImage::Format_RGB888);
+        picture->fill(QColor(10 * i, 100, 200));
+        emit fake.send_snap(picture, new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true),
+                            QString());
+    };
+    snap(0);
+    snap(1);
+    w->form()->buttonStartSnapSeries->click();
+    for (int i = 2; i < 5; ++i)
+        snap(i);
+    QVERIFY(!w->is_series_running());
+    snap(5);
+    save_to_disk_enabled = false;
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 6, 20000);
+    disconnect(keep);
+    QCOMPARE(order, sent);
+    QCOMPARE(series, (QList<int>{-1, -1, 21, 21, 21, -1}));
+    QVERIFY2(missing_copies.isEmpty(), qPrintable(missing_copies.join(", ")));
+    for (const QString &name : sent)
+        QFile::remove(QDir(images_path).filePath(name + ".jpg"));
+}
+
+void TestCameraPage::stabilised_frames_are_shown_in_order()
+{
+    // Stabilisation runs off the GUI thread. A frame that comes meanwhile
+    // waits, only the newest (one it replaces is answered at once), and is
+    // shown after the frame before it, whether stabilised or not. Each
+    // frame has an aspect of its own, so the shown frame tells which it is.
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    show_frames(1, false, test_frame(500, 100));
+    const bool watchdog = w->camera_fps_timer().isActive();
+    w->camera_fps_timer().stop();
+    fake.forget_calls();
+    const auto shown_aspect = [this] {
+        QGraphicsItem *item = find_scene_item(w->camera_page_scene(), QStringLiteral("frameItem"));
+        return item ? item->boundingRect().width() / item->boundingRect().height() : 0.0;
+    };
+    QList<double> shown_at_answers;
+    auto keep = connect(w.get(), &MainWindow::send_first_cam_frame_procceed, this,
+                        [&] { shown_at_answers << shown_aspect(); });
+    const QImage wide = test_frame(640, 360);
+    const QImage square = test_frame(480, 480);
+    const QImage tall = test_frame(300, 600);
+    for (int round = 0; round < 3; ++round) {
+        shown_at_answers.clear();
+        const double before = shown_aspect();
+        emit fake.send_frame(test_frame(640, 480), true, cv::Mat());
+        emit fake.send_frame(wide, true, cv::Mat());
+        emit fake.send_frame(square, round != 1, cv::Mat());
+        emit fake.send_frame(tall, round == 2, cv::Mat());
+        QVERIFY(w->is_stabilizing_frame());
+        QTRY_VERIFY(!w->is_stabilizing_frame());
+        QCOMPARE(shown_at_answers.size(), 4);
+        // The wide and the square frame were replaced (answered with the
+        // frame before still shown) while the first was stabilised; then the
+        // first, then the tall one, were shown.
+        QCOMPARE(shown_at_answers.at(0), before);
+        QCOMPARE(shown_at_answers.at(1), before);
+        QVERIFY2(qAbs(shown_at_answers.at(2) - 4.0 / 3.0) < 0.02, qPrintable(QString::number(shown_at_answers.at(2))));
+        QVERIFY2(qAbs(shown_at_answers.at(3) - 0.5) < 0.02, qPrintable(QString::number(shown_at_answers.at(3))));
+    }
+    disconnect(keep);
+    if (watchdog)
+        w->camera_fps_timer().start();
+    QCOMPARE(fake.calls("confirm_frame_procceed"), 12);
+    // The latest frame is the last one, as it came.
+    QCOMPARE(w->latest_camera_frame().size(), QSize(300, 600));
 }
 
 void TestCameraPage::series_requests_on_time_and_counts()

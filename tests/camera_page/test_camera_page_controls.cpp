@@ -18,6 +18,7 @@
 #include "common_helpers.h"
 #include "custom_device.h"
 #include "frame_builder.h"
+#include "globals.h"
 #include "ini_file.h"
 #include "keyboard_settings.h"
 #include "live_view.h"
@@ -766,22 +767,53 @@ void TestCameraPageControls::profile_buttons_ask_first()
             return file;
         };
     };
+    // Both dialogs start where the worker keeps its profiles.
+    const QString folder = QDir(data_folder_path).filePath(QStringLiteral("camprofiles"));
     w->choose_save_file = answer(QString());
     w->choose_open_file = answer(QString());
     panel()->get_buttonProfileSave()->click();
     panel()->get_buttonProfileOpen()->click();
     QCOMPARE(fake.total_calls(), 0);
-    QCOMPARE(asked, (QStringList{"Сохранение профиля камеры|camprofiles/|*.tci", "Загрузка профиля камеры|camprofiles/|*.tci"}));
-    w->choose_save_file = answer(QStringLiteral("/tmp/a.tci"));
-    w->choose_open_file = answer(QStringLiteral("/tmp/a.tci"));
+    QCOMPARE(asked, (QStringList{"Сохранение профиля камеры|" + folder + "|*.tci",
+                                 "Загрузка профиля камеры|" + folder + "|*.tci"}));
+    QVERIFY(QFileInfo(folder).isDir());
+
+    // The chosen names reach the worker; a name without the extension gets it.
+    const QString chosen = QDir(folder).filePath(QStringLiteral("morning.tci"));
+    {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Touptek_settings]\nBrightness=5\n");
+    }
+    w->choose_save_file = answer(QDir(folder).filePath(QStringLiteral("morning")));
     panel()->get_buttonProfileSave()->click();
+    QCOMPARE(fake.calls("save_touptek_cam_profile_as"), 1);
+    QCOMPARE(fake.last_file, chosen);
+    w->choose_open_file = answer(chosen);
     panel()->get_buttonProfileOpen()->click();
-    QCOMPARE(fake.calls("save_touptek_cam_profile"), 1);
-    QCOMPARE(fake.calls("open_touptek_cam_profile"), 1);
-    // The defaults: the profile, the first photo size, the last video size.
+    QCOMPARE(fake.calls("open_touptek_cam_profile_file"), 1);
+    QCOMPARE(fake.last_file, chosen);
+    QCOMPARE(fake.calls("save_touptek_cam_profile"), 0);
+    QCOMPARE(fake.calls("open_touptek_cam_profile"), 0);
+
+    // A file no profile can be, or one gone meanwhile, is refused with a word to the user.
+    const int messages = presenter->messages.size();
+    {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(int(camera_profile_max_bytes) + 1, '#'));
+    }
+    panel()->get_buttonProfileOpen()->click();
+    w->choose_open_file = answer(QDir(folder).filePath(QStringLiteral("gone.tci")));
+    panel()->get_buttonProfileOpen()->click();
+    QCOMPARE(fake.calls("open_touptek_cam_profile_file"), 1);
+    QCOMPARE(presenter->messages.size(), messages + 2);
+    QFile::remove(chosen);
+
+    // The defaults: the last used profile, the first photo size, the last video size.
     emit fake.send_cam_resolutions_list({QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}, 1, 1);
     panel()->get_buttonProfileByDefault()->click();
-    QCOMPARE(fake.calls("open_touptek_cam_profile"), 2);
+    QCOMPARE(fake.calls("open_touptek_cam_profile"), 1);
     QCOMPARE(panel()->get_comboBoxPhotoResolution()->currentIndex(), 0);
     QCOMPARE(panel()->get_comboBoxVideoResolution()->currentIndex(), 2);
     w->choose_open_file = [](const QString &, const QString &, const QString &) { return QString(); };

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QGraphicsPixmapItem>
+#include <QPainter>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPushButton>
@@ -400,6 +401,52 @@ private slots:
         QVERIFY(scene->items().isEmpty());
         const QImage cleared = monitor.grab().toImage();
         QCOMPARE(cleared.pixelColor(200, 150), QColor(Qt::black));
+    }
+
+    // Every frame format the cameras send is scaled smoothly into the view:
+    // the halves of the frame stay in their places, their colours unchanged,
+    // and a frame wider than the window keeps its aspect.
+    void patient_monitor_scales_every_frame_format_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("RGB888 at 2592x1944") << int(QImage::Format_RGB888) << QSize(2592, 1944) << QSize(400, 300);
+        QTest::newRow("RGB32 at 1920x1080") << int(QImage::Format_RGB32) << QSize(1920, 1080) << QSize(400, 225);
+        QTest::newRow("ARGB32 at 640x480") << int(QImage::Format_ARGB32) << QSize(640, 480) << QSize(400, 300);
+        QTest::newRow("RGB16 smaller than the window") << int(QImage::Format_RGB16) << QSize(200, 100)
+                                                       << QSize(400, 200);
+    }
+
+    void patient_monitor_scales_every_frame_format()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QFETCH(QSize, shown);
+        patient_window monitor;
+        monitor.resize(400, 300);
+        monitor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(QColor(200, 30, 30));
+        {
+            QPainter painter(&frame);
+            painter.fillRect(QRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height()),
+                             QColor(20, 40, 220));
+        }
+        frame = frame.convertToFormat(QImage::Format(format));
+        monitor.show_frame(&frame);
+        QCOMPARE(frame.format(), QImage::Format(format)); // untouched
+        auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(monitor.frame_scene()->items().value(0));
+        QVERIFY(pixmap);
+        const QImage picture = pixmap->pixmap().toImage();
+        QCOMPARE(picture.size(), shown);
+        const auto near = [](const QColor &got, const QColor &want) {
+            return qAbs(got.red() - want.red()) <= 8 && qAbs(got.green() - want.green()) <= 8
+                   && qAbs(got.blue() - want.blue()) <= 8;
+        };
+        QVERIFY(near(picture.pixelColor(5, shown.height() / 2), QColor(200, 30, 30)));
+        QVERIFY(near(picture.pixelColor(shown.width() - 5, shown.height() / 2), QColor(20, 40, 220)));
     }
 
     // ---- strip handle ----------------------------------------------------------------------

@@ -1,0 +1,375 @@
+// The main road of the camera page with a simulated 2592 x 1944 ToupTek
+// camera, through the signed-in main window: live view, ten snapshots, a
+// snapshot series, a video started and stopped, the patient screen on and a
+// gallery refill. Measures how long the GUI thread is busy at a stretch, in
+// the thread's own processor time, so that a loaded machine's waits for a
+// processor do not count as work:
+//   gui_stall_max_ms  the GUI thread's longest work between two beats of a
+//                     2 ms heartbeat timer, over the whole road;
+//   snapshot_gui_ms   the GUI thread's time per snapshot: every event the
+//                     snapshot's road dispatches there (its arrival from the
+//                     worker, its disk copy's answer, the data layer's
+//                     answer and the new picture's display), timed in the
+//                     application's notify().
+
+#include "bench_database.h"
+#include "../tests/mainwindow/login_driver.h"
+
+#include "camera.h"
+#include "connection_check.h"
+#include "globals.h"
+#include "ini_file.h"
+#include "mainwindow.h"
+#include "ordered_worker.h"
+#include "message_presenter.h"
+#include "patient_window.h"
+#include "platform_services.h"
+#include "slider_camera.h"
+#include "toupcam_sim.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+double ms_between(steady::time_point from, steady::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The calling thread's own processor time (ms): what it spent working, not
+// the time it waited for a processor on a loaded machine.
+double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Times each event the GUI thread dispatches at the top level (not the
+// events sent from inside another one), and sums those of the snapshot road.
+class timed_application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (depth > 0 || thread() != QThread::currentThread())
+            return plain_notify(receiver, event);
+        const double start = thread_cpu_ms();
+        const bool snapshot_road = receiver
+                                   && (snapshot_receivers.contains(receiver)
+                                       || (snapshot_phase && receiver == main_window && event->type() == QEvent::MetaCall));
+        const bool result = plain_notify(receiver, event);
+        const double spent = thread_cpu_ms() - start;
+        if (snapshot_road && measuring) {
+            snapshot_ms += spent;
+            snapshot_max_ms = std::max(snapshot_max_ms, spent);
+        }
+        if (measuring && spent > longest_event_ms) {
+            longest_event_ms = spent;
+            // What it was, for the log: the receiver's class and name, the event's type.
+            longest_event = QByteArray(receiver ? receiver->metaObject()->className() : "?") + ' '
+                            + (receiver ? receiver->objectName().toUtf8() : QByteArray()) + " type "
+                            + QByteArray::number(int(event->type()));
+        }
+        return result;
+    }
+
+    QSet<QObject *> snapshot_receivers;
+    // The main window's own calls count while only snapshots are being taken.
+    QObject *main_window = nullptr;
+    bool snapshot_phase = false;
+    bool measuring = false;
+    double snapshot_ms = 0;
+    double snapshot_max_ms = 0;
+    double longest_event_ms = 0;
+    QByteArray longest_event;
+
+private:
+    bool plain_notify(QObject *receiver, QEvent *event)
+    {
+        ++depth;
+        const bool result = QApplication::notify(receiver, event);
+        --depth;
+        return result;
+    }
+    int depth = 0;
+};
+
+// Message boxes answer at once: nothing modal runs inside the road.
+class quiet_presenter : public MessagePresenter
+{
+public:
+    QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
+        return QMessageBox::Ok;
+    }
+};
+
+// The GUI thread's heartbeat: the longest gap between two beats.
+class heartbeat : public QObject
+{
+public:
+    heartbeat()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(interval_ms);
+        check_connected(connect(&timer, &QTimer::timeout, this, [this] { beat(); }), Q_FUNC_INFO);
+    }
+    void start()
+    {
+        last = steady::now();
+        last_cpu = thread_cpu_ms();
+        timer.start();
+    }
+    // The GUI thread's work between two beats is a busy stretch; the wall
+    // time between them also holds the waits of a loaded machine (logged).
+    void beat()
+    {
+        const steady::time_point now = steady::now();
+        const double now_cpu = thread_cpu_ms();
+        const double busy = now_cpu - last_cpu;
+        const double gap = ms_between(last, now) - interval_ms;
+        last = now;
+        last_cpu = now_cpu;
+        phase_max = std::max(phase_max, busy);
+        phase_wall_max = std::max(phase_wall_max, gap);
+        road_max = std::max(road_max, busy);
+    }
+    // The longest busy stretch since the last call, and the longest wall gap.
+    std::pair<double, double> end_phase()
+    {
+        return {std::exchange(phase_max, 0.0), std::exchange(phase_wall_max, 0.0)};
+    }
+
+    static constexpr int interval_ms = 2;
+    QTimer timer;
+    steady::time_point last;
+    double last_cpu = 0;
+    double phase_max = 0;
+    double phase_wall_max = 0;
+    double road_max = 0;
+};
+
+const char *const admin_password = "Bench-road-1";
+
+// A database with the administrator's password known, as the road's login needs.
+bool prepare_database()
+{
+    bench::worker db;
+    if (!bench::start_worker(db, "bench_main_road"))
+        return false;
+    const QByteArray statement =
+        QByteArray("UPDATE doctors SET password = md5('") + admin_password + "' || login) WHERE login = 'admin'";
+    return db.sql(statement.constData());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::use_offscreen_platform();
+    timed_application app(argc, argv);
+    const bool smoke = bench::smoke();
+    const int width = smoke ? 320 : 2592;
+    const int height = smoke ? 240 : 1944;
+    const int snapshots = smoke ? 2 : 10;
+    const int series_count = smoke ? 2 : 3;
+    const int live_ms = smoke ? 300 : 3000;
+
+    if (!prepare_database())
+        return 1;
+    quiet_presenter presenter;
+    MessagePresenter::set_instance(&presenter);
+    // No desktop services: nothing of the machine's displays is switched.
+    set_platform_services_factory([] { return PlatformServices{}; });
+
+    toupcam_sim::reset();
+    toupcam_sim::device_spec device = toupcam_sim::make_device(u"UCMOS05100KPA", u"road", width, height);
+    device.frames_per_second = 20.0;
+    toupcam_sim::add_device(device);
+    {
+        orvanta::IniFile menu(menu_settings_file_path());
+        menu.setValue(QStringLiteral("Other_settings/update_enabled"), false);
+        menu.setValue(QStringLiteral("Other_settings/Full_screen_mode"), false);
+        menu.setValue(QStringLiteral("Other_settings/auto_login"), false);
+        menu.setValue(QStringLiteral("Other_settings/type_camera"), int(camera_toupcam));
+    }
+
+    LoginDriver login;
+    login.start({LoginDriver::sign_in(QStringLiteral("admin"), QString::fromLatin1(admin_password))});
+    auto w = std::make_unique<MainWindow>();
+    if (!w->is_logged_in()) {
+        std::fprintf(stderr, "the road's login failed\n");
+        return 1;
+    }
+    w->resize(1600, 900);
+    w->show();
+    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    slider_camera *panel = w->camera_panel();
+
+    // The snapshot's road, through relays whose events the application can
+    // tell apart: the worker's snapshot and the data layer's answer.
+    QObject snap_relay;
+    QObject frame_relay;
+    QObject stored_relay;
+    int snaps_arrived = 0;
+    camera *worker = w->camera_worker();
+    bool ok = QObject::disconnect(worker, SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), w.get(),
+                                  SLOT(get_cam_snap(QImage *, DataPreviewItem *, QString)));
+    ok &= bool(QObject::connect(
+        worker, &camera::send_snap, &snap_relay,
+        [&](QImage *snap, DataPreviewItem *item, const QString &info) {
+            ++snaps_arrived;
+            QMetaObject::invokeMethod(w.get(), "get_cam_snap", Qt::DirectConnection, Q_ARG(QImage *, snap),
+                                      Q_ARG(DataPreviewItem *, item), Q_ARG(QString, info));
+        },
+        Qt::QueuedConnection));
+    // The frames too, so the calls the main window gets itself are the data
+    // layer's answers: during the snapshot phases, those of the snapshots.
+    ok &= QObject::disconnect(worker, SIGNAL(send_frame(QImage, bool, cv::Mat)), w.get(),
+                              SLOT(display_first_cam_frame(QImage, bool, cv::Mat)));
+    ok &= bool(QObject::connect(
+        worker, &camera::send_frame, &frame_relay,
+        [&](const QImage &frame, bool stabilise, const cv::Mat &image) {
+            QMetaObject::invokeMethod(w.get(), "display_first_cam_frame", Qt::DirectConnection, Q_ARG(QImage, frame),
+                                      Q_ARG(bool, stabilise), Q_ARG(cv::Mat, image));
+        },
+        Qt::QueuedConnection));
+    std::atomic<int> stored{0};
+    ok &= bool(QObject::connect(
+        w->database_worker(), &database::save_img_to_db_succeed, &stored_relay,
+        [&stored](DataPreviewItem *, QImage *) { ++stored; }, Qt::DirectConnection));
+    if (!ok) {
+        std::fprintf(stderr, "the snapshot road could not be relayed\n");
+        return 1;
+    }
+    app.snapshot_receivers = {&snap_relay};
+    app.main_window = w.get();
+
+    // Live view at the full size.
+    if (!bench::wait_until([&] { return !w->latest_camera_frame().isNull(); }, 20000)) {
+        std::fprintf(stderr, "no frame came from the simulated camera\n");
+        return 1;
+    }
+    panel->get_comboBoxVideoResolution()->setCurrentIndex(0);
+    if (!bench::wait_until([&] { return w->latest_camera_frame().width() == width; }, 10000)) {
+        std::fprintf(stderr, "the live view did not switch to %dx%d\n", width, height);
+        return 1;
+    }
+    // One snapshot first, so the codecs and fonts are loaded before the count.
+    // Stored, and the picture work that follows (the new picture's display) done.
+    QList<OrderedWorker *> picture_workers;
+    for (QObject *child : w->findChildren<QObject *>(QStringLiteral("pictures")))
+        picture_workers << static_cast<OrderedWorker *>(child);
+    for (OrderedWorker *p : picture_workers)
+        app.snapshot_receivers.insert(p);
+    const auto pictures_done = [&] {
+        return std::all_of(picture_workers.begin(), picture_workers.end(),
+                           [](OrderedWorker *p) { return p->pending() == 0; });
+    };
+    // The data layer has stored them; then its answers reach the window and
+    // start the pictures' display, which is waited for too.
+    const auto wait_stored = [&](int count, int ms) {
+        if (!bench::wait_until([&] { return stored >= count; }, ms))
+            return false;
+        bench::wait_until([] { return false; }, 300);
+        return bench::wait_until(pictures_done, ms);
+    };
+    w->form()->buttonCameraSnap->click();
+    if (!wait_stored(1, 30000)) {
+        std::fprintf(stderr, "the first snapshot was not stored\n");
+        return 1;
+    }
+    bench::wait_until([] { return false; }, smoke ? 100 : 1000);
+
+    heartbeat beat;
+    beat.start();
+    app.measuring = true;
+    const auto phase = [&](const char *name) {
+        const auto [busy, wall] = beat.end_phase();
+        std::fprintf(stderr, "%-10s longest busy stretch %.1f ms (wall gap %.1f ms), longest event %.1f ms (%s)\n",
+                     name, busy, wall, app.longest_event_ms, app.longest_event.constData());
+        app.longest_event_ms = 0;
+    };
+
+    bench::wait_until([] { return false; }, live_ms);
+    phase("live");
+
+    app.snapshot_phase = true;
+    const int snaps_before = snaps_arrived;
+    const int stored_before = stored;
+    for (int i = 0; i < snapshots; ++i) {
+        w->form()->buttonCameraSnap->click();
+        bench::wait_until([] { return false; }, smoke ? 50 : 300);
+    }
+    if (!wait_stored(stored_before + snapshots, 60000)) {
+        std::fprintf(stderr, "the snapshots were not all stored (%d of %d)\n", stored - stored_before, snapshots);
+        return 1;
+    }
+    phase("snapshots");
+
+    panel->get_spinBoxNumPhotos()->setValue(series_count);
+    panel->get_spinBoxInterval()->setValue(1.0);
+    w->form()->buttonStartSnapSeries->click();
+    if (!bench::wait_until([&] { return !w->is_series_running(); }, 30000)
+        || !wait_stored(stored_before + snapshots + series_count, 60000)) {
+        std::fprintf(stderr, "the series did not end stored\n");
+        return 1;
+    }
+    phase("series");
+    app.snapshot_phase = false;
+
+    w->form()->buttonVideoGrab->click();
+    bench::wait_until([] { return false; }, smoke ? 300 : 3000);
+    w->form()->buttonVideoGrab->click();
+    bench::wait_until([&] { return !w->is_recording(); }, 30000);
+    phase("video");
+
+    w->on_buttonPatientScreen_clicked();
+    patient_window *monitor = w->patient_monitor_window();
+    monitor->resize(1920, 1080);
+    monitor->show();
+    bench::wait_until([] { return false; }, live_ms);
+    phase("patient");
+
+    const steady::time_point refill_start = steady::now();
+    QMetaObject::invokeMethod(w.get(), "update_media_data", Qt::DirectConnection);
+    std::fprintf(stderr, "refill asked in %.1f ms\n", ms_between(refill_start, steady::now()));
+    bench::wait_until([&] { return !w->is_refilling(); }, 60000);
+    std::fprintf(stderr, "refill done in %.1f ms, %d rows\n", ms_between(refill_start, steady::now()),
+                 w->recent_media()->rowCount());
+    bench::wait_until([] { return false; }, smoke ? 100 : 1000);
+    phase("refill");
+
+    app.measuring = false;
+    beat.timer.stop();
+    const int taken = snaps_arrived - snaps_before;
+    std::fprintf(stderr, "snapshots %d, longest snapshot event %.1f ms\n", taken, app.snapshot_max_ms);
+    bench::print_value("gui_stall_max_ms", beat.road_max, "ms");
+    bench::print_value("snapshot_gui_ms", taken > 0 ? app.snapshot_ms / taken : 0.0, "ms");
+
+    monitor->hide();
+    w.reset();
+    MessagePresenter::set_instance(nullptr);
+    return 0;
+}
