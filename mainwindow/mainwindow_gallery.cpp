@@ -16,6 +16,7 @@
 #include "jpeg_recompress.h"
 #include "message_presenter.h"
 #include "page_manager.h"
+#include "picture_file_write.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
 
@@ -233,8 +234,12 @@ void MainWindow::save_img_to_disk(DataPreviewItem *img_info, QImage *img)
     if (!save_to_disk_enabled || !img_info || !img)
         return;
     const QString path = unique_file_path(images_path, img_info->text(), picture_suffix(current_image_format));
-    if (!path.isEmpty())
-        img->save(path);
+    QString fault;
+    // The picture still goes to the database: a word is enough.
+    if (path.isEmpty())
+        toast(tr("Копия снимка не записана на диск: недопустимое имя файла"));
+    else if (!picture_file::write_whole(*img, path, current_image_format != 0 ? "BMP" : "JPEG", -1, &fault))
+        toast(tr("Копия снимка не записана на диск (%1): %2").arg(QDir::toNativeSeparators(path), fault));
 }
 
 void MainWindow::add_item_to_media_model(DataPreviewItem *item)
@@ -276,6 +281,7 @@ void MainWindow::add_item_to_media_model(DataPreviewItem *item)
 
 void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
 {
+    unanswered_saves.remove(img_info);
     if (refill_in_flight) {
         // Stored before the refill was read: it comes with the refill's rows.
         delete img_info;
@@ -317,11 +323,12 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, QImage *img)
 
 void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
 {
-    // Written and checked before the user is told where it is.
-    const QString path = unique_file_path(images_path, img_info->text() + QStringLiteral("_backup"),
-                                          picture_suffix(current_image_format));
+    unanswered_saves.remove(img_info);
+    // Written whole and checked before the user is told where it is.
     img_info->stored_in_db = false;
-    if (!path.isEmpty() && img->save(path)) {
+    QString fault;
+    const QString path = write_picture_backup(img_info, *img, &fault);
+    if (!path.isEmpty()) {
         show_information(this, tr("Не удалось добавить изображение в базу данных"),
                          tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
         img_info->file_path = path;
@@ -329,8 +336,8 @@ void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage
         // No file: the picture stays in memory with its entry, so it is not
         // lost while the program runs.
         show_critical(this, tr("Не удалось сохранить изображение"),
-                      tr("Изображение не добавлено в базу данных и не записано на диск: ") +
-                          (path.isEmpty() ? images_path : path) +
+                      tr("Изображение не добавлено в базу данных и не записано на диск: ") + images_path +
+                          QStringLiteral(" (") + fault + QStringLiteral(")") +
                           tr("\nОно доступно до закрытия программы; сохраните его вручную."));
         img_info->file_path.clear();
         img_info->setImage(*img);

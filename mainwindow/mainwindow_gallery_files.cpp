@@ -11,6 +11,8 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
+#include "picture_file_write.h"
+#include "picture_integrity.h"
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
@@ -42,11 +44,15 @@ void MainWindow::on_buttonAddNewGalleryImage_clicked()
     if (file.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    auto *picture = new QImage(file);
-    if (picture->isNull()) {
-        delete picture;
+    // A cut-off file decodes with a grey lower part: refused, never stored.
+    QImage whole;
+    QString fault;
+    if (!picture_integrity::read_whole_file(file, &whole, &fault)) {
+        show_warning(this, tr("Снимок не добавлен"),
+                     tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(file), fault));
         return;
     }
+    auto *picture = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
                                      media_picture, false);
     save_img_to_disk(item, picture);
@@ -102,11 +108,12 @@ void MainWindow::save_fetched_to_chosen_file(bool result)
         return;
     }
     const QImage *picture = picture_requests.picture(database::save_to_disk);
-    if (picture->save(save_file_path, save_file_format.toLatin1().constData(), 100))
+    QString fault;
+    if (picture_file::write_whole(*picture, save_file_path, save_file_format.toLatin1().constData(), 100, &fault))
         toast(tr("Изображение успешно сохранено"));
     else
         show_critical(this, tr("Ошибка при сохранении изображения"),
-                      tr("Не удалось сохранить изображение по указанному адресу."));
+                      tr("Не удалось сохранить изображение по указанному адресу: ") + fault);
 }
 
 // ---- checked pictures into a folder ---------------------------------------------
@@ -156,11 +163,12 @@ void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
     const QString name = img_info ? img_info->text() : QStringLiteral("image");
     const QString path = unique_file_path(save_folder, name, picture_suffix(current_image_format));
     const QImage *picture = picture_requests.picture(database::save_selected_to_folder);
-    if (path.isEmpty() || !picture->save(path, current_image_format != 0 ? "BMP" : "JPEG", 100)) {
+    QString fault = tr("недопустимое имя файла");
+    if (path.isEmpty() || !picture_file::write_whole(*picture, path, current_image_format != 0 ? "BMP" : "JPEG", 100, &fault)) {
         save_progress->close();
         pending_save_items.clear();
         show_critical(this, tr("Ошибка при сохранении изображения"),
-                      tr("Не удалось сохранить выбранные изображения на диск."));
+                      tr("Не удалось сохранить выбранные изображения на диск: ") + fault);
         return;
     }
     save_progress->setProgressValue(save_progress->getProgressValue() + 1);

@@ -17,6 +17,7 @@
 #include "image_viewer_pane.h"
 #include "message_presenter.h"
 #include "mount_table.h"
+#include "picture_integrity.h"
 #include "scene_display.h"
 #include "thumbnails.h"
 #include "wavelength_filter.h"
@@ -290,11 +291,15 @@ void MainWindow::save_usb_file_to_db(const QPersistentModelIndex &index)
         return;
     const QString path = listed->file_path;
     const QDateTime now = QDateTime::currentDateTime();
-    auto *image = new QImage(path);
-    if (image->isNull()) {
-        delete image;
-        return; // not a readable picture: nothing to store
+    // A cut-off file decodes with a grey lower part: refused, never stored.
+    QImage whole;
+    QString fault;
+    if (!picture_integrity::read_whole_file(path, &whole, &fault)) {
+        show_warning(this, tr("Снимок не добавлен"),
+                     tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(path), fault));
+        return;
     }
+    auto *image = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(path, now, media_picture, false);
     item->setCheckable(true);
     item->setCheckState(Qt::Unchecked);
