@@ -328,22 +328,25 @@ void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage
     img_info->stored_in_db = false;
     QString fault;
     const QString path = write_picture_backup(img_info, *img, &fault);
+    img_info->file_path = path;
+    if (path.isEmpty()) {
+        // No file: the picture stays in memory with its entry, so it is not
+        // lost while the program runs.
+        img_info->setImage(*img);
+    }
+    delete img;
+    // Filed before the message: while it is shown the server may come back
+    // and the backup be stored, which looks for its entry.
+    add_item_to_media_model(img_info);
     if (!path.isEmpty()) {
         show_information(this, tr("Не удалось добавить изображение в базу данных"),
                          tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
-        img_info->file_path = path;
     } else {
-        // No file: the picture stays in memory with its entry, so it is not
-        // lost while the program runs.
         show_critical(this, tr("Не удалось сохранить изображение"),
                       tr("Изображение не добавлено в базу данных и не записано на диск: ") + images_path +
                           QStringLiteral(" (") + fault + QStringLiteral(")") +
                           tr("\nОно доступно до закрытия программы; сохраните его вручную."));
-        img_info->file_path.clear();
-        img_info->setImage(*img);
     }
-    add_item_to_media_model(img_info);
-    delete img;
 }
 
 // ---- series check marks ---------------------------------------------------------

@@ -80,6 +80,9 @@ void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, 
         item->src = src;
         item->stored_in_db = true;
         item->file_path.clear();
+    } else {
+        // A backup of an earlier run: the gallery shows it once refilled.
+        update_media_data();
     }
     toast(tr("Снимок %1, сохранённый на диск, добавлен в базу данных").arg(backup.name));
 }

@@ -55,6 +55,36 @@ QStringList backup_files()
     return QDir(images_path).entryList({QStringLiteral("*_backup*")}, QDir::Files);
 }
 
+// Message boxes that, like a doctor who leaves one open, let the program
+// run on while they are shown.
+class LingeringPresenter : public RecordingPresenter
+{
+public:
+    QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                     const QString &text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button) override
+    {
+        const auto answer = RecordingPresenter::show(parent, icon, title, text, buttons, default_button);
+        if (while_shown && title == linger_on) {
+            // Once: a message shown meanwhile does not linger again.
+            const std::function<void()> linger = std::move(while_shown);
+            while_shown = nullptr;
+            linger();
+        }
+        return answer;
+    }
+    QString linger_on;
+    std::function<void()> while_shown;
+};
+
+int gallery_entries_named(QStandardItemModel *model, const QString &name)
+{
+    int found = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        found += model->item(row)->text() == name ? 1 : 0;
+    return found;
+}
+
 } // namespace
 
 class TestMainWindowPictureBackups : public QObject, private AdminWindowFixture
@@ -97,23 +127,41 @@ private slots:
     void snapshots_through_an_outage()
     {
         short_reconnect_pauses();
-        presenter->messages.clear();
+        presenter.reset();
+        auto lingering = std::make_unique<LingeringPresenter>();
+        LingeringPresenter *shown = lingering.get();
+        presenter = std::move(lingering);
+        // The doctor leaves the backup's message open while the server comes
+        // back: without a restart and without a request the timer finds the
+        // server, and the backup reaches its row and leaves the disk.
+        QStringList files_while_away;
+        QString toast_while_away;
+        shown->linger_on = QStringLiteral("Не удалось добавить изображение в базу данных");
+        shown->while_shown = [&] {
+            files_while_away = backup_files();
+            toast_while_away = popup_widget->popupText();
+            QVERIFY(cluster->start());
+            QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away")), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
+            QTRY_VERIFY(popup_widget->popupText().contains(QStringLiteral("добавлен в базу данных")));
+        };
         QVERIFY(cluster->stop());
         snapshot(QStringLiteral("away"));
         // Kept on disk, with the two messages the doctor had before, and
         // the loss told.
-        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 1, 20000);
-        QTRY_VERIFY(popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных потеряно")));
-        QVERIFY(std::any_of(presenter->messages.cbegin(), presenter->messages.cend(), [](const auto &m) {
-            return m.title == QStringLiteral("Не удалось добавить изображение в базу данных");
-        }));
-
-        QVERIFY(cluster->start());
-        // Without a restart and without a request: the timer finds the
-        // server, the backup reaches its row and leaves the disk.
+        QTRY_VERIFY_WITH_TIMEOUT(!files_while_away.isEmpty(), 20000);
+        QCOMPARE(files_while_away.size(), 1);
+        QVERIFY2(toast_while_away.startsWith(QStringLiteral("Соединение с базой данных потеряно")),
+                 qPrintable(toast_while_away));
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away")), 1, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
-        QTRY_VERIFY(popup_widget->popupText().contains(QStringLiteral("добавлен в базу данных")));
+        QVERIFY(std::any_of(presenter->messages.cbegin(), presenter->messages.cend(), [](const auto &m) {
+            return m.title == QStringLiteral("Отсутствует подключение к базе данных");
+        }));
+        // One entry in the gallery, the stored one, also once a refill the
+        // answers may have asked for is over.
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
+        QCOMPARE(gallery_entries_named(w->recent_media(), QStringLiteral("away")), 1);
         DataPreviewItem *filed = nullptr;
         for (int row = 0; row < w->recent_media()->rowCount(); ++row) {
             auto *item = static_cast<DataPreviewItem *>(w->recent_media()->item(row));
