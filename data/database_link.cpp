@@ -5,10 +5,12 @@
 
 #include "database.h"
 
+#include "connection_check.h"
 #include "pg_binary.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 
 void database::set_reconnect_delays(int first_ms, int longest_ms)
@@ -62,7 +64,12 @@ void database::note_link_lost()
         // Created here, in the worker's thread, where it runs.
         reconnect_timer_ = new QTimer(this);
         reconnect_timer_->setSingleShot(true);
-        connect(reconnect_timer_, &QTimer::timeout, this, &database::on_reconnect_timer);
+        bool ok = bool(connect(reconnect_timer_, &QTimer::timeout, this, &database::on_reconnect_timer));
+        // Stopped in this thread as it ends: the worker itself is deleted
+        // from the GUI thread, where a running timer cannot be stopped.
+        QTimer *timer = reconnect_timer_;
+        ok &= bool(connect(thread(), &QThread::finished, timer, [timer] { timer->stop(); }, Qt::DirectConnection));
+        check_connected(ok, Q_FUNC_INFO);
     }
     if (!reconnect_timer_->isActive())
         reconnect_timer_->start(reconnect_delay_ms_);

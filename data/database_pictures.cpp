@@ -278,6 +278,10 @@ bool database::store_picture_backup(picture_backup backup)
     // Sent when the connection is back: gone again, it waits for the next time.
     if (!(connected_ && link_answers()) && !(link_established_ && restore_link()))
         return false;
+    // Stored already by an earlier order for the same backup (the window
+    // sends the waiting ones each time the connection is back).
+    if (!QFile::exists(backup.file_path))
+        return false;
     QImage picture;
     QString fault;
     if (!picture_integrity::read_whole_file(backup.file_path, &picture, &fault)) {

@@ -332,6 +332,7 @@ signals:
     void deleting_act(int act_id, int act_src, int contents_id, int contents_src);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
+    void storing_picture_backup(picture_backup backup);
     // The keys of the entries to delete, collected in this thread: the
     // worker never reads the models on screen.
     void deleting_selected_media_data(media_key_groups keys);
@@ -1295,4 +1296,21 @@ private:
     // it must still be given back.
     std::optional<int> saved_monitor_brightness;
     QString caption_title_text;
+
+    // pictures kept on disk while the database is away, and saves still
+    // unanswered at exit (mainwindow_picture_backups.cpp)
+    void connect_picture_backups(database *db);
+    // Sends every backup waiting on disk to the worker.
+    void resend_picture_backups();
+    void on_picture_backup_stored(const picture_backup &backup, int id, int src);
+    void on_picture_backup_refused(const picture_backup &backup, const QString &reason);
+    // Writes a picture the database could not take into the images folder,
+    // whole or not at all, and registers it to be stored later; the path, or
+    // empty with the reason in `fault`.
+    QString write_picture_backup(DataPreviewItem *item, const QImage &picture, QString *fault);
+    // At exit, once the worker's thread has ended: a save whose answer never
+    // came is either stored (its answer was dropped) or written as a backup.
+    void write_unanswered_picture_saves();
+    // Saves asked with a disk backup and not answered yet, with their pictures.
+    QHash<DataPreviewItem *, QImage *> unanswered_saves;
 };

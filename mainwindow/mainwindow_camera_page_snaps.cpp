@@ -78,8 +78,11 @@ void MainWindow::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const 
     const QString name = snap_info->text();
     const QString suffix = picture_suffix(current_image_format);
     snapshot_worker->run(
-        this, [copy, folder, name, suffix] { write_picture_copy(copy, folder, name, suffix); },
-        [this, held, camera_info] {
+        this, [copy, folder, name, suffix] { return write_picture_copy(copy, folder, name, suffix); },
+        [this, held, camera_info](const QString &copy_fault) {
+            // The picture still goes to the database: a word is enough.
+            if (!copy_fault.isEmpty())
+                toast(copy_fault);
             QImage *picture_out = std::exchange(held->snap, nullptr);
             DataPreviewItem *item_out = std::exchange(held->item, nullptr);
             // The data layer owns both from here on and hands them back with its answer.

@@ -76,6 +76,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_dialogs();
     connect_db_read_slots(db_worker);
     connect_db_write_slots(db_worker);
+    connect_picture_backups(db_worker);
     // From here on a later login refreshes the views and the users dialog;
     // the start-up one did not need to, the first fill below does it.
     connect(auth_dialog, &authorization::update_content, this, &MainWindow::update_content);
@@ -125,6 +126,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     update_tablePatients();
     update_tableAtlas();
     update_tableActs();
+    // Pictures left on disk by an earlier run while the database was away.
+    resend_picture_backups();
 
     // Recordings in progress are written here, beside the other written files.
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
@@ -145,6 +148,7 @@ MainWindow::~MainWindow()
     // A recording not yet filed goes to the database worker before it stops.
     finish_recording_before_exit();
     stop_worker_threads();
+    write_unanswered_picture_saves();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     model_handoffs.delete_untaken();

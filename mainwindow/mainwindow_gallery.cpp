@@ -269,7 +269,11 @@ void MainWindow::save_img_to_disk(DataPreviewItem *img_info, QImage *img)
 {
     if (!save_to_disk_enabled || !img_info || !img)
         return;
-    write_picture_copy(*img, images_path, img_info->text(), picture_suffix(current_image_format));
+    // The picture still goes to the database: a word is enough.
+    const QString fault =
+        write_picture_copy(*img, images_path, img_info->text(), picture_suffix(current_image_format));
+    if (!fault.isEmpty())
+        toast(fault);
 }
 
 void MainWindow::add_item_to_media_model(DataPreviewItem *item)
@@ -311,6 +315,7 @@ void MainWindow::add_item_to_media_model(DataPreviewItem *item)
 
 void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
 {
+    unanswered_saves.remove(img_info);
     if (refill_in_flight) {
         // Stored before the refill was read: it comes with the refill's rows.
         delete img_info;
@@ -369,26 +374,30 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
 
 void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
 {
-    // Written and checked before the user is told where it is.
-    const QString path = unique_file_path(images_path, img_info->text() + QStringLiteral("_backup"),
-                                          picture_suffix(current_image_format));
+    unanswered_saves.remove(img_info);
+    // Written whole and checked before the user is told where it is.
     img_info->stored_in_db = false;
-    if (!path.isEmpty() && img->save(path)) {
-        show_information(this, tr("Не удалось добавить изображение в базу данных"),
-                         tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
-        img_info->file_path = path;
-    } else {
+    QString fault;
+    const QString path = write_picture_backup(img_info, *img, &fault);
+    img_info->file_path = path;
+    if (path.isEmpty()) {
         // No file: the picture stays in memory with its entry, so it is not
         // lost while the program runs.
-        show_critical(this, tr("Не удалось сохранить изображение"),
-                      tr("Изображение не добавлено в базу данных и не записано на диск: ") +
-                          (path.isEmpty() ? images_path : path) +
-                          tr("\nОно доступно до закрытия программы; сохраните его вручную."));
-        img_info->file_path.clear();
         img_info->setImage(*img);
     }
-    add_item_to_media_model(img_info);
     delete img;
+    // Filed before the message: while it is shown the server may come back
+    // and the backup be stored, which looks for its entry.
+    add_item_to_media_model(img_info);
+    if (!path.isEmpty()) {
+        show_information(this, tr("Не удалось добавить изображение в базу данных"),
+                         tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
+    } else {
+        show_critical(this, tr("Не удалось сохранить изображение"),
+                      tr("Изображение не добавлено в базу данных и не записано на диск: ") + images_path +
+                          QStringLiteral(" (") + fault + QStringLiteral(")") +
+                          tr("\nОно доступно до закрытия программы; сохраните его вручную."));
+    }
 }
 
 // ---- series check marks ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
+#include "picture_file_write.h"
 #include "picture_integrity.h"
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
@@ -108,11 +109,12 @@ void MainWindow::save_fetched_to_chosen_file(bool result)
         return;
     }
     const QImage *picture = picture_requests.picture(database::save_to_disk);
-    if (picture->save(save_file_path, save_file_format.toLatin1().constData(), 100))
+    QString fault;
+    if (picture_file::write_whole(*picture, save_file_path, save_file_format.toLatin1().constData(), 100, &fault))
         toast(tr("Изображение успешно сохранено"));
     else
         show_critical(this, tr("Ошибка при сохранении изображения"),
-                      tr("Не удалось сохранить изображение по указанному адресу."));
+                      tr("Не удалось сохранить изображение по указанному адресу: ") + fault);
 }
 
 // ---- checked pictures into a folder ---------------------------------------------
@@ -162,11 +164,12 @@ void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
     const QString name = img_info ? img_info->text() : QStringLiteral("image");
     const QString path = unique_file_path(save_folder, name, picture_suffix(current_image_format));
     const QImage *picture = picture_requests.picture(database::save_selected_to_folder);
-    if (path.isEmpty() || !picture->save(path, current_image_format != 0 ? "BMP" : "JPEG", 100)) {
+    QString fault = tr("недопустимое имя файла");
+    if (path.isEmpty() || !picture_file::write_whole(*picture, path, current_image_format != 0 ? "BMP" : "JPEG", 100, &fault)) {
         save_progress->close();
         pending_save_items.clear();
         show_critical(this, tr("Ошибка при сохранении изображения"),
-                      tr("Не удалось сохранить выбранные изображения на диск."));
+                      tr("Не удалось сохранить выбранные изображения на диск: ") + fault);
         return;
     }
     save_progress->setProgressValue(save_progress->getProgressValue() + 1);

@@ -1,8 +1,11 @@
 #include "gallery_file_names.h"
 
+#include "picture_file_write.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QObject>
 #include <QRegularExpression>
 
 QString plain_file_name(const QString &stored_name)
@@ -61,7 +64,11 @@ QString write_picture_copy(const QImage &picture, const QString &folder, const Q
     if (picture.isNull())
         return QString();
     const QString path = unique_file_path(folder, stored_name, suffix);
-    if (path.isEmpty() || !picture.save(path))
-        return QString();
-    return path;
+    if (path.isEmpty())
+        return QObject::tr("Копия снимка не записана на диск: недопустимое имя файла");
+    QString fault;
+    // The format follows the suffix; a full disk leaves nothing cut off behind.
+    if (!picture_file::write_whole(picture, path, nullptr, -1, &fault))
+        return QObject::tr("Копия снимка не записана на диск (%1): %2").arg(QDir::toNativeSeparators(path), fault);
+    return QString();
 }

@@ -28,9 +28,10 @@ QString one_picture_save_format(const QString &name);
 
 class QImage;
 
-// Writes the picture as a new file in `folder` under unique_file_path's
-// name, in the format its suffix names; the path written, or empty when
-// nothing could be written (a null picture included). Touches no Qt object
+// Writes the picture whole as a new file in `folder` under
+// unique_file_path's name, in the format its suffix names. Empty when it was
+// written (or the picture is null: nothing to write), else what went wrong in
+// the doctor's words; nothing cut off is left behind. Touches no Qt object
 // but the picture: it may run on a worker thread.
 QString write_picture_copy(const QImage &picture, const QString &folder, const QString &stored_name,
                            const QString &suffix);

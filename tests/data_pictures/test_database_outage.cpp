@@ -208,6 +208,13 @@ private slots:
         QCOMPARE(w->of(QStringLiteral("backup_stored")).first().at(1), stored.at(1));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 1);
         QVERIFY(!QFile::exists(path));
+
+        // Sent once more after it was stored (the connection came back twice):
+        // nothing to do and nothing to tell.
+        w->events.clear();
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), QStringList());
     }
 
     void backup_stays_on_disk_while_the_server_is_away()
