@@ -15,8 +15,9 @@ QString access_denied_text(const QString &port, const QString &reason)
 {
     return QCoreApplication::translate("CustomDevice",
                                        "Нет доступа к порту %1 контроллера освещения (%2). Контроллер не подключён: "
-                                       "добавьте пользователя в группу dialout или установите правила udev программы "
-                                       "(70-orvanta.rules), затем войдите в систему заново.")
+                                       "добавьте пользователя в группу dialout и войдите в систему заново или "
+                                       "установите правила udev программы (70-orvanta.rules) и переподключите "
+                                       "контроллер.")
         .arg(port, reason);
 }
 

@@ -196,6 +196,7 @@ private slots:
     void camera_keys_reach_their_buttons_data();
     void camera_keys_reach_their_buttons();
     void light_panel_sends_levels_to_the_controller();
+    void light_panel_shows_a_refused_port_as_not_connected();
 };
 
 void TestCameraPageControls::initTestCase()
@@ -920,6 +921,34 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
         QCOMPARE(clicked.count(), 1);
         ui()->buttonCameraSnap->setEnabled(true);
     }
+}
+
+void TestCameraPageControls::light_panel_shows_a_refused_port_as_not_connected()
+{
+    CustomDevice &device = w->light_device();
+    slider_camera *p = panel();
+    // As for a user outside the dialout group.
+    device.setAccessCheck([](const QString &) { return QStringLiteral("Permission denied"); });
+    device.setPortLister([] {
+        serial_port_entry entry;
+        entry.name = QStringLiteral("ttyACM0");
+        entry.vendor = 0x045B;
+        entry.product = 0;
+        return QList<serial_port_entry>{entry};
+    });
+    presenter->messages.clear();
+    device.RefreshCOM();
+    QVERIFY(!p->get_checkBoxMainLightConnected()->isChecked());
+    QVERIFY(!p->get_buttonMainLightOn()->isEnabled());
+    QVERIFY(!p->get_sliderTotalMainBrightness()->isEnabled());
+    QTRY_COMPARE(presenter->messages.size(), 1);
+    QCOMPARE(presenter->messages.first().title, QStringLiteral("Контроллер освещения"));
+    QVERIFY(presenter->messages.first().text.contains(QStringLiteral("ttyACM0")));
+    device.RefreshCOM();
+    QTest::qWait(50);
+    QCOMPARE(presenter->messages.size(), 1);
+    device.setAccessCheck(serial_port_access_problem);
+    device.setPortLister(system_serial_ports);
 }
 
 void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
