@@ -88,6 +88,10 @@ public:
             longest_event = QByteArray(receiver ? receiver->metaObject()->className() : "?") + ' '
                             + (receiver ? receiver->objectName().toUtf8() : QByteArray()) + " type "
                             + QByteArray::number(int(event->type()));
+            if (receiver && receiver->parent())
+                longest_event += QByteArray(" of ") + receiver->parent()->metaObject()->className();
+            if (auto *timer = qobject_cast<QTimer *>(receiver))
+                longest_event += " every " + QByteArray::number(timer->interval()) + " ms";
         }
         return result;
     }

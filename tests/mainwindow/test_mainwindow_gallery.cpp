@@ -236,8 +236,9 @@ private slots:
             icon = icon_key(root);
         }
         QCOMPARE(root->rowCount(), 3);
-        // The new picture is shown at once, as the newest entry.
-        QCOMPARE(ui()->labelGalleryImageName->text(), QStringLiteral("third"));
+        // The new picture is shown as the newest entry once its stored look
+        // is made (off the GUI thread); of pictures stored in a row, the newest.
+        QTRY_COMPARE(ui()->labelGalleryImageName->text(), QStringLiteral("third"));
 
         // A series whose root came with a refill takes its next picture too.
         auto *refilled = new DataPreviewItem(QStringLiteral("serie_old"), QDateTime::currentDateTime(), media_serie, false);
