@@ -18,8 +18,9 @@ int main(int argc, char* argv[])
     if (settings.token.isEmpty())
         console::print_line(QStringLiteral("SENDRIK_TOKEN не задан: все заказы будут отклонены"));
 
-    StarterWatch starter(StarterWatch::descriptor_from_environment());
-    if (!starter.watching() && !qEnvironmentVariableIsEmpty(StarterWatch::variable))
+    const char *lifeline_variable = "SENDRIK_LIFELINE_FD";
+    StarterWatch starter(StarterWatch::descriptor_from_environment(lifeline_variable));
+    if (!starter.watching() && !qEnvironmentVariableIsEmpty(lifeline_variable))
         console::print_line(QStringLiteral("SENDRIK_LIFELINE_FD не подходит: ретранслятор работает, пока его не завершат"));
     QObject::connect(&starter, &StarterWatch::starter_gone, &app, [] {
         console::print_line(QStringLiteral("sendrik: запустившая программа завершилась, ретранслятор останавливается"));

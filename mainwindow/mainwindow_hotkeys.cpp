@@ -287,9 +287,17 @@ void MainWindow::on_buttonVoiceControl_clicked()
             voice_server->stopRecognizer();
     } else {
         refresh_audiodevices_list();
-        voice_control_on = true;
-        if (voice_server)
+        // Shown as on only when something can be heard: otherwise the user
+        // learns why not, and it stays off.
+        const QString problem = voice_server ? voice_server->recognitionProblem(microphone_number)
+                                             : QStringLiteral("нет сервера голосовых команд");
+        if (problem.isEmpty()) {
+            voice_control_on = true;
             voice_server->startRecognizer(microphone_number);
+        } else {
+            show_warning(this, tr("Голосовое управление"),
+                         tr("Голосовое управление не включено: %1.").arg(problem));
+        }
     }
     ui->buttonVoiceControl->setChecked(voice_control_on);
     if (settings_menu_) {

@@ -16,6 +16,11 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
       modelFolder(english ? QStringLiteral("modeleng") : QStringLiteral("model")),
       tcpServer(new QTcpServer(this)), historyTimer(new QTimer(this))
 {
+    // Several stations on one machine (demonstrations, tests) each take a
+    // port of their own.
+    const int chosen = qEnvironmentVariableIntValue(port_variable);
+    if (port == default_port && chosen > 0 && chosen < 65536)
+        port = quint16(chosen);
     // Only this machine's recogniser may speak to the station.
     if (tcpServer->listen(QHostAddress::LocalHost, port))
         port_ = tcpServer->serverPort();
@@ -51,24 +56,53 @@ QString SpeechServer::grammarPath() const
            (english ? QStringLiteral("/wordseng.txt") : QStringLiteral("/words.txt"));
 }
 
+QString SpeechServer::phrasesPath() const
+{
+    return data_folder_path + QLatin1Char('/') + modelFolder + QStringLiteral("/phrases.txt");
+}
+
 QString SpeechServer::audioDevicesFile() { return data_folder_path + QStringLiteral("/ad.txt"); }
 
 QString SpeechServer::phrasePipePath() { return data_folder_path + QStringLiteral("/recognizer.pipe"); }
 
 QStringList SpeechServer::recognizerArguments(int device) const
 {
-    return {QStringLiteral("-s"),
+    QStringList arguments{QStringLiteral("-s"),
             QStringLiteral("-d%1").arg(device),
             QStringLiteral("-m"),
             orvanta::program_file(modelFolder),
             QStringLiteral("-g"),
             grammarPath(),
+            QStringLiteral("--phrases"),
+            phrasesPath(),
             QStringLiteral("-p"),
             QString::number(port_),
             QStringLiteral("-f"),
             phrasePipePath(),
             QStringLiteral("--language"),
             english ? QStringLiteral("en") : QStringLiteral("ru")};
+    const QString recording = qEnvironmentVariable(recording_variable);
+    if (!recording.isEmpty())
+        arguments << QStringLiteral("--wav") << recording;
+    return arguments;
+}
+
+QString SpeechServer::recognitionProblem(int device) const
+{
+    QByteArray output;
+    const int code = ProcessLauncher::instance().run(
+        recognizerProgram(), recognizerArguments(device) << QStringLiteral("--check"), listing_timeout_ms, &output);
+    if (code == 0)
+        return QString();
+    // The answer is the line the recogniser marks; anything else it printed
+    // (warnings of the libraries) is not the user's to read.
+    QString reason;
+    for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("check: ")))
+            reason = line.mid(7).trimmed();
+    }
+    return reason.isEmpty() ? QStringLiteral("программа распознавания речи %1 не запускается").arg(recognizerProgram())
+                            : reason;
 }
 
 bool SpeechServer::killRecognizning()
@@ -77,14 +111,21 @@ bool SpeechServer::killRecognizning()
         return true;
     const bool ended = ProcessLauncher::instance().end(recognizer_pid, 1000);
     recognizer_pid = 0;
+    recognizer_lifeline.release();
     return ended;
 }
 
 bool SpeechServer::startRecognizer(int device)
 {
     killRecognizning();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!recognizer_lifeline.prepare(&environment, QString::fromLatin1(lifeline_variable)))
+        qWarning("SpeechServer: no lifeline for the recogniser; it runs until it is ended");
     recognizer_pid = ProcessLauncher::instance().start_detached(recognizerProgram(), recognizerArguments(device),
-                                                                data_folder_path);
+                                                                data_folder_path, environment);
+    recognizer_lifeline.started();
+    if (recognizer_pid == 0)
+        recognizer_lifeline.release();
     return recognizer_pid != 0;
 }
 
@@ -108,7 +149,8 @@ bool SpeechServer::setAction(QString com, QAction *act)
                 phrases.append(action->text());
         }
     }
-    return voice_grammar::write_atomically(grammarPath(), voice_grammar::word_list(phrases));
+    const bool written = voice_grammar::write_atomically(grammarPath(), voice_grammar::word_list(phrases));
+    return voice_grammar::write_atomically(phrasesPath(), voice_grammar::phrase_list(phrases)) && written;
 }
 
 void SpeechServer::newConnection()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lifeline.h"
 #include "voice_message_reader.h"
 
 #include <QAction>
@@ -52,10 +53,24 @@ public:
     qint64 recognizerPid() const { return recognizer_pid; }
     // The grammar in the data folder: model/words.txt, or modeleng/wordseng.txt.
     QString grammarPath() const;
+    // The whole phrases beside it (phrases.txt), in the same list form: the
+    // recogniser listens for whole phrases, which the word list cannot give.
+    QString phrasesPath() const;
+    // Why the recogniser could recognise nothing with this microphone (no
+    // decoder, no model, no microphone, no phrase it can spell), in words
+    // for the user; empty when it can. Asks the recogniser, up to 10 s.
+    QString recognitionProblem(int device) const;
     // The device list the recogniser writes: ad.txt in the data folder.
     static QString audioDevicesFile();
     // Phrases written here reach the recogniser as if spoken.
     static QString phrasePipePath();
+    // Names the descriptor the recogniser watches to end with its starter.
+    static constexpr const char *lifeline_variable = "ORVANTA_RECOGNIZER_LIFELINE_FD";
+    // Tests and demonstrations: a recording the recogniser hears in place of
+    // the microphone.
+    static constexpr const char *recording_variable = "ORVANTA_RECOGNIZER_WAV";
+    // Another port in place of 10001, for a second station on one machine.
+    static constexpr const char *port_variable = "ORVANTA_VOICE_PORT";
 
     void setHistoryInterval(int ms);
     int historyInterval() const;
@@ -91,4 +106,6 @@ private:
     QMap<QString, QAction *> commandActions;
     QMutex tableMutex;
     qint64 recognizer_pid = 0;
+    // The recogniser ends with this program, however it ends.
+    Lifeline recognizer_lifeline;
 };

@@ -55,6 +55,14 @@ QByteArray word_list(const QStringList &phrases)
     return bracketed(words);
 }
 
+QByteArray phrase_list(const QStringList &phrases)
+{
+    QStringList items;
+    for (const QString &phrase : phrases)
+        items.append(quoted(phrase.simplified().toLower()));
+    return bracketed(items);
+}
+
 bool write_atomically(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -21,6 +21,10 @@ QByteArray text(const key_combinations *table, int count);
 // each word quoted on its own (two blanks in a row give an empty word).
 QByteArray word_list(const QStringList &phrases);
 
+// The same list form with each phrase whole (blanks collapsed, lower case)
+// as one item.
+QByteArray phrase_list(const QStringList &phrases);
+
 // One quoted item; a quotation mark or backslash inside is escaped with a
 // backslash, so typed text cannot end the item early.
 QString quoted(const QString &item);

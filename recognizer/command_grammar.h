@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,10 +10,37 @@
 // word quoted, with \" and \\ escapes.
 QStringList parse_word_list(const QString &text);
 
-// A JSGF grammar that accepts any sequence of the words the dictionary
-// knows; empty when it knows none.
-QByteArray jsgf_grammar(const QStringList &words, const QSet<QString> &dictionary);
+// A phrase as the voice server compares it: blanks collapsed, lower case.
+QString normalized_phrase(const QString &phrase);
 
-// The words of a pronunciation dictionary (first column; "word(2)" variants
-// folded).
-QSet<QString> dictionary_words(const QString &dictionary_path);
+// Pronunciations of the words of a pronunciation dictionary in the model's
+// form ("word PH PH ..." lines, "word(2)" for a variant), only of the words
+// asked for.
+QHash<QString, QList<QStringList>> dictionary_pronunciations(const QString &dictionary_path,
+                                                             const QSet<QString> &words);
+
+// What the decoder is given for a list of command phrases: a pronunciation
+// dictionary of exactly their words and of the filler words, and a grammar
+// in which an utterance is one whole phrase or one filler word.
+struct command_vocabulary
+{
+    // The phrases the decoder can recognise, normalised, in the given order.
+    QStringList phrases;
+    // Phrases with a word neither the rules nor the dictionary can spell.
+    QStringList unspellable;
+    QByteArray dictionary;
+    QByteArray grammar;
+
+    // The phrase a line of the decoder's output is, or empty (a filler, a
+    // notice, anything else).
+    QString command_of(const QString &line) const;
+};
+
+// Words in Cyrillic are spelled by the Russian rules; words in Latin letters
+// come from the English dictionary (english_words: the pronunciations of
+// at least those words).
+command_vocabulary build_vocabulary(const QStringList &phrases,
+                                    const QHash<QString, QList<QStringList>> &english_words);
+
+// The Latin words a vocabulary of these phrases looks up in the dictionary.
+QSet<QString> latin_words_of(const QStringList &phrases);

@@ -1,14 +1,21 @@
 // orvanta-recognizer: the workstation's speech recogniser.
 //   orvanta-recognizer -l FILE      writes the capture devices to FILE
-//   orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR -p PORT -f PIPE --language en|ru [--wav FILE]
-//                                   sends recognised text to the voice server
+//   orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR [--phrases PHRASES] -p PORT -f PIPE
+//                      --language en|ru [--wav FILE] [--check]
+//                                   sends recognised text to the voice server;
+//                                   with --check only says (exit code 3, a line
+//                                   "check: reason") why nothing could be
+//                                   recognised
 
 #include "capture_devices.h"
+#include "decoder_setup.h"
 #include "recognizer_session.h"
+#include "starter_watch.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTextStream>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -41,6 +48,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     recognizer_options options;
     bool serve = false;
+    bool check = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         const auto next = [&]() { return i + 1 < args.size() ? args.at(++i) : QString(); };
@@ -62,9 +70,21 @@ int main(int argc, char *argv[])
             options.language = next();
         else if (a == QLatin1String("--wav"))
             options.wave_path = next();
+        else if (a == QLatin1String("--phrases"))
+            options.phrases_path = next();
+        else if (a == QLatin1String("--check"))
+            check = true;
     }
     if (!serve)
         return 2;
+    if (check) {
+        const QString problem = prepare_decoder(options).problem;
+        QTextStream out(stdout);
+        out.setCodec("UTF-8");
+        if (!problem.isEmpty())
+            out << "check: " << problem << Qt::endl;
+        return problem.isEmpty() ? 0 : 3;
+    }
 
     // Ended by the workstation with SIGTERM: the decoder goes with it.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
@@ -74,6 +94,11 @@ int main(int argc, char *argv[])
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
     std::signal(SIGHUP, on_signal);
+
+    // Started by a workstation: ends with it, however it ends, so a
+    // recogniser left behind never fights the next run's for the connection.
+    StarterWatch starter(StarterWatch::descriptor_from_environment("ORVANTA_RECOGNIZER_LIFELINE_FD"));
+    QObject::connect(&starter, &StarterWatch::starter_gone, &app, &QCoreApplication::quit);
 
     RecognizerSession session(options);
     if (!session.start())

@@ -1,8 +1,6 @@
 #include "recognizer_session.h"
 
-#include "command_grammar.h"
-#include "capture_devices.h"
-#include "wave_file.h"
+#include "decoder_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,20 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-const QString system_model = QStringLiteral("/usr/share/pocketsphinx/model/en-us");
-
-QString decoder_program() { return QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous")); }
-
-} // namespace
 
 RecognizerSession::RecognizerSession(recognizer_options options, QObject *parent)
     : QObject(parent), options(std::move(options))
@@ -67,8 +56,9 @@ bool RecognizerSession::start()
     bool any = false;
     if (!options.pipe_path.isEmpty())
         any |= open_pipe();
-    if (options.language == QLatin1String("en"))
-        any |= start_decoder();
+    // Whatever the interface language: the phrases are spelled by their
+    // own script.
+    any |= start_decoder();
     return any;
 }
 
@@ -150,48 +140,17 @@ void RecognizerSession::read_pipe()
 
 bool RecognizerSession::start_decoder()
 {
-    const QString program = decoder_program();
-    if (program.isEmpty())
-        return false;
-    QFile grammar_file(options.grammar_path);
-    if (!grammar_file.open(QIODevice::ReadOnly))
-        return false;
-    const QString model = QFileInfo::exists(options.model_folder + QStringLiteral("/en-us/mdef"))
-                              ? options.model_folder
-                              : system_model;
-    const QString dictionary = model + QStringLiteral("/cmudict-en-us.dict");
-    const QByteArray jsgf =
-        jsgf_grammar(parse_word_list(QString::fromUtf8(grammar_file.readAll())), dictionary_words(dictionary));
-    if (jsgf.isEmpty())
-        return false;
     work_folder = QDir::tempPath() + QStringLiteral("/orvanta-recognizer-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(work_folder);
-    QFile grammar(work_folder + QStringLiteral("/commands.jsgf"));
-    if (!grammar.open(QIODevice::WriteOnly) || grammar.write(jsgf) != jsgf.size())
+    const decoder_setup setup = prepare_decoder(options, work_folder);
+    if (!setup.problem.isEmpty()) {
+        qWarning("orvanta-recognizer: %s", qUtf8Printable(setup.problem));
         return false;
-    grammar.close();
-
-    QStringList arguments{QStringLiteral("-hmm"),    model + QStringLiteral("/en-us"),
-                          QStringLiteral("-dict"),   dictionary,
-                          QStringLiteral("-jsgf"),   grammar.fileName(),
-                          QStringLiteral("-logfn"),  QStringLiteral("/dev/null")};
-    if (!options.wave_path.isEmpty()) {
-        const QString wave = work_folder + QStringLiteral("/input.wav");
-        if (!resample_wave_16k(options.wave_path, wave))
-            return false;
-        arguments << QStringLiteral("-infile") << wave;
-    } else {
-        arguments << QStringLiteral("-inmic") << QStringLiteral("yes");
-        if (options.device > 0) {
-            for (const capture_device &device : system_capture_devices()) {
-                if (device.number == options.device)
-                    arguments << QStringLiteral("-adcdev") << device.alsa_name;
-            }
-        }
     }
+    vocabulary = setup.vocabulary;
     decoder.setProcessChannelMode(QProcess::SeparateChannels);
     decoder.setStandardErrorFile(QProcess::nullDevice());
-    decoder.start(program, arguments);
+    decoder.start(setup.program, setup.arguments);
     return decoder.waitForStarted(5000);
 }
 
@@ -200,10 +159,11 @@ void RecognizerSession::read_decoder()
     decoder_buffer += decoder.readAllStandardOutput();
     int end;
     while ((end = decoder_buffer.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(decoder_buffer.left(end)).trimmed();
+        const QString line = QString::fromUtf8(decoder_buffer.left(end));
         decoder_buffer.remove(0, end + 1);
-        // The decoder's own notices start with a capital word and a colon.
-        if (!line.isEmpty() && !line.contains(QLatin1Char(':')))
-            send(line);
+        // Fillers and the decoder's own notices are no commands.
+        const QString command = vocabulary.command_of(line);
+        if (!command.isEmpty())
+            send(command);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_grammar.h"
 #include "line_splitter.h"
 
 #include <QObject>
@@ -16,6 +17,9 @@ struct recognizer_options
     int device = 0;
     QString model_folder;
     QString grammar_path;
+    // The whole phrases, in the grammar file's list form; without it each
+    // word of the grammar file counts as a phrase.
+    QString phrases_path;
     quint16 port = 10001;
     QString pipe_path;
     QString language = QStringLiteral("ru");
@@ -25,8 +29,9 @@ struct recognizer_options
 
 // One run of the recogniser: connects to the voice server on the loopback
 // address (again and again while it is away) and sends each recognised
-// text in one piece. Texts come from the speech decoder (English) and from
-// lines written to the named pipe (any language).
+// text in one piece. Texts come from the speech decoder, which hears only
+// whole command phrases (anything else it takes for filler words, which are
+// not sent), and from lines written to the named pipe.
 class RecognizerSession : public QObject
 {
     Q_OBJECT
@@ -58,5 +63,6 @@ private:
     LineSplitter pipe_lines;
     QProcess decoder;
     QByteArray decoder_buffer;
+    command_vocabulary vocabulary;
     QString work_folder;
 };

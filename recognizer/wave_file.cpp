@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -70,11 +71,37 @@ bool resample_wave_16k(const QString &in_path, const QString &out_path)
     std::vector<qint16> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         samples[std::size_t(i)] = qFromLittleEndian<qint16>(data.constData() + 2 * i);
+    if (rate > 16000) {
+        // What lies above the new rate's half would fold back onto the
+        // speech band: a windowed-sinc low pass takes it away first.
+        const double cutoff = 7600.0 / rate;
+        const int taps = 31;
+        const int half = taps / 2;
+        std::vector<double> kernel(taps);
+        double sum = 0;
+        for (int k = 0; k < taps; ++k) {
+            const double n = k - half;
+            const double sinc = n == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * n) / (M_PI * n);
+            kernel[std::size_t(k)] = sinc * (0.54 - 0.46 * std::cos(2 * M_PI * k / (taps - 1)));
+            sum += kernel[std::size_t(k)];
+        }
+        std::vector<qint16> filtered(samples.size());
+        for (int i = 0; i < count; ++i) {
+            double acc = 0;
+            for (int k = 0; k < taps; ++k) {
+                const int j = i + k - half;
+                if (j >= 0 && j < count)
+                    acc += kernel[std::size_t(k)] * samples[std::size_t(j)];
+            }
+            filtered[std::size_t(i)] = qint16(qBound(-32768.0, acc / sum, 32767.0));
+        }
+        samples.swap(filtered);
+    }
     const double ratio = double(rate) / 16000.0;
     const int out_count = int(count / ratio);
-    // Half a second of silence on both sides lets the decoder find the
-    // utterance's edges.
-    const int pad = 8000;
+    // No padding of digital silence: a stretch of exact zeros throws the
+    // decoder's level tracking off and costs recognitions.
+    const int pad = 0;
     QByteArray out(2 * (out_count + 2 * pad), '\0');
     for (int i = 0; i < out_count; ++i) {
         const double x = i * ratio;

@@ -3,6 +3,7 @@
 #include "connection_check.h"
 #include "data_folder.h"
 #include "globals.h"
+#include "lifeline.h"
 #include "process_launcher.h"
 
 #include <QHostAddress>
@@ -14,25 +15,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 // The relay one program runs at a time; a later client ends it before
 // starting its own.
 qint64 running_relay_pid = 0;
-// The write end of the running relay's lifeline: only this program holds it
-// (close-on-exec), so when the program ends in any way the relay reads the
-// pipe as ended and stops.
-int running_relay_lifeline = -1;
-
-void close_lifeline()
-{
-    if (running_relay_lifeline >= 0)
-        ::close(running_relay_lifeline);
-    running_relay_lifeline = -1;
-}
+// The running relay's lifeline: when the program ends in any way the relay
+// stops.
+Lifeline running_relay_lifeline;
 
 // Whether some program already listens on the relay's loopback port.
 bool port_taken(quint16 port)
@@ -76,7 +66,7 @@ void post_client::killSendrik()
         return;
     ProcessLauncher::instance().end(running_relay_pid);
     running_relay_pid = 0;
-    close_lifeline();
+    running_relay_lifeline.release();
 }
 
 void post_client::start_relay()
@@ -96,23 +86,12 @@ void post_client::start_relay()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SENDRIK_TOKEN"), QString::fromLatin1(token));
     environment.insert(QStringLiteral("SENDRIK_PORT"), QString::number(port));
-    environment.remove(QStringLiteral("SENDRIK_LIFELINE_FD"));
-
-    int lifeline[2] = {-1, -1};
-    if (::pipe2(lifeline, O_CLOEXEC) == 0) {
-        // Only the read end goes to the relay.
-        ::fcntl(lifeline[0], F_SETFD, 0);
-        environment.insert(QStringLiteral("SENDRIK_LIFELINE_FD"), QString::number(lifeline[0]));
-    } else {
+    if (!running_relay_lifeline.prepare(&environment, QStringLiteral("SENDRIK_LIFELINE_FD")))
         qWarning("post_client: no lifeline for the mail relay; it runs until it is ended");
-    }
     // A failed start is not reported here: the next send finds no relay.
     pid = ProcessLauncher::instance().start_detached(relay_program(), QStringList(), data_folder_path, environment);
     running_relay_pid = pid;
-    if (lifeline[0] >= 0) {
-        ::close(lifeline[0]);
-        running_relay_lifeline = lifeline[1];
-    }
+    running_relay_lifeline.started();
 }
 
 QByteArray post_client::mail_order(const QStringList &images, const QString &to, const QString &from,

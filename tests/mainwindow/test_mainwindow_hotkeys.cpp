@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(launcher->ended.last(), qint64(4242));
     }
 
+    void voice_stays_off_and_says_why_when_nothing_can_be_heard()
+    {
+        set_voice(false);
+        const int starts = recogniser_starts(*launcher);
+        const int shown = presenter->messages.size();
+        launcher->script(QStringLiteral("orvanta-recognizer"), QStringLiteral("a warning\ncheck: не найден микрофон\n").toUtf8(), 3);
+        ui()->buttonVoiceControl->click();
+        launcher->script(QStringLiteral("orvanta-recognizer"), QByteArray(), 0);
+        QVERIFY(!w->is_voice_control_on());
+        QVERIFY(!ui()->buttonVoiceControl->isChecked());
+        QVERIFY(!menu()->voice_enabled_action()->isChecked());
+        QCOMPARE(recogniser_starts(*launcher), starts);
+        QCOMPARE(presenter->messages.size(), shown + 1);
+        QCOMPARE(presenter->messages.last().icon, QMessageBox::Warning);
+        QCOMPARE(presenter->messages.last().text,
+                 QStringLiteral("Голосовое управление не включено: не найден микрофон."));
+        // The recogniser was asked about the chosen microphone.
+        bool asked = false;
+        for (const auto &call : launcher->calls())
+            asked |= call.arguments.contains(QStringLiteral("--check")) &&
+                     call.arguments.contains(QStringLiteral("-d%1").arg(w->microphone()));
+        QVERIFY(asked);
+        set_voice(true);
+        set_voice(false);
+    }
+
     void spoken_shutdown_asks_first()
     {
         set_voice(true);

@@ -25,6 +25,8 @@
 #include "post_client.h"
 #include "preview.h"
 #include "settings_menu.h"
+#include "silent_wave.h"
+#include "speech_server.h"
 #include "slider_camera.h"
 #include "slider_images.h"
 #include "spin_box_action.h"
@@ -116,6 +118,11 @@ private slots:
         QVERIFY(ensure_data_folders());
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
+        // Voice control comes on only where something can be heard: here a
+        // recording stands in for the microphone the machine lacks.
+        const QString recording = data_folder_path + QStringLiteral("/silence.wav");
+        QVERIFY(write_silent_wave(recording));
+        qputenv(SpeechServer::recording_variable, QFile::encodeName(recording));
         // The form binds its on_<widget>_<signal> slots by name; a slot named
         // so without its widget is a warning at every start.
         const QtMessageHandler previous = qInstallMessageHandler(collect_binding_warning);

@@ -231,9 +231,11 @@ void TestSpeechServer::grammar_after_registering_snapshot_and_video()
     QCOMPARE(server->grammarPath(), data_folder_path + QStringLiteral("/model/words.txt"));
     QCOMPARE(QString::fromUtf8(file_bytes(server->grammarPath())),
              QStringLiteral("[\"фото\", \"видео\", \"старт\"]"));
-    // Replaced as a whole: nothing but the file is left in its folder.
+    // The recogniser's whole phrases beside it.
+    QCOMPARE(QString::fromUtf8(file_bytes(server->phrasesPath())), QStringLiteral("[\"фото\", \"видео старт\"]"));
+    // Replaced as a whole: nothing but the files is left in their folder.
     QCOMPARE(QDir(data_folder_path + QStringLiteral("/model")).entryList(QDir::Files),
-             QStringList{QStringLiteral("words.txt")});
+             (QStringList{QStringLiteral("phrases.txt"), QStringLiteral("words.txt")}));
 }
 
 void TestSpeechServer::grammar_escapes_quotes_and_backslashes()
@@ -260,7 +262,8 @@ void TestSpeechServer::recognizer_arguments_and_end_by_pid()
     QVERIFY(QFileInfo(call.program).isAbsolute());
     const QStringList expected{QStringLiteral("-s"), QStringLiteral("-d3"), QStringLiteral("-m"),
                                QFileInfo(call.program).absolutePath() + QStringLiteral("/model"),
-                               QStringLiteral("-g"), voice.grammarPath(), QStringLiteral("-p"),
+                               QStringLiteral("-g"), voice.grammarPath(), QStringLiteral("--phrases"),
+                               voice.phrasesPath(), QStringLiteral("-p"),
                                QString::number(voice.listeningPort()), QStringLiteral("-f"),
                                SpeechServer::phrasePipePath(), QStringLiteral("--language"), QStringLiteral("ru")};
     QCOMPARE(call.arguments, expected);

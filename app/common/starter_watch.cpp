@@ -24,7 +24,7 @@ StarterWatch::~StarterWatch()
         ::close(fd_);
 }
 
-int StarterWatch::descriptor_from_environment()
+int StarterWatch::descriptor_from_environment(const char *variable)
 {
     const QByteArray value = qgetenv(variable);
     if (value.isEmpty())
