@@ -5,6 +5,8 @@
 // a picture kept on disk reaches its row once, with its time, and its file
 // goes only after the commit.
 
+#include "hostile_pictures.h"
+#include "noise_picture.h"
 #include "own_pg_cluster.h"
 
 #include "media_test_support.h"
@@ -16,22 +18,6 @@
 #include <QtTest>
 
 using namespace media_test;
-
-namespace {
-
-QImage noise(int width, int height, quint32 seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    return image;
-}
-
-} // namespace
 
 class TestDatabaseOutage : public QObject
 {
@@ -246,16 +232,8 @@ private slots:
     void cut_backup_is_refused_and_kept()
     {
         QTemporaryDir dir;
-        const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
-        QVERIFY(picture_file::write_whole(noise(200, 150, 3), whole, "JPEG", 100));
-        QFile in(whole);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray data = in.readAll();
         const QString path = dir.filePath(QStringLiteral("cut_backup.jpg"));
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(data.left(data.size() / 2));
-        out.close();
+        QVERIFY(hostile::write(path, hostile::truncated_jpeg(200, 150)));
         picture_backup backup;
         backup.file_path = path;
         backup.name = QStringLiteral("cut");

@@ -3,6 +3,7 @@
 // descriptions, gallery fills with a view attached, deletions, video
 // previews, report pictures and series collages.
 
+#include "noise_picture.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "media_test_support.h"
 #include "non_hierarchical_proxy_model.h"
@@ -23,17 +24,6 @@ using namespace media_test;
 
 namespace {
 
-QImage noise(int width, int height, quint32 seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    return image;
-}
 
 QByteArray png_level_0(const QImage &image)
 {

@@ -6,6 +6,8 @@
 // full disk is reported and leaves nothing cut off, and a cut-off file is
 // never added.
 
+#include "hostile_pictures.h"
+#include "noise_picture.h"
 #include "own_pg_cluster.h"
 
 #include "admin_window_fixture.h"
@@ -32,17 +34,6 @@ namespace {
 
 const QString main_db = QStringLiteral("Corvessa Orvanta");
 
-QImage noise(int width, int height, quint32 seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    return image;
-}
 
 int pictures_named(const QString &name)
 {
@@ -236,14 +227,8 @@ private slots:
         QTemporaryDir dir;
         const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
         QVERIFY(picture_file::write_whole(noise(200, 150, 5), whole, "JPEG", 90));
-        QFile in(whole);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray data = in.readAll();
         const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
-        QFile out(cut);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(data.left(data.size() / 2));
-        out.close();
+        QVERIFY(hostile::write(cut, hostile::truncated_jpeg(200, 150)));
 
         QSignalSpy saves(w.get(), &MainWindow::saving_img_to_db);
         presenter->messages.clear();
