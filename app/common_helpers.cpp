@@ -69,9 +69,9 @@ QRectF scale_rect(QRectF r, QSizeF from, QSizeF to)
 
 void animate_maximum_height(QWidget *widget, int from, int to)
 {
-    // No parent: the animation frees itself when it ends (or with the widget,
-    // which stops it).
-    auto *animation = new QPropertyAnimation(widget, "maximumHeight");
+    // Frees itself when it ends; owned by the widget so that it also goes
+    // with it when the widget goes first.
+    auto *animation = new QPropertyAnimation(widget, "maximumHeight", widget);
     animation->setDuration(250);
     animation->setStartValue(from);
     animation->setEndValue(to);

@@ -11,6 +11,7 @@
 #include "settings_menu.h"
 #include "slider_camera.h"
 
+#include "menu_settings.h"
 #include "message_presenter.h"
 #include "pedal_programmer.h"
 #include "speech_server.h"
@@ -294,6 +295,10 @@ void MainWindow::on_buttonVoiceControl_clicked()
         if (problem.isEmpty()) {
             voice_control_on = true;
             voice_server->startRecognizer(microphone_number);
+        } else if (menu_settings_being_restored()) {
+            // Restored from the settings while the window is being built: a
+            // box would stop the start-up until someone answers it.
+            toast(tr("Голосовое управление не включено: %1.").arg(problem));
         } else {
             show_warning(this, tr("Голосовое управление"),
                          tr("Голосовое управление не включено: %1.").arg(problem));

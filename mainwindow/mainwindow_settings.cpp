@@ -8,6 +8,7 @@
 #include "slider_camera.h"
 #include "slider_images.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -42,10 +43,18 @@ const panel_section panel_sections[12] = {
     {&slider_camera::set_captionRedLevel_checked, &slider_camera::is_captionRedLevel_checked},
 };
 
+bool restoring_menu_settings = false;
+
 } // namespace
+
+bool menu_settings_being_restored()
+{
+    return restoring_menu_settings;
+}
 
 void MainWindow::load_menu_settings()
 {
+    const QScopedValueRollback<bool> restoring(restoring_menu_settings, true);
     // The camera page starts without a camera.
     reset_cam_interface(false);
 

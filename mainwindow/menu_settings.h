@@ -46,3 +46,7 @@ menu_settings_values read_menu_settings(const QString &path);
 // Writes every value the main window owns; keys of other owners (language,
 // shortcut groups, ports, red-level filter) are left as they are.
 void write_menu_settings(const QString &path, const menu_settings_values &values);
+
+// True while the window applies the stored menu settings at start-up: what
+// they switch on must not stop the start with a question box.
+bool menu_settings_being_restored();

@@ -61,7 +61,7 @@ void slider_images::on_upSlidingButton_release()
 {
     if (slide_animation)
         slide_animation->stop(); // a click during a slide starts from where it is
-    auto *animation = new QPropertyAnimation(this, "minimumHeight");
+    auto *animation = new QPropertyAnimation(this, "minimumHeight", this);
     animation->setDuration(slide_duration_ms);
     animation->setStartValue(minimumHeight());
     const int panel_now = qMax(0, minimumHeight() - button_height);

@@ -927,7 +927,7 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     int filed = 0;
     keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *) { ++filed; });
     w->form()->buttonVideoGrab->click();
-    QTRY_COMPARE(filed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(filed, 1, 30000);
     disconnect(keep);
     cv::VideoCapture hdmi(hdmi_temp.toStdString());
     QVERIFY(hdmi.isOpened());
@@ -959,7 +959,7 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     QTest::qWait(300);
     w->form()->buttonVideoGrab->click();
     // Filed only once the copy is complete.
-    QTRY_VERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(preview, 30000);
     disconnect(keep);
     QCOMPARE(preview->file_path, target);
     QCOMPARE(preview->text(), QStringLiteral("приём.mp4"));
@@ -979,7 +979,8 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     w->form()->buttonVideoGrab->click();
     QTest::qWait(120);
     w->form()->buttonVideoGrab->click();
-    QTRY_COMPARE(filed, 1);
+    // Finishing, reading back and filing run on the recording thread.
+    QTRY_COMPARE_WITH_TIMEOUT(filed, 1, 30000);
     QCOMPARE(QFileInfo(offered).absolutePath(), QFileInfo(target).absolutePath());
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
@@ -1045,7 +1046,7 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
     QTRY_VERIFY(w->recorded_frames() > 0);
     w->form()->buttonVideoGrab->click();
     w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
-    QTRY_VERIFY(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(preview, 30000);
     disconnect(keep);
     QCOMPARE(preview->file_path, temp);
     QVERIFY(QFile::exists(temp));

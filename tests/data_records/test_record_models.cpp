@@ -219,9 +219,10 @@ private slots:
         QTest::newRow("name") << 4 << "doctor" << QStringList{"Test doctor"};
         QTest::newRow("second name") << 5 << "петр" << QStringList{"Аксёнова"};
         QTest::newRow("institution") << 6 << "поли" << QStringList{"Васина"};
-        QTest::newRow("profession") << 7 << "derma" << QStringList{"Белов"};
-        QTest::newRow("role") << 8 << "head" << QStringList{"Аксёнова"};
-        QTest::newRow("profession is not in all columns") << 0 << "derma" << QStringList{};
+        // Professions and roles are searched as the table shows them.
+        QTest::newRow("profession") << 7 << "дерма" << QStringList{"Белов"};
+        QTest::newRow("role") << 8 << "главвр" << QStringList{"Аксёнова"};
+        QTest::newRow("profession is not in all columns") << 0 << "дерма" << QStringList{};
         QTest::newRow("ё is not е") << 3 << "аксен" << QStringList{};
     }
 

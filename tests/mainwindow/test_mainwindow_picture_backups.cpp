@@ -212,6 +212,9 @@ private slots:
         auto *snap = new QImage(noise(600, 400, 4));
         QVERIFY(QMetaObject::invokeMethod(w.get(), "get_cam_snap", Q_ARG(QImage *, snap), Q_ARG(DataPreviewItem *, item),
                                           Q_ARG(QString, QStringLiteral("камера"))));
+        // The copy is written on the picture worker; its word comes after.
+        QTRY_VERIFY_WITH_TIMEOUT(popup_widget->popupText().startsWith(QStringLiteral("Копия снимка не записана на диск")),
+                                 20000);
         const QStringList left = QDir(images_path).entryList(QDir::Files | QDir::Hidden);
         const QString toast_text = popup_widget->popupText();
         save_to_disk_enabled = was;
