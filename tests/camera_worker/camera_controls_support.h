@@ -117,6 +117,9 @@ inline camera::timer_intervals quiet_intervals()
     // Frames that the test delivers one by one stay fresh for a snapshot
     // (the tests of stale frames set their own limit).
     intervals.fresh_frame = 10 * 60 * 1000;
+    // A snapshot waits for the step however slowly a loaded or instrumented
+    // build gets there (the tests of refusals set their own limit).
+    intervals.snap_wait = 10 * 60 * 1000;
     return intervals;
 }
 

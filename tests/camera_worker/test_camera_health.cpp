@@ -87,6 +87,18 @@ class test_camera_health : public QObject
 {
     Q_OBJECT
 
+signals:
+    // The worker's notices, delivered in this thread: a spy on the worker
+    // itself would be filled from the worker's thread while the test reads it.
+    void worker_notice(const QString &text);
+
+private:
+    void relay_notices(camera *worker)
+    {
+        QVERIFY(connect(worker, &camera::send_camera_notice, this, &test_camera_health::worker_notice,
+                        Qt::QueuedConnection));
+    }
+
 private slots:
     void init() { start_clean(); }
     void cleanup()
@@ -121,7 +133,8 @@ private slots:
         const camera_type k = camera_type(kind);
         auto f = streaming_camera(k);
         QTRY_VERIFY2_WITH_TIMEOUT(f->reports->frames.size() >= 3, qPrintable(f->reports->log.join(' ')), 10000);
-        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
         const int opened = openings(k);
         const QString lost = QStringLiteral("state(0,%1,0)").arg(name_of(k));
         const QString live = QStringLiteral("state(1,%1,0)").arg(name_of(k));
@@ -130,7 +143,7 @@ private slots:
 
         // Let go and said so, to the page and to the doctor ...
         QTRY_VERIFY_WITH_TIMEOUT(f->reports->index_of(lost, from) >= 0, 5000);
-        QCOMPARE(notices.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         QVERIFY2(notices.at(0).at(0).toString().contains(QStringLiteral("переподключение камеры")),
                  qPrintable(notices.at(0).at(0).toString()));
         // ... opened anew, and the picture moves again.
@@ -145,7 +158,8 @@ private slots:
     {
         auto f = streaming_camera(camera_toupcam);
         QTRY_VERIFY_WITH_TIMEOUT(!f->reports->frames.isEmpty(), 5000);
-        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
         f->run([](camera *w) { w->change_cam_is_freeze_value(); });
         QTest::qWait(3 * health_intervals().stall);
         QVERIFY(f->worker->isConnected());
@@ -195,7 +209,8 @@ private slots:
         const std::uint32_t shown = frame_counter(f->reports->frames.last());
         if (then == "frozen")
             f->run([](camera *w) { w->change_cam_is_freeze_value(); });
-        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
         // The camera delivered nothing for far longer than its period.
         QTest::qWait(400);
         const QDateTime asked = QDateTime::currentDateTime();
@@ -230,7 +245,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f->reports->frames.isEmpty(), 5000);
         // A still at another resolution than the video: asked of the camera,
         // which no longer answers.
-        QSignalSpy notices(f->worker, &camera::send_camera_notice);
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
         f->run([](camera *w) {
             w->set_snap_resolution(0);
             toupcam_sim::stall(toupcam_id);
