@@ -70,10 +70,12 @@ void TestSendrikTimers::real_timer_values()
     QString error;
     QVERIFY2(relay.start(&error), qPrintable(error));
 
+    // The clock starts before the connection: the relay starts its idle
+    // limit when it accepts, which may come before this thread hears of it.
+    const qint64 idle_start = relay.elapsed();
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, relay.port());
     QVERIFY(idle.waitForConnected(5000));
-    const qint64 idle_start = relay.elapsed();
 
     QVERIFY(relay.send_order(RelayProcess::order_json("a@x.test", "b@y.test", "127.0.0.1", full_port, "pw", {})));
     const qint64 connect_start = relay.elapsed();
