@@ -5,6 +5,9 @@
 OrderConnection::OrderConnection(qintptr descriptor, const RelaySettings& settings, QObject* parent)
     : QObject(parent)
 {
+    // A coarse timer may end a 30 s limit up to 1.5 s early.
+    idle_.setTimerType(Qt::PreciseTimer);
+    deadline_.setTimerType(Qt::PreciseTimer);
     idle_.setSingleShot(true);
     idle_.setInterval(settings.idle_ms);
     deadline_.setSingleShot(true);
