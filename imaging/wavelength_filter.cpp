@@ -35,24 +35,30 @@ cv::Mat rgb_lut(const wavelength_tables &tables)
     return lut;
 }
 
-// The tables for the wavelength last used, built once for a stream that
+// Tables for the wavelength last used, built once for a stream that
 // filters every frame with the same wavelength. Kept per thread, as the
-// camera thread and the GUI thread both filter.
-const wavelength_tables &cached_tables(int wavelength)
+// camera thread and the GUI thread both filter; each kind of table (each
+// build function) has a cache of its own.
+template <typename Tables, typename Build> const Tables &cached_for(int wavelength, Build build)
 {
     struct cached
     {
         bool built = false;
         int wavelength = 0;
-        wavelength_tables tables;
+        Tables tables;
     };
     thread_local cached entry;
     if (!entry.built || entry.wavelength != wavelength) {
-        entry.tables = make_wavelength_tables(wavelength);
+        entry.tables = build(wavelength);
         entry.wavelength = wavelength;
         entry.built = true;
     }
     return entry.tables;
+}
+
+const wavelength_tables &cached_tables(int wavelength)
+{
+    return cached_for<wavelength_tables>(wavelength, make_wavelength_tables);
 }
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -66,24 +72,16 @@ struct rgb32_tables
 
 const rgb32_tables &cached_rgb32_tables(int wavelength)
 {
-    struct cached
-    {
-        bool built = false;
-        int wavelength = 0;
-        rgb32_tables tables;
-    };
-    thread_local cached entry;
-    if (!entry.built || entry.wavelength != wavelength) {
-        const wavelength_tables &tables = cached_tables(wavelength);
+    return cached_for<rgb32_tables>(wavelength, [](int w) {
+        const wavelength_tables &tables = cached_tables(w);
+        rgb32_tables shifted;
         for (int value = 0; value < 256; ++value) {
-            entry.tables.red[value] = std::uint32_t(tables.red[value]) << 16;
-            entry.tables.green[value] = std::uint32_t(tables.green[value]) << 8;
-            entry.tables.blue[value] = tables.blue[value];
+            shifted.red[value] = std::uint32_t(tables.red[value]) << 16;
+            shifted.green[value] = std::uint32_t(tables.green[value]) << 8;
+            shifted.blue[value] = tables.blue[value];
         }
-        entry.wavelength = wavelength;
-        entry.built = true;
-    }
-    return entry.tables;
+        return shifted;
+    });
 }
 
 // Filters RGB32 pixels in place, one 32-bit pixel at a time (three lookups
