@@ -797,19 +797,23 @@ void TestCameraPageControls::profile_buttons_ask_first()
     QCOMPARE(fake.calls("save_touptek_cam_profile"), 0);
     QCOMPARE(fake.calls("open_touptek_cam_profile"), 0);
 
-    // A file no profile can be, or one gone meanwhile, is refused with a word to the user.
+    // A file no profile can be, or one gone meanwhile, is refused with a word to the user. The
+    // oversized file has a name of its own: the window's own camera worker heard the save above
+    // too and writes "morning.tci" from its thread whenever it gets to it.
     const int messages = presenter->messages.size();
+    const QString oversized = QDir(folder).filePath(QStringLiteral("oversized.tci"));
     {
-        QFile file(chosen);
+        QFile file(oversized);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(int(camera_profile_max_bytes) + 1, '#'));
     }
+    w->choose_open_file = answer(oversized);
     panel()->get_buttonProfileOpen()->click();
     w->choose_open_file = answer(QDir(folder).filePath(QStringLiteral("gone.tci")));
     panel()->get_buttonProfileOpen()->click();
     QCOMPARE(fake.calls("open_touptek_cam_profile_file"), 1);
     QCOMPARE(presenter->messages.size(), messages + 2);
-    QFile::remove(chosen);
+    QFile::remove(oversized);
 
     // The defaults: the last used profile, the first photo size, the last video size.
     emit fake.send_cam_resolutions_list({QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)}, 1, 1);
