@@ -116,7 +116,10 @@ void PelcoDCamera::handleError(QSerialPort::SerialPortError error)
 
 void PelcoDCamera::write_frame(const QByteArray &bytes)
 {
-    // A closed port skips the command silently.
-    if (port.isOpen())
+    // A closed port skips the command silently. The command leaves now, not
+    // at the event loop's next pass: a stop is timed to the head's motion.
+    if (port.isOpen()) {
         port.write(bytes);
+        port.flush();
+    }
 }

@@ -38,9 +38,12 @@
 #include <QGraphicsRectItem>
 #include <QPropertyAnimation>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -705,27 +708,55 @@ void TestCameraPageControls::sg_head_stops_after_release_and_wheel()
     QVERIFY(w->camera_head()->is_port_open());
     zoom_in()->setEnabled(true);
 
-    // The clock starts before the command, so a stop is never seen early;
-    // a loaded machine only makes it late, by far less than the other
-    // delay would.
-    const auto stopped_after = [](qint64 elapsed, qint64 delay) {
-        return elapsed >= delay - 30 && elapsed <= delay + 250;
+    // Early and late are judged by order, not by the wall clock, which a
+    // loaded machine stretches anywhere. Two timers on this thread read what
+    // the head has written: one due 30 ms before the stop, started before
+    // the command, so it always fires before a stop on time; one due 150 ms
+    // after it (short of the other delay), started after the command, so it
+    // always fires after. The head writes the moment its timer fires.
+    struct StopWatch
+    {
+        QObject timers; // the watch's timers end with it
+        PtyPair &pty;
+        const int delay;
+        QByteArray before_stop, after_stop;
+        bool early_read = false, late_read = false;
+        StopWatch(PtyPair &pty, int delay) : pty(pty), delay(delay)
+        {
+            QTimer::singleShot(delay - 30, Qt::PreciseTimer, &timers, [this] {
+                before_stop = this->pty.read_available();
+                early_read = true;
+            });
+        }
+        void command_sent()
+        {
+            QTimer::singleShot(delay + 150, Qt::PreciseTimer, &timers, [this] {
+                after_stop = this->pty.read_available();
+                late_read = true;
+            });
+        }
+    };
+    const auto check_stop = [&pty](StopWatch &watch) {
+        watch.command_sent();
+        // Written at once, before any timer can fire.
+        QCOMPARE(pty.read_available(), head_zoom_tele);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.early_read && watch.late_read, 10000);
+        QCOMPARE(watch.before_stop, QByteArray());
+        QCOMPARE(watch.after_stop, head_stop);
     };
 
-    // A click: zoom tele at once, the stop 222 ms after the release.
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(zoom_in(), Qt::LeftButton);
-    QCOMPARE(wait_bytes(pty, 7), head_zoom_tele);
-    QCOMPARE(wait_bytes(pty, 7, 1500), head_stop);
-    QVERIFY2(stopped_after(clock.elapsed(), 222), qPrintable(QString::number(clock.elapsed())));
-
-    // A wheel step: one zoom command and one stop 555 ms later.
-    clock.restart();
-    wheel(120);
-    QCOMPARE(wait_bytes(pty, 7), head_zoom_tele);
-    QCOMPARE(wait_bytes(pty, 7, 1500), head_stop);
-    QVERIFY2(stopped_after(clock.elapsed(), 555), qPrintable(QString::number(clock.elapsed())));
+    {
+        // A click: zoom tele at once, the stop 222 ms after the release.
+        StopWatch watch(pty, 222);
+        QTest::mouseClick(zoom_in(), Qt::LeftButton);
+        check_stop(watch);
+    }
+    {
+        // A wheel step: one zoom command and one stop 555 ms later.
+        StopWatch watch(pty, 555);
+        wheel(120);
+        check_stop(watch);
+    }
 
     // A closed head stays silent.
     w->camera_head()->close_port();
