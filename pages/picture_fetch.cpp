@@ -23,6 +23,7 @@ bool PictureFetch::open(DataPreviewItem *item)
     current_name = item ? item->text() : QString();
     if (item && item->stored_in_db) {
         lent_copy = std::make_unique<DataPreviewItem>(*item);
+        fetched_item = item;
         in_flight = true;
         request(lent_copy.get(), &buffer, own_target);
         return false;
@@ -44,7 +45,10 @@ bool PictureFetch::answer(bool result, database::TargetName target)
     if (target != own_target || !in_flight)
         return false;
     in_flight = false;
-    // The worker has let go of its copy once it answers.
+    // The worker has let go of its copy once it answers; what it learnt of
+    // the picture belongs to the item, if the gallery still has it.
+    if (fetched_item)
+        fetched_item->stored_size = lent_copy->stored_size;
     lent_copy.reset();
     if (wanted_set) {
         // Only the latest choice is worth showing.

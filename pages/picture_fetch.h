@@ -48,8 +48,10 @@ private:
     const database::TargetName own_target;
     const Request request;
     QImage buffer;
-    // The worker's copy of the item while it fetches.
+    // The worker's copy of the item while it fetches, and the item itself
+    // (null once the gallery dropped it).
     std::unique_ptr<DataPreviewItem> lent_copy;
+    QPointer<DataPreviewItem> fetched_item;
     QString current_name;
     // The item opened during a fetch; null once the gallery dropped it.
     QPointer<DataPreviewItem> wanted;

@@ -85,16 +85,20 @@ private slots:
 
     void cleanupTestCase() { w.reset(); }
 
-    void picture_removed_from_the_gallery_during_the_fetch_data()
+    void picture_fetched_while_the_gallery_changes_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("preview") << "preview";
-        QTest::newRow("picture editor") << "filter";
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("preview, picture removed meanwhile") << "preview" << true;
+        QTest::newRow("picture editor, picture removed meanwhile") << "filter" << true;
+        QTest::newRow("preview, picture kept") << "preview" << false;
+        QTest::newRow("picture editor, picture kept") << "filter" << false;
     }
 
-    void picture_removed_from_the_gallery_during_the_fetch()
+    void picture_fetched_while_the_gallery_changes()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, removed);
         QVERIFY(clean_tables(false));
         // A picture stored as the camera page stores it; the gallery's item for it.
         auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
@@ -111,13 +115,22 @@ private slots:
         w->request([&busy](database *) { busy.acquire(); });
         d.open(gallery_item);
         // The gallery reloads meanwhile: its item for the picture is gone.
-        delete gallery_item;
+        if (removed)
+            delete gallery_item;
         busy.release();
         QVERIFY(w->settle());
 
         // The picture asked for is shown, under its name.
         QTRY_COMPARE(d.shown().convertToFormat(QImage::Format_RGB32), filled(Qt::magenta));
         QCOMPARE(d.caption(), QStringLiteral("кольпоскопия"));
+        if (removed)
+            return;
+        // What the worker learnt of the picture reaches the gallery's item.
+        QCOMPARE(QString::number(gallery_item->stored_size),
+                 scalar(main_db, QStringLiteral("SELECT length(p_1) FROM pictures WHERE id = %1 AND src = %2")
+                                     .arg(gallery_item->id)
+                                     .arg(gallery_item->src)));
+        delete gallery_item;
     }
 };
 
