@@ -68,9 +68,15 @@ void camera::shut_down()
 {
     if (shut)
         return;
-    shut = true;
-    // Whoever listens may be going away: nothing is reported from here on.
-    blockSignals(true);
+    {
+        // Whoever listens may be going away: nothing is reported from here
+        // on. A vendor camera's thread may be handing out a frame until
+        // release_camera() stops it; the flag its emission reads is set
+        // once that emission is over, and none starts after it.
+        std::lock_guard<std::mutex> lock(handout_lock);
+        shut = true;
+        blockSignals(true);
+    }
     release_camera();
     delete connection_timer;
     connection_timer = nullptr;

@@ -323,7 +323,10 @@ private:
     std::atomic_int stream_height{0};
     int opencv_device_index = 0;
     QElapsedTimer last_good_read;
+    // Set, and signals blocked, under handout_lock: frames are handed out
+    // on the SDK's threads.
     bool shut = false;
+    std::mutex handout_lock;
 
     // Frame health of the vendor cameras: when the last frame came from the
     // SDK and the period between frames (both written on the SDK's thread),

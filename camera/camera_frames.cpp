@@ -71,6 +71,11 @@ bool camera::claim_frame_slot()
 void camera::hand_out_frame(const QImage &frame, const cv::Mat &image)
 {
     const QImage shown = frame.format() == QImage::Format_RGB32 ? frame : frame.convertToFormat(QImage::Format_RGB32);
+    // Run on an SDK's thread for the vendor cameras: shut_down() blocks
+    // signals from the worker's thread, never in the middle of this emission.
+    std::lock_guard<std::mutex> lock(handout_lock);
+    if (shut)
+        return;
     emit send_frame(shown, frames_stabilization, image);
 }
 

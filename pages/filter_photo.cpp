@@ -110,7 +110,7 @@ void filter_photo::display()
 {
     shown_picture = *source.picture();
     show_image_in_scene(&shown_picture, scene, ui->graphicsView);
-    ui->labelImageName->setText(source.item() ? source.item()->text() : QString());
+    ui->labelImageName->setText(source.name());
     for (QAbstractButton *button : filter_buttons())
         button->setChecked(false);
     ui->sliderRedWaveLength->setMaximumHeight(0);
@@ -253,7 +253,7 @@ void filter_photo::draw_measurement(const QList<QPointF> &points)
     shown_picture = *source.picture();
     QList<QPointF> drawn = points;
     const double length = measure_length(&shown_picture, &drawn);
-    const QString name = source.item() ? source.item()->text() : QString();
+    const QString name = source.name();
     ui->labelImageName->setText(name + tr(", длина %1").arg(length, 0, 'g', 6));
     show_image_in_scene(&shown_picture, scene, ui->graphicsView);
 }

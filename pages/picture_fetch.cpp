@@ -10,6 +10,8 @@ PictureFetch::PictureFetch(database::TargetName target, Request request_picture)
 {
 }
 
+PictureFetch::~PictureFetch() = default;
+
 bool PictureFetch::open(DataPreviewItem *item)
 {
     if (in_flight) {
@@ -18,10 +20,12 @@ bool PictureFetch::open(DataPreviewItem *item)
         wanted_set = true;
         return false;
     }
-    current = item;
+    current_name = item ? item->text() : QString();
     if (item && item->stored_in_db) {
+        lent_copy = std::make_unique<DataPreviewItem>(*item);
+        fetched_item = item;
         in_flight = true;
-        request(item, &buffer, own_target);
+        request(lent_copy.get(), &buffer, own_target);
         return false;
     }
     load_file(item);
@@ -41,6 +45,11 @@ bool PictureFetch::answer(bool result, database::TargetName target)
     if (target != own_target || !in_flight)
         return false;
     in_flight = false;
+    // The worker has let go of its copy once it answers; what it learnt of
+    // the picture belongs to the item, if the gallery still has it.
+    if (fetched_item)
+        fetched_item->stored_size = lent_copy->stored_size;
+    lent_copy.reset();
     if (wanted_set) {
         // Only the latest choice is worth showing.
         wanted_set = false;

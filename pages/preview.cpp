@@ -75,7 +75,7 @@ void Preview::on_get_img_res(bool result, database::TargetName target)
 void Preview::display()
 {
     show_image_in_scene(fetch.picture(), scene, ui->graphicsView);
-    ui->labelImageName->setText(fetch.item() ? fetch.item()->text() : QString());
+    ui->labelImageName->setText(fetch.name());
     on_action_scaleFitWindow_triggered();
 }
 

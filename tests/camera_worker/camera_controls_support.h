@@ -120,6 +120,11 @@ inline camera::timer_intervals quiet_intervals()
     // A snapshot waits for the step however slowly a loaded or instrumented
     // build gets there (the tests of refusals set their own limit).
     intervals.snap_wait = 10 * 60 * 1000;
+    // A stepped camera sends nothing between the test's steps; a slow build
+    // takes longer than the real limit between them, and the worker would
+    // take the camera for hung, open it anew and lose what was asked of the
+    // old handle (a still). The tests of hung cameras set their own limit.
+    intervals.stall = 10 * 60 * 1000;
     return intervals;
 }
 

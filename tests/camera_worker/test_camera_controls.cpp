@@ -371,7 +371,8 @@ private slots:
         const size_t from = toupcam_sim::call_log().calls().size();
         f->run([](camera *w) { w->apply_touptek_settings(); });
         const QStringList expected = {
-            "Toupcam_put_Option11(2000)", // the camera reports frames that stop coming
+            // The camera reports frames that stop coming after the worker's limit.
+            QStringLiteral("Toupcam_put_Option11(%1)").arg(f->worker->timer_intervals_in_use().stall),
             "Toupcam_put_AutoExpoEnable(0)",
             "Toupcam_put_ExpoTime(20000)",
             "Toupcam_put_ExpoAGain(300)",

@@ -7,9 +7,12 @@
 #include "toupcam_sim.h"
 #include "uvcsam_sim.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -401,6 +404,46 @@ private slots:
         QCOMPARE(toupcam_sim::open_handles(), 0);
         // ... and the profile was saved on the way out.
         QCOMPARE(profile_value(QStringLiteral("Touptek_settings/video_resolution_index_touptek")).toInt(), 2);
+    }
+
+    void shutting_down_waits_for_a_frame_being_handed_out()
+    {
+        // The SDK's thread hands a frame out while the worker shuts down in
+        // its own thread. Blocking signals then would change the flag the
+        // emission is reading: the worker waits until the emission is over.
+        add_toupcam();
+        toupcam_sim::set_step_mode(true);
+        camera_worker_fixture f;
+        f.choose(camera_toupcam);
+        QTRY_VERIFY_WITH_TIMEOUT(f.worker->isConnected(), 5000);
+        camera *w = f.worker;
+        std::atomic_bool in_emission{false};
+        std::atomic_bool shutting_down{false};
+        std::atomic_bool emission_over{false};
+        std::atomic_bool blocked_during_emission{false};
+        QObject inside_the_emission;
+        QVERIFY(connect(w, &camera::send_frame, &inside_the_emission, [&, w] {
+            in_emission = true;
+            QDeadlineTimer deadline(10000);
+            while (!shutting_down && !deadline.hasExpired())
+                QThread::msleep(2);
+            // Ample time for the shutdown to block signals, if it would.
+            QDeadlineTimer grace(300);
+            while (!w->signalsBlocked() && !grace.hasExpired())
+                QThread::msleep(2);
+            blocked_during_emission = w->signalsBlocked();
+            emission_over = true;
+        }, Qt::DirectConnection));
+        toupcam_sim::step(1);
+        QTRY_VERIFY_WITH_TIMEOUT(in_emission.load(), 5000);
+        QMetaObject::invokeMethod(w, [w, &shutting_down] {
+            shutting_down = true;
+            w->shut_down();
+        }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(emission_over.load(), 15000);
+        QVERIFY(!blocked_during_emission);
+        f.end();
+        QCOMPARE(toupcam_sim::open_handles(), 0);
     }
 };
 

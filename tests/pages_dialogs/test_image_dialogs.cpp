@@ -103,8 +103,11 @@ QColor shown_colour(QGraphicsScene *scene)
 
 std::unique_ptr<DataPreviewItem> stored_item(const QString &name)
 {
+    static int next_id = 1;
     auto item = std::make_unique<DataPreviewItem>(name, QDateTime::currentDateTime(), media_picture, false);
     item->stored_in_db = true;
+    item->id = next_id++;
+    item->src = 3;
     return item;
 }
 
@@ -161,7 +164,11 @@ private slots:
         d->open(item.get());
         QCOMPARE(d->requests.size(), 1);
         const picture_request request = d->requests.first();
-        QCOMPARE(request.item, item.get());
+        // The worker reads a copy of its own, never the gallery's item.
+        QVERIFY(request.item != item.get());
+        QCOMPARE(request.item->text(), item->text());
+        QCOMPARE(request.item->id, item->id);
+        QCOMPARE(request.item->src, item->src);
         QCOMPARE(request.target, d->own_target);
         QVERIFY(request.buffer);
         QVERIFY(d->scene()->items().isEmpty());
@@ -223,7 +230,9 @@ private slots:
             return;
         }
         QCOMPARE(d->requests.size(), 2);
-        QCOMPARE(d->requests.at(1).item, later.get());
+        QVERIFY(d->requests.at(1).item != later.get());
+        QCOMPARE(d->requests.at(1).item->text(), later->text());
+        QCOMPARE(d->requests.at(1).item->id, later->id);
         QCOMPARE(d->requests.at(1).buffer, buffer);
         QCOMPARE(d->requests.at(1).target, d->own_target);
         QVERIFY(d->scene()->items().isEmpty());
@@ -231,6 +240,42 @@ private slots:
         emit d->data_layer.img_got(true, d->own_target);
         QCOMPARE(shown_colour(d->scene()), QColor(Qt::yellow));
         QCOMPARE(d->caption(), later->text());
+    }
+
+    void items_dropped_by_the_gallery_during_a_fetch_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("drop_the_waiting_one");
+        QTest::newRow("preview, the fetched item") << "preview" << false;
+        QTest::newRow("preview, the item waiting") << "preview" << true;
+        QTest::newRow("editor, the fetched item") << "filter" << false;
+        QTest::newRow("editor, the item waiting") << "filter" << true;
+    }
+
+    void items_dropped_by_the_gallery_during_a_fetch()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, drop_the_waiting_one);
+        auto d = make_picture_dialog(kind);
+        auto fetched = stored_item(QStringLiteral("первый"));
+        auto waiting = stored_item(QStringLiteral("второй"));
+        d->open(fetched.get());
+        if (drop_the_waiting_one)
+            d->open(waiting.get());
+        // The gallery reloads: its items are deleted while the worker reads.
+        fetched.reset();
+        waiting.reset();
+        *d->requests.first().buffer = filled(Qt::red);
+        emit d->data_layer.img_got(true, d->own_target);
+        // A dropped choice is not fetched; what was fetched shows under its name.
+        QCOMPARE(d->requests.size(), 1);
+        if (drop_the_waiting_one) {
+            QCOMPARE(shown_picture(d->scene()).size(), QImage(QString::fromLatin1(no_image_resource)).size());
+            QVERIFY(d->caption().isEmpty());
+            return;
+        }
+        QCOMPARE(shown_colour(d->scene()), QColor(Qt::red));
+        QCOMPARE(d->caption(), QStringLiteral("первый"));
     }
 
     void missing_picture_shows_no_image_data()

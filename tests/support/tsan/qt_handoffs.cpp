@@ -17,12 +17,9 @@
 #include <QObject>
 #include <QThread>
 #include <QtGlobal>
-#include <dlfcn.h>
+#include "handoffs.h"
 
-extern "C" {
-void __tsan_acquire(void *addr);
-void __tsan_release(void *addr);
-}
+#include <dlfcn.h>
 
 namespace {
 
@@ -41,15 +38,22 @@ bool acquire_on_delivery(void **)
 
 template <typename F> F next_definition(const char *mangled)
 {
-    void *found = dlsym(RTLD_NEXT, mangled);
-    if (!found)
-        qFatal("ThreadSanitizer hand-off bridge: %s not found in Qt", mangled);
-    return reinterpret_cast<F>(found);
+    return reinterpret_cast<F>(tsan_next_definition(mangled));
 }
 
 const bool installed = QInternal::registerCallback(QInternal::EventNotifyCallback, &acquire_on_delivery);
 
 } // namespace
+
+void *tsan_handoff_marker() { return &handoff_marker; }
+
+void *tsan_next_definition(const char *mangled)
+{
+    void *found = dlsym(RTLD_NEXT, mangled);
+    if (!found)
+        qFatal("ThreadSanitizer hand-off bridge: %s not found", mangled);
+    return found;
+}
 
 // Our own classes' signals reach Qt through moc code compiled into these
 // programs, so defining the entry points here puts the release in front of

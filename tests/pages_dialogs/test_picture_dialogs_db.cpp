@@ -1,0 +1,138 @@
+// The photo preview and the picture editor wired to the database worker in
+// its own thread, as the main window wires them, against the cluster: the
+// gallery may drop the picture a dialog is fetching (the picture is deleted,
+// the list reloaded) while the worker still has the request.
+
+#include "../data_pictures/media_test_support.h"
+
+#include "data_preview_item.h"
+#include "elided_label.h"
+#include "filter_photo.h"
+#include "preview.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace media_test;
+
+namespace {
+
+// A dialog of either kind, wired to the worker as the main window wires it.
+struct wired_dialog
+{
+    std::unique_ptr<QDialog> dialog;
+    std::function<void(DataPreviewItem *)> open;
+
+    QImage shown() const
+    {
+        const QList<QGraphicsItem *> items =
+            dialog->findChild<QGraphicsView *>(QStringLiteral("graphicsView"))->scene()->items();
+        auto *pixmap = items.size() == 1 ? dynamic_cast<QGraphicsPixmapItem *>(items.first()) : nullptr;
+        return pixmap ? pixmap->pixmap().toImage() : QImage();
+    }
+    QString caption() const { return dialog->findChild<ElidedLabel *>(QStringLiteral("labelImageName"))->text(); }
+};
+
+template <typename Dialog> wired_dialog wire(Dialog *dialog, database *worker, std::function<void(DataPreviewItem *)> open)
+{
+    wired_dialog d{std::unique_ptr<QDialog>(dialog), std::move(open)};
+    bool ok = bool(QObject::connect(dialog, &Dialog::getting_img, worker, &database::get_img));
+    ok &= bool(QObject::connect(worker, &database::img_got, dialog, &Dialog::on_get_img_res));
+    check_connected(ok, Q_FUNC_INFO);
+    return d;
+}
+
+wired_dialog make_dialog(const QString &kind, database *worker)
+{
+    if (kind == QLatin1String("preview")) {
+        auto *preview = new Preview;
+        return wire(preview, worker, [preview](DataPreviewItem *item) { preview->show_Image(item); });
+    }
+    auto *editor = new filter_photo;
+    return wire(editor, worker, [editor](DataPreviewItem *item) { editor->open_item(item); });
+}
+
+QImage filled(const QColor &colour)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+} // namespace
+
+class TestPictureDialogsDb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<worker_harness::Worker> w;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        REQUIRE_TEST_PG();
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        current_image_format = 1; // PNG: the picture comes back as stored
+    }
+
+    void cleanupTestCase() { w.reset(); }
+
+    void picture_fetched_while_the_gallery_changes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("preview, picture removed meanwhile") << "preview" << true;
+        QTest::newRow("picture editor, picture removed meanwhile") << "filter" << true;
+        QTest::newRow("preview, picture kept") << "preview" << false;
+        QTest::newRow("picture editor, picture kept") << "filter" << false;
+    }
+
+    void picture_fetched_while_the_gallery_changes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QVERIFY(clean_tables(false));
+        // A picture stored as the camera page stores it; the gallery's item for it.
+        auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
+        auto *picture = new QImage(filled(Qt::magenta));
+        run(*w, [stored, picture](database *db) { db->save_img_to_db(stored, picture, QString(), false, false); });
+        QVERIFY(stored->stored_in_db);
+        auto *gallery_item = new DataPreviewItem(*stored);
+        delete stored;
+        delete picture;
+
+        wired_dialog d = make_dialog(kind, w->db);
+        // The worker is busy with an earlier request while the dialog asks.
+        QSemaphore busy;
+        w->request([&busy](database *) { busy.acquire(); });
+        d.open(gallery_item);
+        // The gallery reloads meanwhile: its item for the picture is gone.
+        if (removed)
+            delete gallery_item;
+        busy.release();
+        QVERIFY(w->settle());
+
+        // The picture asked for is shown, under its name.
+        QTRY_COMPARE(d.shown().convertToFormat(QImage::Format_RGB32), filled(Qt::magenta));
+        QCOMPARE(d.caption(), QStringLiteral("кольпоскопия"));
+        if (removed)
+            return;
+        // What the worker learnt of the picture reaches the gallery's item.
+        QCOMPARE(QString::number(gallery_item->stored_size),
+                 scalar(main_db, QStringLiteral("SELECT length(p_1) FROM pictures WHERE id = %1 AND src = %2")
+                                     .arg(gallery_item->id)
+                                     .arg(gallery_item->src)));
+        delete gallery_item;
+    }
+};
+
+QTEST_MAIN(TestPictureDialogsDb)
+#include "test_picture_dialogs_db.moc"
