@@ -304,14 +304,11 @@ void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex 
 
 void MainWindow::show_opened_usb_picture(QImage picture, const QString &reason, int wavelength, QImage filtered)
 {
-    usb_image = std::move(picture);
+    const bool refused = picture.isNull();
+    usb_image = refused ? no_image_picture() : std::move(picture);
     usb_image_green = QImage();
     usb_image_blue = QImage();
     usb_image_red = QImage();
-    if (usb_image.isNull()) {
-        usb_image = no_image_picture();
-        show_warning(this, tr("Изображение не открыто"), reason);
-    }
     usb_pane->picture() = usb_image;
 
     // The worker's filtered copy serves when the page still shows that filter.
@@ -322,6 +319,10 @@ void MainWindow::show_opened_usb_picture(QImage picture, const QString &reason, 
     // Every new picture is shown whole, as in the other picture panes.
     usb_pane->fit_window();
     ui->viewGalleryImageUsb->update();
+    // Said once the page shows the no-image picture: while the message is
+    // open, a later click's picture may already be shown.
+    if (refused)
+        show_warning(this, tr("Изображение не открыто"), reason);
 }
 
 bool MainWindow::is_opening_usb_picture() const
