@@ -11,6 +11,10 @@
 //                     worker, its disk copy's answer, the data layer's
 //                     answer and the new picture's display), timed in the
 //                     application's notify().
+// The log names the longest stretches with the events that ran in them
+// (receiver, event type), so a figure over its target says what held the
+// thread. The doctor's own actions (video start and stop, the patient screen)
+// run as events of their own, as clicks do.
 
 #include "bench_database.h"
 #include "../tests/mainwindow/login_driver.h"
@@ -31,16 +35,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -70,31 +77,64 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (depth > 0 || thread() != QThread::currentThread())
+        // Other threads' events are theirs: the nesting count is the GUI thread's alone.
+        if (thread() != QThread::currentThread())
+            return QApplication::notify(receiver, event);
+        if (depth > 0)
             return plain_notify(receiver, event);
         const double start = thread_cpu_ms();
         const bool snapshot_road = receiver
                                    && (snapshot_receivers.contains(receiver)
                                        || (snapshot_phase && receiver == main_window && event->type() == QEvent::MetaCall));
+        // The event may delete its receiver (a deferred delete): it is named
+        // only while it still exists.
+        const QPointer<QObject> alive(receiver);
+        const QMetaObject *kind = receiver ? receiver->metaObject() : nullptr;
+        const int type = int(event->type());
         const bool result = plain_notify(receiver, event);
         const double spent = thread_cpu_ms() - start;
+        const auto what = [&] {
+            return alive ? describe(receiver, type)
+                         : QByteArray(kind ? kind->className() : "?") + " (gone) type " + QByteArray::number(type);
+        };
         if (snapshot_road && measuring) {
             snapshot_ms += spent;
             snapshot_max_ms = std::max(snapshot_max_ms, spent);
         }
+        // Only events that cost something are named: naming costs the
+        // measured thread a little too.
+        if (measuring && receiver != heartbeat_timer && spent >= 0.2)
+            stretch_events.append({spent, what()});
         if (measuring && spent > longest_event_ms) {
             longest_event_ms = spent;
-            // What it was, for the log: the receiver's class and name, the event's type.
-            longest_event = QByteArray(receiver ? receiver->metaObject()->className() : "?") + ' '
-                            + (receiver ? receiver->objectName().toUtf8() : QByteArray()) + " type "
-                            + QByteArray::number(int(event->type()));
-            if (receiver && receiver->parent())
-                longest_event += QByteArray(" of ") + receiver->parent()->metaObject()->className();
-            if (auto *timer = qobject_cast<QTimer *>(receiver))
-                longest_event += " every " + QByteArray::number(timer->interval()) + " ms";
+            longest_event = what();
         }
         return result;
     }
+
+    // What the receiver and the event were, for the log: the receiver's
+    // class and name, its parent's class, the event's type.
+    static QByteArray describe(QObject *receiver, int type)
+    {
+        QByteArray text = QByteArray(receiver ? receiver->metaObject()->className() : "?");
+        if (receiver && !receiver->objectName().isEmpty())
+            text += " '" + receiver->objectName().toUtf8() + "'";
+        if (receiver && receiver->parent())
+            text += QByteArray(" of ") + receiver->parent()->metaObject()->className();
+        text += " type " + QByteArray::number(type);
+        if (auto *timer = qobject_cast<QTimer *>(receiver))
+            text += " every " + QByteArray::number(timer->interval()) + " ms";
+        return text;
+    }
+
+    struct timed_event
+    {
+        double ms;
+        QByteArray what;
+    };
+    // The events dispatched since the heartbeat's last beat.
+    QVector<timed_event> stretch_events;
+    QObject *heartbeat_timer = nullptr;
 
     QSet<QObject *> snapshot_receivers;
     // The main window's own calls count while only snapshots are being taken.
@@ -158,7 +198,45 @@ public:
         phase_max = std::max(phase_max, busy);
         phase_wall_max = std::max(phase_wall_max, gap);
         road_max = std::max(road_max, busy);
+        keep_if_longest(busy);
     }
+
+    // The longest stretches of the road, with the events that ran in them
+    // (longest first), so the log says what held the thread.
+    struct stretch
+    {
+        double busy;
+        double ended_s; // CLOCK_MONOTONIC seconds, for matching a profile
+        QByteArray phase;
+        QVector<timed_application::timed_event> events;
+    };
+    void keep_if_longest(double busy)
+    {
+        QVector<timed_application::timed_event> events = std::exchange(app->stretch_events, {});
+        if (!app->measuring || (longest.size() >= kept_stretches && busy <= longest.last().busy))
+            return;
+        std::sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.ms > b.ms; });
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        longest.append({busy, now.tv_sec + now.tv_nsec / 1e9, phase_name, events});
+        std::sort(longest.begin(), longest.end(), [](const stretch &a, const stretch &b) { return a.busy > b.busy; });
+        if (longest.size() > kept_stretches)
+            longest.removeLast();
+    }
+    void print_longest() const
+    {
+        for (const stretch &kept : longest) {
+            std::fprintf(stderr, "stretch %.1f ms in %s, ended at %.6f s:\n", kept.busy, kept.phase.constData(),
+                         kept.ended_s);
+            for (int k = 0; k < std::min(4, int(kept.events.size())); ++k)
+                std::fprintf(stderr, "    %.1f ms %s\n", kept.events[k].ms, kept.events[k].what.constData());
+        }
+    }
+
+    static constexpr int kept_stretches = 8;
+    timed_application *app = nullptr;
+    QByteArray phase_name = "live";
+    QVector<stretch> longest;
     // The longest busy stretch since the last call, and the longest wall gap.
     std::pair<double, double> end_phase()
     {
@@ -287,6 +365,14 @@ int main(int argc, char **argv)
         picture_workers << static_cast<OrderedWorker *>(child);
     for (OrderedWorker *p : picture_workers)
         app.snapshot_receivers.insert(p);
+    // The doctor's actions run as events of their own, as a click does, so
+    // the log names them.
+    QObject action_relay;
+    const auto act = [&](const char *name, const std::function<void()> &action) {
+        action_relay.setObjectName(QString::fromLatin1(name));
+        QMetaObject::invokeMethod(&action_relay, action, Qt::QueuedConnection);
+        bench::wait_until([] { return false; }, 1);
+    };
     const auto pictures_done = [&] {
         return std::all_of(picture_workers.begin(), picture_workers.end(),
                            [](OrderedWorker *p) { return p->pending() == 0; });
@@ -307,6 +393,8 @@ int main(int argc, char **argv)
     bench::wait_until([] { return false; }, smoke ? 100 : 1000);
 
     heartbeat beat;
+    beat.app = &app;
+    app.heartbeat_timer = &beat.timer;
     beat.start();
     app.measuring = true;
     const auto phase = [&](const char *name) {
@@ -315,9 +403,12 @@ int main(int argc, char **argv)
                      name, busy, wall, app.longest_event_ms, app.longest_event.constData());
         app.longest_event_ms = 0;
     };
+    // The phase a stretch belongs to, for the log.
+    const auto next_phase = [&](const char *name) { beat.phase_name = name; };
 
     bench::wait_until([] { return false; }, live_ms);
     phase("live");
+    next_phase("snapshots");
 
     app.snapshot_phase = true;
     const int snaps_before = snaps_arrived;
@@ -331,6 +422,7 @@ int main(int argc, char **argv)
         return 1;
     }
     phase("snapshots");
+    next_phase("series");
 
     panel->get_spinBoxNumPhotos()->setValue(series_count);
     panel->get_spinBoxInterval()->setValue(1.0);
@@ -341,20 +433,25 @@ int main(int argc, char **argv)
         return 1;
     }
     phase("series");
+    next_phase("video");
     app.snapshot_phase = false;
 
-    w->form()->buttonVideoGrab->click();
+    act("video start", [&] { w->form()->buttonVideoGrab->click(); });
     bench::wait_until([] { return false; }, smoke ? 300 : 3000);
-    w->form()->buttonVideoGrab->click();
+    act("video stop", [&] { w->form()->buttonVideoGrab->click(); });
     bench::wait_until([&] { return !w->is_recording(); }, 30000);
     phase("video");
+    next_phase("patient");
 
-    w->on_buttonPatientScreen_clicked();
     patient_window *monitor = w->patient_monitor_window();
-    monitor->resize(1920, 1080);
-    monitor->show();
+    act("patient screen on", [&] {
+        w->on_buttonPatientScreen_clicked();
+        monitor->resize(1920, 1080);
+        monitor->show();
+    });
     bench::wait_until([] { return false; }, live_ms);
     phase("patient");
+    next_phase("refill");
 
     const steady::time_point refill_start = steady::now();
     QMetaObject::invokeMethod(w.get(), "update_media_data", Qt::DirectConnection);
@@ -369,6 +466,7 @@ int main(int argc, char **argv)
     beat.timer.stop();
     const int taken = snaps_arrived - snaps_before;
     std::fprintf(stderr, "snapshots %d, longest snapshot event %.1f ms\n", taken, app.snapshot_max_ms);
+    beat.print_longest();
     bench::print_value("gui_stall_max_ms", beat.road_max, "ms");
     bench::print_value("snapshot_gui_ms", taken > 0 ? app.snapshot_ms / taken : 0.0, "ms");
 

@@ -5,6 +5,7 @@
 
 #include "database.h"
 
+#include "bounded_picture_reader.h"
 #include "globals.h"
 #include "jpeg_recompress.h"
 #include "parallel_for.h"
@@ -24,6 +25,8 @@ namespace {
 
 const int max_picture_previews = 2000;
 const int max_video_previews = 500;
+// A report picture's box: the report draws up to four of them.
+const QSize report_picture_size(640, 480);
 
 const QString pictures_failed = QStringLiteral("Не удалось извлечь данные об изображениях: ");
 
@@ -301,11 +304,11 @@ void database::get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs)
             bool read = false;
             if (item->stored_in_db)
                 read = get_img(item, &picture);
-            else
-                read = picture.load(item->file_path);
+            else // an imported file: header first, decoded at the report's size
+                read = !(picture = read_outside_picture_fitted(item->file_path, report_picture_size)).isNull();
             if (!read || picture.isNull())
                 picture.load(QString::fromLatin1(no_image_resource));
-            pictures->append(picture.scaled(640, 480, Qt::KeepAspectRatio, Qt::FastTransformation));
+            pictures->append(picture.scaled(report_picture_size, Qt::KeepAspectRatio, Qt::FastTransformation));
         }
         // The list stays the study window's: it reads it until this answer
         // arrives (the pictures in it are lent), and empties it then.

@@ -575,12 +575,18 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         if (!read_picture(item->id, key_src(item), &picture, nullptr))
             return false;
         picture = picture_or_placeholder(picture);
-    } else if (!picture.load(item->file_path) || picture.isNull()) {
-        // The placeholder would be filed as the patient's picture for good.
-        emit database_failed(QStringLiteral("Ошибка при сохранении исследования"),
-                             QStringLiteral("Не удалось прочитать файл снимка %1. Исследование не сохранено.")
-                                 .arg(QDir::toNativeSeparators(item->file_path)));
-        return false;
+    } else {
+        // A file the doctor imported comes from outside: its header is read
+        // before any decoding, so a header claiming a huge picture or a file
+        // larger than any bounded picture is refused without filling memory,
+        // and a cut-off file is not filed as the patient's picture for good.
+        QString fault;
+        if (!picture_integrity::read_whole_file(item->file_path, &picture, &fault)) {
+            emit database_failed(QStringLiteral("Ошибка при сохранении исследования"),
+                                 QStringLiteral("Не удалось прочитать файл снимка %1: %2. Исследование не сохранено.")
+                                     .arg(QDir::toNativeSeparators(item->file_path), fault));
+            return false;
+        }
     }
     const QImage icon = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
     const QString format = current_image_format != 0 ? QStringLiteral("BMP") : QStringLiteral("JPEG");

@@ -33,6 +33,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -201,6 +202,11 @@ public:
     ImageViewerPane *usb_image_pane() const { return usb_pane; }
     const QImage &usb_picture() const { return usb_image; }
     ThumbnailLoader *usb_thumbnail_loader() const { return usb_thumbnails; }
+    // A clicked file is still being read; how the page reads one (the
+    // bounded reader unless a check puts its own; it runs on a worker).
+    bool is_opening_usb_picture() const;
+    using UsbPictureReader = std::function<QImage(const QString &file, QString *reason)>;
+    void set_usb_picture_reader(UsbPictureReader reader) { usb_picture_reader = std::move(reader); }
     // Gathers the drive's change notices into one listing.
     QTimer *usb_relist_timer() { return &usb_relist; }
     // A removable volume: its root folder and total size in bytes.
@@ -864,6 +870,9 @@ private:
     void relist_changed_usb_folder();
     void take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason);
     QImage *usb_filtered(QImage *copy, int wavelength);
+    // The filtered copy the checked filter shows and its wavelength, or none.
+    std::pair<QImage *, int> usb_chosen_filter();
+    void show_opened_usb_picture(QImage picture, const QString &reason, int wavelength, QImage filtered);
     void edit_usb_picture();
     // comparison lists (mainwindow_compare.cpp)
     enum class cmp_list_kind { atlas, first, second };
@@ -1270,6 +1279,11 @@ private:
     QImage usb_image_red;
     ImageViewerPane *usb_pane = nullptr;
     ThumbnailLoader *usb_thumbnails = nullptr;
+    // Clicked files are read here; the serial of the last click decides
+    // which answer is shown.
+    OrderedWorker *usb_opener = nullptr;
+    std::shared_ptr<std::atomic<int>> usb_open_serial = std::make_shared<std::atomic<int>>(0);
+    UsbPictureReader usb_picture_reader;
     // The listed files by path, for the thumbnails that arrive later.
     QHash<QString, DataPreviewItem *> usb_listed;
     QTimer usb_relist;

@@ -20,6 +20,7 @@
 #include "image_viewer_pane.h"
 #include "message_presenter.h"
 #include "mount_table.h"
+#include "ordered_worker.h"
 #include "picture_integrity.h"
 #include "scene_display.h"
 #include "thumbnail_loader.h"
@@ -55,6 +56,24 @@ QIcon waiting_icon()
     QIcon icon;
     image_to_icon(&blank, &icon, usb_icon_side, usb_icon_side);
     return icon;
+}
+
+// A drive's file as the opening worker read it, with the filtered copy the
+// page showed when the file was clicked (wavelength 0: none).
+struct opened_usb_picture
+{
+    QImage picture;
+    QString reason;
+    int wavelength = 0;
+    QImage filtered;
+};
+
+QImage filtered_copy(const QImage &picture, int wavelength)
+{
+    QImage copy = picture;
+    apply_wavelength_filter(&copy, wavelength);
+    apply_clahe(&copy);
+    return copy;
 }
 
 void set_thumbnail(DataPreviewItem *item, const QImage &thumbnail, const QString &reason)
@@ -113,6 +132,7 @@ void MainWindow::customize_pageUsb()
 {
     create_usb_pane();
     usb_thumbnails = new ThumbnailLoader(QSize(usb_icon_side, usb_icon_side), this);
+    usb_opener = new OrderedWorker(QStringLiteral("drive pictures"), this);
     usb_relist.setSingleShot(true);
     usb_relist.setInterval(usb_relist_delay_ms);
     bool ok = true;
@@ -228,12 +248,20 @@ void MainWindow::show_usb_picture(QImage *picture)
 QImage *MainWindow::usb_filtered(QImage *copy, int wavelength)
 {
     // A filtered copy is made when it is first shown, not for every file.
-    if (copy->isNull() && !usb_image.isNull()) {
-        *copy = usb_image;
-        apply_wavelength_filter(copy, wavelength);
-        apply_clahe(copy);
-    }
+    if (copy->isNull() && !usb_image.isNull())
+        *copy = filtered_copy(usb_image, wavelength);
     return copy;
+}
+
+std::pair<QImage *, int> MainWindow::usb_chosen_filter()
+{
+    if (ui->buttonFilterGUsb->isChecked())
+        return {&usb_image_green, green_filter_wavelength};
+    if (ui->buttonFilterRUsb->isChecked())
+        return {&usb_image_red, ui->sliderRedFilterUsb->value()};
+    if (ui->buttonFilterBUsb->isChecked())
+        return {&usb_image_blue, blue_filter_wavelength};
+    return {nullptr, 0};
 }
 
 void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -245,28 +273,61 @@ void MainWindow::treeindexChanged(const QModelIndex &current, const QModelIndex 
     if (!item)
         return;
     usb_current_item = item;
-    QString reason;
-    usb_image = read_outside_picture(item->file_path, &reason);
-    if (usb_image.isNull()) {
-        usb_image = no_image_picture();
-        show_warning(this, tr("Изображение не открыто"), reason);
-    }
+    // The file is decoded, and filtered as the page shows it now, on a
+    // worker: a drive's picture may be up to the pixel bound. Only the file
+    // clicked last is shown; an earlier click still waiting is not read, and
+    // one already read is dropped when it arrives.
+    const int serial = ++*usb_open_serial;
+    const std::shared_ptr<std::atomic<int>> latest = usb_open_serial;
+    const QString path = item->file_path;
+    const int wavelength = usb_chosen_filter().second;
+    const auto reader = usb_picture_reader;
+    usb_opener->run(
+        this,
+        [latest, serial, path, wavelength, reader] {
+            opened_usb_picture opened;
+            if (latest->load() != serial)
+                return opened;
+            opened.picture = reader ? reader(path, &opened.reason) : read_outside_picture(path, &opened.reason);
+            if (!opened.picture.isNull() && wavelength != 0 && latest->load() == serial) {
+                opened.wavelength = wavelength;
+                opened.filtered = filtered_copy(opened.picture, wavelength);
+            }
+            return opened;
+        },
+        [this, latest, serial](opened_usb_picture opened) {
+            if (latest->load() == serial)
+                show_opened_usb_picture(std::move(opened.picture), opened.reason, opened.wavelength,
+                                        std::move(opened.filtered));
+        });
+}
+
+void MainWindow::show_opened_usb_picture(QImage picture, const QString &reason, int wavelength, QImage filtered)
+{
+    const bool refused = picture.isNull();
+    usb_image = refused ? no_image_picture() : std::move(picture);
     usb_image_green = QImage();
     usb_image_blue = QImage();
     usb_image_red = QImage();
     usb_pane->picture() = usb_image;
 
-    if (ui->buttonFilterGUsb->isChecked())
-        show_usb_picture(usb_filtered(&usb_image_green, green_filter_wavelength));
-    else if (ui->buttonFilterRUsb->isChecked())
-        show_usb_picture(usb_filtered(&usb_image_red, ui->sliderRedFilterUsb->value()));
-    else if (ui->buttonFilterBUsb->isChecked())
-        show_usb_picture(usb_filtered(&usb_image_blue, blue_filter_wavelength));
-    else
-        show_usb_picture(&usb_image);
+    // The worker's filtered copy serves when the page still shows that filter.
+    const std::pair<QImage *, int> chosen = usb_chosen_filter();
+    if (chosen.first && chosen.second == wavelength && !filtered.isNull())
+        *chosen.first = std::move(filtered);
+    show_usb_picture(chosen.first ? usb_filtered(chosen.first, chosen.second) : &usb_image);
     // Every new picture is shown whole, as in the other picture panes.
     usb_pane->fit_window();
     ui->viewGalleryImageUsb->update();
+    // Said once the page shows the no-image picture: while the message is
+    // open, a later click's picture may already be shown.
+    if (refused)
+        show_warning(this, tr("Изображение не открыто"), reason);
+}
+
+bool MainWindow::is_opening_usb_picture() const
+{
+    return usb_opener && usb_opener->pending() > 0;
 }
 
 void MainWindow::collapse_usb_red_slider()

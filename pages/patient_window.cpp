@@ -1,6 +1,7 @@
 #include "patient_window.h"
 #include "ui_patient_window.h"
 
+#include "ordered_worker.h"
 #include "scaled_to_fit.h"
 
 #include <QGraphicsScene>
@@ -17,6 +18,7 @@ patient_window::patient_window(QWidget *parent) : QDialog(parent), ui(new Ui::pa
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setAlignment(Qt::AlignCenter);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    scaler = new OrderedWorker(QStringLiteral("patient screen"), this);
 }
 
 patient_window::~patient_window()
@@ -28,9 +30,42 @@ void patient_window::show_frame(QImage *frame)
 {
     if (!frame || frame->isNull())
         return;
+    if (scaling) {
+        waiting = *frame;
+        return;
+    }
+    scale(*frame);
+}
+
+void patient_window::scale(const QImage &frame)
+{
+    scaling = true;
     const QSize area = ui->graphicsView_patient_screen->size();
-    // Every shown frame comes here: the fast smooth scaling of the live view.
-    const QImage scaled = scaled_to_fit(*frame, area);
+    const int cleared = clearings;
+    scaler->run(
+        this,
+        [frame, area] {
+            // The fast smooth scaling of the live view, in the format the
+            // screen's pixmap takes without another conversion.
+            QImage scaled = scaled_to_fit(frame, area);
+            if (!scaled.isNull() && scaled.format() != QImage::Format_RGB32)
+                scaled = scaled.convertToFormat(QImage::Format_RGB32);
+            return scaled;
+        },
+        [this, cleared](QImage scaled) {
+            scaling = false;
+            if (cleared == clearings)
+                put(scaled);
+            if (waiting) {
+                const QImage next = *waiting;
+                waiting.reset();
+                scale(next);
+            }
+        });
+}
+
+void patient_window::put(const QImage &scaled)
+{
     // The previous frame's pixmap goes before the new one comes.
     scene->clear();
     if (scaled.isNull())
@@ -41,5 +76,7 @@ void patient_window::show_frame(QImage *frame)
 
 void patient_window::clear_screen()
 {
+    ++clearings;
+    waiting.reset();
     scene->clear();
 }

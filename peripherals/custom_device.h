@@ -120,7 +120,7 @@ private:
     int jogInterval = 1000;
     int jogAxis = 0;
     int jogStep = 0;
-    serial_port_lister portLister = system_serial_ports;
+    serial_port_lister portLister = latest_system_serial_ports;
     serial_port_access_check accessCheck = serial_port_access_problem;
     // The port found that cannot be used, until it vanishes (or, when only
     // its permissions stood in the way, until they allow it).

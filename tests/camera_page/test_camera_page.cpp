@@ -615,6 +615,7 @@ void TestCameraPage::patient_monitor_shows_the_frames_while_visible()
     monitor->show();
     QVERIFY(QTest::qWaitForWindowExposed(monitor));
     show_frames(1, false, test_frame(1920, 1080));
+    QTRY_VERIFY(!monitor->frame_pending());
     QCOMPARE(monitor->frame_scene()->items().size(), 1);
     QCOMPARE(monitor->frame_scene()->sceneRect(), QRectF(0, 0, 400, 225));
 

@@ -5,6 +5,7 @@
 
 #include "noise_picture.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "hostile_pictures.h"
 #include "media_test_support.h"
 #include "non_hierarchical_proxy_model.h"
 
@@ -450,6 +451,30 @@ private slots:
         QVERIFY(pictures->at(1).width() <= 640 && pictures->at(1).height() <= 480 && !pictures->at(1).isNull());
         delete pictures;
         qDeleteAll(owned);
+
+        // Imported files at their worst are read header first and give the
+        // no-image picture, at the report's size, never a huge decode.
+        chosen.clear();
+        const QByteArray hostile_files[] = {hostile::png_claiming(30000, 30000), hostile::jpeg_claiming(30000, 30000),
+                                            QByteArray(), hostile::text_file()};
+        for (const QByteArray &bytes : hostile_files) {
+            const QString path = dir.filePath(QStringLiteral("imported%1.jpg").arg(chosen.size()));
+            QVERIFY(hostile::write(path, bytes));
+            chosen << new DataPreviewItem(QStringLiteral("h"), QDateTime(), media_picture, true);
+            chosen.last()->file_path = path;
+        }
+        const QVector<DataPreviewItem *> hostile_owned = chosen;
+        w->events.clear();
+        run(*w, [&chosen](database *db) { db->get_act_report_imgs(&chosen); });
+        pictures = w->of(QStringLiteral("report_imgs")).first().first().value<QVector<QImage> *>();
+        QVERIFY(pictures);
+        QCOMPARE(pictures->size(), 4);
+        const QImage placeholder = QImage(QStringLiteral(":/icons/icons/no_image.jpeg"))
+                                       .scaled(640, 480, Qt::KeepAspectRatio, Qt::FastTransformation);
+        for (const QImage &picture : qAsConst(*pictures))
+            QCOMPARE(picture, placeholder);
+        delete pictures;
+        qDeleteAll(hostile_owned);
 
         // A series of five stored pictures: the collage draws the first three.
         DataPreviewItem root(QStringLiteral("serie_x"), QDateTime(), media_serie, false);

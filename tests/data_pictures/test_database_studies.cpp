@@ -2,6 +2,7 @@
 // round trip, changes, pictures filed with a study in the same transaction,
 // and deletion with everything that hangs on a study.
 
+#include "hostile_pictures.h"
 #include "media_test_support.h"
 
 #include <QRegularExpression>
@@ -202,6 +203,49 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1")), 0);
         QCOMPARE(fresh->text(), QStringLiteral("snap"));
         QCOMPARE(fresh->act_id, -1);
+    }
+
+    void a_hostile_imported_file_leaves_no_study_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("png under .jpg claiming 30000 x 30000") << hostile::png_claiming(30000, 30000)
+                                                               << QStringLiteral("слишком велико");
+        QTest::newRow("jpeg claiming 30000 x 30000") << hostile::jpeg_claiming(30000, 30000)
+                                                     << QStringLiteral("слишком велико");
+        QTest::newRow("zero bytes") << QByteArray() << QString();
+        QTest::newRow("text named .jpg") << hostile::text_file() << QString();
+        QTest::newRow("jpeg cut short") << hostile::truncated_jpeg(640, 480) << QString();
+    }
+
+    // An imported file is read header first: a refused one is named in the
+    // message and the study, with the pictures before it, is not filed.
+    void a_hostile_imported_file_leaves_no_study()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const int contents_before = count(QStringLiteral("SELECT count(*) FROM act_contents"));
+        const int pictures_before = count(QStringLiteral("SELECT count(*) FROM pictures"));
+        QTemporaryDir dir;
+        QImage snap(16, 16, QImage::Format_RGB32);
+        snap.fill(Qt::darkCyan);
+        QVERIFY(snap.save(dir.filePath(QStringLiteral("good.png"))));
+        const QString hostile_file = dir.filePath(QStringLiteral("imported.jpg"));
+        QVERIFY(hostile::write(hostile_file, bytes));
+        QStandardItemModel media;
+        for (const QString &name : {QStringLiteral("good.png"), QStringLiteral("imported.jpg")}) {
+            auto *fresh = new DataPreviewItem(name, QDateTime(), media_picture, true);
+            fresh->file_path = dir.filePath(name);
+            media.appendRow(fresh);
+        }
+        run(*w, [&media](database *db) { db->add_act(new_act(), new_contents(), &media); });
+        QCOMPARE(w->names(), (QStringList{"started", "failed", "finished"}));
+        const QString message = w->of(QStringLiteral("failed")).first().at(1).toString();
+        QVERIFY2(message.contains(QDir::toNativeSeparators(hostile_file)), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM act_contents")), contents_before);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM acts WHERE src = 1")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), pictures_before);
     }
 
     void deleting_a_study_takes_its_rows_along()

@@ -6,6 +6,7 @@
 #include "add_act.h"
 #include "add_atlas_record.h"
 #include "add_description.h"
+#include "bounded_picture_reader.h"
 #include "add_patient.h"
 #include "admin_window_fixture.h"
 #include "missing_tool.h"
@@ -704,7 +705,7 @@ private slots:
         QCOMPARE(first->file_path, QDir(volume_b.path()).filePath(first->text()));
 
         // Choosing a file shows it.
-        ui()->usbImageTree->setCurrentIndex(w->usb_images_proxy()->index(0, 0));
+        open_drive_file(w->usb_images_proxy()->index(0, 0));
         QVERIFY(w->usb_picture_scene());
         QCOMPARE(w->usb_picture_scene()->sceneRect().size(), QSizeF(60, 40));
 
@@ -789,6 +790,13 @@ private slots:
         return QModelIndex();
     }
 
+    // Clicks a listed file and waits until the page has read and shown it.
+    void open_drive_file(const QModelIndex &index)
+    {
+        ui()->usbImageTree->setCurrentIndex(index);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_opening_usb_picture(), 30000);
+    }
+
     QImage drive_shown() const
     {
         for (QGraphicsItem *item : w->usb_picture_scene()->items()) {
@@ -835,7 +843,7 @@ private slots:
                                    opened{"huge.JPEG", "слишком велико: 30000 × 30000"}, opened{"empty.jpg", "пуст"},
                                    opened{"text.jpg", "не является изображением"}, opened{"photo.jpg", nullptr}}) {
             presenter->messages.clear();
-            ui()->usbImageTree->setCurrentIndex(drive_row(QString::fromUtf8(file.name)));
+            open_drive_file(drive_row(QString::fromUtf8(file.name)));
             if (file.reason) {
                 QCOMPARE(presenter->messages.size(), 1);
                 QVERIFY2(presenter->messages.first().text.contains(QString::fromUtf8(file.reason)),
@@ -849,10 +857,10 @@ private slots:
         // A JPEG cut short shows what the decoder makes of it, never more
         // than its header's size.
         presenter->messages.clear();
-        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("cut.jpg")));
+        open_drive_file(drive_row(QStringLiteral("cut.jpg")));
         QVERIFY(w->usb_picture().width() <= 640 && w->usb_picture().height() <= 480);
         // Every filter on a refused file works on the no-image picture.
-        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("huge_png.jpg")));
+        open_drive_file(drive_row(QStringLiteral("huge_png.jpg")));
         ui()->buttonFilterGUsb->click();
         ui()->buttonFilterGUsb->click();
         QVERIFY(!ui()->buttonFilterGUsb->isChecked());
@@ -860,6 +868,48 @@ private slots:
         const qint64 grown_mib = (resident_kib() - before) / 1024;
         QVERIFY2(grown_mib < 300, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown_mib)));
         presenter->messages.clear();
+    }
+
+    // A file is read off the window's thread; when the doctor clicks on
+    // while it is read, the file clicked last is the one shown, and a late
+    // answer for an earlier click (even a refusal) shows nothing.
+    void drive_page_shows_the_file_clicked_last()
+    {
+        QTemporaryDir volume;
+        QVERIFY(hostile::write(volume.filePath("huge_png.jpg"), hostile::png_claiming(30000, 30000)));
+        QVERIFY(hostile::write(volume.filePath("skipped.jpg"), hostile::jpeg_of(hostile::noise(200, 100))));
+        QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(400, 300))));
+        show_drive(volume);
+        QSemaphore entered;
+        QSemaphore release;
+        QStringList read;
+        QMutex read_lock;
+        w->set_usb_picture_reader([&](const QString &file, QString *reason) {
+            {
+                QMutexLocker locker(&read_lock);
+                read << QFileInfo(file).fileName();
+            }
+            if (file.endsWith(QStringLiteral("huge_png.jpg"))) {
+                entered.release();
+                release.acquire();
+            }
+            return read_outside_picture(file, reason);
+        });
+        presenter->messages.clear();
+        // The window's thread goes on while the first file is being read.
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("huge_png.jpg")));
+        QVERIFY(entered.tryAcquire(1, 30000));
+        QVERIFY(w->is_opening_usb_picture());
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("skipped.jpg")));
+        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("photo.jpg")));
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_opening_usb_picture(), 30000);
+        w->set_usb_picture_reader({});
+        QVERIFY2(presenter->messages.isEmpty(), qPrintable(presenter->messages.value(0).text));
+        QCOMPARE(w->usb_picture().size(), QSize(400, 300));
+        QCOMPARE(w->usb_picture_scene()->sceneRect().size(), QSizeF(400, 300));
+        // The click passed over while the first was read was never decoded.
+        QCOMPARE(read, (QStringList{"huge_png.jpg", "photo.jpg"}));
     }
 
     void drive_page_lists_a_burst_of_new_files_reading_each_once()
@@ -899,7 +949,7 @@ private slots:
         w->page_manager()->setCurrentPage(6);
         ImageViewerPane *pane = w->usb_image_pane();
         QGraphicsView *view = ui()->viewGalleryImageUsb;
-        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("photo.jpg")));
+        open_drive_file(drive_row(QStringLiteral("photo.jpg")));
         QCOMPARE(pane->picture().size(), QSize(800, 600));
         // Shown whole: only zooming in is possible.
         const qreal fitted = view->transform().m11();
@@ -992,7 +1042,7 @@ private slots:
         ui()->buttonFilterRUsb->setChecked(false);
         QSlider *level = ui()->sliderRedFilterUsb;
         level->setValue(590);
-        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("warm.bmp")));
+        open_drive_file(drive_row(QStringLiteral("warm.bmp")));
         const QImage original = w->usb_picture().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(original, warm);
         const auto filtered = [](const QImage &picture, int wavelength) {
@@ -1032,7 +1082,7 @@ private slots:
         level->setValue(700);
         emit level->sliderReleased();
         QCOMPARE(drive_shown(), filtered(warm, 700));
-        ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("cool.BMP")));
+        open_drive_file(drive_row(QStringLiteral("cool.BMP")));
         QCOMPARE(drive_shown(), filtered(cool, 700));
         ui()->buttonFilterRUsb->click();
         QCOMPARE(drive_shown(), cool);

@@ -384,6 +384,7 @@ private slots:
         QImage frame = filled(Qt::white, QSize(1920, 1080));
         monitor.show_frame(&frame);
         QCOMPARE(frame.size(), QSize(1920, 1080)); // untouched
+        QTRY_VERIFY(!monitor.frame_pending());
         QGraphicsScene *scene = monitor.frame_scene();
         QCOMPARE(scene->items().size(), 1);
         auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(scene->items().first());
@@ -395,12 +396,42 @@ private slots:
         QCOMPARE(shown.pixelColor(200, 294), QColor(Qt::black));
         // A second frame replaces the first.
         monitor.show_frame(&frame);
+        QTRY_VERIFY(!monitor.frame_pending());
         QCOMPARE(scene->items().size(), 1);
 
         monitor.clear_screen();
         QVERIFY(scene->items().isEmpty());
         const QImage cleared = monitor.grab().toImage();
         QCOMPARE(cleared.pixelColor(200, 150), QColor(Qt::black));
+    }
+
+    // Frames are scaled off the window's thread, in order: frames that come
+    // while one is scaled give way to the newest, which is the one left on
+    // the screen; a frame scaled across a clearing never shows.
+    void patient_monitor_shows_the_newest_frame_and_stays_cleared()
+    {
+        patient_window monitor;
+        monitor.resize(400, 300);
+        monitor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+        QImage first = filled(Qt::white, QSize(2592, 1944));
+        QImage middle = filled(Qt::red, QSize(2592, 1944));
+        QImage newest = filled(Qt::blue, QSize(2592, 1944));
+        monitor.show_frame(&first);
+        monitor.show_frame(&middle);
+        monitor.show_frame(&newest);
+        QVERIFY(monitor.frame_pending());
+        QTRY_VERIFY(!monitor.frame_pending());
+        auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(monitor.frame_scene()->items().value(0));
+        QVERIFY(pixmap);
+        QCOMPARE(pixmap->pixmap().toImage().pixelColor(200, 150), QColor(Qt::blue));
+
+        monitor.show_frame(&first);
+        monitor.show_frame(&middle);
+        monitor.clear_screen();
+        QTRY_VERIFY(!monitor.frame_pending());
+        QTest::qWait(50);
+        QVERIFY(monitor.frame_scene()->items().isEmpty());
     }
 
     // Every frame format the cameras send is scaled smoothly into the view:
@@ -437,6 +468,7 @@ private slots:
         frame = frame.convertToFormat(QImage::Format(format));
         monitor.show_frame(&frame);
         QCOMPARE(frame.format(), QImage::Format(format)); // untouched
+        QTRY_VERIFY(!monitor.frame_pending());
         auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(monitor.frame_scene()->items().value(0));
         QVERIFY(pixmap);
         const QImage picture = pixmap->pixmap().toImage();

@@ -74,6 +74,7 @@ private slots:
     void streaming_device_does_not_hold_the_exit();
     void unused_device_is_destroyed_at_once();
     void refresh_runs_every_second();
+    void latest_ports_are_the_systems();
     void jog_speeds_halve_towards_one();
     void port_that_cannot_be_opened_is_not_connected();
     void port_refused_by_its_permissions_is_not_connected();
@@ -321,6 +322,23 @@ void TestLightController::refresh_runs_every_second()
     });
     device.setRefreshInterval(20);
     QTRY_VERIFY(lists >= 2);
+}
+
+void TestLightController::latest_ports_are_the_systems()
+{
+    // The search's own list is read on a pool thread: the first call waits
+    // for its reading, later ones answer the reading before (ports that do
+    // not change between the calls).
+    const auto names = [](const QList<serial_port_entry> &ports) {
+        QStringList listed;
+        for (const serial_port_entry &port : ports)
+            listed << port.name;
+        return listed;
+    };
+    const QStringList system = names(system_serial_ports());
+    QCOMPARE(names(latest_system_serial_ports()), system);
+    QCOMPARE(names(latest_system_serial_ports()), system);
+    QCOMPARE(names(latest_system_serial_ports()), system);
 }
 
 void TestLightController::jog_speeds_halve_towards_one()
