@@ -287,11 +287,12 @@ void MainWindow::on_buttonVoiceControl_clicked()
         if (voice_server)
             voice_server->stopRecognizer();
     } else {
-        refresh_audiodevices_list();
         // Shown as on only when something can be heard: otherwise the user
-        // learns why not, and it stays off.
+        // learns why not, and it stays off. Asked before the microphones are
+        // listed, which would hold the voice thread the answer needs.
         const QString problem = voice_server ? voice_server->recognitionProblem(microphone_number)
                                              : QStringLiteral("нет сервера голосовых команд");
+        refresh_audiodevices_list();
         if (problem.isEmpty()) {
             voice_control_on = true;
             voice_server->startRecognizer(microphone_number);

@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
@@ -18,12 +19,14 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
 {
     // Several stations on one machine (demonstrations, tests) each take a
     // port of their own.
-    const int chosen = qEnvironmentVariableIntValue(port_variable);
-    if (port == default_port && chosen > 0 && chosen < 65536)
+    bool given = false;
+    const int chosen = qEnvironmentVariableIntValue(port_variable, &given);
+    if (port == default_port && given && chosen >= 0 && chosen < 65536)
         port = quint16(chosen);
-    // Only this machine's recogniser may speak to the station.
-    if (tcpServer->listen(QHostAddress::LocalHost, port))
-        port_ = tcpServer->serverPort();
+    wanted_port = port;
+    // A port held by another program is said when voice control is
+    // switched on, and tried again then.
+    listen();
     bool ok = bool(connect(tcpServer, &QTcpServer::newConnection, this, &SpeechServer::newConnection));
     historyTimer->setInterval(history_interval_ms);
     ok &= bool(connect(historyTimer, &QTimer::timeout, this, [this] { history.clear(); }));
@@ -87,8 +90,41 @@ QStringList SpeechServer::recognizerArguments(int device) const
     return arguments;
 }
 
-QString SpeechServer::recognitionProblem(int device) const
+QString SpeechServer::listen()
 {
+    if (tcpServer->isListening())
+        return QString();
+    // Only this machine's recogniser may speak to the station.
+    if (tcpServer->listen(QHostAddress::LocalHost, wanted_port)) {
+        port_ = tcpServer->serverPort();
+        if (!historyTimer->isActive())
+            historyTimer->start();
+        return QString();
+    }
+    port_ = 0;
+    return tcpServer->serverError() == QAbstractSocket::AddressInUseError
+               ? QStringLiteral("порт голосовых команд %1 занят другой программой").arg(wanted_port)
+               : QStringLiteral("порт голосовых команд %1 не открывается").arg(wanted_port);
+}
+
+QString SpeechServer::listeningProblem()
+{
+    if (thread() == QThread::currentThread())
+        return listen();
+    if (!thread()->isRunning())
+        return port_ != 0 ? QString() : QStringLiteral("сервер голосовых команд не работает");
+    QString problem;
+    QMetaObject::invokeMethod(
+        this, [this] { return listen(); }, Qt::BlockingQueuedConnection, &problem);
+    return problem;
+}
+
+QString SpeechServer::recognitionProblem(int device)
+{
+    // The recogniser would have no one to tell what it heard.
+    const QString listening = listeningProblem();
+    if (!listening.isEmpty())
+        return listening;
     QByteArray output;
     const int code = ProcessLauncher::instance().run(
         recognizerProgram(), recognizerArguments(device) << QStringLiteral("--check"), listing_timeout_ms, &output);

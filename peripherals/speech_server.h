@@ -56,10 +56,12 @@ public:
     // The whole phrases beside it (phrases.txt), in the same list form: the
     // recogniser listens for whole phrases, which the word list cannot give.
     QString phrasesPath() const;
-    // Why the recogniser could recognise nothing with this microphone (no
-    // decoder, no model, no microphone, no phrase it can spell), in words
-    // for the user; empty when it can. Asks the recogniser, up to 10 s.
-    QString recognitionProblem(int device) const;
+    // Why the recogniser could recognise nothing with this microphone (the
+    // voice port held by another program, no decoder, no model, no
+    // microphone, no phrase it can spell), in words for the user; empty when
+    // it can. Listens again first when the port could not be had before;
+    // asks the recogniser, up to 10 s.
+    QString recognitionProblem(int device);
     // The device list the recogniser writes: ad.txt in the data folder.
     static QString audioDevicesFile();
     // Phrases written here reach the recogniser as if spoken.
@@ -69,7 +71,8 @@ public:
     // Tests and demonstrations: a recording the recogniser hears in place of
     // the microphone.
     static constexpr const char *recording_variable = "ORVANTA_RECOGNIZER_WAV";
-    // Another port in place of 10001, for a second station on one machine.
+    // Another port in place of 10001, for a second station on one machine;
+    // 0 takes any free port (tests that run side by side).
     static constexpr const char *port_variable = "ORVANTA_VOICE_PORT";
 
     void setHistoryInterval(int ms);
@@ -93,9 +96,18 @@ private slots:
     void clientDisconnected(QTcpSocket *client);
 
 private:
+    // In the server's thread: listens when it does not yet, and says why it
+    // cannot.
+    QString listen();
+    // listen() in the server's thread, from any thread.
+    QString listeningProblem();
+
     bool english = false;
     QString exeName;
     QString modelFolder;
+    // The port asked for, and the one listened on (0 while none): written
+    // in the server's thread while the caller of listeningProblem() waits.
+    quint16 wanted_port = 0;
     quint16 port_ = 0;
     QTcpServer *tcpServer = nullptr;
     QPointer<QTcpSocket> socket;

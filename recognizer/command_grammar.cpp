@@ -55,14 +55,22 @@ QList<QStringList> phrase_variants(const QStringList &words, const QHash<QString
 }
 
 // A filler that sounds nearly like a command would swallow it: kept only
-// when at least a third of the command's phones differ.
+// when more than half of the command's phones differ.
 bool sounds_like_a_command(const QList<QStringList> &filler, const QList<QStringList> &commands)
 {
     for (const QStringList &f : filler)
         for (const QStringList &c : commands)
-            if (3 * edit_distance(f, c) <= c.size())
+            if (2 * edit_distance(f, c) <= c.size())
                 return true;
     return false;
+}
+
+// The phones of the English acoustic model, silence aside.
+QStringList model_phones()
+{
+    return QStringLiteral("AA AE AH AO AW AY B CH D DH EH ER EY F G HH IH IY JH K L M N NG OW OY P R S SH T TH "
+                          "UH UW V W Y Z ZH")
+        .split(QLatin1Char(' '));
 }
 
 } // namespace
@@ -182,13 +190,24 @@ command_vocabulary build_vocabulary(const QStringList &phrases, const QHash<QStr
             dictionary += QLatin1Char(' ') + variants.at(i).join(QLatin1Char(' ')) + QLatin1Char('\n');
         }
     }
+    // Any sound at all, one phone after another: what neither a command nor
+    // a filler word fits is taken for this. The decoder's penalty for each
+    // word, here each phone, decides how well a command must fit to win.
+    QStringList phone_words;
+    for (const QString &phone : model_phones()) {
+        phone_words.append(QStringLiteral("ph_") + phone.toLower());
+        dictionary += phone_words.last() + QLatin1Char(' ') + phone + QLatin1Char('\n');
+    }
     vocabulary.dictionary = dictionary.toUtf8();
     QString grammar = QStringLiteral("#JSGF V1.0;\ngrammar commands;\npublic <utterance> = <command>");
     if (!fillers.isEmpty())
         grammar += QStringLiteral(" | <filler>");
-    grammar += QStringLiteral(" ;\n<command> = ") + vocabulary.phrases.join(QStringLiteral(" | ")) + QStringLiteral(" ;\n");
+    grammar += QStringLiteral(" | <sounds> ;\n<command> = ") + vocabulary.phrases.join(QStringLiteral(" | ")) +
+               QStringLiteral(" ;\n");
     if (!fillers.isEmpty())
         grammar += QStringLiteral("<filler> = ") + fillers.join(QStringLiteral(" | ")) + QStringLiteral(" ;\n");
+    grammar += QStringLiteral("<sounds> = <phone>+ ;\n<phone> = ") + phone_words.join(QStringLiteral(" | ")) +
+               QStringLiteral(" ;\n");
     vocabulary.grammar = grammar.toUtf8();
     return vocabulary;
 }

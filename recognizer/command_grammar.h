@@ -20,8 +20,9 @@ QHash<QString, QList<QStringList>> dictionary_pronunciations(const QString &dict
                                                              const QSet<QString> &words);
 
 // What the decoder is given for a list of command phrases: a pronunciation
-// dictionary of exactly their words and of the filler words, and a grammar
-// in which an utterance is one whole phrase or one filler word.
+// dictionary of exactly their words, of the filler words and of the model's
+// single phones, and a grammar in which an utterance is one whole phrase, one
+// filler word or a run of phones.
 struct command_vocabulary
 {
     // The phrases the decoder can recognise, normalised, in the given order.

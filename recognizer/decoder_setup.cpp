@@ -4,6 +4,7 @@
 #include "recognizer_session.h"
 #include "wave_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -33,6 +34,39 @@ bool write_file(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The acoustic model as the decoder reads it, with the starting estimate of
+// the cepstral mean set for speech. The model's own estimate is that of a
+// long recording, mostly room noise; the decoder corrects it only after an
+// utterance, so the first command after a start, and every command of a
+// short recording, was heard through a wrong mean and often missed. The
+// decoder does not take this setting from its command line when the model
+// names one, so the model's other files are linked into a folder of our own
+// beside a changed feat.params.
+QString model_for_commands(const QString &model, const QString &work_folder)
+{
+    const QString folder = work_folder + QStringLiteral("/acoustic-model");
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QDir source(model);
+    for (const QString &name : source.entryList(QDir::Files)) {
+        if (name != QLatin1String("feat.params") &&
+            !QFile::link(source.absoluteFilePath(name), folder + QLatin1Char('/') + name))
+            return QString();
+    }
+    QStringList parameters;
+    for (const QString &line : read_text(model + QStringLiteral("/feat.params")).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1String("-cmninit ")))
+            parameters.append(line);
+    }
+    // The mean cepstrum of speech at a close microphone's level.
+    parameters.append(QStringLiteral("-cmninit 56.39,2.68,-2.15,17.18,-14.79,-2.94,-4.83,-12.11,-6.02,-2.52,2.64,"
+                                     "-7.51,0.17"));
+    return write_file(folder + QStringLiteral("/feat.params"), (parameters.join(QLatin1Char('\n')) + "\n").toUtf8())
+               ? folder
+               : QString();
 }
 
 } // namespace
@@ -103,10 +137,18 @@ decoder_setup prepare_decoder(const recognizer_options &options, const QString &
         setup.problem = QStringLiteral("нельзя записать словарь распознавания в %1").arg(work_folder);
         return setup;
     }
-    setup.arguments = QStringList{QStringLiteral("-hmm"),   model + QStringLiteral("/en-us"),
+    const QString acoustic_model = model_for_commands(model + QStringLiteral("/en-us"), work_folder);
+    if (acoustic_model.isEmpty()) {
+        setup.problem = QStringLiteral("нельзя подготовить акустическую модель в %1").arg(work_folder);
+        return setup;
+    }
+    setup.arguments = QStringList{QStringLiteral("-hmm"),   acoustic_model,
                                   QStringLiteral("-dict"),  dictionary_file,
                                   QStringLiteral("-jsgf"),  grammar_file,
-                                  QStringLiteral("-logfn"), QStringLiteral("/dev/null")};
+                                  QStringLiteral("-logfn"), QStringLiteral("/dev/null"),
+                                  // Each phone of other sounds costs this much:
+                                  // a false command is worse than a missed one.
+                                  QStringLiteral("-wip"),   QStringLiteral("2e-3")};
     if (!options.wave_path.isEmpty()) {
         const QString wave = work_folder + QStringLiteral("/input.wav");
         if (!resample_wave_16k(options.wave_path, wave)) {

@@ -36,6 +36,36 @@ QByteArray wave_header(int samples, int rate)
     return h;
 }
 
+// A microphone never gives exact digital silence, which synthesisers and
+// gated recorders write into pauses and stop closures: its log energy lies
+// far below anything the acoustic model heard, and the decoder then takes the
+// speech around it for silence. A faint low-pitched hiss at about -60 dBFS,
+// the same for every run, stands in for the room.
+void add_noise_floor(QByteArray &pcm, int first_sample, int count)
+{
+    constexpr double level = 30.0;  // RMS in 16-bit steps
+    constexpr double smoothing = 0.9;
+    quint32 state = 0x2545F491u;
+    const auto white = [&state] {
+        // Sum of uniform draws: near enough to a normal distribution.
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            state = state * 1664525u + 1013904223u;
+            sum += (state >> 8) / double(1u << 24) - 0.5;
+        }
+        return sum * std::sqrt(3.0);
+    };
+    // The one-pole filter's output has this RMS for unit input.
+    const double gain = level * std::sqrt(1 - smoothing * smoothing);
+    double hiss = 0;
+    for (int i = 0; i < count; ++i) {
+        hiss = smoothing * hiss + white();
+        char *at = pcm.data() + 2 * (first_sample + i);
+        const double sample = qFromLittleEndian<qint16>(at) + gain * hiss;
+        qToLittleEndian(qint16(qBound(-32768.0, std::round(sample), 32767.0)), at);
+    }
+}
+
 } // namespace
 
 bool resample_wave_16k(const QString &in_path, const QString &out_path)
@@ -111,6 +141,7 @@ bool resample_wave_16k(const QString &in_path, const QString &out_path)
         const int b = samples[std::size_t(qMin(j + 1, count - 1))];
         qToLittleEndian(qint16(a + (b - a) * f), out.data() + 2 * (pad + i));
     }
+    add_noise_floor(out, pad, out_count);
     QFile file(out_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

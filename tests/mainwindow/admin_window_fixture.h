@@ -26,6 +26,10 @@ protected:
     void open_admin_window(const std::function<void()> &adjust_menu = {})
     {
         presenter = std::make_unique<RecordingPresenter>();
+        // Test programs that run side by side would take each other's voice
+        // port, and voice control stays off without one.
+        if (!qEnvironmentVariableIsSet("ORVANTA_VOICE_PORT"))
+            qputenv("ORVANTA_VOICE_PORT", "0");
         w = open_window_as_admin(adjust_menu);
     }
 

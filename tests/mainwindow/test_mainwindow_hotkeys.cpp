@@ -13,6 +13,8 @@
 #include "scripted_launcher.h"
 #include "settings_menu.h"
 #include "speech_server.h"
+
+#include <QTcpServer>
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
@@ -65,6 +68,7 @@ private:
         QCOMPARE(w->is_voice_control_on(), on);
     }
     std::unique_ptr<RecordingLauncher> launcher;
+    quint16 voice_port = 0;
 
 private slots:
     void initTestCase()
@@ -73,7 +77,16 @@ private slots:
         if (!test_pg::available())
             QSKIP("no PostgreSQL test cluster (run through ctest)");
         launcher = std::make_unique<RecordingLauncher>();
+        // A port of this program's own that the test can take away.
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            voice_port = probe.serverPort();
+        }
+        qputenv(SpeechServer::port_variable, QByteArray::number(voice_port));
         open_admin_window();
+        qunsetenv(SpeechServer::port_variable);
+        QCOMPARE(w->speech_server()->listeningPort(), voice_port);
         QVERIFY(w->is_logged_in());
     }
 
@@ -224,6 +237,36 @@ private slots:
                      call.arguments.contains(QStringLiteral("-d%1").arg(w->microphone()));
         QVERIFY(asked);
         set_voice(true);
+        set_voice(false);
+    }
+
+    void voice_stays_off_while_another_program_holds_its_port()
+    {
+        set_voice(false);
+        // The port is let go and another program takes it, as if it had been
+        // held before the window started.
+        SpeechServer *server = w->speech_server();
+        QVERIFY(QMetaObject::invokeMethod(server, &SpeechServer::shutdown, Qt::BlockingQueuedConnection));
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, voice_port));
+        const int starts = recogniser_starts(*launcher);
+        const int shown = presenter->messages.size();
+        ui()->buttonVoiceControl->click();
+        QVERIFY(!w->is_voice_control_on());
+        QVERIFY(!ui()->buttonVoiceControl->isChecked());
+        QVERIFY(!menu()->voice_enabled_action()->isChecked());
+        QCOMPARE(recogniser_starts(*launcher), starts);
+        QCOMPARE(presenter->messages.size(), shown + 1);
+        QCOMPARE(presenter->messages.last().icon, QMessageBox::Warning);
+        QCOMPARE(presenter->messages.last().text,
+                 QStringLiteral("Голосовое управление не включено: порт голосовых команд %1 занят другой "
+                                "программой.").arg(voice_port));
+        // Once the port is free again, switching on takes it.
+        other.close();
+        set_voice(true);
+        QCOMPARE(server->listeningPort(), voice_port);
+        QCOMPARE(recogniser_starts(*launcher), starts + 1);
+        QVERIFY(launcher->detached_calls().last().arguments.contains(QString::number(voice_port)));
         set_voice(false);
     }
 

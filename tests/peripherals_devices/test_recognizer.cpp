@@ -103,10 +103,12 @@ bool write_to_pipe(const QString &path, const QByteArray &line)
 }
 
 // The share of spoken commands recognised as exactly themselves that the
-// recogniser must keep on synthetic speech. It reaches about 53% in Russian
-// and 66% in English with the English model and its few filler words; the
-// aim is 90%, which this does not reach yet.
-constexpr int minimum_accepted_percent = 45;
+// recogniser must keep on synthetic speech, while taking at most one in fifty
+// other words for a command. With the English acoustic model it reaches
+// about 74% in Russian and 78% in English at that rate of false commands;
+// the aim is 90%, which this model does not reach without many more false
+// commands (93% in Russian at one other word in eight).
+constexpr int minimum_accepted_percent = 70;
 
 } // namespace
 
@@ -243,9 +245,14 @@ void TestRecognizer::vocabulary_of_phrases_in_either_script()
     QVERIFY(dictionary.contains(QStringLiteral("\nphoto F OW T OW\n")));
     QVERIFY(dictionary.contains(QStringLiteral("\nyes Y EH S\n")));
     const QString grammar = QString::fromUtf8(vocabulary.grammar);
-    QVERIFY2(grammar.contains(QStringLiteral("public <utterance> = <command> | <filler> ;\n"
+    QVERIFY2(grammar.contains(QStringLiteral("public <utterance> = <command> | <filler> | <sounds> ;\n"
                                              "<command> = фото | видео старт | photo | поля ;\n")),
              qPrintable(grammar));
+    // Other sounds: any run of the model's phones, each a word of its own
+    // that no phrase can be.
+    QVERIFY2(grammar.contains(QStringLiteral("<sounds> = <phone>+ ;\n<phone> = ph_aa | ph_ae |")), qPrintable(grammar));
+    QVERIFY(dictionary.contains(QStringLiteral("\nph_zh ZH\n")));
+    QVERIFY(vocabulary.command_of(QStringLiteral("ph_aa")).isEmpty());
     // Fillers: ordinary words, but none that sounds nearly like a command.
     QVERIFY(grammar.contains(QStringLiteral(" да |")));
     QVERIFY(!grammar.contains(QStringLiteral(" поле ")));
@@ -356,7 +363,8 @@ void TestRecognizer::spoken_phrases_are_recognised_and_other_words_rejected_data
     QTest::addColumn<QList<QStringList>>("voices");
     QTest::addColumn<QStringList>("others");
     const QList<QStringList> russian{{"ru", "130", "40"}, {"ru+m3", "170", "60"}, {"ru+f2", "150", "70"},
-                                     {"ru+m7", "120", "30"}, {"ru+f4", "190", "55"}, {"ru+m1", "160", "45"}};
+                                     {"ru+m7", "120", "30"}, {"ru+f4", "190", "55"}, {"ru+m1", "160", "45"},
+                                     {"ru+m2", "140", "50"}, {"ru+f3", "125", "80"}};
     // Ordinary words, none of them among the recogniser's fillers.
     const QStringList ordinary = QStringLiteral(
         "дом окно стол рука вода книга город работа утро вечер собака кошка машина дорога улица пациент врач "

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QNetworkInterface>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -74,6 +75,8 @@ private slots:
     void grammar_escapes_quotes_and_backslashes();
     void recognizer_arguments_and_end_by_pid();
     void english_grammar_goes_to_its_own_folder();
+    void held_port_is_named_and_tried_again_data();
+    void held_port_is_named_and_tried_again();
 
 private:
     std::unique_ptr<SpeechServer> server;
@@ -295,6 +298,41 @@ void TestSpeechServer::english_grammar_goes_to_its_own_folder()
     QCOMPARE(launcher.detached_calls().first().arguments.last(), QStringLiteral("en"));
     // Ended with the server: a recogniser left running would talk to the
     // next run's server.
+}
+
+void TestSpeechServer::held_port_is_named_and_tried_again_data()
+{
+    QTest::addColumn<bool>("through_environment");
+    QTest::newRow("given port") << false;
+    QTest::newRow("ORVANTA_VOICE_PORT") << true;
+}
+
+void TestSpeechServer::held_port_is_named_and_tried_again()
+{
+    QFETCH(bool, through_environment);
+    RecordingLauncher launcher;
+    auto holder = std::make_unique<QTcpServer>();
+    QVERIFY(holder->listen(QHostAddress::LocalHost, 0));
+    const quint16 held = holder->serverPort();
+    if (through_environment)
+        qputenv(SpeechServer::port_variable, QByteArray::number(held));
+    SpeechServer voice(false, nullptr, through_environment ? SpeechServer::default_port : held);
+    qunsetenv(SpeechServer::port_variable);
+    QCOMPARE(voice.listeningPort(), quint16(0));
+    const QString problem = voice.recognitionProblem(0);
+    QCOMPARE(problem, QStringLiteral("порт голосовых команд %1 занят другой программой").arg(held));
+    // Not worth asking the recogniser: it would have no one to tell.
+    QVERIFY(launcher.calls().isEmpty());
+    // Freed: the next switching on listens there.
+    holder.reset();
+    QCOMPARE(voice.recognitionProblem(0), QString());
+    QCOMPARE(voice.listeningPort(), held);
+    FakeRecognizer recognizer(held);
+    QVERIFY(recognizer.connected);
+    QSignalSpy fired(&voice, &SpeechServer::sayCommSignal);
+    QVERIFY(voice.setAction(QStringLiteral("snap_kc"), &snap));
+    recognizer.say(QStringLiteral("фото"));
+    QTRY_COMPARE(fired.count(), 1);
 }
 
 QTEST_MAIN(TestSpeechServer)
