@@ -44,6 +44,11 @@ QSize VideoRecorder::even_size(const QSize &frame)
 
 bool VideoRecorder::start(const QString &folder, double fps, const QImage &first_frame)
 {
+    return claim(folder, fps, first_frame) && open_writer();
+}
+
+bool VideoRecorder::claim(const QString &folder, double fps, const QImage &first_frame)
+{
     discard();
     frames = 0;
     whole = false;
@@ -58,29 +63,35 @@ bool VideoRecorder::start(const QString &folder, double fps, const QImage &first
     }
     // The temporary file only claims the unique name; the writer then
     // replaces its (empty) content.
-    QTemporaryFile claim(QDir(folder).filePath(QStringLiteral("video_")
-                                               + QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss"))
-                                               + QStringLiteral("_XXXXXX.mp4")));
-    claim.setAutoRemove(false);
-    if (!claim.open())
+    QTemporaryFile claimed_file(QDir(folder).filePath(QStringLiteral("video_")
+                                                      + QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss"))
+                                                      + QStringLiteral("_XXXXXX.mp4")));
+    claimed_file.setAutoRemove(false);
+    if (!claimed_file.open())
         return false;
-    const QString claimed = claim.fileName();
-    claim.close();
-
+    path = claimed_file.fileName();
+    claimed_file.close();
     size = even_size(first_frame.size());
+    folder_path = folder;
+    rate = fps;
+    return true;
+}
+
+bool VideoRecorder::open_writer()
+{
+    if (path.isEmpty() || writer)
+        return bool(writer);
     auto opened = std::make_unique<cv::VideoWriter>();
     // The FFmpeg back end is the one that writes this container and codec;
     // another back end would only be tried and fail noisily.
-    opened->open(claimed.toUtf8().toStdString(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v'), fps,
+    opened->open(path.toUtf8().toStdString(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v'), rate,
                  cv::Size(size.width(), size.height()), true);
     if (!opened->isOpened()) {
-        QFile::remove(claimed);
+        QFile::remove(path);
+        fail(tr("Не удалось открыть видеофайл для записи."));
         return false;
     }
     writer = std::move(opened);
-    path = claimed;
-    folder_path = folder;
-    rate = fps;
     return true;
 }
 

@@ -36,6 +36,12 @@ public:
     // frames of first_frame's size. False, with nothing left behind, when
     // the file or the writer cannot be opened.
     bool start(const QString &folder, double fps, const QImage &first_frame);
+    // start in two steps: claim takes the checks and the file's name (quick,
+    // in the caller's thread), open_writer the encoder (tens of
+    // milliseconds, in the writing thread). A writer that cannot be opened
+    // fails the recording with its reason and removes the claimed file.
+    bool claim(const QString &folder, double fps, const QImage &first_frame);
+    bool open_writer();
     // Writes one frame into the next slot (any format, converted to BGR);
     // false while stopped or failed.
     bool write(const QImage &frame);

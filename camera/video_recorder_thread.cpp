@@ -116,11 +116,12 @@ bool VideoRecorderThread::start(const QString &folder, double fps, const QImage 
     if (session)
         stop();
     start_failure_text.clear();
-    // Opening is quick (an empty file and the container's header): done
-    // here, so the answer does not wait behind the previous recording's
-    // finishing in the writing thread.
+    // The checks and the file's name here, so that a refusal is told at
+    // once; the encoder opens in the writing thread (tens of milliseconds),
+    // ahead of this recording's first frame and behind the last one's
+    // finishing. A writer that cannot be opened is told as a failed write.
     auto opened = std::make_unique<VideoRecorder>();
-    if (!opened->start(folder, fps, first_frame)) {
+    if (!opened->claim(folder, fps, first_frame)) {
         start_failure_text = opened->failure();
         return false;
     }
@@ -128,6 +129,10 @@ bool VideoRecorderThread::start(const QString &folder, double fps, const QImage 
     fresh->fps = fps;
     fresh->outcome.temp_path = opened->file_path();
     fresh->recorder = std::move(opened);
+    post([this, fresh] {
+        if (!fresh->recorder->open_writer())
+            report_failure(fresh);
+    });
     path = fresh->outcome.temp_path;
     written = fresh->written;
     fresh->clock.start();
@@ -171,15 +176,21 @@ void VideoRecorderThread::write_waiting(const std::shared_ptr<Session> &s)
     VideoRecorder &recorder = *s->recorder;
     recorder.write_at(frame, slot);
     *s->written = recorder.frames_written();
-    if (recorder.has_failed() && !s->failure_reported) {
-        s->failure_reported = true;
-        const QString temp = s->outcome.temp_path;
-        const QString reason = recorder.failure();
-        answer([this, temp, reason] {
-            if (on_failure)
-                on_failure(temp, reason);
-        });
-    }
+    if (recorder.has_failed())
+        report_failure(s);
+}
+
+void VideoRecorderThread::report_failure(const std::shared_ptr<Session> &s)
+{
+    if (s->failure_reported)
+        return;
+    s->failure_reported = true;
+    const QString temp = s->outcome.temp_path;
+    const QString reason = s->recorder->failure();
+    answer([this, temp, reason] {
+        if (on_failure)
+            on_failure(temp, reason);
+    });
 }
 
 int VideoRecorderThread::stop()

@@ -51,7 +51,8 @@ public:
     VideoRecorderThread &operator=(const VideoRecorderThread &) = delete;
 
     // As VideoRecorder::start; the recording's clock starts here. On
-    // failure, start_failure() may tell why.
+    // failure, start_failure() may tell why. The encoder itself opens in the
+    // writing thread: when it cannot, the failure handler is told.
     bool start(const QString &folder, double fps, const QImage &first_frame);
     QString start_failure() const { return start_failure_text; }
     // Hands the frame to the writing thread for the current slot; false while
@@ -85,6 +86,8 @@ private:
     void run_and_wait(const std::function<void()> &job);
     // In the writing thread: writes the newest frame waiting.
     void write_waiting(const std::shared_ptr<Session> &session);
+    // In the writing thread: tells the recording's failure once.
+    void report_failure(const std::shared_ptr<Session> &session);
     void answer(std::function<void()> call);
 
     QThread thread;

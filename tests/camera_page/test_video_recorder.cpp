@@ -46,6 +46,7 @@ private slots:
     void recording_reads_back();
     void two_recordings_in_one_second_keep_their_files();
     void unwritable_folder_starts_nothing();
+    void writer_that_cannot_open_fails_the_recording();
     void thread_writes_every_accepted_frame();
     void slots_missed_repeat_the_frame_before();
     void duration_follows_the_time_recorded_data();
@@ -136,6 +137,27 @@ void TestVideoRecorder::unwritable_folder_starts_nothing()
     // No frame at all: nothing to size the writer by.
     QVERIFY(!recorder.start(data.path(), 20, QImage()));
     QCOMPARE(QDir(data.path()).entryList(QDir::Files), QStringList{QStringLiteral("not_a_folder")});
+}
+
+// The encoder opens after the name is claimed (in the writing thread): one
+// that cannot open its file fails the recording with a reason, and nothing
+// is written or left counted as a video.
+void TestVideoRecorder::writer_that_cannot_open_fails_the_recording()
+{
+    QTemporaryDir data;
+    VideoRecorder recorder;
+    QVERIFY(recorder.claim(data.path(), 20, frame(64, 48, Qt::red)));
+    const QString claimed = recorder.file_path();
+    QVERIFY(QFile::exists(claimed));
+    // A folder where the file was: no encoder can open it.
+    QVERIFY(QFile::remove(claimed));
+    QVERIFY(QDir().mkdir(claimed));
+    QVERIFY(!recorder.open_writer());
+    QVERIFY(!recorder.is_recording());
+    QVERIFY(recorder.has_failed());
+    QVERIFY(!recorder.write(frame(64, 48, Qt::red)));
+    QCOMPARE(recorder.finish(), 0);
+    QVERIFY(!recorder.is_whole());
 }
 
 // The page's recorder writes in its own thread: a frame handed over while
