@@ -33,6 +33,8 @@
 #include <QtTest>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
+
 namespace {
 
 // Mean brightness and mean distance from grey of a frame, every fourth pixel.
@@ -232,8 +234,16 @@ private slots:
         w->form()->buttonCameraSnap->click();
         QTRY_COMPARE_WITH_TIMEOUT(snaps.load(), 1, 10000);
         disconnect(keep);
-        QVERIFY2(snapped >= shown && snapped <= shown + 25,
-                 qPrintable(QStringLiteral("shown %1, snapshot %2").arg(shown).arg(snapped.load())));
+        // Counters start again with the reopened camera, so a frame kept from
+        // before the glitch counts far ahead of the live ones. A busy machine
+        // only delays the snapshot: it is held to the frames shown by the
+        // time it arrived, not to a fixed number after the click.
+        const quint32 arrived = counter_of(w->latest_camera_frame());
+        QVERIFY2(snapped >= shown && snapped <= std::max(shown, arrived) + 25,
+                 qPrintable(QStringLiteral("shown %1, snapshot %2, shown when it arrived %3")
+                                .arg(shown)
+                                .arg(snapped.load())
+                                .arg(arrived)));
     }
 
     // The "Видео" box lists the sizes the camera offers and shows the one its
