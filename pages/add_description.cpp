@@ -3,6 +3,7 @@
 
 #include "data_preview_item.h"
 #include "frameless_window_manager.h"
+#include "picture_fetch.h"
 
 #include <QGraphicsDropShadowEffect>
 
@@ -42,24 +43,41 @@ void add_description::show_description(DataPreviewItem *info)
     if (!item)
         return;
     waiting = true;
-    emit getting_imgs_description(item, database::description_dialog);
+    lend(true);
+    emit getting_imgs_description(lent_requests.back().lent->copy(), database::description_dialog);
+}
+
+void add_description::lend(bool read)
+{
+    lent_requests.push_back({std::make_unique<LentItem>(item), read});
 }
 
 void add_description::on_imgs_description_got(bool result, QString description, database::TargetName target)
 {
-    if (target != database::description_dialog || !waiting)
+    if (target != database::description_dialog)
+        return;
+    while (!lent_requests.empty()) {
+        const bool read = lent_requests.front().read;
+        lent_requests.pop_front();
+        if (read)
+            break;
+    }
+    if (!waiting)
         return;
     waiting = false;
     if (!result)
         return;
     ui->editDescriptionNote->setPlainText(description);
-    ui->labelImageSize->setText(size_text(item->stored_size));
+    if (item)
+        ui->labelImageSize->setText(size_text(item->stored_size));
 }
 
 void add_description::on_buttonAddDescription_clicked()
 {
-    if (item)
-        emit updating_imgs_description(item, ui->editDescriptionNote->toPlainText());
+    if (!item)
+        return;
+    lend(false);
+    emit updating_imgs_description(lent_requests.back().lent->copy(), ui->editDescriptionNote->toPlainText());
 }
 
 void add_description::on_imgs_description_updated()

@@ -3,12 +3,16 @@
 #include "database.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <deque>
+#include <memory>
 
 namespace Ui {
 class add_description;
 }
 class DataPreviewItem;
+class LentItem;
 
 // Shows the free-text description of one stored picture and how much space
 // the picture takes in the database.
@@ -32,7 +36,7 @@ signals:
     void updating_imgs_description(DataPreviewItem *img_info, QString description);
 
 public slots:
-    // The item must stay alive while the dialog is open.
+    // The gallery may drop the item meanwhile: nothing is then saved for it.
     void show_description(DataPreviewItem *info);
 
 private slots:
@@ -40,7 +44,22 @@ private slots:
     void on_buttonAddDescription_clicked();
 
 private:
+    // The worker gets a copy of the item with each request.
+    void lend(bool read);
+
     Ui::add_description *ui;
-    DataPreviewItem *item = nullptr;
+    QPointer<DataPreviewItem> item;
     bool waiting = false;
+    // Copies lent to the worker, oldest first, and whether each was a read.
+    // The worker takes requests in order; a read is answered unless the
+    // database is out of reach, a save only when it succeeds, and the save
+    // answer is shared with other requesters. So a read's answer is what
+    // tells that the worker is done with the oldest read and all before it;
+    // the rest wait for a later read's answer or for the dialog's end.
+    struct lent_request
+    {
+        std::unique_ptr<LentItem> lent;
+        bool read = false;
+    };
+    std::deque<lent_request> lent_requests;
 };

@@ -4,6 +4,20 @@
 #include "data_preview_item.h"
 #include "thumbnails.h"
 
+LentItem::LentItem(DataPreviewItem *item)
+    : lent_copy(std::make_unique<DataPreviewItem>(*item))
+    , original(item)
+{
+}
+
+LentItem::~LentItem() = default;
+
+void LentItem::give_back()
+{
+    if (original)
+        original->stored_size = lent_copy->stored_size;
+}
+
 PictureFetch::PictureFetch(database::TargetName target, Request request_picture)
     : own_target(target)
     , request(std::move(request_picture))
@@ -22,10 +36,9 @@ bool PictureFetch::open(DataPreviewItem *item)
     }
     current_name = item ? item->text() : QString();
     if (item && item->stored_in_db) {
-        lent_copy = std::make_unique<DataPreviewItem>(*item);
-        fetched_item = item;
+        lent = std::make_unique<LentItem>(item);
         in_flight = true;
-        request(lent_copy.get(), &buffer, own_target);
+        request(lent->copy(), &buffer, own_target);
         return false;
     }
     load_file(item);
@@ -47,9 +60,8 @@ bool PictureFetch::answer(bool result, database::TargetName target)
     in_flight = false;
     // The worker has let go of its copy once it answers; what it learnt of
     // the picture belongs to the item, if the gallery still has it.
-    if (fetched_item)
-        fetched_item->stored_size = lent_copy->stored_size;
-    lent_copy.reset();
+    lent->give_back();
+    lent.reset();
     if (wanted_set) {
         // Only the latest choice is worth showing.
         wanted_set = false;

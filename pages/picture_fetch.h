@@ -10,6 +10,31 @@
 
 class DataPreviewItem;
 
+// A gallery item lent to the database worker: the worker gets a copy, never
+// the item itself, since the gallery may delete or refill its items while
+// the worker reads on its own thread. The copy lives as long as this object,
+// so whoever holds it keeps it until the worker is known to be done.
+class LentItem
+{
+public:
+    explicit LentItem(DataPreviewItem *item);
+    ~LentItem();
+    LentItem(const LentItem &) = delete;
+    LentItem &operator=(const LentItem &) = delete;
+
+    // What the worker is handed.
+    DataPreviewItem *copy() const { return lent_copy.get(); }
+    // The gallery's item; null once the gallery dropped it.
+    DataPreviewItem *item() const { return original; }
+    // Once the worker answered: what it learnt of the stored picture reaches
+    // the gallery's item, if the gallery still has it.
+    void give_back();
+
+private:
+    std::unique_ptr<DataPreviewItem> lent_copy;
+    QPointer<DataPreviewItem> original;
+};
+
 // The picture buffer of a dialog that shows media items: filled from the
 // item's file, or by the data layer for a picture stored in the database.
 // Between a request and its answer the buffer belongs to the worker's thread,
@@ -48,10 +73,8 @@ private:
     const database::TargetName own_target;
     const Request request;
     QImage buffer;
-    // The worker's copy of the item while it fetches, and the item itself
-    // (null once the gallery dropped it).
-    std::unique_ptr<DataPreviewItem> lent_copy;
-    QPointer<DataPreviewItem> fetched_item;
+    // The item lent to the worker while it fetches.
+    std::unique_ptr<LentItem> lent;
     QString current_name;
     // The item opened during a fetch; null once the gallery dropped it.
     QPointer<DataPreviewItem> wanted;

@@ -13,6 +13,7 @@
 #include "message_presenter.h"
 #include "multi_list_widget.h"
 #include "page_manager.h"
+#include "picture_fetch.h"
 #include "preview.h"
 #include "report_engine.h"
 

@@ -14,12 +14,14 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 namespace Ui {
 class add_act;
 }
 class FramelessWindowManager;
 class HierarchicalListSortFilterProxyModel;
+class LentItem;
 class MultiListWidget;
 class PageManager;
 class Preview;
@@ -194,6 +196,7 @@ private:
     void discard_item(QStandardItem *item);
     void empty_act_media();
     bool lent_to_data_layer(QStandardItem *item) const;
+    void release_lent_shown();
     void release_parked_items();
     // A save of the study before still holds act_media: that model stays
     // the data layer's, and the next study gets a model of its own.
@@ -208,7 +211,8 @@ private:
     QList<QVariant> specific_act_data;
     // Filled by the data layer for act_media requests.
     QImage shown_image;
-    DataPreviewItem *shown_item = nullptr;
+    // The gallery may drop the shown item (or one waiting to be shown).
+    QPointer<DataPreviewItem> shown_item;
     QVector<DataPreviewItem *> report_items;
     QMap<int, int> serie_id_map;
     QStandardItemModel *recent_model = nullptr;
@@ -247,11 +251,13 @@ private:
     QPointer<QPropertyAnimation> gallery_animation;
     QPointer<QPropertyAnimation> description_animation;
 
-    // Requests lent to the data layer: the item whose picture and whose
-    // description are being read, and the report's pictures.
+    // Requests lent to the data layer: the copy of the shown item whose
+    // picture and whose description are being read (both read the same
+    // copy, freed once both answered), and the report's pictures.
+    std::unique_ptr<LentItem> lent_shown;
     DataPreviewItem *picture_request = nullptr;
     DataPreviewItem *description_request = nullptr;
-    DataPreviewItem *wanted_picture = nullptr;
+    QPointer<DataPreviewItem> wanted_picture;
     bool wanted_picture_set = false;
     bool report_pictures_requested = false;
     // Items taken out of the study while lent; freed after the answers.

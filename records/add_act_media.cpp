@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
+#include "picture_fetch.h"
 #include "serie_collage.h"
 #include "thumbnails.h"
 
@@ -360,6 +361,14 @@ void add_act::free_study_media(QStandardItemModel *media)
     delete media;
 }
 
+void add_act::release_lent_shown()
+{
+    if (!lent_shown)
+        return;
+    lent_shown->give_back();
+    lent_shown.reset();
+}
+
 void add_act::release_parked_items()
 {
     QList<QStandardItem *> still_lent;
@@ -403,10 +412,11 @@ void add_act::show_item(DataPreviewItem *item)
             wanted_picture_set = true;
             return;
         }
-        picture_request = item;
-        description_request = item;
-        emit getting_img(item, &shown_image, database::act_media);
-        emit getting_description_img(item, database::act_image_description);
+        lent_shown = std::make_unique<LentItem>(item);
+        picture_request = lent_shown->copy();
+        description_request = lent_shown->copy();
+        emit getting_img(picture_request, &shown_image, database::act_media);
+        emit getting_description_img(description_request, database::act_image_description);
         return;
     }
     hide_description_pane();
@@ -430,6 +440,7 @@ void add_act::on_get_img_res(bool result, database::TargetName target)
         ui->labelActImageName->setText(shown_item ? shown_item->text() : QString());
     }
     if (!description_request) {
+        release_lent_shown();
         release_parked_items();
         if (wanted_picture_set) {
             wanted_picture_set = false;
@@ -452,6 +463,7 @@ void add_act::on_get_description_image(bool result, QString description, databas
         }
     }
     if (!picture_request) {
+        release_lent_shown();
         release_parked_items();
         if (wanted_picture_set) {
             wanted_picture_set = false;

@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
+#include "picture_fetch.h"
 #include "thumbnails.h"
 
 #include <QCloseEvent>
@@ -322,11 +323,12 @@ void add_atlas_record::on_treeGalleryMedia_currentChanged(const QModelIndex &cur
     if (!item)
         return;
     if (item->stored_in_db) {
-        picture_buffers.push_back(std::make_unique<QImage>());
-        emit getting_img(item, picture_buffers.back().get(), database::atlas_record_gallery);
+        picture_buffers.push_back({std::make_unique<QImage>(), std::make_unique<LentItem>(item)});
+        const gallery_fetch &fetch = picture_buffers.back();
+        emit getting_img(fetch.lent->copy(), fetch.picture.get(), database::atlas_record_gallery);
         return;
     }
-    picture_buffers.push_back(std::make_unique<QImage>(item->file_path));
+    picture_buffers.push_back({std::make_unique<QImage>(item->file_path), nullptr});
     on_get_img_res(true, database::atlas_record_gallery);
 }
 
@@ -335,7 +337,9 @@ void add_atlas_record::on_get_img_res(bool result, database::TargetName target)
     // Every picture request is answered, in order: the oldest is this one's.
     if (target != database::atlas_record_gallery || picture_buffers.empty())
         return;
-    const std::unique_ptr<QImage> picture = std::move(picture_buffers.front());
+    const std::unique_ptr<QImage> picture = std::move(picture_buffers.front().picture);
+    if (picture_buffers.front().lent)
+        picture_buffers.front().lent->give_back();
     picture_buffers.pop_front();
     // Only the newest row's picture is shown.
     if (!picture_buffers.empty())

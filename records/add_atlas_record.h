@@ -17,6 +17,7 @@ namespace Ui {
 class add_atlas_record;
 }
 class DataPreviewItem;
+class LentItem;
 class FramelessWindowManager;
 class HierarchicalListSortFilterProxyModel;
 class QGraphicsScene;
@@ -152,7 +153,14 @@ private:
 
     // The buffers lent to requests not yet known to be done, oldest first.
     std::deque<std::unique_ptr<QList<QVariant>>> opening_lists;
-    std::deque<std::unique_ptr<QImage>> picture_buffers;
+    // A stored picture is fetched through a copy of its gallery item: the
+    // gallery may drop the item while the worker reads.
+    struct gallery_fetch
+    {
+        std::unique_ptr<QImage> picture;
+        std::unique_ptr<LentItem> lent;
+    };
+    std::deque<gallery_fetch> picture_buffers;
     std::deque<std::unique_ptr<save_buffers>> save_lists;
     std::function<QString()> choose_file;
 };

@@ -365,7 +365,10 @@ private slots:
         dialog.show_description(item.get());
         QVERIFY(edit->toPlainText().isEmpty());
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().first, item.get());
+        // The worker is handed a copy of the item, never the item itself.
+        QVERIFY(requests.first().first != item.get());
+        QCOMPARE(requests.first().first->id, item->id);
+        QCOMPARE(requests.first().first->src, item->src);
         QCOMPARE(requests.first().second, database::description_dialog);
 
         emit data_layer.imgs_description_got(true, QStringLiteral("Зона трансформации"), database::description_dialog);
@@ -459,7 +462,9 @@ private slots:
         dialog.findChild<QTextEdit *>(QStringLiteral("editDescriptionNote"))->setPlainText(QStringLiteral("Эктопия"));
         dialog.findChild<QPushButton *>(QStringLiteral("buttonAddDescription"))->click();
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved.first().first, item.get());
+        QVERIFY(saved.first().first != item.get());
+        QCOMPARE(saved.first().first->id, item->id);
+        QCOMPARE(saved.first().first->src, item->src);
         QCOMPARE(saved.first().second, QStringLiteral("Эктопия"));
         // Open until the data layer confirms.
         QVERIFY(dialog.isVisible());

@@ -5,6 +5,7 @@
 
 #include "../data_pictures/media_test_support.h"
 
+#include "add_description.h"
 #include "data_preview_item.h"
 #include "elided_label.h"
 #include "filter_photo.h"
@@ -13,7 +14,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPushButton>
 #include <QSemaphore>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <functional>
@@ -131,6 +134,71 @@ private slots:
                                      .arg(gallery_item->id)
                                      .arg(gallery_item->src)));
         delete gallery_item;
+    }
+
+    void description_read_or_saved_while_the_gallery_changes_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("read, picture removed meanwhile") << false << true;
+        QTest::newRow("save, picture removed meanwhile") << true << true;
+        QTest::newRow("read, picture kept") << false << false;
+        QTest::newRow("save, picture kept") << true << false;
+    }
+
+    void description_read_or_saved_while_the_gallery_changes()
+    {
+        QFETCH(bool, saving);
+        QFETCH(bool, removed);
+        QVERIFY(clean_tables(false));
+        auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
+        auto *picture = new QImage(filled(Qt::magenta));
+        run(*w, [stored, picture](database *db) {
+            db->save_img_to_db(stored, picture, QStringLiteral("Зона трансформации"), false, false);
+        });
+        QVERIFY(stored->stored_in_db);
+        auto *gallery_item = new DataPreviewItem(*stored);
+        const QString where = QStringLiteral("id = %1 AND src = %2").arg(stored->id).arg(stored->src);
+        delete stored;
+        delete picture;
+
+        add_description dialog;
+        bool ok = bool(connect(&dialog, &add_description::getting_imgs_description, w->db, &database::get_imgs_description));
+        ok &= bool(connect(w->db, &database::imgs_description_got, &dialog, &add_description::on_imgs_description_got));
+        ok &= bool(connect(&dialog, &add_description::updating_imgs_description, w->db, &database::update_imgs_description));
+        ok &= bool(connect(w->db, &database::imgs_description_updated, &dialog, &add_description::on_imgs_description_updated));
+        QVERIFY(ok);
+        auto *edit = dialog.findChild<QTextEdit *>(QStringLiteral("editDescriptionNote"));
+        if (saving) {
+            dialog.show_description(gallery_item);
+            QVERIFY(w->settle());
+            QTRY_COMPARE(edit->toPlainText(), QStringLiteral("Зона трансформации"));
+            dialog.show();
+            edit->setPlainText(QStringLiteral("Эктопия"));
+        }
+        // The worker is busy with an earlier request while the dialog asks.
+        QSemaphore busy;
+        w->request([&busy](database *) { busy.acquire(); });
+        if (saving)
+            dialog.findChild<QPushButton *>(QStringLiteral("buttonAddDescription"))->click();
+        else
+            dialog.show_description(gallery_item);
+        // The gallery reloads meanwhile: its item for the picture is gone.
+        if (removed)
+            delete gallery_item;
+        busy.release();
+        QVERIFY(w->settle());
+
+        if (saving) {
+            // Saved for the picture asked for, and the dialog closes.
+            QTRY_VERIFY(!dialog.isVisible());
+            QCOMPARE(scalar(main_db, QStringLiteral("SELECT description FROM pictures WHERE ") + where),
+                     QStringLiteral("Эктопия"));
+        } else {
+            QTRY_COMPARE(edit->toPlainText(), QStringLiteral("Зона трансформации"));
+        }
+        if (!removed)
+            delete gallery_item;
     }
 };
 

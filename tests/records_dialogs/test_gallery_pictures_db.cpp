@@ -1,0 +1,173 @@
+// The study window and the atlas record editor show a gallery picture stored
+// in the database, wired to the worker in its own thread as the main window
+// wires them, against the cluster: the gallery may drop the picture (it is
+// deleted, the list reloaded) while the worker still has the request.
+
+#include "../data_pictures/media_test_support.h"
+
+#include "add_act.h"
+#include "add_atlas_record.h"
+#include "data_preview_item.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace media_test;
+
+namespace {
+
+QImage filled(const QColor &colour)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+template <typename T> T *child(QWidget &parent, const char *name)
+{
+    return parent.findChild<T *>(QLatin1String(name));
+}
+
+// The colour in the middle of what a view or label shows.
+QColor middle(const QImage &shown)
+{
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+} // namespace
+
+class TestGalleryPicturesDb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<worker_harness::Worker> w;
+    QStandardItemModel gallery;
+
+    // A picture stored with its description as the camera page stores it,
+    // and the gallery's item for it.
+    DataPreviewItem *store_gallery_picture()
+    {
+        auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
+        auto *picture = new QImage(filled(Qt::magenta));
+        run(*w, [stored, picture](database *db) {
+            db->save_img_to_db(stored, picture, QStringLiteral("Зона трансформации"), false, false);
+        });
+        if (!stored->stored_in_db)
+            return nullptr;
+        auto *item = new DataPreviewItem(*stored);
+        delete stored;
+        delete picture;
+        gallery.appendRow(item);
+        return item;
+    }
+
+    // Holds the worker busy while `ask` makes the dialog ask (the request
+    // shows in `asked`); the gallery then drops its item, or keeps it; then
+    // the worker goes on.
+    void ask_while_busy(QSignalSpy &asked, std::function<void()> ask, bool removed)
+    {
+        QSemaphore busy;
+        w->request([&busy](database *) { busy.acquire(); });
+        ask();
+        QTRY_VERIFY_WITH_TIMEOUT(asked.count() >= 1, 10000);
+        if (removed)
+            gallery.removeRow(0);
+        busy.release();
+        QVERIFY(w->settle());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        REQUIRE_TEST_PG();
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        current_image_format = 1; // PNG: the picture comes back as stored
+    }
+
+    void cleanupTestCase() { w.reset(); }
+
+    void init()
+    {
+        QVERIFY(clean_tables(false));
+        gallery.clear();
+    }
+
+    void gallery_picture_dropped_or_kept_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("picture removed meanwhile") << true;
+        QTest::newRow("picture kept") << false;
+    }
+
+    void study_window_shows_a_gallery_picture_data() { gallery_picture_dropped_or_kept_data(); }
+
+    void study_window_shows_a_gallery_picture()
+    {
+        QFETCH(bool, removed);
+        DataPreviewItem *item = store_gallery_picture();
+        QVERIFY(item);
+        add_act window;
+        bool ok = bool(connect(&window, &add_act::getting_img, w->db, &database::get_img));
+        ok &= bool(connect(w->db, &database::img_got, &window, &add_act::on_get_img_res));
+        ok &= bool(connect(&window, &add_act::getting_description_img, w->db, &database::get_imgs_description));
+        ok &= bool(connect(w->db, &database::imgs_description_got, &window, &add_act::on_get_description_image));
+        QVERIFY(ok);
+        window.set_recent_media_source(&gallery);
+        QSignalSpy asked(&window, &add_act::getting_img);
+        auto *list = child<QTreeView>(window, "treeGalleryMedia");
+        ask_while_busy(asked, [list] { list->setCurrentIndex(list->model()->index(0, 0)); }, removed);
+
+        // The picture asked for is shown with its name and description.
+        auto *label = child<QLabel>(window, "labelActImage");
+        QTRY_COMPARE(middle(label->pixmap(Qt::ReturnByValue).toImage()), QColor(Qt::magenta));
+        QCOMPARE(child<QTextEdit>(window, "editDescriptionActImage")->toPlainText(), QStringLiteral("Зона трансформации"));
+        if (removed)
+            return;
+        QCOMPARE(child<QLabel>(window, "labelActImageName")->text(), QStringLiteral("кольпоскопия"));
+        // What the worker learnt of the picture reaches the gallery's item.
+        QVERIFY(item->stored_size > 0);
+    }
+
+    void atlas_editor_shows_a_gallery_picture_data() { gallery_picture_dropped_or_kept_data(); }
+
+    void atlas_editor_shows_a_gallery_picture()
+    {
+        QFETCH(bool, removed);
+        DataPreviewItem *item = store_gallery_picture();
+        QVERIFY(item);
+        QStandardItemModel patient;
+        add_atlas_record editor;
+        bool ok = bool(connect(&editor, &add_atlas_record::getting_img, w->db, &database::get_img));
+        ok &= bool(connect(w->db, &database::img_got, &editor, &add_atlas_record::on_get_img_res));
+        QVERIFY(ok);
+        editor.set_recent_media_source(&gallery);
+        editor.set_patient_media_source(&patient);
+        editor.prepare_add_form(false);
+        editor.show();
+        QSignalSpy asked(&editor, &add_atlas_record::getting_img);
+        ask_while_busy(asked, [&editor] { editor.on_action_addImageFromGallery_triggered(); }, removed);
+
+        auto *view = child<QGraphicsView>(editor, "viewImage");
+        const auto shown = [view] {
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            auto *pixmap = items.size() == 1 ? dynamic_cast<QGraphicsPixmapItem *>(items.first()) : nullptr;
+            return pixmap ? pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), filled(Qt::magenta), 10000);
+        if (!removed)
+            QVERIFY(item->stored_size > 0);
+    }
+};
+
+QTEST_MAIN(TestGalleryPicturesDb)
+#include "test_gallery_pictures_db.moc"
