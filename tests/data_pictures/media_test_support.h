@@ -4,6 +4,7 @@
 // cluster, requests that wait while this (the GUI) thread keeps serving the
 // worker's blocking calls into its models, and small readers of the tables.
 
+#include "data_preview_item.h"
 #include "database_worker_harness.h"
 #include "globals.h"
 
@@ -45,6 +46,30 @@ inline QString icon_hex(const QColor &color = Qt::blue)
 }
 
 // A worker on a fresh main database, logged in as the administrator.
+// A small picture of one colour.
+inline QImage filled(const QColor &colour)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// A picture of one colour stored through the worker as the camera page
+// stores it, and a gallery item for it (the caller's); null when not stored.
+inline DataPreviewItem *store_gallery_picture(worker_harness::Worker &w, const QColor &colour,
+                                              const QString &description)
+{
+    auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
+    auto *picture = new QImage(filled(colour));
+    run(w, [stored, picture, description](database *db) {
+        db->save_img_to_db(stored, picture, description, false, false);
+    });
+    DataPreviewItem *item = stored->stored_in_db ? new DataPreviewItem(*stored) : nullptr;
+    delete stored;
+    delete picture;
+    return item;
+}
+
 inline std::unique_ptr<worker_harness::Worker> start_worker()
 {
     test_pg::drop_databases({main_db});

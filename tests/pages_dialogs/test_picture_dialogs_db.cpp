@@ -61,13 +61,6 @@ wired_dialog make_dialog(const QString &kind, database *worker)
     return wire(editor, worker, [editor](DataPreviewItem *item) { editor->open_item(item); });
 }
 
-QImage filled(const QColor &colour)
-{
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
-}
-
 } // namespace
 
 class TestPictureDialogsDb : public QObject
@@ -104,13 +97,8 @@ private slots:
         QFETCH(bool, removed);
         QVERIFY(clean_tables(false));
         // A picture stored as the camera page stores it; the gallery's item for it.
-        auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
-        auto *picture = new QImage(filled(Qt::magenta));
-        run(*w, [stored, picture](database *db) { db->save_img_to_db(stored, picture, QString(), false, false); });
-        QVERIFY(stored->stored_in_db);
-        auto *gallery_item = new DataPreviewItem(*stored);
-        delete stored;
-        delete picture;
+        DataPreviewItem *gallery_item = store_gallery_picture(*w, Qt::magenta, QString());
+        QVERIFY(gallery_item);
 
         wired_dialog d = make_dialog(kind, w->db);
         // The worker is busy with an earlier request while the dialog asks.
@@ -151,16 +139,9 @@ private slots:
         QFETCH(bool, saving);
         QFETCH(bool, removed);
         QVERIFY(clean_tables(false));
-        auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
-        auto *picture = new QImage(filled(Qt::magenta));
-        run(*w, [stored, picture](database *db) {
-            db->save_img_to_db(stored, picture, QStringLiteral("Зона трансформации"), false, false);
-        });
-        QVERIFY(stored->stored_in_db);
-        auto *gallery_item = new DataPreviewItem(*stored);
-        const QString where = QStringLiteral("id = %1 AND src = %2").arg(stored->id).arg(stored->src);
-        delete stored;
-        delete picture;
+        DataPreviewItem *gallery_item = store_gallery_picture(*w, Qt::magenta, QStringLiteral("Зона трансформации"));
+        QVERIFY(gallery_item);
+        const QString where = QStringLiteral("id = %1 AND src = %2").arg(gallery_item->id).arg(gallery_item->src);
 
         add_description dialog;
         bool ok = bool(connect(&dialog, &add_description::getting_imgs_description, w->db, &database::get_imgs_description));

@@ -24,13 +24,6 @@ using namespace media_test;
 
 namespace {
 
-QImage filled(const QColor &colour)
-{
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
-}
-
 template <typename T> T *child(QWidget &parent, const char *name)
 {
     return parent.findChild<T *>(QLatin1String(name));
@@ -53,19 +46,11 @@ class TestGalleryPicturesDb : public QObject
 
     // A picture stored with its description as the camera page stores it,
     // and the gallery's item for it.
-    DataPreviewItem *store_gallery_picture()
+    DataPreviewItem *add_gallery_picture()
     {
-        auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
-        auto *picture = new QImage(filled(Qt::magenta));
-        run(*w, [stored, picture](database *db) {
-            db->save_img_to_db(stored, picture, QStringLiteral("Зона трансформации"), false, false);
-        });
-        if (!stored->stored_in_db)
-            return nullptr;
-        auto *item = new DataPreviewItem(*stored);
-        delete stored;
-        delete picture;
-        gallery.appendRow(item);
+        DataPreviewItem *item = store_gallery_picture(*w, Qt::magenta, QStringLiteral("Зона трансформации"));
+        if (item)
+            gallery.appendRow(item);
         return item;
     }
 
@@ -114,7 +99,7 @@ private slots:
     void study_window_shows_a_gallery_picture()
     {
         QFETCH(bool, removed);
-        DataPreviewItem *item = store_gallery_picture();
+        DataPreviewItem *item = add_gallery_picture();
         QVERIFY(item);
         add_act window;
         bool ok = bool(connect(&window, &add_act::getting_img, w->db, &database::get_img));
@@ -143,7 +128,7 @@ private slots:
     void atlas_editor_shows_a_gallery_picture()
     {
         QFETCH(bool, removed);
-        DataPreviewItem *item = store_gallery_picture();
+        DataPreviewItem *item = add_gallery_picture();
         QVERIFY(item);
         QStandardItemModel patient;
         add_atlas_record editor;
