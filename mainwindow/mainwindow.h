@@ -84,6 +84,13 @@ class SaveDeleteProgressWidget;
 class SettingsMenu;
 class SpeechServer;
 class about_program;
+class CameraPage;
+class PatientsPage;
+class PhotoPage;
+class AtlasPage;
+class ComparisonPage;
+class DrivePage;
+class NegatoscopePage;
 class add_act;
 class add_atlas_record;
 class add_description;
@@ -125,6 +132,15 @@ public:
     // False when the start-up login ended without a verified user: the
     // window was not built further and the program must end with code 1.
     bool is_logged_in() const { return logged_in; }
+
+    // The pages the window hosts (mainwindow_pages.cpp).
+    CameraPage *camera_page() const { return camera_page_; }
+    PatientsPage *patients_page() const { return patients_page_; }
+    PhotoPage *photo_page() const { return photo_page_; }
+    AtlasPage *atlas_page() const { return atlas_page_; }
+    ComparisonPage *comparison_page() const { return comparison_page_; }
+    DrivePage *drive_page() const { return drive_page_; }
+    NegatoscopePage *negatoscope_page() const { return negatoscope_page_; }
 
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
@@ -746,6 +762,24 @@ private:
     void onActionSGCameraTriggered();
 
 private:
+    // The pages, made in this order and wired to the workers and to each
+    // other (mainwindow_pages.cpp); deleted before the workers.
+    void create_camera_page();
+    void create_photo_page();
+    void create_patients_page();
+    void create_atlas_page();
+    void create_comparison_page();
+    void create_drive_page();
+    void create_negatoscope_page();
+    void delete_pages();
+    CameraPage *camera_page_ = nullptr;
+    PatientsPage *patients_page_ = nullptr;
+    PhotoPage *photo_page_ = nullptr;
+    AtlasPage *atlas_page_ = nullptr;
+    ComparisonPage *comparison_page_ = nullptr;
+    DrivePage *drive_page_ = nullptr;
+    NegatoscopePage *negatoscope_page_ = nullptr;
+
     // construction (mainwindow_construction.cpp)
     void load_translation();
     void register_meta_types();

@@ -95,12 +95,12 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     build_settings_menu();
     create_media_models();
 
-    customize_pageCamera();
+    create_camera_page();
     create_image_panes();
-    customize_pagePhoto();
-    customize_pagePatients();
-    customize_pageAtlas();
-    customize_pageCompare();
+    create_photo_page();
+    create_patients_page();
+    create_atlas_page();
+    create_comparison_page();
     load_menu_settings();
     customize_lightControllers();
     connect_pelco_ports();
@@ -137,8 +137,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     connect_volume_watcher();
     refresh_audiodevices_list();
     refresh_atlass_list();
-    customize_pageUsb();
-    customize_pageNegatoscope();
+    create_drive_page();
+    create_negatoscope_page();
     fully_built = true;
 }
 
@@ -151,6 +151,7 @@ MainWindow::~MainWindow()
     write_unanswered_picture_saves();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    delete_pages();
     model_handoffs.delete_untaken();
     delete db_worker;
     db_worker = nullptr;

@@ -1,0 +1,5 @@
+#include "atlas_page.h"
+
+AtlasPage::AtlasPage(QObject *parent) : QObject(parent)
+{
+}

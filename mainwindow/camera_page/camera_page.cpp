@@ -1,0 +1,5 @@
+#include "camera_page.h"
+
+CameraPage::CameraPage(QObject *parent) : QObject(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "comparison_page.h"
+
+ComparisonPage::ComparisonPage(QObject *parent) : QObject(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "drive_page.h"
+
+DrivePage::DrivePage(QObject *parent) : QObject(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "negatoscope_page.h"
+
+NegatoscopePage::NegatoscopePage(QObject *parent) : QObject(parent)
+{
+}

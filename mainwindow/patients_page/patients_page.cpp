@@ -1,0 +1,5 @@
+#include "patients_page.h"
+
+PatientsPage::PatientsPage(QObject *parent) : QObject(parent)
+{
+}

@@ -1,0 +1,5 @@
+#include "photo_page.h"
+
+PhotoPage::PhotoPage(QObject *parent) : QObject(parent)
+{
+}
