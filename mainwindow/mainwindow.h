@@ -142,6 +142,17 @@ public:
     DrivePage *drive_page() const { return drive_page_; }
     NegatoscopePage *negatoscope_page() const { return negatoscope_page_; }
 
+    // Forwarding to the drive page until its callers move: the held-button
+    // repeat and the measurement read the page's pane and clicked file.
+    ImageViewerPane *usb_pane = nullptr;
+    struct drive_current_item
+    {
+        const MainWindow *window;
+        operator DataPreviewItem *() const;
+        DataPreviewItem *operator->() const { return *this; }
+    };
+    drive_current_item usb_current_item{this};
+
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
     database *database_worker() const { return db_worker; }
@@ -154,7 +165,6 @@ public:
     FramelessWindowManager *frame_manager() const { return frameless; }
     clickedGraphicsView *camera_view() const { return first_cam_view; }
     QPushButton *floating_snap_button() const { return snap_button; }
-    QPushButton *negatoscope_close_button() const { return negatoscope_close; }
     QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
     QStandardItemModel *recent_media() const { return recent_media_model; }
     QStandardItemModel *patient_media() const { return patient_media_model; }
@@ -211,34 +221,11 @@ public:
     slider_camera *camera_panel() const { return camera_panel_; }
     slider_images *patient_images_panel() const { return patient_images_panel_; }
     slider_images *act_images_panel() const { return act_images_panel_; }
-    // The removable-drive page's listing and picture.
-    QStandardItemModel *usb_images() const { return usb_images_model; }
-    HierarchicalListSortFilterProxyModel *usb_images_proxy() const { return usb_images_filter; }
-    QGraphicsScene *usb_picture_scene() const;
-    ImageViewerPane *usb_image_pane() const { return usb_pane; }
-    const QImage &usb_picture() const { return usb_image; }
-    ThumbnailLoader *usb_thumbnail_loader() const { return usb_thumbnails; }
-    // A clicked file is still being read; how the page reads one (the
-    // bounded reader unless a check puts its own; it runs on a worker).
-    bool is_opening_usb_picture() const;
-    using UsbPictureReader = std::function<QImage(const QString &file, QString *reason)>;
-    void set_usb_picture_reader(UsbPictureReader reader) { usb_picture_reader = std::move(reader); }
-    // Gathers the drive's change notices into one listing.
-    QTimer *usb_relist_timer() { return &usb_relist; }
-    // A removable volume: its root folder and total size in bytes.
-    struct drive_volume
-    {
-        QString root;
-        qint64 bytes_total = 0;
-    };
-    // Seams for the checks: the volumes the drive page lists (the system's
-    // removable volumes when unset), the file chooser of the mail (the
+    // Seams for the checks: the file chooser of the mail (the
     // toolkit's dialog when unset) and the mail client (taken over).
-    void set_volume_lister(std::function<QList<drive_volume>()> lister) { volume_lister = std::move(lister); }
     using FileChooser = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
     void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
     void replace_mail_client(post_client *client);
-    static QString drive_label(const drive_volume &volume);
     QActionGroup *atlas_group() const { return atlas_group_; }
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
@@ -328,7 +315,6 @@ public slots:
     void set_windowManagerTitle(camera_type cam_type, bool in_connection);
     void change_fullscreen(QMouseEvent *event, clickedGraphicsView *view);
     void exit_fullscreen();
-    void closeFullScreenNegatoscope();
 
 signals:
     // Opening the preview and description dialogs for an item.
@@ -426,7 +412,6 @@ private slots:
     void show_progress(QString caption, int value, int max_value = 0);
     // navigation
     void on_buttonCameraFullScreen_clicked();
-    void customize_pageNegatoscope();
     // library views (mainwindow_library.cpp)
     void update_media_data();
     void update_tablePatients();
@@ -434,7 +419,6 @@ private slots:
     void update_tableAtlas();
     void update_patient_media();
     void set_current_serie_id(int serie_id);
-    void updateUsbDrives();
     void reset_serie_check_flags(QStandardItem *item);
     // photo page (mainwindow_photo_page.cpp)
     void fullscreen_galleryImage_next();
@@ -464,11 +448,6 @@ private slots:
     void on_buttonUpdateAtlasTable_clicked();
     void on_buttonCompareImages_clicked();
     void on_buttonCompareImages2_clicked();
-    // removable-drive page (mainwindow_usb.cpp), bound by name
-    void on_buttonFilterGUsb_clicked();
-    void on_buttonFilterBUsb_clicked();
-    void on_buttonFilterRUsb_clicked();
-    void on_sliderRedFilterUsb_sliderReleased();
     // comparison lists (mainwindow_compare.cpp), bound by name
     void on_buttonGalleryImagesToAtlasCmp_clicked();
     void on_buttonActImagesToAtlasCmp_clicked();
@@ -815,8 +794,6 @@ private:
     void restore_bars_and_window(bool maximised);
     // navigation (mainwindow_navigation.cpp)
     void customize_tabBar();
-    void enter_negatoscope();
-    void return_negatoscope_view();
     void put_camera_view_back();
     // picture panes (mainwindow_panes.cpp)
     void create_image_panes();
@@ -828,7 +805,6 @@ private:
     void customize_pagePatients();
     void customize_pageAtlas();
     void customize_pageCompare();
-    void customize_pageUsb();
     void refresh_atlass_list();
     void add_item_to_media_model(DataPreviewItem *item);
     void choose_patient(const QModelIndex &current);
@@ -888,26 +864,6 @@ private:
     void customMenuRequested(const QPoint &position);
     static QImage render_scene(QGraphicsScene *scene);
     void compare_scenes(QGraphicsScene *first, QGraphicsScene *second);
-    // removable-drive page (mainwindow_usb.cpp)
-    static QList<drive_volume> mounted_drive_volumes();
-    void showUsbImages(const QString &path);
-    void treeindexChanged(const QModelIndex &current, const QModelIndex &previous);
-    void dirChanged(const QString &path);
-    void usb_context_menu(const QPoint &position);
-    void addDescrUsbImg();
-    void save_usb_file_to_db(const QPersistentModelIndex &index);
-    void delete_usb_file(const QPersistentModelIndex &index);
-    DataPreviewItem *usb_item(const QModelIndex &index) const;
-    void show_usb_picture(QImage *picture);
-    void collapse_usb_red_slider();
-    void create_usb_pane();
-    void relist_changed_usb_folder();
-    void take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason);
-    QImage *usb_filtered(QImage *copy, int wavelength);
-    // The filtered copy the checked filter shows and its wavelength, or none.
-    std::pair<QImage *, int> usb_chosen_filter();
-    void show_opened_usb_picture(QImage picture, const QString &reason, int wavelength, QImage filtered);
-    void edit_usb_picture();
     // comparison lists (mainwindow_compare.cpp)
     enum class cmp_list_kind { atlas, first, second };
     struct comparison_list
@@ -981,7 +937,6 @@ private:
     void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
-    void restore_negatoscope_brightness();
     // camera page (mainwindow_camera_page*.cpp)
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
@@ -1159,7 +1114,6 @@ private:
     int atlas_cmp_source = 0;
     int cmp1_source = 0;
     int cmp2_source = 0;
-    QFileSystemWatcher drive_watcher;
     PelcoDCamera pelco_camera;
     QTranslator translator;
 
@@ -1179,7 +1133,6 @@ private:
     PageManager *pages = nullptr;
     clickedGraphicsView *first_cam_view = nullptr;
     QPushButton *snap_button = nullptr;
-    QPushButton *negatoscope_close = nullptr;
     QPointer<QTreeView> fullscreen_list_view;
     QStandardItemModel *recent_media_model = nullptr;
     QStandardItemModel *patient_media_model = nullptr;
@@ -1300,31 +1253,6 @@ private:
     HierarchicalListSortFilterProxyModel *atlasCmp_list_proxy = nullptr;
     HierarchicalListSortFilterProxyModel *cmp1_list_proxy = nullptr;
     HierarchicalListSortFilterProxyModel *cmp2_list_proxy = nullptr;
-    // Removable-drive page.
-    std::function<QList<drive_volume>()> volume_lister;
-    QStandardItemModel *usb_images_model = nullptr;
-    HierarchicalListSortFilterProxyModel *usb_images_filter = nullptr;
-    DataPreviewItem *usb_current_item = nullptr;
-    clickedGraphicsScene *usb_scene = nullptr;
-    ZoomedGraphicsView *usb_zoom = nullptr;
-    QImage usb_image;
-    QImage usb_image_green;
-    QImage usb_image_blue;
-    QImage usb_image_red;
-    ImageViewerPane *usb_pane = nullptr;
-    ThumbnailLoader *usb_thumbnails = nullptr;
-    // Clicked files are read here; the serial of the last click decides
-    // which answer is shown.
-    OrderedWorker *usb_opener = nullptr;
-    std::shared_ptr<std::atomic<int>> usb_open_serial = std::make_shared<std::atomic<int>>(0);
-    UsbPictureReader usb_picture_reader;
-    // The listed files by path, for the thumbnails that arrive later.
-    QHash<QString, DataPreviewItem *> usb_listed;
-    QTimer usb_relist;
-    QSet<QString> usb_changed_folders;
-    // The copy the edit dialog works on (a child of the window): a relisting
-    // may free the listed one while the dialog is open.
-    DataPreviewItem *usb_edit_item = nullptr;
 
     menu_settings_values settings;
     bool logged_in = false;
@@ -1340,9 +1268,6 @@ private:
     int microphone_number = 0;
     int normal_width = 1000;
     int normal_height = 600;
-    // Brightness in force before the negatoscope raised it; set only while
-    // it must still be given back.
-    std::optional<int> saved_monitor_brightness;
     QString caption_title_text;
 
     // pictures kept on disk while the database is away, and saves still

@@ -17,6 +17,7 @@
 #include "language_chooser.h"
 #include "message_presenter.h"
 #include "message_waiting_widget.h"
+#include "negatoscope_page.h"
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
 #include "speech_server.h"
@@ -144,7 +145,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
 MainWindow::~MainWindow()
 {
-    restore_negatoscope_brightness();
+    if (negatoscope_page_)
+        negatoscope_page_->restore_negatoscope_brightness();
     // A recording not yet filed goes to the database worker before it stops.
     finish_recording_before_exit();
     stop_worker_threads();

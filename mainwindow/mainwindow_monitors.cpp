@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "message_presenter.h"
+#include "negatoscope_page.h"
 
 #include <QCoreApplication>
 
@@ -10,15 +11,6 @@ int MainWindow::set_monitor_brightness(int value)
         return -1;
     const std::optional<int> before = platform.brightness->exchange_brightness(value);
     return before ? *before : -1;
-}
-
-void MainWindow::restore_negatoscope_brightness()
-{
-    if (!saved_monitor_brightness)
-        return;
-    const int before = *saved_monitor_brightness;
-    saved_monitor_brightness.reset();
-    set_monitor_brightness(before);
 }
 
 void MainWindow::connect_volume_watcher()
@@ -34,7 +26,8 @@ void MainWindow::systemShutDown()
     // Nothing is lost: a running recording is filed, the settings are
     // written and every queued database write is done before the system is
     // asked, in the orderly way, to power off. The program ends in any case.
-    restore_negatoscope_brightness();
+    if (negatoscope_page_)
+        negatoscope_page_->restore_negatoscope_brightness();
     finish_recording_before_exit();
     if (fully_built)
         save_menu_settings();

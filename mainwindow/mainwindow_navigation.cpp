@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "negatoscope_page.h"
+
 #include "camera.h"
 #include "clicked_graphics_view.h"
 #include "common_helpers.h"
@@ -80,44 +82,12 @@ void MainWindow::on_current_page_changed(int current_page_id)
         update_media_data();
     }
     // Leaving the light box by any road gives the screen its brightness back.
-    if (current_page_id != 5)
-        restore_negatoscope_brightness();
-    if (current_page_id == 5)
-        enter_negatoscope();
-}
-
-void MainWindow::enter_negatoscope()
-{
-    if (!saved_monitor_brightness) {
-        const int before = set_monitor_brightness(100);
-        if (before >= 0)
-            saved_monitor_brightness = before;
-    }
-    // Leaving the light box comes back to the state it was entered from.
-    was_maximized = frameless->isMaximized();
-    ui->widgetPages->hide();
-    ui->widgetTabbar->hide();
-    ui->widgetSettings->hide();
-    clear_layout(ui->widgetFullscreen->layout(), true);
-    // The light box is the white view of the page, spread over the screen.
-    ui->viewNegatoscopeWhiteImage->setStyleSheet(QStringLiteral("background-color: white; border: none;"));
-    ui->widgetFullscreen->layout()->addWidget(ui->viewNegatoscopeWhiteImage);
-    ui->widgetFullscreen->show();
-    frameless->showFullScreen();
-    if (negatoscope_close) {
-        negatoscope_close->setGeometry(width() - 70, 20, 50, 50);
-        negatoscope_close->show();
-        negatoscope_close->raise();
-    }
-}
-
-void MainWindow::return_negatoscope_view()
-{
-    QLayout *full = ui->widgetFullscreen->layout();
-    if (full->indexOf(ui->viewNegatoscopeWhiteImage) < 0)
+    if (!negatoscope_page_)
         return;
-    full->removeWidget(ui->viewNegatoscopeWhiteImage);
-    ui->pageNegotoscope->layout()->addWidget(ui->viewNegatoscopeWhiteImage);
+    if (current_page_id != 5)
+        negatoscope_page_->restore_negatoscope_brightness();
+    if (current_page_id == 5)
+        negatoscope_page_->enter_negatoscope();
 }
 
 void MainWindow::put_camera_view_back()
@@ -202,39 +172,4 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
 void MainWindow::on_buttonCameraFullScreen_clicked()
 {
     change_fullscreen(nullptr, first_cam_view);
-}
-
-void MainWindow::customize_pageNegatoscope()
-{
-    auto *scene = new QGraphicsScene(ui->viewNegatoscopeWhiteImage);
-    scene->setObjectName(QStringLiteral("sc"));
-    ui->viewNegatoscopeWhiteImage->setScene(scene);
-
-    negatoscope_close = new QPushButton(this);
-    negatoscope_close->setObjectName(QStringLiteral("pushButton"));
-    negatoscope_close->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgba(255, 255, 255,50); image: url(:icons/icons/buttons/close.png); "
-        "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
-    negatoscope_close->hide();
-    connect(ui->widgetPages, &QStackedWidget::currentChanged, negatoscope_close, [this](int index) {
-        negatoscope_close->hide();
-        if (index == 5) {
-            negatoscope_close->setGeometry(width() - 70, 20, 50, 50);
-            negatoscope_close->show();
-            negatoscope_close->raise();
-        }
-    });
-    connect(negatoscope_close, &QPushButton::clicked, this, [this] {
-        negatoscope_close->hide();
-        closeFullScreenNegatoscope();
-    });
-}
-
-void MainWindow::closeFullScreenNegatoscope()
-{
-    return_negatoscope_view();
-    pages->setCurrentPage(0);
-    restore_negatoscope_brightness();
-    put_camera_view_back();
-    restore_bars_and_window(was_maximized);
 }

@@ -10,6 +10,10 @@
 #include "drive_page.h"
 #include "negatoscope_page.h"
 
+#include "connection_check.h"
+#include "frameless_window_manager.h"
+#include "page_manager.h"
+
 // Each page is made from the one form and given what it needs; the window
 // joins the pages to the workers and to each other here.
 
@@ -50,14 +54,40 @@ void MainWindow::create_comparison_page()
 
 void MainWindow::create_drive_page()
 {
-    customize_pageUsb();
+    drive_page_ = new DrivePage(ui, {{&hold_timer, &hold_step, &hold_action, nullptr}, filter_dialog,
+                                     description_dialog_, this});
+    usb_pane = drive_page_->usb_image_pane();
+    bool ok = bool(connect(this, &MainWindow::usbDrivePlugUnplug, drive_page_, &DrivePage::updateUsbDrives));
+    ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, this,
+                       [this](bool on) { measure_on_pane(drive_page_->usb_image_pane(), on); }));
+    ok &= bool(connect(drive_page_, &DrivePage::show_description_form, this, &MainWindow::show_description_form));
+    ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_disk, this, &MainWindow::save_img_to_disk));
+    ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+MainWindow::drive_current_item::operator DataPreviewItem *() const
+{
+    return window->drive_page_ ? window->drive_page_->current_item() : nullptr;
 }
 
 
 
 void MainWindow::create_negatoscope_page()
 {
-    customize_pageNegatoscope();
+    NegatoscopePage::Window window;
+    window.host = this;
+    window.set_monitor_brightness = [this](int value) { return set_monitor_brightness(value); };
+    window.show_full_screen = [this] {
+        was_maximized = frameless->isMaximized();
+        frameless->showFullScreen();
+    };
+    window.show_camera_page = [this] { pages->setCurrentPage(0); };
+    window.restore_window = [this] {
+        put_camera_view_back();
+        restore_bars_and_window(was_maximized);
+    };
+    negatoscope_page_ = new NegatoscopePage(ui, std::move(window));
 }
 
 

@@ -6,6 +6,7 @@
 #include "common_helpers.h"
 #include "frameless_window_manager.h"
 #include "message_presenter.h"
+#include "negatoscope_page.h"
 #include "page_manager.h"
 #include "patient_window.h"
 #include "patient_sort_filter_proxy_model.h"
@@ -47,8 +48,8 @@ void MainWindow::exit_fullscreen()
 {
     if (pages && pages->currentPage() == 5) {
         pages->setCurrentPage(0);
-        restore_negatoscope_brightness();
-        return_negatoscope_view();
+        negatoscope_page_->restore_negatoscope_brightness();
+        negatoscope_page_->return_negatoscope_view();
         clear_layout(ui->widgetFullscreen->layout(), true);
         pages->setCurrentPage(0);
         put_camera_view_back();
@@ -104,7 +105,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     on_buttonMainLightsOff_clicked();
     event->ignore();
     // The screen goes back to its own brightness whatever page was shown.
-    restore_negatoscope_brightness();
+    if (negatoscope_page_)
+        negatoscope_page_->restore_negatoscope_brightness();
     QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
     QTimer::singleShot(10, this, &QWidget::hide);
     if (patient_monitor && patient_monitor->isVisible()) {

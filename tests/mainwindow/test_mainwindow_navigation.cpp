@@ -9,6 +9,7 @@
 #include "camera.h"
 #include "clicked_graphics_view.h"
 #include "frameless_window_manager.h"
+#include "negatoscope_page.h"
 #include "page_manager.h"
 #include "ribbon_tab_bar.h"
 #include "ui_mainwindow.h"
@@ -179,13 +180,13 @@ private slots:
         QVERIFY(ui()->widgetPages->isHidden());
         QVERIFY(!ui()->widgetFullscreen->isHidden());
         QCOMPARE(ui()->viewNegatoscopeWhiteImage->parentWidget(), ui()->widgetFullscreen);
-        QVERIFY(!w->negatoscope_close_button()->isHidden());
+        QVERIFY(!w->negatoscope_page()->negatoscope_close_button()->isHidden());
         QVERIFY(w->frame_manager()->isFullScreen());
 
         if (way_out == QLatin1String("escape"))
             w->exit_fullscreen();
         else if (way_out == QLatin1String("close button"))
-            w->negatoscope_close_button()->click();
+            w->negatoscope_page()->negatoscope_close_button()->click();
         else
             w->page_manager()->setCurrentPage(2);
 
@@ -195,7 +196,7 @@ private slots:
             QCOMPARE(w->page_manager()->currentPage(), 0);
             QVERIFY(ui()->widgetFullscreen->isHidden());
             QVERIFY(!ui()->widgetPages->isHidden());
-            QVERIFY(w->negatoscope_close_button()->isHidden());
+            QVERIFY(w->negatoscope_page()->negatoscope_close_button()->isHidden());
             QVERIFY(camera_view_in(ui()->widgetNormalScreen));
             QCOMPARE(ui()->viewNegatoscopeWhiteImage->parentWidget(), ui()->pageNegotoscope);
             QVERIFY(!w->frame_manager()->isFullScreen());

@@ -17,6 +17,7 @@
 #include "filter_photo.h"
 #include "data_folder.h"
 #include "data_preview_item.h"
+#include "drive_page.h"
 #include "elided_label.h"
 #include "fake_smtp_server.h"
 #include "globals.h"
@@ -688,8 +689,8 @@ private slots:
         QVERIFY(filled(Qt::red, QSize(8, 8)).save(volume_b.filePath(QStringLiteral("sub/i.jpg")), "JPG"));
         QVERIFY(QFile::link(volume_b.filePath(QStringLiteral("a.jpg")), volume_b.filePath(QStringLiteral("link.jpg"))));
 
-        w->set_volume_lister([this] {
-            return QList<MainWindow::drive_volume>{{volume_a.path(), 62914560000LL}, {volume_b.path(), 4LL << 30}};
+        w->drive_page()->set_volume_lister([this] {
+            return QList<DrivePage::drive_volume>{{volume_a.path(), 62914560000LL}, {volume_b.path(), 4LL << 30}};
         });
         emit w->usbDrivePlugUnplug();
         QCOMPARE(ui()->comboBoxUsbDrives->count(), 2);
@@ -697,33 +698,33 @@ private slots:
         QCOMPARE(ui()->comboBoxUsbDrives->itemText(1), volume_b.path() + QStringLiteral(" 4 Gb"));
         QCOMPARE(ui()->comboBoxUsbDrives->currentIndex(), 1);
         QStringList listed;
-        for (int row = 0; row < w->usb_images()->rowCount(); ++row)
-            listed << w->usb_images()->item(row)->text();
+        for (int row = 0; row < w->drive_page()->usb_images()->rowCount(); ++row)
+            listed << w->drive_page()->usb_images()->item(row)->text();
         listed.sort();
         QCOMPARE(listed, (QStringList{"a.jpg", "b.JPG", "c.jpeg", "d.JPEG", "e.bmp", "f.BMP"}));
-        auto *first = dynamic_cast<DataPreviewItem *>(w->usb_images()->item(0));
+        auto *first = dynamic_cast<DataPreviewItem *>(w->drive_page()->usb_images()->item(0));
         QCOMPARE(first->file_path, QDir(volume_b.path()).filePath(first->text()));
 
         // Choosing a file shows it.
-        open_drive_file(w->usb_images_proxy()->index(0, 0));
-        QVERIFY(w->usb_picture_scene());
-        QCOMPARE(w->usb_picture_scene()->sceneRect().size(), QSizeF(60, 40));
+        open_drive_file(w->drive_page()->usb_images_proxy()->index(0, 0));
+        QVERIFY(w->drive_page()->usb_picture_scene());
+        QCOMPARE(w->drive_page()->usb_picture_scene()->sceneRect().size(), QSizeF(60, 40));
 
         // A file added to the shown volume relists it, and only it.
-        QStandardItemModel *before = w->usb_images();
+        QStandardItemModel *before = w->drive_page()->usb_images();
         QVERIFY(filled(Qt::blue, QSize(8, 8)).save(volume_a.filePath(QStringLiteral("other.jpg")), "JPG"));
         QMetaObject::invokeMethod(w.get(), [this] {}, Qt::QueuedConnection);
         QTest::qWait(300);
-        QCOMPARE(w->usb_images(), before);
+        QCOMPARE(w->drive_page()->usb_images(), before);
         QVERIFY(filled(Qt::blue, QSize(8, 8)).save(volume_b.filePath(QStringLiteral("new.jpg")), "JPG"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->usb_images() != before && w->usb_images()->rowCount() == 7, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->drive_page()->usb_images() != before && w->drive_page()->usb_images()->rowCount() == 7, 5000);
         w->page_manager()->setCurrentPage(6);
         screenshot(QStringLiteral("drive.png"));
     }
 
     void drive_page_saves_and_deletes_as_asked()
     {
-        QTRY_VERIFY(w->usb_images() && w->usb_images()->rowCount() >= 6);
+        QTRY_VERIFY(w->drive_page()->usb_images() && w->drive_page()->usb_images()->rowCount() >= 6);
         QAbstractItemView *tree = ui()->usbImageTree;
         // Save: the disk copy is written before the picture goes to the data layer.
         save_to_disk_enabled = true;
@@ -732,7 +733,7 @@ private slots:
         connect(w.get(), &MainWindow::saving_img_to_db, this,
                 [&files_at_request] { files_at_request = QDir(images_path).entryList(QDir::Files).size(); });
         QSignalSpy saved(w.get(), &MainWindow::saving_img_to_db);
-        QModelIndex first = w->usb_images_proxy()->index(0, 0);
+        QModelIndex first = w->drive_page()->usb_images_proxy()->index(0, 0);
         QVERIFY(trigger_menu_entry(tree, first, QStringLiteral("Сохранить в БД")));
         QCOMPARE(saved.count(), 1);
         QCOMPARE(files_at_request, files_before + 1);
@@ -743,9 +744,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 8, 30000);
 
         // Delete: "Нет" keeps the file, "Да" removes it.
-        first = w->usb_images_proxy()->index(0, 0);
+        first = w->drive_page()->usb_images_proxy()->index(0, 0);
         auto *item = dynamic_cast<DataPreviewItem *>(
-            w->usb_images()->itemFromIndex(w->usb_images_proxy()->mapToSource(first)));
+            w->drive_page()->usb_images()->itemFromIndex(w->drive_page()->usb_images_proxy()->mapToSource(first)));
         const QString path = item->file_path;
         presenter->answer = QMessageBox::No;
         QVERIFY(trigger_menu_entry(tree, first, QStringLiteral("Удалить файл")));
@@ -753,10 +754,10 @@ private slots:
         presenter->answer = QMessageBox::Yes;
         QVERIFY(trigger_menu_entry(tree, first, QStringLiteral("Удалить файл")));
         QVERIFY(!QFile::exists(path));
-        QTRY_VERIFY_WITH_TIMEOUT(w->usb_images()->findItems(QFileInfo(path).fileName()).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->drive_page()->usb_images()->findItems(QFileInfo(path).fileName()).isEmpty(), 5000);
 
         // A removal that fails is reported and the row stays.
-        first = w->usb_images_proxy()->index(0, 0);
+        first = w->drive_page()->usb_images_proxy()->index(0, 0);
         const QString kept_name = first.data().toString();
         QFile::setPermissions(volume_b.path(), QFile::ReadOwner | QFile::ExeOwner);
         presenter->messages.clear();
@@ -765,7 +766,7 @@ private slots:
         if (QFile::exists(volume_b.filePath(kept_name))) { // not running as root
             QCOMPARE(presenter->messages.size(), 2);
             QCOMPARE(presenter->messages.last().title, QStringLiteral("Не удалось удалить файл"));
-            QVERIFY(!w->usb_images()->findItems(kept_name).isEmpty());
+            QVERIFY(!w->drive_page()->usb_images()->findItems(kept_name).isEmpty());
         }
         presenter->answer = QMessageBox::Ok;
     }
@@ -774,16 +775,16 @@ private slots:
     void show_drive(const QTemporaryDir &volume)
     {
         const QString root = volume.path();
-        w->set_volume_lister([root] { return QList<MainWindow::drive_volume>{{root, 1LL << 30}}; });
+        w->drive_page()->set_volume_lister([root] { return QList<DrivePage::drive_volume>{{root, 1LL << 30}}; });
         emit w->usbDrivePlugUnplug();
         QCOMPARE(ui()->comboBoxUsbDrives->currentData().toString(), root);
-        QTRY_VERIFY_WITH_TIMEOUT(w->usb_thumbnail_loader()->idle(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->drive_page()->usb_thumbnail_loader()->idle(), 30000);
     }
 
     QModelIndex drive_row(const QString &name) const
     {
-        for (int row = 0; row < w->usb_images_proxy()->rowCount(); ++row) {
-            const QModelIndex index = w->usb_images_proxy()->index(row, 0);
+        for (int row = 0; row < w->drive_page()->usb_images_proxy()->rowCount(); ++row) {
+            const QModelIndex index = w->drive_page()->usb_images_proxy()->index(row, 0);
             if (index.data().toString() == name)
                 return index;
         }
@@ -794,12 +795,12 @@ private slots:
     void open_drive_file(const QModelIndex &index)
     {
         ui()->usbImageTree->setCurrentIndex(index);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_opening_usb_picture(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->drive_page()->is_opening_usb_picture(), 30000);
     }
 
     QImage drive_shown() const
     {
-        for (QGraphicsItem *item : w->usb_picture_scene()->items()) {
+        for (QGraphicsItem *item : w->drive_page()->usb_picture_scene()->items()) {
             if (auto *pixmap = dynamic_cast<QGraphicsPixmapItem *>(item))
                 return pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
         }
@@ -829,7 +830,7 @@ private slots:
         QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(400, 300))));
         const qint64 before = resident_kib();
         show_drive(volume);
-        QCOMPARE(w->usb_images()->rowCount(), 6);
+        QCOMPARE(w->drive_page()->usb_images()->rowCount(), 6);
         QTRY_VERIFY_WITH_TIMEOUT(drive_row("huge_png.jpg").data(Qt::ToolTipRole).toString().contains(
                                      QStringLiteral("слишком велико")), 30000);
         QVERIFY(drive_row("photo.jpg").data(Qt::ToolTipRole).toString().isEmpty());
@@ -848,17 +849,17 @@ private slots:
                 QCOMPARE(presenter->messages.size(), 1);
                 QVERIFY2(presenter->messages.first().text.contains(QString::fromUtf8(file.reason)),
                          qPrintable(presenter->messages.first().text));
-                QCOMPARE(w->usb_picture().size(), no_image_picture().size());
+                QCOMPARE(w->drive_page()->usb_picture().size(), no_image_picture().size());
             } else {
                 QVERIFY(presenter->messages.isEmpty());
-                QCOMPARE(w->usb_picture().size(), QSize(400, 300));
+                QCOMPARE(w->drive_page()->usb_picture().size(), QSize(400, 300));
             }
         }
         // A JPEG cut short shows what the decoder makes of it, never more
         // than its header's size.
         presenter->messages.clear();
         open_drive_file(drive_row(QStringLiteral("cut.jpg")));
-        QVERIFY(w->usb_picture().width() <= 640 && w->usb_picture().height() <= 480);
+        QVERIFY(w->drive_page()->usb_picture().width() <= 640 && w->drive_page()->usb_picture().height() <= 480);
         // Every filter on a refused file works on the no-image picture.
         open_drive_file(drive_row(QStringLiteral("huge_png.jpg")));
         ui()->buttonFilterGUsb->click();
@@ -884,7 +885,7 @@ private slots:
         QSemaphore release;
         QStringList read;
         QMutex read_lock;
-        w->set_usb_picture_reader([&](const QString &file, QString *reason) {
+        w->drive_page()->set_usb_picture_reader([&](const QString &file, QString *reason) {
             {
                 QMutexLocker locker(&read_lock);
                 read << QFileInfo(file).fileName();
@@ -899,15 +900,15 @@ private slots:
         // The window's thread goes on while the first file is being read.
         ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("huge_png.jpg")));
         QVERIFY(entered.tryAcquire(1, 30000));
-        QVERIFY(w->is_opening_usb_picture());
+        QVERIFY(w->drive_page()->is_opening_usb_picture());
         ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("skipped.jpg")));
         ui()->usbImageTree->setCurrentIndex(drive_row(QStringLiteral("photo.jpg")));
         release.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_opening_usb_picture(), 30000);
-        w->set_usb_picture_reader({});
+        QTRY_VERIFY_WITH_TIMEOUT(!w->drive_page()->is_opening_usb_picture(), 30000);
+        w->drive_page()->set_usb_picture_reader({});
         QVERIFY2(presenter->messages.isEmpty(), qPrintable(presenter->messages.value(0).text));
-        QCOMPARE(w->usb_picture().size(), QSize(400, 300));
-        QCOMPARE(w->usb_picture_scene()->sceneRect().size(), QSizeF(400, 300));
+        QCOMPARE(w->drive_page()->usb_picture().size(), QSize(400, 300));
+        QCOMPARE(w->drive_page()->usb_picture_scene()->sceneRect().size(), QSizeF(400, 300));
         // The click passed over while the first was read was never decoded.
         QCOMPARE(read, (QStringList{"huge_png.jpg", "photo.jpg"}));
     }
@@ -915,16 +916,16 @@ private slots:
     void drive_page_lists_a_burst_of_new_files_reading_each_once()
     {
         // The wait that gathers a burst of change notices into one listing.
-        QCOMPARE(w->usb_relist_timer()->interval(), 300);
-        QVERIFY(w->usb_relist_timer()->isSingleShot());
+        QCOMPARE(w->drive_page()->usb_relist_timer()->interval(), 300);
+        QVERIFY(w->drive_page()->usb_relist_timer()->isSingleShot());
         QTemporaryDir volume;
         QTemporaryDir staging;
         for (int k = 0; k < 3; ++k)
             QVERIFY(hostile::write(volume.filePath(QStringLiteral("old%1.jpg").arg(k)),
                                    hostile::jpeg_of(hostile::noise(320, 240))));
         show_drive(volume);
-        QCOMPARE(w->usb_images()->rowCount(), 3);
-        const int decoded = w->usb_thumbnail_loader()->decoded_count();
+        QCOMPARE(w->drive_page()->usb_images()->rowCount(), 3);
+        const int decoded = w->drive_page()->usb_thumbnail_loader()->decoded_count();
         // Saved one after another, as a camera or another station saves
         // them: each appears whole (a rename), so each has one state.
         for (int k = 0; k < 12; ++k) {
@@ -933,12 +934,12 @@ private slots:
             QVERIFY(QFile::rename(staging.filePath(name), volume.filePath(name)));
             QTest::qWait(40);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(w->usb_images()->rowCount(), 15, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->usb_thumbnail_loader()->idle(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->drive_page()->usb_images()->rowCount(), 15, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->drive_page()->usb_thumbnail_loader()->idle(), 30000);
         // Each new file read once, the old ones never again.
-        QCOMPARE(w->usb_thumbnail_loader()->decoded_count() - decoded, 12);
-        for (int row = 0; row < w->usb_images()->rowCount(); ++row)
-            QVERIFY(!w->usb_images()->item(row)->icon().isNull());
+        QCOMPARE(w->drive_page()->usb_thumbnail_loader()->decoded_count() - decoded, 12);
+        for (int row = 0; row < w->drive_page()->usb_images()->rowCount(); ++row)
+            QVERIFY(!w->drive_page()->usb_images()->item(row)->icon().isNull());
     }
 
     void drive_page_toolbar_acts_like_a_picture_pane()
@@ -947,7 +948,7 @@ private slots:
         QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(800, 600))));
         show_drive(volume);
         w->page_manager()->setCurrentPage(6);
-        ImageViewerPane *pane = w->usb_image_pane();
+        ImageViewerPane *pane = w->drive_page()->usb_image_pane();
         QGraphicsView *view = ui()->viewGalleryImageUsb;
         open_drive_file(drive_row(QStringLiteral("photo.jpg")));
         QCOMPARE(pane->picture().size(), QSize(800, 600));
@@ -1043,7 +1044,7 @@ private slots:
         QSlider *level = ui()->sliderRedFilterUsb;
         level->setValue(590);
         open_drive_file(drive_row(QStringLiteral("warm.bmp")));
-        const QImage original = w->usb_picture().convertToFormat(QImage::Format_RGB32);
+        const QImage original = w->drive_page()->usb_picture().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(original, warm);
         const auto filtered = [](const QImage &picture, int wavelength) {
             QImage copy = picture;
