@@ -101,6 +101,7 @@ void MainWindow::delete_pages()
 
     delete drive_page_;
     drive_page_ = nullptr;
+    usb_pane = nullptr;
 
     delete comparison_page_;
     comparison_page_ = nullptr;

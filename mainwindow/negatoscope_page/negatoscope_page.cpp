@@ -26,7 +26,8 @@ void NegatoscopePage::customize_pageNegatoscope()
         "QPushButton { background-color: rgba(255, 255, 255,50); image: url(:icons/icons/buttons/close.png); "
         "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
     negatoscope_close->hide();
-    bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, negatoscope_close, [this](int index) {
+    // The page goes before the form: the pages' changes stop reaching it then.
+    bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, [this](int index) {
         negatoscope_close->hide();
         if (index == 5)
             place_close_button();
