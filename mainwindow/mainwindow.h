@@ -146,11 +146,26 @@ public:
 
     // Forwarding to the atlas and comparison pages until their callers move
     void reload_patient_lists() { for (ComparisonList *list : comparison_lists()) list->reload_patient(); }
-    void show_patient_pictures_in_lists(bool any, const QString &message) { for (ComparisonList *list : comparison_lists()) list->show_patient_pictures(any, message); }
-    void on_atlasImages_fitWindow() { atlas_page_->on_atlasImages_fitWindow(); }
-    QList<ComparisonList *> comparison_lists() const { return {atlas_page_->comparison_list(), comparison_page_->first_list(), comparison_page_->second_list()}; }
+    void show_patient_pictures_in_lists(bool any, const QString &message)
+    {
+        for (ComparisonList *list : comparison_lists())
+            list->show_patient_pictures(any, message);
+    }
+    void on_atlasImages_fitWindow() { if (atlas_page_) atlas_page_->on_atlasImages_fitWindow(); }
+    // The pages' comparison lists, the atlas page's first; none before the pages are made.
+    QList<ComparisonList *> comparison_lists() const
+    {
+        if (!atlas_page_ || !comparison_page_)
+            return {};
+        return {atlas_page_->comparison_list(), comparison_page_->first_list(), comparison_page_->second_list()};
+    }
+    // The lists' panes and sources (0 gallery, 1 the chosen patient's), as the gallery reads them.
     QPointer<ImageViewerPane> atlas_cmp_pane, cmp1_pane, cmp2_pane;
-    struct forwarded_source { ComparisonList *list = nullptr; operator int() const { return list ? list->source() : 0; } };
+    struct forwarded_source
+    {
+        QPointer<ComparisonList> list;
+        operator int() const { return list ? list->source() : 0; }
+    };
     forwarded_source atlas_cmp_source, cmp1_source, cmp2_source;
 
     // For the program's checks.

@@ -51,7 +51,8 @@ void AtlasPage::connect_form()
                        &AtlasPage::on_buttonDiagnosisGoLeft_clicked));
     ok &= bool(connect(ui->buttonDiagnosisGoRight, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonDiagnosisGoRight_clicked));
-    ok &= bool(connect(ui->tableAtlas, &QAbstractItemView::doubleClicked, this, &AtlasPage::on_tableAtlas_doubleClicked));
+    ok &= bool(connect(ui->tableAtlas, &QAbstractItemView::doubleClicked, this,
+                       &AtlasPage::on_tableAtlas_doubleClicked));
     ok &= bool(connect(ui->buttonAddDiagnosis, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonAddDiagnosis_clicked));
     ok &= bool(connect(ui->buttonUpdateAtlasTable, &QAbstractButton::clicked, this,

@@ -1,19 +1,20 @@
 // The atlas page: the table of reference diagnoses with the chosen entry's
 // illustration and description, its search, the entry editor, the choice
-// of atlas, and the comparison of the illustration with another picture in
-// the overlay dialog. Illustrations are asked one at a time: the worker
-// fills one list per request, and a row chosen meanwhile waits for the
-// answer, so two quick row changes never mix their answers.
+// of atlas, the worker's requests and answers, and the comparison of the
+// illustration with another picture in the overlay dialog. Illustrations
+// are asked one at a time: the worker fills one list per request, and a row
+// chosen meanwhile waits for the answer, so two quick row changes never mix
+// their answers.
 
 #include "atlas_page.h"
 
 #include "ui_mainwindow.h"
 
+#include "add_atlas_record.h"
+#include "atlas_names.h"
 #include "atlas_sort_filter_proxy_model.h"
 #include "atlas_table_model.h"
 #include "bounded_picture_reader.h"
-#include "add_atlas_record.h"
-#include "atlas_names.h"
 #include "compare_images.h"
 #include "connection_check.h"
 #include "elided_label.h"
@@ -32,9 +33,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
-#include <QTextEdit>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QTextEdit>
 
 namespace {
 

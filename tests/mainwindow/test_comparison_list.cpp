@@ -80,8 +80,9 @@ struct ListForm
     explicit ListForm(bool right_hand)
     {
         auto *layout = new QVBoxLayout(&window);
-        for (QWidget *widget : std::initializer_list<QWidget *>{list, gallery, patient_button, add, left, right, message,
-                                                               name, date, patient, view, toolbar})
+        const QList<QWidget *> widgets = {list,    gallery, patient_button, add,  left, right,
+                                          message, name,    date,           patient, view, toolbar};
+        for (QWidget *widget : widgets)
             layout->addWidget(widget);
         for (QToolButton *&button : pane_buttons)
             button = new QToolButton(toolbar);
@@ -102,8 +103,8 @@ struct ListForm
         pane_widgets.scale = scale;
         pane_widgets.toolbar = toolbar;
         pane_widgets.gate = list;
-        pane = std::make_unique<ImageViewerPane>(
-            pane_widgets, PaneHoldState{&hold_timer, &hold_step, &hold_action, &held}, ImageViewerPaneOptions{}, nullptr);
+        const PaneHoldState hold{&hold_timer, &hold_step, &hold_action, &held};
+        pane = std::make_unique<ImageViewerPane>(pane_widgets, hold, ImageViewerPaneOptions{}, nullptr);
 
         ComparisonSources sources;
         sources.gallery_flat = &gallery_flat;
@@ -117,10 +118,13 @@ struct ListForm
         sources.patient_media_pending = [] { return false; };
         sources.current_page = [this] { return current_page; };
         sources.fetch_suppressed = [this] { return suppressed; };
-        sources.ask_picture = [this](database::TargetName target, DataPreviewItem *item) { asked.append({target, item}); };
-        const ComparisonListWidgets widgets{list, gallery, patient_button, add, message, name, date, patient, left, right};
-        cmp = std::make_unique<ComparisonList>(widgets, pane.get(), database::compare_second, list_page, right_hand,
-                                               sources);
+        sources.ask_picture = [this](database::TargetName target, DataPreviewItem *item) {
+            asked.append({target, item});
+        };
+        const ComparisonListWidgets list_widgets{list, gallery, patient_button, add,  message,
+                                                 name, date,    patient,        left, right};
+        cmp = std::make_unique<ComparisonList>(list_widgets, pane.get(), database::compare_second, list_page,
+                                               right_hand, sources);
     }
 
     bool pane_shows_picture() const { return !view->scene()->items().isEmpty(); }
