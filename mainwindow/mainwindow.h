@@ -1,6 +1,8 @@
 #pragma once
 
+#include "atlas_page.h"
 #include "camera_type.h"
+#include "comparison_page.h"
 #include "custom_device.h"
 #include "database.h"
 #include "database_record_types.h"
@@ -153,6 +155,30 @@ public:
     };
     drive_current_item usb_current_item{this};
 
+    // Forwarding to the atlas and comparison pages until their callers move
+    void reload_patient_lists() { for (ComparisonList *list : comparison_lists()) list->reload_patient(); }
+    void show_patient_pictures_in_lists(bool any, const QString &message)
+    {
+        for (ComparisonList *list : comparison_lists())
+            list->show_patient_pictures(any, message);
+    }
+    void on_atlasImages_fitWindow() { if (atlas_page_) atlas_page_->on_atlasImages_fitWindow(); }
+    // The pages' comparison lists, the atlas page's first; none before the pages are made.
+    QList<ComparisonList *> comparison_lists() const
+    {
+        if (!atlas_page_ || !comparison_page_)
+            return {};
+        return {atlas_page_->comparison_list(), comparison_page_->first_list(), comparison_page_->second_list()};
+    }
+    // The lists' panes and sources (0 gallery, 1 the chosen patient's), as the gallery reads them.
+    QPointer<ImageViewerPane> atlas_cmp_pane, cmp1_pane, cmp2_pane;
+    struct forwarded_source
+    {
+        QPointer<ComparisonList> list;
+        operator int() const { return list ? list->source() : 0; }
+    };
+    forwarded_source atlas_cmp_source, cmp1_source, cmp2_source;
+
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
     database *database_worker() const { return db_worker; }
@@ -171,7 +197,6 @@ public:
     // The library views' models, as the pages show them.
     PatientSortFilterProxyModel *patients_filter() const { return patients_filter_model; }
     StudiesTableModel *acts_table() const { return acts_table_model; }
-    AtlasSortFilterProxyModel *atlas_filter() const { return atlas_filter_model; }
     HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
     HierarchicalListSortFilterProxyModel *patient_images() const { return patient_images_filter; }
     // The picture a request of the given pane is answered into; one buffer
@@ -226,16 +251,11 @@ public:
     using FileChooser = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
     void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
     void replace_mail_client(post_client *client);
-    QActionGroup *atlas_group() const { return atlas_group_; }
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
     Ui::MainWindow *form() const { return ui; }
-    // The five picture panes of the library pages (mainwindow_panes.cpp).
+    // The photo page's picture pane (mainwindow_panes.cpp).
     ImageViewerPane *gallery_image_pane() const { return gallery_pane; }
-    ImageViewerPane *diagnosis_image_pane() const { return diagnosis_pane; }
-    ImageViewerPane *atlas_cmp_image_pane() const { return atlas_cmp_pane; }
-    ImageViewerPane *cmp_image1_pane() const { return cmp1_pane; }
-    ImageViewerPane *cmp_image2_pane() const { return cmp2_pane; }
     // Press-and-hold state shared by the camera page and the panes.
     int held_step() const { return hold_step; }
     int held_action() const { return hold_action; }
@@ -328,11 +348,6 @@ signals:
     void filling_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
     void filling_table_patients();
     void filling_table_acts(QString type_act, QString user_id, QString user_src);
-    void filling_table_atlas();
-    void filling_table_atlas(QString atlas_name);
-    void getting_illustration_atlas(int id, int src, int atlas_num, QList<QVariant> *data,
-                                    database::TargetName target);
-    void deleting_atlas_record(int id, int src);
     void adding_patient(PatientsTableModel *model, QStringList data);
     // Patients are named by their key (id, src), read in this thread.
     void editing_patient(PatientsTableModel *model, int id, int src, QStringList data);
@@ -416,7 +431,6 @@ private slots:
     void update_media_data();
     void update_tablePatients();
     void update_tableActs();
-    void update_tableAtlas();
     void update_patient_media();
     void set_current_serie_id(int serie_id);
     void reset_serie_check_flags(QStandardItem *item);
@@ -430,40 +444,11 @@ private slots:
     void on_tablePatients_doubleClicked(const QModelIndex &index);
     void on_tableActs_doubleClicked(const QModelIndex &index);
     void on_editSearchPatient_textEdited(const QString &text);
-    // hot keys of the patients and atlas pages
+    // hot keys of the patients page
     void add_act_or_patient();
     void update_act_or_patient();
     void delete_act_or_patient();
     void search_patient();
-    void add_diagnosis_to_atlas();
-    void update_diagnosis_atlas();
-    void search_diagnosis();
-    void delete_diagnosis();
-    // atlas page (mainwindow_atlas.cpp), bound by name
-    void on_editSearchDiagnosis_textChanged(const QString &text);
-    void on_buttonDiagnosisGoLeft_clicked();
-    void on_buttonDiagnosisGoRight_clicked();
-    void on_tableAtlas_doubleClicked(const QModelIndex &index);
-    void on_buttonAddDiagnosis_clicked();
-    void on_buttonUpdateAtlasTable_clicked();
-    void on_buttonCompareImages_clicked();
-    void on_buttonCompareImages2_clicked();
-    // comparison lists (mainwindow_compare.cpp), bound by name
-    void on_buttonGalleryImagesToAtlasCmp_clicked();
-    void on_buttonActImagesToAtlasCmp_clicked();
-    void on_buttonAtlasCmpImageGoLeft_clicked();
-    void on_buttonAtlasCmpImageGoRight_clicked();
-    void on_buttonGalleryImagesToCmp1_clicked();
-    void on_buttonActImagesToCmp1_clicked();
-    void on_buttonCmpImage1GoLeft_clicked();
-    void on_buttonCmpImage1GoRight_clicked();
-    void on_buttonGalleryImagesToCmp2_clicked();
-    void on_buttonActImagesToCmp2_clicked();
-    void on_buttonCmpImage2GoLeft_clicked();
-    void on_buttonCmpImage2GoRight_clicked();
-    void on_buttonAddAtlasCmpImage_clicked();
-    void on_buttonAddCmpImage1_clicked();
-    void on_buttonAddCmpImage2_clicked();
     void fullscreen_galleryImage_previous();
     void move_to_next_serie_img();
     void move_to_prev_serie_img();
@@ -496,8 +481,8 @@ private slots:
     // gallery file operations (mainwindow_gallery_files.cpp)
     void save_img_to_disk_selected(DataPreviewItem *img_info);
     void save_imgs_to_selected_folder(DataPreviewItem *img_info);
-    // picture panes (mainwindow_panes.cpp): the entries the hot keys, the
-    // voice commands and the picture loaders call, by pane
+    // the photo page's picture pane (mainwindow_panes.cpp): the entries the
+    // hot keys, the voice commands and the picture loaders call
     // galleryImage
     void zoom_in_gallery_image();
     void zoom_out_gallery_image();
@@ -506,41 +491,7 @@ private slots:
     void move_left_gallery_image();
     void move_right_gallery_image();
     void green_filter_on_gallery_image();
-    // diagnosisImage
-    void zoom_in_atlas_diagnosis_image();
-    void zoom_out_atlas_diagnosis_image();
-    void move_up_diagnosis_image();
-    void move_down_diagnosis_image();
-    void move_left_diagnosis_image();
-    void move_right_diagnosis_image();
-    void green_filter_on_atlasDiagnosisImage();
-    // atlasCmpImage
-    void zoom_in_atlas_cmp_image();
-    void zoom_out_atlas_cmp_image();
-    void move_up_atlas_cmp_image();
-    void move_down_atlas_cmp_image();
-    void move_left_atlas_cmp_image();
-    void move_right_atlas_cmp_image();
-    void green_filter_on_atlasCmpImage();
-    // cmpImage1
-    void zoom_in_cmpImage1();
-    void zoom_out_cmpImage1();
-    void move_up_cmpImage1();
-    void move_down_cmpImage1();
-    void move_left_cmpImage1();
-    void move_right_cmpImage1();
-    void green_filter_on_cmpImage1();
-    // cmpImage2
-    void zoom_in_cmpImage2();
-    void zoom_out_cmpImage2();
-    void move_up_cmpImage2();
-    void move_down_cmpImage2();
-    void move_left_cmpImage2();
-    void move_right_cmpImage2();
-    void green_filter_on_cmpImage2();
     void gallery_image_inbounds();
-    void diagnosis_cmp_images_inbounds();
-    void cmpImage1_cmpImage2_inbounds();
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -548,7 +499,6 @@ private slots:
     void on_buttonSettings_released();
     void on_buttonSettings_clicked();
     void on_buttonRef_clicked();
-    void select_Atlas(QAction *atlasnum);
     // hot keys and voice (mainwindow_hotkeys.cpp)
     void update_key_combinations(key_combinations *new_key_combinations);
     void handleVoiceCommand(QAction *command);
@@ -674,15 +624,11 @@ private:
     void on_patient_media_data_filled(bool result);
     void on_tablePatients_fill(bool result, PatientsTableModel *table_model);
     void on_tableActs_fill(bool result, StudiesTableModel *new_model);
-    void on_tableAtlas_fill(bool result, AtlasTableModel *new_model);
     void on_get_img_res(bool result, database::TargetName target);
-    void on_illustrationAtlas_getSucceed(database::TargetName target);
     void on_patient_addSucceed();
     void on_patient_editSucceed();
     void on_patient_deleteSucceed();
     void on_act_deleteSucceed();
-    void on_recordAtlas_deleteSucceed();
-    void on_diagnosisAtlas_add(const QString &diagnosis);
     void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
     void on_selected_media_data_deleted(bool is_succeed);
@@ -711,16 +657,13 @@ private:
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
     void on_patient_add(QStringList data_patient);
     void on_patient_edit(QStringList data_patient);
-    void on_recordAtlas_add();
-    void on_recordAtlas_edit();
     void on_actData_update();
     void on_auto_update_value_changed(bool value);
     void on_buttonHold_timer_tick();
     void on_cameraView_zoom(QWheelEvent *event);
     void on_buttonMainLightsOff_clicked();
-    // The panes' scale-menu entries (plain members: no form widget has
-    // these names).
-    void on_atlasImages_fitWindow();
+    // The pane's scale-menu entry (a plain member: no form widget has
+    // this name).
     void on_action_galleryImageFitWindow_triggered();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
@@ -751,6 +694,9 @@ private:
     void create_drive_page();
     void create_negatoscope_page();
     void delete_pages();
+    // What the comparison lists and the two-picture pages are given (mainwindow_panes.cpp).
+    ComparisonSources comparison_sources();
+    PaneHoldState pane_hold(bool *held);
     CameraPage *camera_page_ = nullptr;
     PatientsPage *patients_page_ = nullptr;
     PhotoPage *photo_page_ = nullptr;
@@ -803,9 +749,6 @@ private:
     void customize_pageCamera();
     void customize_pagePhoto();
     void customize_pagePatients();
-    void customize_pageAtlas();
-    void customize_pageCompare();
-    void refresh_atlass_list();
     void add_item_to_media_model(DataPreviewItem *item);
     void choose_patient(const QModelIndex &current);
     // patients page (mainwindow_patients.cpp)
@@ -832,9 +775,6 @@ private:
     DataPreviewItem *strip_item(HierarchicalListSortFilterProxyModel *filter, const QModelIndex &index) const;
     void preview_strip_item(DataPreviewItem *item);
     void save_strip_picture(DataPreviewItem *item);
-    // The comparison lists that show the patient's pictures follow its
-    // pictures' arrival: shown, or the message in their place.
-    void show_patient_pictures_in_lists(bool any, const QString &message);
     // The chosen patient: his views emptied, his pictures' requests told
     // apart from those of the patient before (each request's notice comes
     // back through the worker behind its answer).
@@ -851,64 +791,6 @@ private:
     static QSqlRecord table_row_record(const QAbstractItemModel *model, int row);
     void open_patient_form(const QSqlRecord *patient);
     void open_act_form(const QSqlRecord &patient, const QSqlRecord *study);
-    void open_atlas_form(const QSqlRecord *entry, bool study_chosen);
-    void open_unknown_diagnosis_form(const QString &diagnosis);
-    // atlas page (mainwindow_atlas.cpp)
-    void clear_atlas_entry();
-    void show_atlas_illustration();
-    int current_atlas_source_row() const;
-    bool study_chosen() const;
-    void on_action_editAtlasRecord_triggered();
-    void on_action_deleteAtlasRecord_triggered();
-    void custom_menu_tableAtlas(const QPoint &position);
-    void customMenuRequested(const QPoint &position);
-    static QImage render_scene(QGraphicsScene *scene);
-    void compare_scenes(QGraphicsScene *first, QGraphicsScene *second);
-    // comparison lists (mainwindow_compare.cpp)
-    enum class cmp_list_kind { atlas, first, second };
-    struct comparison_list
-    {
-        QListView *list;
-        HierarchicalListSortFilterProxyModel *proxy;
-        int *source; // 0 gallery pictures, 1 the chosen patient's
-        QAbstractButton *gallery;
-        QAbstractButton *patient_button;
-        QAbstractButton *add;
-        QLabel *message;
-        ElidedLabel *name;
-        QLabel *date;
-        QLabel *patient;
-        QAbstractButton *left;
-        QAbstractButton *right;
-        ImageViewerPane *pane;
-        database::TargetName target;
-        int page;
-    };
-    comparison_list cmp_list(cmp_list_kind kind) const;
-    HierarchicalListSortFilterProxyModel *make_cmp_list(QListView *list, cmp_list_kind kind);
-    void clear_cmp_pane(const comparison_list &list);
-    void cmp_show_list(const comparison_list &list, bool shown);
-    void load_gallery_to(cmp_list_kind kind);
-    // True when a patient is chosen.
-    bool load_patient_to(cmp_list_kind kind);
-    void cmp_gallery_button(cmp_list_kind kind);
-    void cmp_patient_button(cmp_list_kind kind);
-    DataPreviewItem *cmp_item(const comparison_list &list, const QModelIndex &index) const;
-    void cmp_current_changed(cmp_list_kind kind, const QModelIndex &current);
-    void cmp_double_clicked(cmp_list_kind kind, const QModelIndex &index);
-    void cmp_step(cmp_list_kind kind, int step);
-    void reload_patient_lists(bool comparison_page_only = false);
-    int pages_current_index() const;
-    void fetch_pane_item(database::TargetName target, DataPreviewItem *item);
-public:
-    void load_galleryImages_to_atlasCmp();
-    void load_actImages_to_atlasCmp();
-    void load_galleryImages_to_cmp1();
-    void load_actImages_to_cmp1();
-    void load_galleryImages_to_cmp2();
-    void load_actImages_to_cmp2();
-private:
-    void choose_atlas_record(const QModelIndex &current);
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
@@ -1111,9 +993,6 @@ private:
     QList<DataPreviewItem *> unstored_pictures_aside;
     int patient_media_wanted = 0;
     QList<int> patient_media_in_flight;
-    int atlas_cmp_source = 0;
-    int cmp1_source = 0;
-    int cmp2_source = 0;
     PelcoDCamera pelco_camera;
     QTranslator translator;
 
@@ -1158,7 +1037,6 @@ private:
     slider_camera *camera_panel_ = nullptr;
     slider_images *patient_images_panel_ = nullptr;
     slider_images *act_images_panel_ = nullptr;
-    QActionGroup *atlas_group_ = nullptr;
     QActionGroup *microphone_group = nullptr;
     KeyDispatch key_dispatch;
     QHash<QString, QShortcut *> command_shortcuts;
@@ -1188,17 +1066,13 @@ private:
     PatientsTableModel *patients_table_model = nullptr;
     PatientSortFilterProxyModel *patients_filter_model = nullptr;
     StudiesTableModel *acts_table_model = nullptr;
-    AtlasTableModel *atlas_table_model = nullptr;
-    AtlasSortFilterProxyModel *atlas_filter_model = nullptr;
     HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
     HierarchicalListItemDelegate *gallery_delegate = nullptr;
     ImageViewerPane *gallery_pane = nullptr;
-    ImageViewerPane *diagnosis_pane = nullptr;
-    ImageViewerPane *atlas_cmp_pane = nullptr;
-    ImageViewerPane *cmp1_pane = nullptr;
-    ImageViewerPane *cmp2_pane = nullptr;
     HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
     NonHierarchicalProxyModel *patient_media_flat_model = nullptr;
+    // The gallery's flat view, which the comparison lists show.
+    NonHierarchicalProxyModel *recent_media_flat_model = nullptr;
     HierarchicalListSortFilterProxyModel *patient_images_filter = nullptr;
     HierarchicalListSortFilterProxyModel *act_images_filter = nullptr;
     // Every picture request of the window: each owns its buffer and a copy
@@ -1232,11 +1106,6 @@ private:
     QStringList folder_saved_names;
     // Rows the worker is deleting; they go when its answer comes.
     QList<QPersistentModelIndex> deleting_rows;
-    QList<QVariant> atlas_illustration;
-    // A list handed to the worker is not touched again until its answer;
-    // what was asked for meanwhile waits for that answer.
-    QPersistentModelIndex wanted_atlas_index;
-    bool atlas_illustration_in_flight = false;
     // The series number of the last series, as the worker reported or a
     // series start took it.
     int current_serie = 0;
@@ -1245,14 +1114,6 @@ private:
     // The card in the patient editor, by key: its answer changes this one.
     QPair<int, int> edited_patient{-1, -1};
     FileChooser file_chooser;
-    // Atlas page.
-    QImage diagnosis_image;
-    bool atlas_header_menu_connected = false;
-    // Comparison lists.
-    NonHierarchicalProxyModel *recent_media_flat_model = nullptr;
-    HierarchicalListSortFilterProxyModel *atlasCmp_list_proxy = nullptr;
-    HierarchicalListSortFilterProxyModel *cmp1_list_proxy = nullptr;
-    HierarchicalListSortFilterProxyModel *cmp2_list_proxy = nullptr;
 
     menu_settings_values settings;
     bool logged_in = false;

@@ -125,7 +125,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     });
     update_media_data();
     update_tablePatients();
-    update_tableAtlas();
+    atlas_page_->update_tableAtlas();
     update_tableActs();
     // Pictures left on disk by an earlier run while the database was away.
     resend_picture_backups();
@@ -137,7 +137,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     connect_volume_watcher();
     refresh_audiodevices_list();
-    refresh_atlass_list();
+    atlas_page_->refresh_atlass_list();
     create_drive_page();
     create_negatoscope_page();
     fully_built = true;

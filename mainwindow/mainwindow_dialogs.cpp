@@ -42,10 +42,6 @@ void MainWindow::create_dialogs()
     ok &= bool(connect(patient_dialog, &add_patient::send_data_to_edit_patient, this, &MainWindow::on_patient_edit));
 
     atlas_dialog = new add_atlas_record;
-    ok &= bool(connect(atlas_dialog, &add_atlas_record::send_data_to_add_record_atlas, this,
-                       &MainWindow::on_recordAtlas_add));
-    ok &= bool(connect(atlas_dialog, &add_atlas_record::send_data_to_edit_record_atlas, this,
-                       &MainWindow::on_recordAtlas_edit));
 
     description_dialog_ = new add_description;
     ok &= bool(connect(this, &MainWindow::show_description_form, description_dialog_,
@@ -164,12 +160,3 @@ void MainWindow::on_patient_add(QStringList data_patient)
     emit adding_patient(patients_table_model, data_patient);
 }
 
-void MainWindow::on_recordAtlas_add()
-{
-    update_tableAtlas();
-}
-
-void MainWindow::on_recordAtlas_edit()
-{
-    update_tableAtlas();
-}

@@ -1,6 +1,6 @@
 // What the library pages share: the toast for short results. The pages
-// themselves live in mainwindow_patients.cpp, mainwindow_atlas.cpp,
-// mainwindow_compare.cpp and mainwindow_usb.cpp; the gallery in
+// themselves live in mainwindow_patients.cpp, atlas_page/,
+// comparison_page/ and mainwindow_usb.cpp; the gallery in
 // mainwindow_gallery.cpp and mainwindow_photo_page.cpp.
 
 #include "mainwindow.h"

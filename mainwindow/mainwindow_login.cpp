@@ -66,7 +66,6 @@ void MainWindow::connect_db_read_slots(database *db)
 {
     // Requests whose answers are shared by several receivers carry the
     // requester's target; each receiver acts on its own only.
-    using target = database::TargetName;
     connect_dialogs_read_slots(db);
     bool ok = true;
     ok &= bool(connect(this, &MainWindow::getting_combined_serie_img, db, &database::get_combined_serie_img));
@@ -81,21 +80,12 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(db, &database::table_patients_filled, this, &MainWindow::on_tablePatients_fill));
     ok &= bool(connect(this, &MainWindow::filling_table_acts, db, &database::fill_table_acts));
     ok &= bool(connect(db, &database::table_acts_filled, this, &MainWindow::on_tableActs_fill));
-    ok &= bool(connect(this, qOverload<>(&MainWindow::filling_table_atlas), db,
-                       qOverload<>(&database::fill_table_atlas)));
-    ok &= bool(connect(this, qOverload<QString>(&MainWindow::filling_table_atlas), db,
-                       qOverload<QString>(&database::fill_table_atlas)));
-    ok &= bool(connect(db, &database::table_atlas_filled, this, &MainWindow::on_tableAtlas_fill));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.
     const auto note = [this](bool, QObject *model) { model_handoffs.note(model); };
     ok &= bool(connect(db, &database::table_patients_filled, this, note, Qt::DirectConnection));
     ok &= bool(connect(db, &database::table_acts_filled, this, note, Qt::DirectConnection));
     ok &= bool(connect(db, &database::table_atlas_filled, this, note, Qt::DirectConnection));
-    ok &= bool(connect(this, &MainWindow::getting_illustration_atlas, db,
-                       qOverload<int, int, int, QList<QVariant> *, target>(&database::get_illustration_atlas)));
-    ok &= bool(connect(db, &database::illustration_atlas_get_succeed, this,
-                       &MainWindow::on_illustrationAtlas_getSucceed));
     ok &= bool(connect(this, &MainWindow::getting_update_version, db, &database::get_update_version));
     ok &= bool(connect(db, &database::update_version_recieved, this, &MainWindow::on_upd_version_recieved));
     check_connected(ok, Q_FUNC_INFO);
@@ -106,9 +96,6 @@ void MainWindow::connect_db_write_slots(database *db)
     connect_dialogs_write_slots(db);
     bool ok = true;
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
-    ok &= bool(connect(this, &MainWindow::deleting_atlas_record, db, &database::delete_atlas_record));
-    ok &= bool(connect(db, &database::atlas_record_delete_succeed, this, &MainWindow::on_recordAtlas_deleteSucceed));
-    ok &= bool(connect(db, &database::diagnosis_not_in_atlas, this, &MainWindow::on_diagnosisAtlas_add));
     ok &= bool(connect(this, &MainWindow::adding_patient, db, &database::add_patient));
     ok &= bool(connect(db, &database::add_patient_succeed, this, &MainWindow::on_patient_addSucceed));
     ok &= bool(connect(this, &MainWindow::editing_patient, db, &database::edit_patient));

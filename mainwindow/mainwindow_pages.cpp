@@ -14,6 +14,10 @@
 #include "frameless_window_manager.h"
 #include "page_manager.h"
 
+#include "add_atlas_record.h"
+#include "non_hierarchical_proxy_model.h"
+#include "settings_menu.h"
+
 // Each page is made from the one form and given what it needs; the window
 // joins the pages to the workers and to each other here.
 
@@ -40,14 +44,46 @@ void MainWindow::create_patients_page()
 
 void MainWindow::create_atlas_page()
 {
-    customize_pageAtlas();
+    recent_media_flat_model = new NonHierarchicalProxyModel(this);
+    recent_media_flat_model->setSourceModel(recent_media_model);
+    const auto chosen_study = [this]() -> std::optional<QPair<int, int>> {
+        if (!ui->tableActs->selectionModel() || !ui->tableActs->currentIndex().isValid())
+            return std::nullopt;
+        const QAbstractItemModel *studies = ui->tableActs->model();
+        const int row = ui->tableActs->currentIndex().row();
+        return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
+    };
+    atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, pane_hold(&left_pane_held),
+                                pane_hold(&right_pane_held), comparison_sources(), chosen_study, key_dispatch, this);
+    atlas_page_->set_row_record(&MainWindow::table_row_record);
+    atlas_page_->use_atlas_group(settings_menu_->first_atlas_group());
+    atlas_page_->connect_database(db_worker);
+    atlas_cmp_pane = atlas_page_->atlas_cmp_image_pane();
+    atlas_cmp_source.list = atlas_page_->comparison_list();
+    bool ok = true;
+    ok &= bool(connect(atlas_page_, &AtlasPage::toast_requested, this, &MainWindow::toast));
+    ok &= bool(connect(atlas_page_, &AtlasPage::add_new_gallery_image_requested, this,
+                       &MainWindow::on_buttonAddNewGalleryImage_clicked));
+    ok &= bool(connect(atlas_dialog, &add_atlas_record::send_data_to_add_record_atlas, atlas_page_,
+                       &AtlasPage::on_recordAtlas_add));
+    ok &= bool(connect(atlas_dialog, &add_atlas_record::send_data_to_edit_record_atlas, atlas_page_,
+                       &AtlasPage::on_recordAtlas_edit));
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 
 
 void MainWindow::create_comparison_page()
 {
-    customize_pageCompare();
+    comparison_page_ = new ComparisonPage(ui, compare_dialog, pane_hold(&left_pane_held), pane_hold(&right_pane_held),
+                                          comparison_sources(), key_dispatch, this);
+    cmp1_pane = comparison_page_->cmp_image1_pane();
+    cmp2_pane = comparison_page_->cmp_image2_pane();
+    cmp1_source.list = comparison_page_->first_list();
+    cmp2_source.list = comparison_page_->second_list();
+    check_connected(connect(comparison_page_, &ComparisonPage::add_new_gallery_image_requested, this,
+                            &MainWindow::on_buttonAddNewGalleryImage_clicked),
+                    Q_FUNC_INFO);
 }
 
 

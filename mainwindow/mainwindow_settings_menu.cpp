@@ -1,5 +1,5 @@
-// The settings button's menu: the entries the window answers itself, the
-// atlas choice and the about dialog.
+// The settings button's menu: the entries the window answers itself and
+// the about dialog (the atlas choice is the atlas page's).
 
 #include "mainwindow.h"
 
@@ -60,8 +60,6 @@ void MainWindow::build_settings_menu()
                        &MainWindow::on_buttonVoiceControl_clicked));
     ok &= bool(connect(menu->refresh_devices_action(), &QAction::triggered, this,
                        &MainWindow::refresh_audiodevices_list));
-    atlas_group_ = menu->first_atlas_group();
-    ok &= bool(connect(atlas_group_, &QActionGroup::triggered, this, &MainWindow::select_Atlas));
     ok &= bool(connect(menu->email_action(), &QAction::triggered, this, &MainWindow::on_action_Emailtriggered));
     check_connected(ok, Q_FUNC_INFO);
 
@@ -138,41 +136,4 @@ void MainWindow::on_auto_update_value_changed(bool value)
     update_enabled = value;
     if (settings_menu_)
         settings_menu_->updates_auto_check_action()->setChecked(value);
-}
-
-void MainWindow::select_Atlas(QAction *atlasnum)
-{
-    if (!atlas_group_ || !atlasnum)
-        return;
-    const QList<QAction *> entries = atlas_group_->actions();
-    for (QAction *entry : entries)
-        entry->setChecked(false);
-    atlasnum->setCheckable(true);
-    atlasnum->setChecked(true);
-    for (int position = 0; position < entries.size(); ++position) {
-        if (entries.at(position)->text() != atlasnum->text())
-            continue;
-        // The entries show translated names; the atlases are stored under
-        // the names the settings give them.
-        if (position == 0)
-            emit filling_table_atlas();
-        else
-            emit filling_table_atlas(configured_atlas_name(position));
-        return;
-    }
-}
-
-void MainWindow::refresh_atlass_list()
-{
-    // A new group of the same six entries becomes the current one; the menu
-    // keeps showing its first six.
-    auto *group = new QActionGroup(this);
-    group->setExclusive(true);
-    for (const QString &name : SettingsMenu::atlas_names()) {
-        QAction *action = group->addAction(name);
-        action->setCheckable(true);
-    }
-    group->actions().constFirst()->setChecked(true);
-    connect(group, &QActionGroup::triggered, this, &MainWindow::select_Atlas);
-    atlas_group_ = group;
 }

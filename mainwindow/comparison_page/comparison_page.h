@@ -1,12 +1,86 @@
 #pragma once
 
+#include "comparison_list.h"
+#include "image_viewer_pane.h"
+
 #include <QObject>
 
-// The comparison page: two pictures side by side.
+namespace Ui {
+class MainWindow;
+}
+class KeyDispatch;
+class compare_images;
+
+// The comparison page: two pictures side by side, each chosen from its own
+// comparison list, and their overlay.
 class ComparisonPage : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ComparisonPage(QObject *parent = nullptr);
+    // `left` and `right` are the window's press-and-hold state for the two
+    // panes; the page registers its key actions in `keys`.
+    ComparisonPage(Ui::MainWindow *ui, compare_images *overlay, const PaneHoldState &left,
+                   const PaneHoldState &right, const ComparisonSources &sources, KeyDispatch &keys,
+                   QObject *parent = nullptr);
+
+    ImageViewerPane *cmp_image1_pane() const { return cmp1_pane; }
+    ImageViewerPane *cmp_image2_pane() const { return cmp2_pane; }
+    ComparisonList *first_list() const { return cmp1_list; }
+    ComparisonList *second_list() const { return cmp2_list; }
+    // One repeat of the held pane button.
+    void step_held_panes(int action, int step);
+
+    void load_galleryImages_to_cmp1();
+    void load_actImages_to_cmp1();
+    void load_galleryImages_to_cmp2();
+    void load_actImages_to_cmp2();
+
+signals:
+    // A list's add button: a picture from a file into the gallery.
+    void add_new_gallery_image_requested();
+
+public slots:
+    // the page's form widgets
+    void on_buttonCompareImages2_clicked();
+    void on_buttonGalleryImagesToCmp1_clicked();
+    void on_buttonActImagesToCmp1_clicked();
+    void on_buttonCmpImage1GoLeft_clicked();
+    void on_buttonCmpImage1GoRight_clicked();
+    void on_buttonGalleryImagesToCmp2_clicked();
+    void on_buttonActImagesToCmp2_clicked();
+    void on_buttonCmpImage2GoLeft_clicked();
+    void on_buttonCmpImage2GoRight_clicked();
+    void on_buttonAddCmpImage1_clicked();
+    void on_buttonAddCmpImage2_clicked();
+    // cmpImage1
+    void zoom_in_cmpImage1();
+    void zoom_out_cmpImage1();
+    void move_up_cmpImage1();
+    void move_down_cmpImage1();
+    void move_left_cmpImage1();
+    void move_right_cmpImage1();
+    void green_filter_on_cmpImage1();
+    // cmpImage2
+    void zoom_in_cmpImage2();
+    void zoom_out_cmpImage2();
+    void move_up_cmpImage2();
+    void move_down_cmpImage2();
+    void move_left_cmpImage2();
+    void move_right_cmpImage2();
+    void green_filter_on_cmpImage2();
+    void cmpImage1_cmpImage2_inbounds();
+
+private:
+    void connect_form();
+    void register_key_actions(KeyDispatch &keys);
+
+    Ui::MainWindow *ui = nullptr;
+    compare_images *compare_dialog = nullptr;
+    PaneHoldState left_hold;
+    PaneHoldState right_hold;
+    ImageViewerPane *cmp1_pane = nullptr;
+    ImageViewerPane *cmp2_pane = nullptr;
+    ComparisonList *cmp1_list = nullptr;
+    ComparisonList *cmp2_list = nullptr;
 };

@@ -184,9 +184,11 @@ private slots:
     void one_component_serves_the_five_panes()
     {
         const QList<QPair<ImageViewerPane *, QGraphicsView *>> panes = {
-            {w->gallery_image_pane(), ui()->viewGalleryImage},   {w->diagnosis_image_pane(), ui()->viewDiagnosisImage},
-            {w->atlas_cmp_image_pane(), ui()->viewAtlasCmpImage}, {w->cmp_image1_pane(), ui()->viewCmpImage1},
-            {w->cmp_image2_pane(), ui()->viewCmpImage2}};
+            {w->gallery_image_pane(), ui()->viewGalleryImage},
+            {w->atlas_page()->diagnosis_image_pane(), ui()->viewDiagnosisImage},
+            {w->atlas_page()->atlas_cmp_image_pane(), ui()->viewAtlasCmpImage},
+            {w->comparison_page()->cmp_image1_pane(), ui()->viewCmpImage1},
+            {w->comparison_page()->cmp_image2_pane(), ui()->viewCmpImage2}};
         for (const auto &pane : panes) {
             QVERIFY(pane.first);
             QCOMPARE(pane.first->view(), pane.second);
@@ -195,14 +197,14 @@ private slots:
         // The photo page's menu has its full-screen entry; only the right
         // comparison pane's texts are translated (same words here).
         QCOMPARE(w->gallery_image_pane()->scale_menu()->actions().size(), 3);
-        QCOMPARE(w->cmp_image1_pane()->scale_menu()->actions().size(), 2);
+        QCOMPARE(w->comparison_page()->cmp_image1_pane()->scale_menu()->actions().size(), 2);
     }
 
     void held_button_repeats_on_its_side_only()
     {
         w->page_manager()->setCurrentPage(4);
-        QSignalSpy left(w->cmp_image1_pane(), &ImageViewerPane::stepped);
-        QSignalSpy right(w->cmp_image2_pane(), &ImageViewerPane::stepped);
+        QSignalSpy left(w->comparison_page()->cmp_image1_pane(), &ImageViewerPane::stepped);
+        QSignalSpy right(w->comparison_page()->cmp_image2_pane(), &ImageViewerPane::stepped);
         ui()->buttonCmpImage1ZoomIn->setEnabled(true);
         QTest::mousePress(ui()->buttonCmpImage1ZoomIn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(left.size(), 3, 3000);

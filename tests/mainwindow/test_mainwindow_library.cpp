@@ -146,9 +146,11 @@ private slots:
         const int seeded = examples.childGroups().size();
         if (seeded == 0)
             SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no atlas examples beside the program"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
-        const QModelIndex first = w->atlas_filter()->index(0, 0);
-        const QString name = w->atlas_filter()->index(0, 3).data().toString();
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() == seeded,
+                                 30000);
+        const QModelIndex first = w->atlas_page()->atlas_filter()->index(0, 0);
+        const QString name = w->atlas_page()->atlas_filter()->index(0, 3).data().toString();
         QVERIFY(!name.isEmpty());
         ui()->tableAtlas->setCurrentIndex(first);
         QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
@@ -200,14 +202,14 @@ private slots:
 
     void illustration_answer_of_an_editor_leaves_atlas_page_alone()
     {
-        if (!w->atlas_filter() || w->atlas_filter()->rowCount() == 0)
+        if (!w->atlas_page()->atlas_filter() || w->atlas_page()->atlas_filter()->rowCount() == 0)
             SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no atlas records (the atlas examples are missing)"));
-        ui()->tableAtlas->setCurrentIndex(w->atlas_filter()->index(0, 0));
-        const QString name = w->atlas_filter()->index(0, 3).data().toString();
+        ui()->tableAtlas->setCurrentIndex(w->atlas_page()->atlas_filter()->index(0, 0));
+        const QString name = w->atlas_page()->atlas_filter()->index(0, 3).data().toString();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
 
         database fake;
-        w->connect_db_read_slots(&fake);
+        w->atlas_page()->connect_database(&fake);
         ui()->labelDiagnosisImageName->setText(QStringLiteral("-"));
         for (database::TargetName other : {database::atlas_record_open, database::atlas_record_add})
             emit fake.illustration_atlas_get_succeed(other);

@@ -448,7 +448,9 @@ private slots:
 
     void atlas_page_opens_the_atlas_editor()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() >= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() >= 1,
+                                 30000);
         add_atlas_record *editor = w->atlas_record_editor();
         choose_test_patient();
 
@@ -488,8 +490,8 @@ private slots:
 
         // An entry of the table opens once the worker has read it.
         w->page_manager()->setCurrentPage(3);
-        ui()->tableAtlas->setCurrentIndex(w->atlas_filter()->index(0, 0));
-        const QString name = w->atlas_filter()->index(0, 3).data().toString();
+        ui()->tableAtlas->setCurrentIndex(w->atlas_page()->atlas_filter()->index(0, 0));
+        const QString name = w->atlas_page()->atlas_filter()->index(0, 3).data().toString();
         {
             DialogCloser closer(editor, look);
             emit ui()->tableAtlas->doubleClicked(ui()->tableAtlas->currentIndex());
@@ -579,7 +581,7 @@ private slots:
         auto *child = media_entry(QStringLiteral("внутри"), later, media_picture, 88);
         root->appendRow(child);
         w->recent_media()->appendRow(root);
-        w->load_galleryImages_to_cmp1();
+        w->comparison_page()->load_galleryImages_to_cmp1();
         auto *model = ui()->listCmpImages1->model();
         QCOMPARE(model->rowCount(), 8);
         const QModelIndex series = model->index(7, 0);
@@ -595,7 +597,7 @@ private slots:
         emit ui()->listCmpImages1->doubleClicked(ui()->listCmpImages1->currentIndex());
         QCOMPARE(model->rowCount(), 8);
         w->recent_media()->removeRow(root->row());
-        w->load_galleryImages_to_cmp1();
+        w->comparison_page()->load_galleryImages_to_cmp1();
         wait_idle();
     }
 
@@ -606,18 +608,24 @@ private slots:
         const int seeded = atlas_examples();
         if (seeded < 3)
             SKIP_OR_FAIL_UNDER_CI(QStringLiteral("too few atlas examples beside the program"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() == seeded,
+                                 30000);
         set_settings_value(QStringLiteral("atlas_size"), seeded - 3, QStringLiteral("db_settings"));
-        QMetaObject::invokeMethod(w.get(), "update_tableAtlas", Qt::DirectConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
+        QMetaObject::invokeMethod(w->atlas_page(), "update_tableAtlas", Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() == seeded,
+                                 30000);
         QCOMPARE(popup_widget->popupText(), QStringLiteral("Бд атласа обновлено. Добавлено 3 записей."));
         QCOMPARE(settings_value(QStringLiteral("atlas_size"), -1, QStringLiteral("db_settings")).toInt(), seeded);
         QCOMPARE(ui()->tableAtlas->currentIndex().row(), 1);
         set_settings_value(QStringLiteral("atlas_size"), seeded + 2, QStringLiteral("db_settings"));
-        QMetaObject::invokeMethod(w.get(), "update_tableAtlas", Qt::DirectConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() == seeded, 30000);
+        QMetaObject::invokeMethod(w->atlas_page(), "update_tableAtlas", Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() == seeded,
+                                 30000);
         QCOMPARE(popup_widget->popupText(), QStringLiteral("Бд атласа обновлено. Удалено 2 записей."));
-        const QString name = w->atlas_filter()->index(1, 3).data().toString();
+        const QString name = w->atlas_page()->atlas_filter()->index(1, 3).data().toString();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
         QVERIFY(ui()->tableAtlas->isColumnHidden(4));
         QVERIFY(!ui()->tableAtlas->isColumnHidden(5));
@@ -625,8 +633,10 @@ private slots:
 
     void atlas_search_over_four_columns()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() >= 2, 30000);
-        AtlasSortFilterProxyModel *atlas = w->atlas_filter();
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() >= 2,
+                                 30000);
+        AtlasSortFilterProxyModel *atlas = w->atlas_page()->atlas_filter();
         const int all = atlas->rowCount();
         const QString last_name = atlas->index(all - 1, 3).data().toString();
         // A piece of the last row's diagnosis, in other letter case.
@@ -650,8 +660,10 @@ private slots:
 
     void atlas_compare_opens_the_overlay_with_both_pictures()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_filter() && w->atlas_filter()->rowCount() >= 1, 30000);
-        ui()->tableAtlas->setCurrentIndex(w->atlas_filter()->index(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
+                                     w->atlas_page()->atlas_filter()->rowCount() >= 1,
+                                 30000);
+        ui()->tableAtlas->setCurrentIndex(w->atlas_page()->atlas_filter()->index(0, 0));
         QTRY_COMPARE_WITH_TIMEOUT(ui()->viewDiagnosisImage->scene()->items().size(), 1, 30000);
         QGraphicsScene *other = ui()->viewAtlasCmpImage->scene();
         // An empty comparison pane: nothing opens.

@@ -153,10 +153,10 @@ private slots:
         QCOMPARE(w->published_key_combinations()[0].ini_key.isEmpty(), false);
         // The atlas choice is the group made at the end of construction, not
         // the one the menu shows.
-        QVERIFY(w->atlas_group());
-        QVERIFY(w->atlas_group() != menu()->first_atlas_group());
-        QCOMPARE(w->atlas_group()->actions().size(), 6);
-        QVERIFY(w->atlas_group()->actions().first()->isChecked());
+        QVERIFY(w->atlas_page()->atlas_group());
+        QVERIFY(w->atlas_page()->atlas_group() != menu()->first_atlas_group());
+        QCOMPARE(w->atlas_page()->atlas_group()->actions().size(), 6);
+        QVERIFY(w->atlas_page()->atlas_group()->actions().first()->isChecked());
         QCOMPARE(ui()->buttonSettings->menu(), menu()->menu());
     }
 
@@ -223,12 +223,12 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(int, whole_table);
         QFETCH(QString, named);
-        QSignalSpy plain(w.get(), qOverload<>(&MainWindow::filling_table_atlas));
-        QSignalSpy by_name(w.get(), qOverload<QString>(&MainWindow::filling_table_atlas));
+        QSignalSpy plain(w->atlas_page(), qOverload<>(&AtlasPage::filling_table_atlas));
+        QSignalSpy by_name(w->atlas_page(), qOverload<QString>(&AtlasPage::filling_table_atlas));
         QAction chosen(entry);
-        QVERIFY(QMetaObject::invokeMethod(w.get(), "select_Atlas", Q_ARG(QAction *, &chosen)));
+        QVERIFY(QMetaObject::invokeMethod(w->atlas_page(), "select_Atlas", Q_ARG(QAction *, &chosen)));
         QVERIFY(chosen.isChecked());
-        for (QAction *other : w->atlas_group()->actions())
+        for (QAction *other : w->atlas_page()->atlas_group()->actions())
             QVERIFY(!other->isChecked());
         QCOMPARE(plain.count(), whole_table);
         QCOMPARE(by_name.count(), named.isEmpty() ? 0 : 1);

@@ -1,13 +1,17 @@
 // The atlas page: the table of reference diagnoses with the chosen entry's
 // illustration and description, its search, the entry editor, the choice
-// of atlas, and the comparison of the illustration with another picture in
-// the overlay dialog. Illustrations are asked one at a time: the worker
-// fills one list per request, and a row chosen meanwhile waits for the
-// answer, so two quick row changes never mix their answers.
+// of atlas, the worker's requests and answers, and the comparison of the
+// illustration with another picture in the overlay dialog. Illustrations
+// are asked one at a time: the worker fills one list per request, and a row
+// chosen meanwhile waits for the answer, so two quick row changes never mix
+// their answers.
 
-#include "mainwindow.h"
+#include "atlas_page.h"
+
 #include "ui_mainwindow.h"
 
+#include "add_atlas_record.h"
+#include "atlas_names.h"
 #include "atlas_sort_filter_proxy_model.h"
 #include "atlas_table_model.h"
 #include "bounded_picture_reader.h"
@@ -17,16 +21,21 @@
 #include "globals.h"
 #include "image_viewer_pane.h"
 #include "message_presenter.h"
+#include "scene_comparison.h"
+#include "settings_menu.h"
 #include "thumbnails.h"
 
 #include <QActionGroup>
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QTextEdit>
 
 namespace {
 
@@ -35,14 +44,14 @@ const QString atlas_size_group = QStringLiteral("db_settings");
 
 } // namespace
 
-void MainWindow::clear_atlas_entry()
+void AtlasPage::clear_atlas_entry()
 {
     ui->editDiagnosisDescription->clear();
     ui->labelDiagnosisImageName->setText(QString());
     diagnosis_pane->clear();
 }
 
-void MainWindow::update_tableAtlas()
+void AtlasPage::update_tableAtlas()
 {
     clear_atlas_entry();
     ui->tableAtlas->setModel(nullptr);
@@ -55,7 +64,7 @@ void MainWindow::update_tableAtlas()
     emit filling_table_atlas();
 }
 
-void MainWindow::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
+void AtlasPage::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
 {
     if (!new_model)
         return;
@@ -82,9 +91,9 @@ void MainWindow::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
     const int rows = atlas_table_model->rowCount();
     const int known = settings_value(atlas_size_key, -1, atlas_size_group).toInt();
     if (known >= 0 && rows > known)
-        toast(tr("Бд атласа обновлено. Добавлено ") + QString::number(rows - known) + tr(" записей."));
+        emit toast_requested(tr("Бд атласа обновлено. Добавлено ") + QString::number(rows - known) + tr(" записей."));
     else if (known >= 0 && rows < known)
-        toast(tr("Бд атласа обновлено. Удалено ") + QString::number(known - rows) + tr(" записей."));
+        emit toast_requested(tr("Бд атласа обновлено. Удалено ") + QString::number(known - rows) + tr(" записей."));
     if (rows != known)
         set_settings_value(atlas_size_key, rows, atlas_size_group);
 
@@ -106,12 +115,12 @@ void MainWindow::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
     if (!atlas_header_menu_connected) {
         atlas_header_menu_connected =
             check_connected(connect(table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
-                                    &MainWindow::customMenuRequested),
+                                    &AtlasPage::customMenuRequested),
                             Q_FUNC_INFO);
     }
 }
 
-void MainWindow::on_editSearchDiagnosis_textChanged(const QString &text)
+void AtlasPage::on_editSearchDiagnosis_textChanged(const QString &text)
 {
     if (!atlas_table_model || !atlas_filter_model)
         return;
@@ -130,7 +139,7 @@ void MainWindow::on_editSearchDiagnosis_textChanged(const QString &text)
         ui->tableAtlas->setCurrentIndex(atlas_filter_model->index(0, 0));
 }
 
-void MainWindow::choose_atlas_record(const QModelIndex &current)
+void AtlasPage::choose_atlas_record(const QModelIndex &current)
 {
     Q_UNUSED(current) // the table's current row counts
     if (!atlas_table_model || !atlas_filter_model)
@@ -152,7 +161,7 @@ void MainWindow::choose_atlas_record(const QModelIndex &current)
                                     database::atlas_page);
 }
 
-void MainWindow::on_illustrationAtlas_getSucceed(database::TargetName target)
+void AtlasPage::on_illustrationAtlas_getSucceed(database::TargetName target)
 {
     if (target != database::atlas_page)
         return;
@@ -172,7 +181,7 @@ void MainWindow::on_illustrationAtlas_getSucceed(database::TargetName target)
     show_atlas_illustration();
 }
 
-void MainWindow::on_buttonDiagnosisGoLeft_clicked()
+void AtlasPage::on_buttonDiagnosisGoLeft_clicked()
 {
     if (!atlas_table_model || !atlas_filter_model || atlas_filter_model->rowCount() == 0)
         return;
@@ -181,7 +190,7 @@ void MainWindow::on_buttonDiagnosisGoLeft_clicked()
         ui->tableAtlas->setCurrentIndex(atlas_filter_model->index(row - 1, 0));
 }
 
-void MainWindow::on_buttonDiagnosisGoRight_clicked()
+void AtlasPage::on_buttonDiagnosisGoRight_clicked()
 {
     if (!atlas_table_model || !atlas_filter_model || atlas_filter_model->rowCount() == 0)
         return;
@@ -190,7 +199,7 @@ void MainWindow::on_buttonDiagnosisGoRight_clicked()
         ui->tableAtlas->setCurrentIndex(atlas_filter_model->index(current.row() + 1, 0));
 }
 
-int MainWindow::current_atlas_source_row() const
+int AtlasPage::current_atlas_source_row() const
 {
     if (!atlas_table_model || !atlas_filter_model)
         return -1;
@@ -198,54 +207,63 @@ int MainWindow::current_atlas_source_row() const
     return current.isValid() ? atlas_filter_model->mapToSource(current).row() : -1;
 }
 
-bool MainWindow::study_chosen() const
+bool AtlasPage::study_chosen() const
 {
-    return ui->tableActs->selectionModel() && ui->tableActs->currentIndex().isValid();
+    return chosen_study().has_value();
 }
 
-void MainWindow::on_tableAtlas_doubleClicked(const QModelIndex &index)
+void AtlasPage::on_tableAtlas_doubleClicked(const QModelIndex &index)
 {
     Q_UNUSED(index) // the table's current row counts
     const int row = current_atlas_source_row();
     if (row < 0)
         return;
-    const QSqlRecord record = table_row_record(atlas_table_model, row);
+    const QSqlRecord record = row_record(atlas_table_model, row);
     open_atlas_form(&record, study_chosen());
 }
 
-void MainWindow::on_action_editAtlasRecord_triggered()
+void AtlasPage::on_action_editAtlasRecord_triggered()
 {
     on_tableAtlas_doubleClicked(ui->tableAtlas->currentIndex());
 }
 
-void MainWindow::custom_menu_tableAtlas(const QPoint &position)
+void AtlasPage::custom_menu_tableAtlas(const QPoint &position)
 {
-    popup_menu(ui->tableAtlas, position,
-               {{tr("Открыть запись"), &MainWindow::on_action_editAtlasRecord_triggered},
-                {tr("Удалить запись"), &MainWindow::on_action_deleteAtlasRecord_triggered}});
+    // Opened only over a row.
+    if (!ui->tableAtlas->indexAt(position).isValid())
+        return;
+    auto *menu = new QMenu(window);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menu_style_sheet);
+    bool ok = bool(connect(menu->addAction(tr("Открыть запись")), &QAction::triggered, this,
+                           &AtlasPage::on_action_editAtlasRecord_triggered));
+    ok &= bool(connect(menu->addAction(tr("Удалить запись")), &QAction::triggered, this,
+                       &AtlasPage::on_action_deleteAtlasRecord_triggered));
+    check_connected(ok, Q_FUNC_INFO);
+    menu->popup(ui->tableAtlas->viewport()->mapToGlobal(position));
 }
 
-void MainWindow::on_action_deleteAtlasRecord_triggered()
+void AtlasPage::on_action_deleteAtlasRecord_triggered()
 {
     const int row = current_atlas_source_row();
     if (row < 0)
         return;
     const int id = atlas_table_model->index(row, 0).data().toInt();
     const int src = atlas_table_model->index(row, 1).data().toInt();
-    const auto answer = ask_question(this, tr("Удаление записи"),
+    const auto answer = ask_question(window, tr("Удаление записи"),
                                      tr("Вы уверены, что хотите безвозвратно удалить запись из справочника?"));
     if (answer != QMessageBox::Yes)
         return;
     emit deleting_atlas_record(id, src);
 }
 
-void MainWindow::on_recordAtlas_deleteSucceed()
+void AtlasPage::on_recordAtlas_deleteSucceed()
 {
-    toast(tr("Запись была удалена"));
+    emit toast_requested(tr("Запись была удалена"));
     update_tableAtlas();
 }
 
-void MainWindow::on_buttonAddDiagnosis_clicked()
+void AtlasPage::on_buttonAddDiagnosis_clicked()
 {
     if (!atlas_table_model || !atlas_filter_model)
         return;
@@ -255,88 +273,162 @@ void MainWindow::on_buttonAddDiagnosis_clicked()
     open_atlas_form(nullptr, with_study);
 }
 
-void MainWindow::on_diagnosisAtlas_add(const QString &diagnosis)
+void AtlasPage::on_diagnosisAtlas_add(const QString &diagnosis)
 {
-    const auto answer = ask_question(this, tr("Неизвестный диагноз"),
+    const auto answer = ask_question(window, tr("Неизвестный диагноз"),
                                      tr("Диагноз %1 отсутствует в базе данных атласа. Желаете добавить?").arg(diagnosis));
     if (answer == QMessageBox::Yes)
         open_unknown_diagnosis_form(diagnosis);
 }
 
-void MainWindow::customMenuRequested(const QPoint &position)
+void AtlasPage::customMenuRequested(const QPoint &position)
 {
     if (!atlas_group_)
         return;
-    auto *menu = new QMenu(tr("Выбор Атласа"), this);
+    auto *menu = new QMenu(tr("Выбор Атласа"), window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menu_style_sheet);
     menu->addActions(atlas_group_->actions());
     menu->popup(ui->tableAtlas->viewport()->mapToGlobal(position));
 }
 
-void MainWindow::add_diagnosis_to_atlas()
+void AtlasPage::add_diagnosis_to_atlas()
 {
     if (ui->buttonAddDiagnosis->isEnabled())
         ui->buttonAddDiagnosis->animateClick(100);
 }
 
-void MainWindow::update_diagnosis_atlas()
+void AtlasPage::update_diagnosis_atlas()
 {
     ui->buttonUpdateAtlasTable->animateClick(100);
 }
 
-void MainWindow::search_diagnosis()
+void AtlasPage::search_diagnosis()
 {
     ui->editSearchDiagnosis->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::delete_diagnosis()
+void AtlasPage::delete_diagnosis()
 {
     if (ui->tableAtlas->currentIndex().isValid())
         on_action_deleteAtlasRecord_triggered();
 }
 
-void MainWindow::on_buttonUpdateAtlasTable_clicked()
+void AtlasPage::on_buttonUpdateAtlasTable_clicked()
 {
     update_tableAtlas();
 }
 
 // ---- overlay of two panes ------------------------------------------------------------
 
-QImage MainWindow::render_scene(QGraphicsScene *scene)
+void AtlasPage::on_buttonCompareImages_clicked()
 {
-    const QRectF area = scene->sceneRect();
-    QImage picture(int(area.width()), int(area.height()), QImage::Format_RGB32);
-    picture.fill(0);
-    QPainter painter(&picture);
-    scene->render(&painter, QRectF(), area, Qt::KeepAspectRatio);
-    return picture;
+    compare_scenes(compare_dialog, diagnosis_pane->scene(), atlas_cmp_pane->scene());
 }
 
-void MainWindow::compare_scenes(QGraphicsScene *first, QGraphicsScene *second)
-{
-    if (!first || !second || first->items().isEmpty() || second->items().isEmpty())
-        return;
-    QImage one = render_scene(first);
-    QImage two = render_scene(second);
-    if (one.isNull() || two.isNull())
-        return;
-    compare_dialog->set_images(&one, &two);
-    compare_dialog->exec();
-}
-
-void MainWindow::on_buttonCompareImages_clicked()
-{
-    compare_scenes(diagnosis_pane->scene(), atlas_cmp_pane->scene());
-}
-
-void MainWindow::on_buttonCompareImages2_clicked()
-{
-    compare_scenes(cmp1_pane->scene(), cmp2_pane->scene());
-}
-
-void MainWindow::show_atlas_illustration()
+void AtlasPage::show_atlas_illustration()
 {
     // Shown with the pane's filters that are on, fitted.
     diagnosis_pane->show_picture(diagnosis_image);
+}
+
+// ---- the record editor --------------------------------------------------------------
+
+void AtlasPage::open_atlas_form(const QSqlRecord *entry, bool study_chosen)
+{
+    // A study current on the patients page offers its pictures to the entry.
+    if (study_chosen) {
+        const std::optional<QPair<int, int>> study = chosen_study();
+        if (study)
+            atlas_dialog->set_act_id_media_filter(study->first, study->second);
+    }
+    if (entry) {
+        // The editor reads the entry and shows itself with the answer.
+        atlas_dialog->prepare_edit_form(*entry, study_chosen);
+        return;
+    }
+    atlas_dialog->prepare_add_form(study_chosen);
+    atlas_dialog->exec();
+}
+
+void AtlasPage::open_unknown_diagnosis_form(const QString &diagnosis)
+{
+    atlas_dialog->set_diagnosis_name(diagnosis, false);
+    atlas_dialog->exec();
+}
+
+void AtlasPage::on_recordAtlas_add()
+{
+    update_tableAtlas();
+}
+
+void AtlasPage::on_recordAtlas_edit()
+{
+    update_tableAtlas();
+}
+
+// ---- the choice of atlas ------------------------------------------------------------
+
+void AtlasPage::use_atlas_group(QActionGroup *group)
+{
+    atlas_group_ = group;
+    check_connected(connect(atlas_group_, &QActionGroup::triggered, this, &AtlasPage::select_Atlas), Q_FUNC_INFO);
+}
+
+void AtlasPage::select_Atlas(QAction *atlasnum)
+{
+    if (!atlas_group_ || !atlasnum)
+        return;
+    const QList<QAction *> entries = atlas_group_->actions();
+    for (QAction *entry : entries)
+        entry->setChecked(false);
+    atlasnum->setCheckable(true);
+    atlasnum->setChecked(true);
+    for (int position = 0; position < entries.size(); ++position) {
+        if (entries.at(position)->text() != atlasnum->text())
+            continue;
+        // The entries show translated names; the atlases are stored under
+        // the names the settings give them.
+        if (position == 0)
+            emit filling_table_atlas();
+        else
+            emit filling_table_atlas(configured_atlas_name(position));
+        return;
+    }
+}
+
+void AtlasPage::refresh_atlass_list()
+{
+    // A new group of the same six entries becomes the current one; the menu
+    // keeps showing its first six.
+    auto *group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const QString &name : SettingsMenu::atlas_names()) {
+        QAction *action = group->addAction(name);
+        action->setCheckable(true);
+    }
+    group->actions().constFirst()->setChecked(true);
+    check_connected(connect(group, &QActionGroup::triggered, this, &AtlasPage::select_Atlas), Q_FUNC_INFO);
+    atlas_group_ = group;
+}
+
+// ---- the database worker ------------------------------------------------------------
+
+void AtlasPage::connect_database(database *db)
+{
+    using target = database::TargetName;
+    bool ok = true;
+    ok &= bool(connect(this, qOverload<>(&AtlasPage::filling_table_atlas), db,
+                       qOverload<>(&database::fill_table_atlas)));
+    ok &= bool(connect(this, qOverload<QString>(&AtlasPage::filling_table_atlas), db,
+                       qOverload<QString>(&database::fill_table_atlas)));
+    ok &= bool(connect(db, &database::table_atlas_filled, this, &AtlasPage::on_tableAtlas_fill));
+    ok &= bool(connect(this, &AtlasPage::getting_illustration_atlas, db,
+                       qOverload<int, int, int, QList<QVariant> *, target>(&database::get_illustration_atlas)));
+    ok &= bool(connect(db, &database::illustration_atlas_get_succeed, this,
+                       &AtlasPage::on_illustrationAtlas_getSucceed));
+    ok &= bool(connect(this, &AtlasPage::deleting_atlas_record, db, &database::delete_atlas_record));
+    ok &= bool(connect(db, &database::atlas_record_delete_succeed, this, &AtlasPage::on_recordAtlas_deleteSucceed));
+    ok &= bool(connect(db, &database::diagnosis_not_in_atlas, this, &AtlasPage::on_diagnosisAtlas_add));
+    check_connected(ok, Q_FUNC_INFO);
 }
