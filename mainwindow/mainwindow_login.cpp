@@ -75,12 +75,6 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(this, &MainWindow::filling_recent_media_data, db, &database::fill_recent_media_data));
     ok &= bool(connect(db, &database::recent_media_data_filled, this, &MainWindow::on_recent_media_data_filled));
     ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
-    ok &= bool(connect(this, &MainWindow::filling_patient_media_data, db, &database::fill_patient_media_data));
-    ok &= bool(connect(db, &database::patient_media_data_filled, this, &MainWindow::on_patient_media_data_filled));
-    ok &= bool(connect(this, &MainWindow::filling_table_patients, db, &database::fill_table_patients));
-    ok &= bool(connect(db, &database::table_patients_filled, this, &MainWindow::on_tablePatients_fill));
-    ok &= bool(connect(this, &MainWindow::filling_table_acts, db, &database::fill_table_acts));
-    ok &= bool(connect(db, &database::table_acts_filled, this, &MainWindow::on_tableActs_fill));
     ok &= bool(connect(this, qOverload<>(&MainWindow::filling_table_atlas), db,
                        qOverload<>(&database::fill_table_atlas)));
     ok &= bool(connect(this, qOverload<QString>(&MainWindow::filling_table_atlas), db,
@@ -109,14 +103,6 @@ void MainWindow::connect_db_write_slots(database *db)
     ok &= bool(connect(this, &MainWindow::deleting_atlas_record, db, &database::delete_atlas_record));
     ok &= bool(connect(db, &database::atlas_record_delete_succeed, this, &MainWindow::on_recordAtlas_deleteSucceed));
     ok &= bool(connect(db, &database::diagnosis_not_in_atlas, this, &MainWindow::on_diagnosisAtlas_add));
-    ok &= bool(connect(this, &MainWindow::adding_patient, db, &database::add_patient));
-    ok &= bool(connect(db, &database::add_patient_succeed, this, &MainWindow::on_patient_addSucceed));
-    ok &= bool(connect(this, &MainWindow::editing_patient, db, &database::edit_patient));
-    ok &= bool(connect(db, &database::edit_patient_succeed, this, &MainWindow::on_patient_editSucceed));
-    ok &= bool(connect(this, &MainWindow::deleting_patient, db, &database::delete_patient));
-    ok &= bool(connect(db, &database::delete_patient_succeed, this, &MainWindow::on_patient_deleteSucceed));
-    ok &= bool(connect(this, &MainWindow::deleting_act, db, &database::delete_act));
-    ok &= bool(connect(db, &database::delete_act_succeed, this, &MainWindow::on_act_deleteSucceed));
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
     ok &= bool(connect(db, &database::save_img_to_db_succeed, this, &MainWindow::on_save_img_to_db_succeed));
     ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
@@ -166,6 +152,6 @@ void MainWindow::on_user_deleted(bool succeed)
     if (!succeed)
         return;
     update_media_data();
-    update_tablePatients();
-    update_tableActs();
+    patients_page_->update_tablePatients();
+    patients_page_->update_tableActs();
 }
