@@ -475,7 +475,8 @@ void PatientsPage::custom_menu_listActImages(const QPoint &position)
                {{tr("Сохранить на диск"), &PatientsPage::on_action_saveActImageToDisk_triggered}});
 }
 
-DataPreviewItem *PatientsPage::strip_item(HierarchicalListSortFilterProxyModel *filter, const QModelIndex &index) const
+DataPreviewItem *PatientsPage::strip_item(HierarchicalListSortFilterProxyModel *filter,
+                                          const QModelIndex &index) const
 {
     if (!index.isValid())
         return nullptr;
