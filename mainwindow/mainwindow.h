@@ -12,6 +12,8 @@
 #include "light_levels.h"
 #include "live_view.h"
 #include "menu_settings.h"
+#include "forwarded_pointer.h"
+#include "patients_page.h"
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
 #include "platform_services.h"
@@ -179,6 +181,16 @@ public:
     };
     forwarded_source atlas_cmp_source, cmp1_source, cmp2_source;
 
+    // Forwarding to the patients page until its callers move
+    void update_patient_media() { patients_page_->update_patient_media(); }
+    void on_actData_update() { patients_page_->on_actData_update(); }
+    bool patient_media_pending() const { return patients_page_->patient_media_pending(); }
+    static QSqlRecord table_row_record(const QAbstractItemModel *model, int row);
+    ForwardedPointer<PatientsTableModel> patients_table_model{[this] { return patients_page_ ? patients_page_->patients_table() : nullptr; }};
+    ForwardedPointer<PatientSortFilterProxyModel> patients_filter_model{[this] { return patients_page_ ? patients_page_->patients_filter() : nullptr; }};
+    ForwardedPointer<NonHierarchicalProxyModel> patient_media_flat_model{[this] { return patients_page_ ? patients_page_->patient_media_flat() : nullptr; }};
+    ForwardedPointer<HierarchicalListItemDelegate> strip_item_delegate{[this] { return patients_page_ ? patients_page_->strip_delegate() : nullptr; }};
+
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
     database *database_worker() const { return db_worker; }
@@ -195,10 +207,7 @@ public:
     QStandardItemModel *recent_media() const { return recent_media_model; }
     QStandardItemModel *patient_media() const { return patient_media_model; }
     // The library views' models, as the pages show them.
-    PatientSortFilterProxyModel *patients_filter() const { return patients_filter_model; }
-    StudiesTableModel *acts_table() const { return acts_table_model; }
     HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
-    HierarchicalListSortFilterProxyModel *patient_images() const { return patient_images_filter; }
     // The picture a request of the given pane is answered into; one buffer
     // per pane, so answers for different panes never share one.
     // The picture last answered for a target (photo page, comparison panes,
@@ -244,12 +253,8 @@ public:
     QTimer *hold_repeat_timer() { return &hold_timer; }
     int camera_roi_percent() const { return cam_roi_percent; }
     slider_camera *camera_panel() const { return camera_panel_; }
-    slider_images *patient_images_panel() const { return patient_images_panel_; }
-    slider_images *act_images_panel() const { return act_images_panel_; }
     // Seams for the checks: the file chooser of the mail (the
-    // toolkit's dialog when unset) and the mail client (taken over).
-    using FileChooser = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
-    void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
+    // removable volumes when unset) and the mail client (taken over).
     void replace_mail_client(post_client *client);
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
@@ -337,22 +342,13 @@ public slots:
     void exit_fullscreen();
 
 signals:
-    // Opening the preview and description dialogs for an item.
-    void show_preview_form(DataPreviewItem *info);
+    // Opening the description dialog for an item.
     void show_description_form(DataPreviewItem *info);
     // Requests to the database worker.
     void getting_update_version();
     void getting_combined_serie_img(DataPreviewItem *root_inf, QImage *combined_img, database::TargetName target);
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
     void filling_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
-    void filling_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
-    void filling_table_patients();
-    void filling_table_acts(QString type_act, QString user_id, QString user_src);
-    void adding_patient(PatientsTableModel *model, QStringList data);
-    // Patients are named by their key (id, src), read in this thread.
-    void editing_patient(PatientsTableModel *model, int id, int src, QStringList data);
-    void deleting_patient(PatientsTableModel *model, int id, int src);
-    void deleting_act(int act_id, int act_src, int contents_id, int contents_src);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
     void storing_picture_backup(picture_backup backup);
@@ -429,26 +425,12 @@ private slots:
     void on_buttonCameraFullScreen_clicked();
     // library views (mainwindow_library.cpp)
     void update_media_data();
-    void update_tablePatients();
-    void update_tableActs();
-    void update_patient_media();
     void set_current_serie_id(int serie_id);
     void reset_serie_check_flags(QStandardItem *item);
     // photo page (mainwindow_photo_page.cpp)
     void fullscreen_galleryImage_next();
-    // patients page (mainwindow_patients.cpp), bound by name
-    void on_buttonAddPatient_clicked();
-    void on_buttonAddAct_clicked();
-    void on_buttonUpdatePatientsTable_clicked();
-    void on_buttonUpdateActsTable_clicked();
-    void on_tablePatients_doubleClicked(const QModelIndex &index);
-    void on_tableActs_doubleClicked(const QModelIndex &index);
-    void on_editSearchPatient_textEdited(const QString &text);
+    // hot keys of the atlas page
     // hot keys of the patients page
-    void add_act_or_patient();
-    void update_act_or_patient();
-    void delete_act_or_patient();
-    void search_patient();
     void fullscreen_galleryImage_previous();
     void move_to_next_serie_img();
     void move_to_prev_serie_img();
@@ -621,14 +603,7 @@ private:
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
     void on_recent_media_data_filled();
-    void on_patient_media_data_filled(bool result);
-    void on_tablePatients_fill(bool result, PatientsTableModel *table_model);
-    void on_tableActs_fill(bool result, StudiesTableModel *new_model);
     void on_get_img_res(bool result, database::TargetName target);
-    void on_patient_addSucceed();
-    void on_patient_editSucceed();
-    void on_patient_deleteSucceed();
-    void on_act_deleteSucceed();
     void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
     void on_selected_media_data_deleted(bool is_succeed);
@@ -655,9 +630,6 @@ private:
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
-    void on_patient_add(QStringList data_patient);
-    void on_patient_edit(QStringList data_patient);
-    void on_actData_update();
     void on_auto_update_value_changed(bool value);
     void on_buttonHold_timer_tick();
     void on_cameraView_zoom(QWheelEvent *event);
@@ -748,49 +720,14 @@ private:
     // library views (mainwindow_library.cpp)
     void customize_pageCamera();
     void customize_pagePhoto();
-    void customize_pagePatients();
     void add_item_to_media_model(DataPreviewItem *item);
-    void choose_patient(const QModelIndex &current);
-    // patients page (mainwindow_patients.cpp)
-    void on_tablePatients_resize();
-    void on_buttonMenuSearchPatient_filterChanged(int index);
-    void on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void on_tableActs_currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
-    void on_action_editPatientRecord_triggered();
-    void on_action_deletePatientRecord_triggered();
-    void on_action_editActRecord_triggered();
-    void on_action_deleteActRecord_triggered();
-    void on_action_savePatientImageToDisk_triggered();
-    void on_action_saveActImageToDisk_triggered();
-    void on_listPatientsImages_doubleClicked(const QModelIndex &index);
-    void on_listWidgetActImages_doubleClicked(const QModelIndex &index);
-    void custom_menu_tablePatients(const QPoint &position);
-    void custom_menu_tableActs(const QPoint &position);
-    void custom_menu_listPatientImages(const QPoint &position);
-    void custom_menu_listActImages(const QPoint &position);
-    void on_SendEmail();
-    QStringList choose_files(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
-    int current_patient_source_row() const;
-    QVariant current_patient_value(int column) const;
-    DataPreviewItem *strip_item(HierarchicalListSortFilterProxyModel *filter, const QModelIndex &index) const;
-    void preview_strip_item(DataPreviewItem *item);
-    void save_strip_picture(DataPreviewItem *item);
-    // The chosen patient: his views emptied, his pictures' requests told
-    // apart from those of the patient before (each request's notice comes
-    // back through the worker behind its answer).
-    void clear_patient_views();
-    void forget_patient_media();
-    bool patient_media_pending() const { return !patient_media_in_flight.isEmpty() && patient_media_in_flight.last() == patient_media_wanted; }
-    bool patient_media_answer_is_stale() const;
-    void on_patient_media_settled(int request);
+    // Another user signed in: the patients page forgets its patient, and the
+    // lists the patient they showed.
     void forget_chosen_patient();
     // A context menu of a view's rows, opened only over a row.
     void popup_menu(QAbstractItemView *view, const QPoint &position,
                     const QList<QPair<QString, void (MainWindow::*)()>> &entries);
     // record editors (mainwindow_record_forms.cpp)
-    static QSqlRecord table_row_record(const QAbstractItemModel *model, int row);
-    void open_patient_form(const QSqlRecord *patient);
-    void open_act_form(const QSqlRecord &patient, const QSqlRecord *study);
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
@@ -988,11 +925,8 @@ private:
     video_target_chooser choose_video_target;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
-    QPair<int, int> patient_to_reselect{-1, -1};
     // Pictures the database does not hold, kept through a gallery refill.
     QList<DataPreviewItem *> unstored_pictures_aside;
-    int patient_media_wanted = 0;
-    QList<int> patient_media_in_flight;
     PelcoDCamera pelco_camera;
     QTranslator translator;
 
@@ -1035,8 +969,6 @@ private:
     post_client *mail_client_ = nullptr;
     SettingsMenu *settings_menu_ = nullptr;
     slider_camera *camera_panel_ = nullptr;
-    slider_images *patient_images_panel_ = nullptr;
-    slider_images *act_images_panel_ = nullptr;
     QActionGroup *microphone_group = nullptr;
     KeyDispatch key_dispatch;
     QHash<QString, QShortcut *> command_shortcuts;
@@ -1063,18 +995,12 @@ private:
     QTimer light_command_timer;
     // Library views. The worker hands over a new table model with every
     // fill; the window owns it from then on.
-    PatientsTableModel *patients_table_model = nullptr;
-    PatientSortFilterProxyModel *patients_filter_model = nullptr;
-    StudiesTableModel *acts_table_model = nullptr;
     HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
     HierarchicalListItemDelegate *gallery_delegate = nullptr;
     ImageViewerPane *gallery_pane = nullptr;
     HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
-    NonHierarchicalProxyModel *patient_media_flat_model = nullptr;
     // The gallery's flat view, which the comparison lists show.
     NonHierarchicalProxyModel *recent_media_flat_model = nullptr;
-    HierarchicalListSortFilterProxyModel *patient_images_filter = nullptr;
-    HierarchicalListSortFilterProxyModel *act_images_filter = nullptr;
     // Every picture request of the window: each owns its buffer and a copy
     // of its item, so the worker never touches the items on screen.
     PictureRequests picture_requests{[this](PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
@@ -1109,11 +1035,6 @@ private:
     // The series number of the last series, as the worker reported or a
     // series start took it.
     int current_serie = 0;
-    // Patients page.
-    HierarchicalListItemDelegate *strip_item_delegate = nullptr;
-    // The card in the patient editor, by key: its answer changes this one.
-    QPair<int, int> edited_patient{-1, -1};
-    FileChooser file_chooser;
 
     menu_settings_values settings;
     bool logged_in = false;

@@ -124,9 +124,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
             show_warning(this, tr("Обновление"), failed_update);
     });
     update_media_data();
-    update_tablePatients();
+    patients_page_->update_tablePatients();
     atlas_page_->update_tableAtlas();
-    update_tableActs();
+    patients_page_->update_tableActs();
     // Pictures left on disk by an earlier run while the database was away.
     resend_picture_backups();
 
@@ -153,6 +153,9 @@ MainWindow::~MainWindow()
     write_unanswered_picture_saves();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    // The pages' state is saved while the pages are still there.
+    if (fully_built)
+        save_menu_settings();
     delete_pages();
     model_handoffs.delete_untaken();
     delete db_worker;
@@ -166,8 +169,6 @@ MainWindow::~MainWindow()
     delete delete_progress;
     delete_progress = nullptr;
 
-    if (fully_built)
-        save_menu_settings();
     remove_exit_leftovers();
 
     // What the program keeps until it ends goes with the window, so nothing
@@ -196,9 +197,6 @@ MainWindow::~MainWindow()
     // The views' proxies go before the models under them.
     delete gallery_proxy;
     delete camera_media_proxy;
-    delete patient_images_filter;
-    delete act_images_filter;
-    delete patient_media_flat_model;
     delete recent_media_model;
     delete patient_media_model;
     delete fullscreen_list_view.data();

@@ -38,8 +38,6 @@ void MainWindow::create_dialogs()
     ok &= bool(connect(filter_dialog, &filter_photo::send_img_to_add, this, &MainWindow::on_filtered_img_add));
 
     patient_dialog = new add_patient;
-    ok &= bool(connect(patient_dialog, &add_patient::send_data_to_add_patient, this, &MainWindow::on_patient_add));
-    ok &= bool(connect(patient_dialog, &add_patient::send_data_to_edit_patient, this, &MainWindow::on_patient_edit));
 
     atlas_dialog = new add_atlas_record;
 
@@ -50,14 +48,12 @@ void MainWindow::create_dialogs()
     compare_dialog = new compare_images;
 
     act_dialog = new add_act;
-    ok &= bool(connect(act_dialog, &add_act::need_widgets_upd, this, &MainWindow::on_actData_update));
 
     users_dialog_ = new database_settings;
     ok &= bool(connect(users_dialog_, &database_settings::user_reauthorization_needed, this,
                        &MainWindow::user_reauthorization));
 
     preview_dialog_ = new Preview;
-    ok &= bool(connect(this, &MainWindow::show_preview_form, preview_dialog_, &Preview::show_Image));
     check_connected(ok, Q_FUNC_INFO);
 }
 
@@ -151,12 +147,5 @@ void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)
     // No description and no backup file: a picture the database refuses is
     // dropped by the worker, which owns both from here on.
     emit saving_img_to_db(img_info, img, QString(), false, true);
-}
-
-void MainWindow::on_patient_add(QStringList data_patient)
-{
-    if (!patients_table_model || !patients_filter_model)
-        return;
-    emit adding_patient(patients_table_model, data_patient);
 }
 

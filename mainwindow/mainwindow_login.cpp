@@ -74,12 +74,6 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(this, &MainWindow::filling_recent_media_data, db, &database::fill_recent_media_data));
     ok &= bool(connect(db, &database::recent_media_data_filled, this, &MainWindow::on_recent_media_data_filled));
     ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
-    ok &= bool(connect(this, &MainWindow::filling_patient_media_data, db, &database::fill_patient_media_data));
-    ok &= bool(connect(db, &database::patient_media_data_filled, this, &MainWindow::on_patient_media_data_filled));
-    ok &= bool(connect(this, &MainWindow::filling_table_patients, db, &database::fill_table_patients));
-    ok &= bool(connect(db, &database::table_patients_filled, this, &MainWindow::on_tablePatients_fill));
-    ok &= bool(connect(this, &MainWindow::filling_table_acts, db, &database::fill_table_acts));
-    ok &= bool(connect(db, &database::table_acts_filled, this, &MainWindow::on_tableActs_fill));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.
     const auto note = [this](bool, QObject *model) { model_handoffs.note(model); };
@@ -96,14 +90,6 @@ void MainWindow::connect_db_write_slots(database *db)
     connect_dialogs_write_slots(db);
     bool ok = true;
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
-    ok &= bool(connect(this, &MainWindow::adding_patient, db, &database::add_patient));
-    ok &= bool(connect(db, &database::add_patient_succeed, this, &MainWindow::on_patient_addSucceed));
-    ok &= bool(connect(this, &MainWindow::editing_patient, db, &database::edit_patient));
-    ok &= bool(connect(db, &database::edit_patient_succeed, this, &MainWindow::on_patient_editSucceed));
-    ok &= bool(connect(this, &MainWindow::deleting_patient, db, &database::delete_patient));
-    ok &= bool(connect(db, &database::delete_patient_succeed, this, &MainWindow::on_patient_deleteSucceed));
-    ok &= bool(connect(this, &MainWindow::deleting_act, db, &database::delete_act));
-    ok &= bool(connect(db, &database::delete_act_succeed, this, &MainWindow::on_act_deleteSucceed));
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
     ok &= bool(connect(db, &database::save_img_to_db_succeed, this, &MainWindow::on_save_img_to_db_succeed));
     ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
@@ -153,6 +139,6 @@ void MainWindow::on_user_deleted(bool succeed)
     if (!succeed)
         return;
     update_media_data();
-    update_tablePatients();
-    update_tableActs();
+    patients_page_->update_tablePatients();
+    patients_page_->update_tableActs();
 }

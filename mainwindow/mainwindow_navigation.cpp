@@ -75,9 +75,9 @@ void MainWindow::customize_tabBar()
 
 void MainWindow::on_current_page_changed(int current_page_id)
 {
-    if (current_page_id == 1) {
-        update_tablePatients();
-        on_tablePatients_resize();
+    if (current_page_id == 1 && patients_page_) {
+        patients_page_->update_tablePatients();
+        patients_page_->on_tablePatients_resize();
     } else if (current_page_id == 2) {
         update_media_data();
     }
@@ -99,8 +99,8 @@ void MainWindow::put_camera_view_back()
 
 void MainWindow::on_window_maximized()
 {
-    if (pages && pages->currentPage() == 1)
-        on_tablePatients_resize();
+    if (pages && pages->currentPage() == 1 && patients_page_)
+        patients_page_->on_tablePatients_resize();
 }
 
 void MainWindow::set_windowManagerTitle(camera_type cam_type, bool in_connection)

@@ -37,7 +37,27 @@ void MainWindow::create_photo_page()
 
 void MainWindow::create_patients_page()
 {
-    customize_pagePatients();
+    PatientsPage::Services services;
+    services.db_worker = db_worker;
+    services.patient_media_model = patient_media_model;
+    services.patient_dialog = patient_dialog;
+    services.act_dialog = act_dialog;
+    services.preview_dialog = preview_dialog_;
+    services.current_serie = [this] { return current_serie; };
+    services.mail_client = [this] { return mail_client_; };
+    patients_page_ = new PatientsPage(ui, std::move(services), this);
+    patients_page_->connect_database(db_worker);
+    patients_page_->register_key_actions(key_dispatch);
+    PatientsPage *page = patients_page_;
+    bool ok = true;
+    ok &= bool(connect(page, &PatientsPage::patient_changed, this, [this] { reload_patient_lists(); }));
+    ok &= bool(connect(page, &PatientsPage::patient_pictures_arrived, this,
+                       &MainWindow::show_patient_pictures_in_lists));
+    ok &= bool(connect(page, &PatientsPage::media_data_outdated, this, &MainWindow::update_media_data));
+    ok &= bool(connect(page, &PatientsPage::saving_strip_picture, this, &MainWindow::save_img_to_disk_selected));
+    ok &= bool(connect(page, &PatientsPage::toast_requested, this, &MainWindow::toast));
+    ok &= bool(connect(page, &PatientsPage::mail_service_failed, this, [this] { replace_mail_client(nullptr); }));
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 

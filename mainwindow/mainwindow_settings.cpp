@@ -68,8 +68,8 @@ void MainWindow::load_menu_settings()
     if (settings.full_screen_mode)
         frameless->showMaximized();
 
-    patient_images_panel_->setShown(settings.show_patient_images);
-    act_images_panel_->setShown(settings.show_act_images);
+    patients_page_->patient_images_panel()->setShown(settings.show_patient_images);
+    patients_page_->act_images_panel()->setShown(settings.show_act_images);
 
     camera_panel_->get_spinBoxInterval()->setValue(double(settings.take_seq_interval));
     camera_panel_->get_spinBoxNumPhotos()->setValue(settings.take_seq_number_of_images);
@@ -121,8 +121,8 @@ void MainWindow::save_menu_settings()
     values.light_balance = light.balance;
 
     values.full_screen_mode = frameless ? frameless->isMaximized() || (fullscreen && was_maximized) : settings.full_screen_mode;
-    values.show_act_images = act_images_panel_->isShown();
-    values.show_patient_images = patient_images_panel_->isShown();
+    values.show_act_images = patients_page_->act_images_panel()->isShown();
+    values.show_patient_images = patients_page_->patient_images_panel()->isShown();
     values.width_screen = normal_width;
     values.height_screen = normal_height;
     // The first checked camera entry; with none checked the stored kind stays.

@@ -1,10 +1,11 @@
 // The window's side of the update check: the answer to its start-up request
-// and the hand-over to the update script.
+// and the hand-over to the update script; and the mail service.
 
 #include "mainwindow.h"
 
 #include "connection_check.h"
 #include "message_presenter.h"
+#include "post_client.h"
 #include "update_hand_over.h"
 #include "update_program.h"
 
@@ -45,4 +46,10 @@ void MainWindow::run_update_installer()
     }));
     check_connected(ok, Q_FUNC_INFO);
     hand_over->start();
+}
+
+void MainWindow::replace_mail_client(post_client *client)
+{
+    delete mail_client_;
+    mail_client_ = client;
 }

@@ -9,8 +9,6 @@
 #include "negatoscope_page.h"
 #include "page_manager.h"
 #include "patient_window.h"
-#include "patient_sort_filter_proxy_model.h"
-#include "patients_table_model.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,15 +24,7 @@ void MainWindow::on_widgetPages_currentChanged(int index)
     if (index == 0)
         return;
     if (index == 3 || index == 4) {
-        int id = -1;
-        int src = -1;
-        const QModelIndex current = ui->tablePatients->currentIndex();
-        if (patients_table_model && patients_filter_model && current.isValid() &&
-            !ui->tablePatients->isRowHidden(current.row())) {
-            const QModelIndex row = patients_filter_model->mapToSource(patients_filter_model->index(current.row(), 0));
-            id = patients_table_model->index(row.row(), 0).data(Qt::DisplayRole).toInt();
-            src = patients_table_model->index(row.row(), 1).data(Qt::DisplayRole).toInt();
-        }
+        const auto [id, src] = patients_page_ ? patients_page_->chosen_patient() : qMakePair(-1, -1);
         const bool changed = id != selected_patient_id || src != selected_patient_src;
         selected_patient_id = id;
         selected_patient_src = src;
@@ -94,8 +84,8 @@ void MainWindow::remember_normal_size()
         return;
     normal_width = width();
     normal_height = height();
-    if (pages && pages->currentPage() == 1)
-        on_tablePatients_resize();
+    if (pages && pages->currentPage() == 1 && patients_page_)
+        patients_page_->on_tablePatients_resize();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -118,9 +108,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::update_content()
 {
     update_media_data();
-    update_tablePatients();
+    patients_page_->update_tablePatients();
     forget_chosen_patient();
-    update_tableActs();
+    patients_page_->update_tableActs();
     // Every list that showed the patient's pictures asks for a patient now.
     reload_patient_lists();
 }
@@ -129,9 +119,7 @@ void MainWindow::forget_chosen_patient()
 {
     // Another user signed in: nothing of the patient chosen before stays on
     // show, nor is he chosen again when the table comes back.
-    patient_to_reselect = {-1, -1};
-    ui->tablePatients->setCurrentIndex(QModelIndex());
-    clear_patient_views();
+    patients_page_->forget_chosen_patient();
     selected_patient_id = -1;
     selected_patient_src = -1;
 }

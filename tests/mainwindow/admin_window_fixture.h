@@ -66,7 +66,7 @@ protected:
     // proxy, -1 while it is not listed.
     int test_patient_row() const
     {
-        PatientSortFilterProxyModel *patients = w->patients_filter();
+        PatientSortFilterProxyModel *patients = w->patients_page()->patients_filter();
         for (int row = 0; patients && row < patients->rowCount(); ++row) {
             if (patients->index(row, 0).data().toInt() == 0 && patients->index(row, 1).data().toInt() == 0)
                 return row;

@@ -72,10 +72,10 @@ private slots:
 
     void login_fills_patients_table()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(w->patients_filter() && test_patient_row() >= 0, 30000);
-        QCOMPARE(ui()->tablePatients->model(), static_cast<QAbstractItemModel *>(w->patients_filter()));
+        QTRY_VERIFY_WITH_TIMEOUT(w->patients_page()->patients_filter() && test_patient_row() >= 0, 30000);
+        QCOMPARE(ui()->tablePatients->model(), static_cast<QAbstractItemModel *>(w->patients_page()->patients_filter()));
         const int row = test_patient_row();
-        QCOMPARE(w->patients_filter()->index(row, 3).data().toString(), QStringLiteral("тестовый"));
+        QCOMPARE(w->patients_page()->patients_filter()->index(row, 3).data().toString(), QStringLiteral("тестовый"));
         // Sex, phone, e-mail and the doctor's key are not shown.
         for (int column : {5, 8, 9, 10, 11})
             QVERIFY(ui()->tablePatients->isColumnHidden(column));
@@ -120,16 +120,16 @@ private slots:
     void choosing_patient_fills_studies_and_pictures()
     {
         QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
-        ui()->tablePatients->setCurrentIndex(w->patients_filter()->index(test_patient_row(), 0));
+        ui()->tablePatients->setCurrentIndex(w->patients_page()->patients_filter()->index(test_patient_row(), 0));
         QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: тестовый тестовый тестовый"));
         QVERIFY(ui()->buttonAddAct->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(w->acts_table() && w->acts_table()->rowCount() == 1, 30000);
-        QCOMPARE(ui()->tableActs->model(), static_cast<QAbstractItemModel *>(w->acts_table()));
+        QTRY_VERIFY_WITH_TIMEOUT(w->patients_page()->acts_table() && w->patients_page()->acts_table()->rowCount() == 1, 30000);
+        QCOMPARE(ui()->tableActs->model(), static_cast<QAbstractItemModel *>(w->patients_page()->acts_table()));
         QVERIFY(ui()->tableActs->isColumnHidden(4) && ui()->tableActs->isColumnHidden(13));
         QVERIFY(!ui()->tableActs->isColumnHidden(14));
         // The patient's pictures: those of the seeded study.
         QTRY_COMPARE_WITH_TIMEOUT(w->patient_media()->rowCount(), 7, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->patient_images()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->patients_page()->patient_images()->rowCount(), 7, 30000);
 
         // Choosing nobody empties what belonged to the patient.
         ui()->tablePatients->setCurrentIndex(QModelIndex());
@@ -224,7 +224,7 @@ private slots:
         database fake;
         w->connect_db_write_slots(&fake);
         QSignalSpy media(w.get(), &MainWindow::filling_recent_media_data);
-        QSignalSpy patients(w.get(), &MainWindow::filling_table_patients);
+        QSignalSpy patients(w->patients_page(), &PatientsPage::filling_table_patients);
         emit fake.delete_doctor_result(false);
         QCOMPARE(media.count(), 0);
         QCOMPARE(patients.count(), 0);
@@ -240,7 +240,7 @@ private slots:
     void studies_answer_of_a_failed_fill_leaves_table_empty()
     {
         database fake;
-        w->connect_db_read_slots(&fake);
+        w->patients_page()->connect_database(&fake);
         ui()->tableActs->setModel(nullptr);
         auto *failed = new StudiesTableModel;
         QPointer<StudiesTableModel> watched(failed);

@@ -168,8 +168,8 @@ private:
     void choose_test_patient()
     {
         QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
-        ui()->tablePatients->setCurrentIndex(w->patients_filter()->index(test_patient_row(), 0));
-        QTRY_VERIFY_WITH_TIMEOUT(w->acts_table() && w->acts_table()->rowCount() == 1, 30000);
+        ui()->tablePatients->setCurrentIndex(w->patients_page()->patients_filter()->index(test_patient_row(), 0));
+        QTRY_VERIFY_WITH_TIMEOUT(w->patients_page()->acts_table() && w->patients_page()->acts_table()->rowCount() == 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(w->patient_media()->rowCount(), 7, 30000);
     }
 
@@ -214,11 +214,11 @@ private slots:
         QCOMPARE(search->filterMenu()->actions().size(), 5);
         QCOMPARE(search->filterMenu()->actions().at(4)->text(), QStringLiteral("Поиск по дате рождения"));
         search->setCurrentFilter(4);
-        QCOMPARE(w->patients_filter()->filterIndex(), 5);
+        QCOMPARE(w->patients_page()->patients_filter()->filterIndex(), 5);
         search->setCurrentFilter(2);
-        QCOMPARE(w->patients_filter()->filterIndex(), 2);
+        QCOMPARE(w->patients_page()->patients_filter()->filterIndex(), 2);
         search->setCurrentFilter(0);
-        QCOMPARE(w->patients_filter()->filterIndex(), 0);
+        QCOMPARE(w->patients_page()->patients_filter()->filterIndex(), 0);
 
         // Typing empties what belonged to the chosen patient; the row that
         // survives the filter brings it back.
@@ -227,20 +227,20 @@ private slots:
         QCOMPARE(ui()->tableActs->model(), nullptr);
         QVERIFY(!ui()->buttonAddAct->isEnabled());
         ui()->editSearchPatient->setText(QStringLiteral("нет такого пациента"));
-        QCOMPARE(w->patients_filter()->rowCount(), 0);
+        QCOMPARE(w->patients_page()->patients_filter()->rowCount(), 0);
         ui()->editSearchPatient->clear();
-        QVERIFY(w->patients_filter()->rowCount() > 0);
+        QVERIFY(w->patients_page()->patients_filter()->rowCount() > 0);
     }
 
     void patient_and_study_strips()
     {
         choose_test_patient();
-        QListView *patient_list = w->patient_images_panel()->list_view();
-        QListView *act_list = w->act_images_panel()->list_view();
+        QListView *patient_list = w->patients_page()->patient_images_panel()->list_view();
+        QListView *act_list = w->patients_page()->act_images_panel()->list_view();
         QCOMPARE(patient_list->model()->rowCount(), 7);
         // No study chosen yet: the study strip shows none of the pictures.
         QCOMPARE(act_list->model()->rowCount(), 0);
-        ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
+        ui()->tableActs->setCurrentIndex(w->patients_page()->acts_table()->index(0, 0));
         QCOMPARE(act_list->model()->rowCount(), 7);
         QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: тестовый тестовый тестовый"));
         w->page_manager()->setCurrentPage(1);
@@ -259,14 +259,14 @@ private slots:
         root->appendRow(first);
         root->appendRow(second);
         w->patient_media()->appendRow(root);
-        w->patient_images()->invalidate();
-        QListView *list = w->patient_images_panel()->list_view();
+        w->patients_page()->patient_images()->invalidate();
+        QListView *list = w->patients_page()->patient_images_panel()->list_view();
         QModelIndex root_index;
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             if (list->model()->index(row, 0).data().toString() == QStringLiteral("serie_x"))
                 root_index = list->model()->index(row, 0);
         }
-        QSignalSpy previewed(w.get(), &MainWindow::show_preview_form);
+        QSignalSpy previewed(w->patients_page(), &PatientsPage::show_preview_form);
         if (root_index.isValid()) {
             close_next_modal();
             emit list->doubleClicked(root_index);
@@ -281,9 +281,9 @@ private slots:
     void escape_on_delete_questions_deletes_nothing()
     {
         choose_test_patient();
-        ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
-        QSignalSpy patients(w.get(), &MainWindow::deleting_patient);
-        QSignalSpy studies(w.get(), &MainWindow::deleting_act);
+        ui()->tableActs->setCurrentIndex(w->patients_page()->acts_table()->index(0, 0));
+        QSignalSpy patients(w->patients_page(), &PatientsPage::deleting_patient);
+        QSignalSpy studies(w->patients_page(), &PatientsPage::deleting_act);
         presenter->answer = QMessageBox::Escape;
         presenter->messages.clear();
         QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
@@ -305,13 +305,13 @@ private slots:
     {
         choose_test_patient();
         // The test patient gets an address.
-        auto *patients = qobject_cast<PatientsTableModel *>(w->patients_filter()->sourceModel());
+        auto *patients = qobject_cast<PatientsTableModel *>(w->patients_page()->patients_filter()->sourceModel());
         QVERIFY(patients);
         const int row = patients->find_row(0, 0);
         QVariantList record = patients->row_snapshot(row);
         record[9] = QStringLiteral("patient@example.org");
         QVERIFY(patients->replace_row(0, 0, record));
-        ui()->tablePatients->setCurrentIndex(w->patients_filter()->index(test_patient_row(), 0));
+        ui()->tablePatients->setCurrentIndex(w->patients_page()->patients_filter()->index(test_patient_row(), 0));
 
         // The real relay, started the way the workstation starts it, mails
         // to an SMTP server on loopback.
@@ -344,7 +344,7 @@ private slots:
 
         QString asked_folder;
         QStringList chosen = attachments;
-        w->set_file_chooser([&](QWidget *, const QString &, const QString &folder, const QString &) {
+        w->patients_page()->set_file_chooser([&](QWidget *, const QString &, const QString &folder, const QString &) {
             asked_folder = folder;
             return chosen;
         });
@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(popup_widget->popupText(), QStringLiteral("Ошибка сервиса отправки почты"));
         QCOMPARE(w->mail_client(), nullptr);
         QCOMPARE(smtp.completed_messages(), 1);
-        w->set_file_chooser({});
+        w->patients_page()->set_file_chooser({});
     }
 
     // ---- the record editors the pages open ---------------------------------------------
@@ -437,7 +437,7 @@ private slots:
 
         // A stored study: the window shows itself with the study's pictures
         // once the worker has read it.
-        ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
+        ui()->tableActs->setCurrentIndex(w->patients_page()->acts_table()->index(0, 0));
         emit ui()->tableActs->doubleClicked(ui()->tableActs->currentIndex());
         QTRY_VERIFY_WITH_TIMEOUT(study->isVisible(), 30000);
         QCOMPARE(button_text(study, "buttonAddAct"), QStringLiteral("Сохранить"));
@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(message, QStringLiteral("Укажите исследование на вкладке \"Пациенты\""));
 
         // The chosen study's pictures go with a new entry.
-        ui()->tableActs->setCurrentIndex(w->acts_table()->index(0, 0));
+        ui()->tableActs->setCurrentIndex(w->patients_page()->acts_table()->index(0, 0));
         {
             DialogCloser closer(editor, look);
             QTest::mouseClick(ui()->buttonAddDiagnosis, Qt::LeftButton);
@@ -1118,7 +1118,7 @@ private slots:
     void deleting_a_patient_names_it_by_key()
     {
         choose_test_patient();
-        QSignalSpy patients(w.get(), &MainWindow::deleting_patient);
+        QSignalSpy patients(w->patients_page(), &PatientsPage::deleting_patient);
         presenter->answer = QMessageBox::Yes;
         QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
                                    QStringLiteral("Удалить карту пациента")));

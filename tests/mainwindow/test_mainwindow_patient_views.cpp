@@ -74,7 +74,7 @@ class TestMainWindowPatientViews : public QObject, private AdminWindowFixture
 private:
     int patient_row(int id, int src) const
     {
-        PatientSortFilterProxyModel *patients = w->patients_filter();
+        PatientSortFilterProxyModel *patients = w->patients_page()->patients_filter();
         for (int row = 0; patients && row < patients->rowCount(); ++row) {
             if (patients->index(row, 0).data().toInt() == id && patients->index(row, 1).data().toInt() == src)
                 return row;
@@ -86,7 +86,7 @@ private:
     void choose(int id, int src)
     {
         QTRY_VERIFY_WITH_TIMEOUT(patient_row(id, src) >= 0, 30000);
-        ui()->tablePatients->setCurrentIndex(w->patients_filter()->index(patient_row(id, src), 0));
+        ui()->tablePatients->setCurrentIndex(w->patients_page()->patients_filter()->index(patient_row(id, src), 0));
     }
 
     void settle() { settle_database_answers(); }
@@ -201,7 +201,7 @@ private slots:
         settle();
         QCOMPARE(w->patient_media()->rowCount(), 0);
         QCOMPARE(ui()->labelPatientInfo->text(), empty_patient_line);
-        QCOMPARE(w->patient_images()->rowCount(), 0);
+        QCOMPARE(w->patients_page()->patient_images()->rowCount(), 0);
 
         {
             WorkerGate gate(w->database_worker());
@@ -292,14 +292,14 @@ private slots:
         settle();
         show_page(2);
         settle();
-        QSignalSpy asked(w.get(), &MainWindow::filling_table_patients);
+        QSignalSpy asked(w->patients_page(), &PatientsPage::filling_table_patients);
         show_page(1);
         QCOMPARE(asked.count(), 1);
         settle();
         QTRY_VERIFY_WITH_TIMEOUT(ui()->tablePatients->currentIndex().isValid(), 30000);
         QCOMPARE(ui()->tablePatients->currentIndex().row(), patient_row(0, 0));
         QCOMPARE(ui()->labelPatientInfo->text(), test_patient_line);
-        QTRY_VERIFY_WITH_TIMEOUT(w->acts_table() && w->acts_table()->rowCount() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->patients_page()->acts_table() && w->patients_page()->acts_table()->rowCount() == 1, 30000);
         QCOMPARE(w->patient_media()->rowCount(), 7);
     }
 

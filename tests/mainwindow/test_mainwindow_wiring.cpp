@@ -143,7 +143,7 @@ private slots:
         QVERIFY(w->patient_editor() && w->atlas_record_editor() && w->description_dialog() && w->overlay_dialog());
         QVERIFY(w->study_window() && w->users_dialog() && w->preview_dialog() && w->shortcut_dialog());
         QVERIFY(w->mail_client() && w->settings_menu() && w->camera_panel());
-        QVERIFY(w->patient_images_panel() && w->act_images_panel());
+        QVERIFY(w->patients_page()->patient_images_panel() && w->patients_page()->act_images_panel());
         // Dialogs wait to be opened.
         QVERIFY(!w->users_dialog()->isVisible());
         QVERIFY(!w->shortcut_dialog()->isVisible());
@@ -165,8 +165,8 @@ private slots:
         QVERIFY(menu()->format_bmp_action()->isChecked());
         QVERIFY(!menu()->format_jpg_action()->isChecked());
         QCOMPARE(current_image_format.load(), 1);
-        QVERIFY(w->patient_images_panel()->isShown());
-        QVERIFY(!w->act_images_panel()->isShown());
+        QVERIFY(w->patients_page()->patient_images_panel()->isShown());
+        QVERIFY(!w->patients_page()->act_images_panel()->isShown());
         QCOMPARE(w->camera_panel()->get_spinBoxInterval()->value(), 1.5);
         QCOMPARE(w->camera_panel()->get_spinBoxNumPhotos()->value(), 5);
         QVERIFY(w->camera_panel()->is_captionPhoto_checked());
@@ -388,7 +388,7 @@ private slots:
     void change_of_user_refreshes_views_and_users_dialog()
     {
         current_user.reset_to_nobody();
-        QSignalSpy patients(w.get(), &MainWindow::filling_table_patients);
+        QSignalSpy patients(w->patients_page(), &PatientsPage::filling_table_patients);
         QSignalSpy doctors(w->users_dialog(), &database_settings::filling_table_doctors);
         // The worker's answers hand their models over; they must reach their
         // receivers before the window goes, or the models are lost with the queue.

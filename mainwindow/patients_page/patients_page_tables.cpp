@@ -1,10 +1,6 @@
-// The patients page: the patients and studies tables, the two picture strips
-// of the chosen patient and study, the patient and study editors, and mail
-// to the patient. Every database access is a queued request to the worker;
-// records are named to it by their keys (id, src) read here, never by a
-// row number that a change still on its way could shift.
+// The patients page's tables, strips and mail (see patients_page.h).
 
-#include "mainwindow.h"
+#include "patients_page.h"
 #include "ui_mainwindow.h"
 
 #include "connection_check.h"
@@ -20,6 +16,7 @@
 #include "patients_table_model.h"
 #include "post_client.h"
 #include "preview.h"
+#include "row_menu.h"
 #include "search_filter_button.h"
 #include "slider_images.h"
 #include "studies_table_model.h"
@@ -40,67 +37,9 @@ const QString patient_label_prefix = QStringLiteral("Пациент: ");
 
 } // namespace
 
-void MainWindow::customize_pagePatients()
-{
-    // The chosen patient's pictures, flat, and those of the chosen study.
-    patient_media_flat_model = new NonHierarchicalProxyModel(this);
-    patient_media_flat_model->setSourceModel(patient_media_model);
-    for (HierarchicalListSortFilterProxyModel **filter : {&patient_images_filter, &act_images_filter}) {
-        *filter = new HierarchicalListSortFilterProxyModel;
-        (*filter)->setParent(this);
-        (*filter)->only_expanded_series = true;
-        (*filter)->source_is_flat = true;
-        (*filter)->setSourceModel(patient_media_flat_model);
-    }
-    act_images_filter->filter_by_act = true;
-
-    SearchFilterButton *search = ui->buttonMenuSearchPatient;
-    for (const char *text : {QT_TR_NOOP("Поиск по всем полям"), QT_TR_NOOP("Поиск по ID"),
-                             QT_TR_NOOP("Поиск по фамилии"), QT_TR_NOOP("Поиск по имени"),
-                             QT_TR_NOOP("Поиск по дате рождения")})
-        search->addFilter(tr(text));
-    search->setCurrentFilter(0);
-    bool ok = true;
-    ok &= bool(connect(search, &SearchFilterButton::filterChanged, this,
-                       &MainWindow::on_buttonMenuSearchPatient_filterChanged));
-    ok &= bool(connect(ui->editSearchPatient, &QLineEdit::textChanged, this,
-                       &MainWindow::on_editSearchPatient_textEdited));
-    ui->tablePatients->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui->tableActs->setContextMenuPolicy(Qt::CustomContextMenu);
-    ok &= bool(connect(ui->tablePatients, &QWidget::customContextMenuRequested, this,
-                       &MainWindow::custom_menu_tablePatients));
-    ok &= bool(connect(ui->tableActs, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_tableActs));
-
-    // The two sliding strips under the tables: the patient's pictures and
-    // those of the chosen study, drawn by one delegate.
-    patient_images_panel_ = new slider_images;
-    ui->widgetPatients->layout()->addWidget(patient_images_panel_);
-    QListView *patient_list = patient_images_panel_->list_view();
-    patient_list->setModel(patient_images_filter);
-    strip_item_delegate = make_media_tile_delegate(patient_list->iconSize(), false, this);
-    strip_item_delegate->source_is_flat = true;
-    patient_list->setItemDelegate(strip_item_delegate);
-    patient_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    ok &= bool(connect(patient_list, &QWidget::customContextMenuRequested, this,
-                       &MainWindow::custom_menu_listPatientImages));
-    ok &= bool(connect(patient_list, &QAbstractItemView::doubleClicked, this,
-                       &MainWindow::on_listPatientsImages_doubleClicked));
-
-    act_images_panel_ = new slider_images;
-    ui->widgetActs->layout()->addWidget(act_images_panel_);
-    QListView *act_list = act_images_panel_->list_view();
-    act_list->setModel(act_images_filter);
-    act_list->setItemDelegate(strip_item_delegate);
-    act_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    ok &= bool(connect(act_list, &QWidget::customContextMenuRequested, this, &MainWindow::custom_menu_listActImages));
-    ok &= bool(connect(act_list, &QAbstractItemView::doubleClicked, this,
-                       &MainWindow::on_listWidgetActImages_doubleClicked));
-    check_connected(ok, Q_FUNC_INFO);
-}
-
 // ---- patients -----------------------------------------------------------------
 
-void MainWindow::update_tablePatients()
+void PatientsPage::update_tablePatients()
 {
     // The patient chosen now is chosen again in the refilled table, unless
     // a change of user forgets him first.
@@ -112,7 +51,7 @@ void MainWindow::update_tablePatients()
     emit filling_table_patients();
 }
 
-void MainWindow::on_tablePatients_fill(bool result, PatientsTableModel *table_model)
+void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_model)
 {
     Q_UNUSED(result) // a failed fill answers an empty model
     if (!table_model)
@@ -142,7 +81,7 @@ void MainWindow::on_tablePatients_fill(bool result, PatientsTableModel *table_mo
     on_tablePatients_resize();
     table->horizontalHeader()->setStretchLastSection(true);
     check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                            &MainWindow::on_tablePatients_currentRowChanged),
+                            &PatientsPage::on_tablePatients_currentRowChanged),
                     Q_FUNC_INFO);
     on_buttonMenuSearchPatient_filterChanged(ui->buttonMenuSearchPatient->currentFilter());
     patients_filter_model->setFilterText(ui->editSearchPatient->text());
@@ -157,7 +96,7 @@ void MainWindow::on_tablePatients_fill(bool result, PatientsTableModel *table_mo
     on_tablePatients_currentRowChanged(table->currentIndex(), table->currentIndex());
 }
 
-void MainWindow::on_tablePatients_resize()
+void PatientsPage::on_tablePatients_resize()
 {
     QTableView *table = ui->tablePatients;
     if (!table->model())
@@ -170,7 +109,7 @@ void MainWindow::on_tablePatients_resize()
     table->setColumnWidth(2, int(0.1 * width));
 }
 
-void MainWindow::on_buttonMenuSearchPatient_filterChanged(int index)
+void PatientsPage::on_buttonMenuSearchPatient_filterChanged(int index)
 {
     if (!patients_filter_model)
         return;
@@ -181,7 +120,7 @@ void MainWindow::on_buttonMenuSearchPatient_filterChanged(int index)
         patients_filter_model->setFilterIndex(5);
 }
 
-void MainWindow::on_editSearchPatient_textEdited(const QString &text)
+void PatientsPage::on_editSearchPatient_textEdited(const QString &text)
 {
     ui->labelPatientInfo->setText(patient_label_prefix);
     ui->buttonAddAct->setEnabled(false);
@@ -190,7 +129,7 @@ void MainWindow::on_editSearchPatient_textEdited(const QString &text)
         patients_filter_model->setFilterText(text);
 }
 
-int MainWindow::current_patient_source_row() const
+int PatientsPage::current_patient_source_row() const
 {
     if (!patients_table_model || !patients_filter_model)
         return -1;
@@ -200,13 +139,13 @@ int MainWindow::current_patient_source_row() const
     return patients_filter_model->mapToSource(patients_filter_model->index(current.row(), 0)).row();
 }
 
-QVariant MainWindow::current_patient_value(int column) const
+QVariant PatientsPage::current_patient_value(int column) const
 {
     const int row = current_patient_source_row();
     return row < 0 ? QVariant() : patients_table_model->index(row, column).data(Qt::DisplayRole);
 }
 
-void MainWindow::clear_patient_views()
+void PatientsPage::clear_patient_views()
 {
     ui->labelPatientInfo->setText(patient_label_prefix);
     ui->buttonAddAct->setEnabled(false);
@@ -214,7 +153,7 @@ void MainWindow::clear_patient_views()
     forget_patient_media();
 }
 
-void MainWindow::forget_patient_media()
+void PatientsPage::forget_patient_media()
 {
     patient_media_model->removeRows(0, patient_media_model->rowCount());
     // Rows of a request still with the worker belong to the patient chosen
@@ -222,7 +161,7 @@ void MainWindow::forget_patient_media()
     ++patient_media_wanted;
 }
 
-void MainWindow::on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+void PatientsPage::on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     Q_UNUSED(previous)
     clear_patient_views();
@@ -239,22 +178,22 @@ void MainWindow::on_tablePatients_currentRowChanged(const QModelIndex &current, 
     }
     // The comparison lists that show the patient's pictures name the new
     // patient at once and empty their panes until his pictures come.
-    reload_patient_lists();
+    emit patient_changed();
 }
 
-void MainWindow::choose_patient(const QModelIndex &current)
+void PatientsPage::choose_patient(const QModelIndex &current)
 {
     on_tablePatients_currentRowChanged(current, current);
 }
 
-void MainWindow::update_patient_media()
+void PatientsPage::update_patient_media()
 {
     forget_patient_media();
     if (current_patient_source_row() < 0)
         return;
     emit filling_patient_media_data(patient_media_model, current_patient_value(0).toInt(),
                                     current_patient_value(1).toInt());
-    if (!db_worker || !isSignalConnected(QMetaMethod::fromSignal(&MainWindow::filling_patient_media_data)))
+    if (!db_worker || !isSignalConnected(QMetaMethod::fromSignal(&PatientsPage::filling_patient_media_data)))
         return; // nobody fills: nothing to wait for
     // The worker answers in order, but only a fill that worked; a notice
     // queued behind each request tells which request an answer was for.
@@ -269,12 +208,12 @@ void MainWindow::update_patient_media()
         Qt::QueuedConnection);
 }
 
-bool MainWindow::patient_media_answer_is_stale() const
+bool PatientsPage::patient_media_answer_is_stale() const
 {
     return !patient_media_in_flight.isEmpty() && patient_media_in_flight.first() != patient_media_wanted;
 }
 
-void MainWindow::on_patient_media_settled(int request)
+void PatientsPage::on_patient_media_settled(int request)
 {
     if (!patient_media_in_flight.isEmpty() && patient_media_in_flight.first() == request)
         patient_media_in_flight.removeFirst();
@@ -283,7 +222,7 @@ void MainWindow::on_patient_media_settled(int request)
         patient_media_model->removeRows(0, patient_media_model->rowCount());
 }
 
-void MainWindow::on_patient_media_data_filled(bool result)
+void PatientsPage::on_patient_media_data_filled(bool result)
 {
     if (patient_media_answer_is_stale()) {
         patient_media_model->removeRows(0, patient_media_model->rowCount());
@@ -295,26 +234,26 @@ void MainWindow::on_patient_media_data_filled(bool result)
     if (any)
         patient_images_filter->invalidate();
     act_images_filter->invalidate();
-    show_patient_pictures_in_lists(any, message);
+    emit patient_pictures_arrived(any, message);
 }
 
-void MainWindow::on_buttonUpdatePatientsTable_clicked()
+void PatientsPage::on_buttonUpdatePatientsTable_clicked()
 {
     update_tablePatients();
 }
 
-void MainWindow::on_buttonAddPatient_clicked()
+void PatientsPage::on_buttonAddPatient_clicked()
 {
     open_patient_form(nullptr);
 }
 
-void MainWindow::on_patient_addSucceed()
+void PatientsPage::on_patient_addSucceed()
 {
     choose_patient(ui->tablePatients->currentIndex());
-    toast(tr("Новый пациент добавлен в базу"));
+    emit toast_requested(tr("Новый пациент добавлен в базу"));
 }
 
-void MainWindow::on_tablePatients_doubleClicked(const QModelIndex &index)
+void PatientsPage::on_tablePatients_doubleClicked(const QModelIndex &index)
 {
     if (!ui->tablePatients->model() || !patients_table_model || !patients_filter_model || !index.isValid())
         return;
@@ -329,27 +268,27 @@ void MainWindow::on_tablePatients_doubleClicked(const QModelIndex &index)
     open_patient_form(&record);
 }
 
-void MainWindow::on_action_editPatientRecord_triggered()
+void PatientsPage::on_action_editPatientRecord_triggered()
 {
     if (!patients_table_model || !patients_filter_model || !ui->tablePatients->currentIndex().isValid())
         return;
     on_tablePatients_doubleClicked(patients_filter_model->index(ui->tablePatients->currentIndex().row(), 0));
 }
 
-void MainWindow::on_patient_edit(QStringList data_patient)
+void PatientsPage::on_patient_edit(QStringList data_patient)
 {
     if (!patients_table_model || edited_patient.first < 0)
         return;
     emit editing_patient(patients_table_model, edited_patient.first, edited_patient.second, data_patient);
 }
 
-void MainWindow::on_patient_editSucceed()
+void PatientsPage::on_patient_editSucceed()
 {
     choose_patient(ui->tablePatients->currentIndex());
-    toast(tr("Данные пациента были обновлены"));
+    emit toast_requested(tr("Данные пациента были обновлены"));
 }
 
-void MainWindow::on_action_deletePatientRecord_triggered()
+void PatientsPage::on_action_deletePatientRecord_triggered()
 {
     if (current_patient_source_row() < 0)
         return;
@@ -363,22 +302,22 @@ void MainWindow::on_action_deletePatientRecord_triggered()
     emit deleting_patient(patients_table_model, id, src);
 }
 
-void MainWindow::on_patient_deleteSucceed()
+void PatientsPage::on_patient_deleteSucceed()
 {
     // The worker has taken the row out of the model already.
     patient_media_model->removeRows(0, patient_media_model->rowCount());
-    toast(tr("Данные пациента были удалены"));
+    emit toast_requested(tr("Данные пациента были удалены"));
     ui->tablePatients->clearSelection();
     ui->tablePatients->setCurrentIndex(QModelIndex());
     ui->labelPatientInfo->setText(patient_label_prefix);
     ui->buttonAddAct->setEnabled(false);
     ui->tableActs->setModel(nullptr);
-    update_media_data();
+    emit media_data_outdated();
 }
 
 // ---- studies ------------------------------------------------------------------
 
-void MainWindow::update_tableActs()
+void PatientsPage::update_tableActs()
 {
     if (current_patient_source_row() < 0)
         return;
@@ -390,7 +329,7 @@ void MainWindow::update_tableActs()
     emit filling_table_acts(QString::number(current_act_type), id, src);
 }
 
-void MainWindow::on_tableActs_fill(bool result, StudiesTableModel *new_model)
+void PatientsPage::on_tableActs_fill(bool result, StudiesTableModel *new_model)
 {
     if (!new_model)
         return;
@@ -418,12 +357,12 @@ void MainWindow::on_tableActs_fill(bool result, StudiesTableModel *new_model)
         table->setColumnWidth(column, int(0.32 * width));
     table->horizontalHeader()->setStretchLastSection(true);
     check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                            &MainWindow::on_tableActs_currentRowChanged),
+                            &PatientsPage::on_tableActs_currentRowChanged),
                     Q_FUNC_INFO);
     on_tableActs_currentRowChanged(table->currentIndex(), table->currentIndex());
 }
 
-void MainWindow::on_tableActs_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+void PatientsPage::on_tableActs_currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     Q_UNUSED(previous)
     if (!current.isValid() || !acts_table_model || patient_media_model->rowCount() == 0)
@@ -434,13 +373,13 @@ void MainWindow::on_tableActs_currentRowChanged(const QModelIndex &current, cons
     act_images_filter->invalidate();
 }
 
-void MainWindow::on_buttonUpdateActsTable_clicked()
+void PatientsPage::on_buttonUpdateActsTable_clicked()
 {
     if (ui->tablePatients->selectionModel())
         choose_patient(ui->tablePatients->currentIndex());
 }
 
-void MainWindow::on_buttonAddAct_clicked()
+void PatientsPage::on_buttonAddAct_clicked()
 {
     if (!acts_table_model || !patients_table_model || !patients_filter_model)
         return;
@@ -452,7 +391,7 @@ void MainWindow::on_buttonAddAct_clicked()
     open_act_form(table_row_record(patients_table_model, row), nullptr);
 }
 
-void MainWindow::on_tableActs_doubleClicked(const QModelIndex &index)
+void PatientsPage::on_tableActs_doubleClicked(const QModelIndex &index)
 {
     Q_UNUSED(index) // the current study counts
     if (!acts_table_model || !patients_table_model || !patients_filter_model)
@@ -467,14 +406,14 @@ void MainWindow::on_tableActs_doubleClicked(const QModelIndex &index)
     open_act_form(table_row_record(patients_table_model, patient), &study_record);
 }
 
-void MainWindow::on_action_editActRecord_triggered()
+void PatientsPage::on_action_editActRecord_triggered()
 {
     if (!acts_table_model || !ui->tableActs->currentIndex().isValid())
         return;
     on_tableActs_doubleClicked(acts_table_model->index(ui->tableActs->currentIndex().row(), 0));
 }
 
-void MainWindow::on_action_deleteActRecord_triggered()
+void PatientsPage::on_action_deleteActRecord_triggered()
 {
     if (!acts_table_model || !ui->tableActs->currentIndex().isValid())
         return;
@@ -489,60 +428,55 @@ void MainWindow::on_action_deleteActRecord_triggered()
     emit deleting_act(id, src, contents_id, contents_src);
 }
 
-void MainWindow::on_act_deleteSucceed()
+void PatientsPage::on_act_deleteSucceed()
 {
-    toast(tr("Исследование было удалено"));
+    emit toast_requested(tr("Исследование было удалено"));
     update_patient_media();
     update_tableActs();
 }
 
 // ---- menus, strips and previews ---------------------------------------------------
 
-void MainWindow::popup_menu(QAbstractItemView *view, const QPoint &position,
-                            const QList<QPair<QString, void (MainWindow::*)()>> &entries)
+void PatientsPage::popup_menu(QAbstractItemView *view, const QPoint &position,
+                              const QList<QPair<QString, void (PatientsPage::*)()>> &entries)
 {
-    if (!view->indexAt(position).isValid())
-        return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(menu_style_sheet);
+    QList<QPair<QString, std::function<void()>>> actions;
     for (const auto &entry : entries) {
         const auto handler = entry.second;
-        check_connected(
-            connect(menu->addAction(entry.first), &QAction::triggered, this, [this, handler] { (this->*handler)(); }),
-            Q_FUNC_INFO);
+        actions.append({entry.first, [this, handler] { (this->*handler)(); }});
     }
-    menu->popup(view->viewport()->mapToGlobal(position));
+    popup_row_menu(this, view, position, actions);
 }
 
-void MainWindow::custom_menu_tablePatients(const QPoint &position)
+void PatientsPage::custom_menu_tablePatients(const QPoint &position)
 {
     popup_menu(ui->tablePatients, position,
-               {{tr("Открыть карту пациента"), &MainWindow::on_action_editPatientRecord_triggered},
-                {tr("Удалить карту пациента"), &MainWindow::on_action_deletePatientRecord_triggered},
-                {tr("Отправить данные по email"), &MainWindow::on_SendEmail}});
+               {{tr("Открыть карту пациента"), &PatientsPage::on_action_editPatientRecord_triggered},
+                {tr("Удалить карту пациента"), &PatientsPage::on_action_deletePatientRecord_triggered},
+                {tr("Отправить данные по email"), &PatientsPage::on_SendEmail}});
 }
 
-void MainWindow::custom_menu_tableActs(const QPoint &position)
+void PatientsPage::custom_menu_tableActs(const QPoint &position)
 {
     popup_menu(ui->tableActs, position,
-               {{tr("Открыть исследование"), &MainWindow::on_action_editActRecord_triggered},
-                {tr("Удалить исследование"), &MainWindow::on_action_deleteActRecord_triggered}});
+               {{tr("Открыть исследование"), &PatientsPage::on_action_editActRecord_triggered},
+                {tr("Удалить исследование"), &PatientsPage::on_action_deleteActRecord_triggered}});
 }
 
-void MainWindow::custom_menu_listPatientImages(const QPoint &position)
+void PatientsPage::custom_menu_listPatientImages(const QPoint &position)
 {
     popup_menu(patient_images_panel_->list_view(), position,
-               {{tr("Сохранить на диск"), &MainWindow::on_action_savePatientImageToDisk_triggered}});
+               {{tr("Сохранить на диск"), &PatientsPage::on_action_savePatientImageToDisk_triggered}});
 }
 
-void MainWindow::custom_menu_listActImages(const QPoint &position)
+void PatientsPage::custom_menu_listActImages(const QPoint &position)
 {
     popup_menu(act_images_panel_->list_view(), position,
-               {{tr("Сохранить на диск"), &MainWindow::on_action_saveActImageToDisk_triggered}});
+               {{tr("Сохранить на диск"), &PatientsPage::on_action_saveActImageToDisk_triggered}});
 }
 
-DataPreviewItem *MainWindow::strip_item(HierarchicalListSortFilterProxyModel *filter, const QModelIndex &index) const
+DataPreviewItem *PatientsPage::strip_item(HierarchicalListSortFilterProxyModel *filter,
+                                          const QModelIndex &index) const
 {
     if (!index.isValid())
         return nullptr;
@@ -551,19 +485,19 @@ DataPreviewItem *MainWindow::strip_item(HierarchicalListSortFilterProxyModel *fi
     return dynamic_cast<DataPreviewItem *>(patient_media_model->itemFromIndex(source));
 }
 
-void MainWindow::on_action_savePatientImageToDisk_triggered()
+void PatientsPage::on_action_savePatientImageToDisk_triggered()
 {
     if (DataPreviewItem *item = strip_item(patient_images_filter, patient_images_panel_->list_view()->currentIndex()))
-        save_strip_picture(item);
+        emit saving_strip_picture(item);
 }
 
-void MainWindow::on_action_saveActImageToDisk_triggered()
+void PatientsPage::on_action_saveActImageToDisk_triggered()
 {
     if (DataPreviewItem *item = strip_item(act_images_filter, act_images_panel_->list_view()->currentIndex()))
-        save_strip_picture(item);
+        emit saving_strip_picture(item);
 }
 
-void MainWindow::preview_strip_item(DataPreviewItem *item)
+void PatientsPage::preview_strip_item(DataPreviewItem *item)
 {
     if (!item)
         return;
@@ -573,31 +507,31 @@ void MainWindow::preview_strip_item(DataPreviewItem *item)
     if (!item)
         return;
     emit show_preview_form(item);
-    preview_dialog_->exec();
+    services.preview_dialog->exec();
 }
 
-void MainWindow::on_listPatientsImages_doubleClicked(const QModelIndex &index)
+void PatientsPage::on_listPatientsImages_doubleClicked(const QModelIndex &index)
 {
     preview_strip_item(strip_item(patient_images_filter, index));
 }
 
-void MainWindow::on_listWidgetActImages_doubleClicked(const QModelIndex &index)
+void PatientsPage::on_listWidgetActImages_doubleClicked(const QModelIndex &index)
 {
     preview_strip_item(strip_item(act_images_filter, index));
 }
 
-void MainWindow::on_actData_update()
+void PatientsPage::on_actData_update()
 {
     // Choosing the current patient again refills the studies list and the
     // patient's pictures; the gallery follows.
     if (ui->tablePatients->selectionModel())
         choose_patient(ui->tablePatients->currentIndex());
-    update_media_data();
+    emit media_data_outdated();
 }
 
 // ---- hot keys -------------------------------------------------------------------
 
-void MainWindow::add_act_or_patient()
+void PatientsPage::add_act_or_patient()
 {
     if (ui->tableActs->isActiveWindow() && ui->tablePatients->currentIndex().isValid())
         ui->buttonAddAct->animateClick(100);
@@ -605,7 +539,7 @@ void MainWindow::add_act_or_patient()
         ui->buttonAddPatient->animateClick(100);
 }
 
-void MainWindow::update_act_or_patient()
+void PatientsPage::update_act_or_patient()
 {
     if (ui->tableActs->isActiveWindow())
         ui->buttonUpdateActsTable->animateClick(100);
@@ -613,7 +547,7 @@ void MainWindow::update_act_or_patient()
         ui->buttonUpdatePatientsTable->animateClick(100);
 }
 
-void MainWindow::delete_act_or_patient()
+void PatientsPage::delete_act_or_patient()
 {
     if (ui->tableActs->isActiveWindow() && ui->tableActs->currentIndex().isValid())
         on_action_deleteActRecord_triggered();
@@ -621,48 +555,44 @@ void MainWindow::delete_act_or_patient()
         on_action_deletePatientRecord_triggered();
 }
 
-void MainWindow::search_patient()
+void PatientsPage::search_patient()
 {
     ui->editSearchPatient->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- mail -------------------------------------------------------------------------
 
-void MainWindow::on_SendEmail()
+void PatientsPage::on_SendEmail()
 {
     if (current_patient_source_row() < 0)
         return;
     const QString recipient = current_patient_value(9).toString().trimmed();
-    if (!mail_client_ || !mail_client_->is_connected()) {
-        toast(tr("Ошибка сервиса отправки почты"));
-        delete mail_client_;
-        mail_client_ = nullptr;
+    post_client *mail_client = services.mail_client ? services.mail_client() : nullptr;
+    if (!mail_client || !mail_client->is_connected()) {
+        emit toast_requested(tr("Ошибка сервиса отправки почты"));
+        emit mail_service_failed();
         return;
     }
+    // The window's dialogs and messages, as from the window itself.
+    QWidget *window = ui->tablePatients->window();
     if (recipient.isEmpty()) {
-        show_warning(this, tr("Отправка почты"), tr("У пациента не указан адрес электронной почты"));
+        show_warning(window, tr("Отправка почты"), tr("У пациента не указан адрес электронной почты"));
         return;
     }
     const QStringList files =
-        choose_files(this, tr("Открыть"), images_path, QStringLiteral("(*.png *.jpg *.bmp *.pdf)"));
+        choose_files(window, tr("Открыть"), images_path, QStringLiteral("(*.png *.jpg *.bmp *.pdf)"));
     if (files.isEmpty())
         return; // cancelled: nothing to send
-    if (!mail_client_->sendEmail(files, recipient, mailSettings::get_sender(), mailSettings::get_server(),
-                                 mailSettings::get_port(), mailSettings::get_password()))
-        show_warning(this, tr("Ошибка сервиса отправки почты"),
+    if (!mail_client->sendEmail(files, recipient, mailSettings::get_sender(), mailSettings::get_server(),
+                                mailSettings::get_port(), mailSettings::get_password()))
+        show_warning(window, tr("Ошибка сервиса отправки почты"),
                      tr("Не удалось передать письмо службе отправки почты."));
 }
 
-QStringList MainWindow::choose_files(QWidget *parent, const QString &caption, const QString &folder,
-                                     const QString &filter)
+QStringList PatientsPage::choose_files(QWidget *parent, const QString &caption, const QString &folder,
+                                       const QString &filter)
 {
     if (file_chooser)
         return file_chooser(parent, caption, folder, filter);
     return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
-}
-
-void MainWindow::replace_mail_client(post_client *client)
-{
-    delete mail_client_;
-    mail_client_ = client;
 }

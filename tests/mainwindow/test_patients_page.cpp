@@ -1,0 +1,154 @@
+// The patients page on its own, on a bare host of the main window's form and
+// without a worker: the form's widgets reach the page through its own
+// connections, and the chosen patient it offers follows the table.
+#include "patients_page.h"
+#include "ui_mainwindow.h"
+
+#include "add_act.h"
+#include "add_patient.h"
+#include "patient_sort_filter_proxy_model.h"
+#include "patients_table_model.h"
+#include "preview.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+RecordTableModel::Row patient_row(int id, int src, const QString &surname)
+{
+    return {id,           src,       QStringLiteral("Анна"), surname,   QStringLiteral("Ивановна"), 2,
+            QDate(1980, 1, 2), QString(), QString(), QString(), 1, 0};
+}
+
+} // namespace
+
+class TestPatientsPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> host;
+    Ui::MainWindow ui;
+    std::unique_ptr<add_patient> patient_editor;
+    std::unique_ptr<add_act> study_window;
+    std::unique_ptr<Preview> preview;
+    QStandardItemModel media;
+    PatientsPage *page = nullptr;
+
+    // Chooses the table's row, as a click on it does.
+    void choose_row(int row) { ui.tablePatients->setCurrentIndex(page->patients_filter()->index(row, 0)); }
+
+private slots:
+    void init()
+    {
+        host = std::make_unique<QWidget>();
+        ui.setupUi(host.get());
+        patient_editor = std::make_unique<add_patient>();
+        study_window = std::make_unique<add_act>();
+        preview = std::make_unique<Preview>();
+        PatientsPage::Services services;
+        services.patient_media_model = &media;
+        services.patient_dialog = patient_editor.get();
+        services.act_dialog = study_window.get();
+        services.preview_dialog = preview.get();
+        page = new PatientsPage(&ui, std::move(services), host.get());
+        // The worker's answer to the first fill: two patients.
+        auto *patients = new PatientsTableModel;
+        patients->set_rows({patient_row(7, 1, QStringLiteral("Первая")), patient_row(9, 2, QStringLiteral("Вторая"))});
+        page->on_tablePatients_fill(true, patients);
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+        host.reset();
+        preview.reset();
+        study_window.reset();
+        patient_editor.reset();
+    }
+
+    void form_widgets_reach_the_page()
+    {
+        // Once bound by name on the window, now connected by the page: each
+        // reaches it exactly once.
+        choose_row(0);
+        QSignalSpy patients(page, &PatientsPage::filling_table_patients);
+        QSignalSpy studies(page, &PatientsPage::filling_table_acts);
+        QSignalSpy pictures(page, &PatientsPage::filling_patient_media_data);
+        ui.buttonUpdatePatientsTable->click();
+        QCOMPARE(patients.count(), 1);
+        QCOMPARE(ui.tablePatients->model(), nullptr); // asked again: the old rows go
+
+        auto *refilled = new PatientsTableModel;
+        refilled->set_rows({patient_row(7, 1, QStringLiteral("Первая"))});
+        page->on_tablePatients_fill(true, refilled); // the patient is chosen again
+        QCOMPARE(page->chosen_patient(), qMakePair(7, 1));
+        studies.clear();
+        pictures.clear();
+        ui.buttonUpdateActsTable->click();
+        QCOMPARE(studies.count(), 1);
+        QCOMPARE(studies.first().at(1).toString(), QStringLiteral("7"));
+        QCOMPARE(pictures.count(), 1);
+        QCOMPARE(pictures.first().at(1).toInt(), 7);
+
+        // Typing into the search forgets the patient's line and filters.
+        QVERIFY(ui.buttonAddAct->isEnabled());
+        QTest::keyClicks(ui.editSearchPatient, QStringLiteral("zzz"));
+        QVERIFY(!ui.buttonAddAct->isEnabled());
+        QCOMPARE(ui.labelPatientInfo->text(), QStringLiteral("Пациент: "));
+        QCOMPARE(page->patients_filter()->rowCount(), 0);
+    }
+
+    void chosen_patient_follows_table_and_search()
+    {
+        QSignalSpy changed(page, &PatientsPage::patient_changed);
+        QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+        choose_row(1);
+        QCOMPARE(page->chosen_patient(), qMakePair(9, 2));
+        QCOMPARE(changed.count(), 1);
+        choose_row(0);
+        QCOMPARE(page->chosen_patient(), qMakePair(7, 1));
+        QCOMPARE(changed.count(), 2);
+
+        // A row the search hides is no chosen patient.
+        ui.tablePatients->setRowHidden(0, true);
+        QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+        ui.tablePatients->setRowHidden(0, false);
+
+        // Another user: nobody is chosen, nor chosen again by the next fill.
+        page->forget_chosen_patient();
+        QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+        page->update_tablePatients();
+        auto *again = new PatientsTableModel;
+        again->set_rows({patient_row(7, 1, QStringLiteral("Первая"))});
+        page->on_tablePatients_fill(true, again);
+        QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+    }
+
+    void edited_card_is_the_one_opened()
+    {
+        // The editor's answer changes the card it showed, whatever the table
+        // chose meanwhile.
+        choose_row(1);
+        QTimer::singleShot(0, patient_editor.get(), &QDialog::reject);
+        emit ui.tablePatients->doubleClicked(ui.tablePatients->currentIndex());
+        choose_row(0);
+        QSignalSpy edited(page, &PatientsPage::editing_patient);
+        emit patient_editor->send_data_to_edit_patient({QStringLiteral("changed")});
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.first().at(1).toInt(), 9);
+        QCOMPARE(edited.first().at(2).toInt(), 2);
+        QCOMPARE(edited.first().at(3).toStringList(), QStringList{QStringLiteral("changed")});
+    }
+};
+
+QTEST_MAIN(TestPatientsPage)
+#include "test_patients_page.moc"
