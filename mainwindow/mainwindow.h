@@ -9,6 +9,7 @@
 #include "key_dispatch.h"
 #include "light_levels.h"
 #include "live_view.h"
+#include "media_gallery.h"
 #include "menu_settings.h"
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
@@ -141,6 +142,23 @@ public:
     ComparisonPage *comparison_page() const { return comparison_page_; }
     DrivePage *drive_page() const { return drive_page_; }
     NegatoscopePage *negatoscope_page() const { return negatoscope_page_; }
+    // The gallery's models, which the pages are given.
+    MediaGallery &media_gallery() { return media_gallery_; }
+
+    // Forwarding to the photo page until its callers move
+    void measure_on_pane(ImageViewerPane *pane, bool on);
+    void save_img_to_disk_selected(DataPreviewItem *img_info);
+    void on_buttonAddNewGalleryImage_clicked();
+    void update_media_data() { media_gallery_.update_media_data(); }
+    void save_img_to_disk(DataPreviewItem *img_info, QImage *img) { media_gallery_.save_img_to_disk(img_info, img); }
+private:
+    MediaGallery media_gallery_;
+    QStandardItemModel *recent_media_model = nullptr;
+    QStandardItemModel *patient_media_model = nullptr;
+    QPointer<DataPreviewItem> &current_item = media_gallery_.current_item;
+    bool &suppress_gallery_fetch = media_gallery_.suppress_gallery_fetch;
+    ImageViewerPane *gallery_pane = nullptr;
+public:
 
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
@@ -156,13 +174,10 @@ public:
     QPushButton *floating_snap_button() const { return snap_button; }
     QPushButton *negatoscope_close_button() const { return negatoscope_close; }
     QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
-    QStandardItemModel *recent_media() const { return recent_media_model; }
-    QStandardItemModel *patient_media() const { return patient_media_model; }
     // The library views' models, as the pages show them.
     PatientSortFilterProxyModel *patients_filter() const { return patients_filter_model; }
     StudiesTableModel *acts_table() const { return acts_table_model; }
     AtlasSortFilterProxyModel *atlas_filter() const { return atlas_filter_model; }
-    HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
     HierarchicalListSortFilterProxyModel *patient_images() const { return patient_images_filter; }
     // The picture a request of the given pane is answered into; one buffer
     // per pane, so answers for different panes never share one.
@@ -171,19 +186,7 @@ public:
     QImage *fetch_buffer(database::TargetName target) { return picture_requests.picture(target); }
     QGraphicsScene *pane_scene(database::TargetName target) const;
     bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
-    // A gallery refill is with the worker.
-    bool is_refilling() const { return refill_in_flight; }
-    // The photo page's state, for the program's checks.
-    DataPreviewItem *gallery_current_item() const { return current_item.data(); }
-    const QMap<int, DataPreviewItem *> &series_roots() const { return serie_roots; }
     bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
-    bool is_slideshow_running() const { return slideshow_running; }
-    const QList<QPointF> &measured_points() const { return measure_points; }
-    bool get_image_measure_state() const { return measure_mode; }
-    QTimer *slideshow_step_timer() { return &slideshow_timer; }
-    QTimer *measure_step_timer() { return &measure_timer; }
-    // Pictures of the folder save still to be fetched, last one first.
-    int pending_folder_saves() const { return pending_save_items.size(); }
     int current_serie_id() const { return current_serie; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
@@ -244,7 +247,6 @@ public:
     bool is_voice_control_on() const { return voice_control_on; }
     Ui::MainWindow *form() const { return ui; }
     // The five picture panes of the library pages (mainwindow_panes.cpp).
-    ImageViewerPane *gallery_image_pane() const { return gallery_pane; }
     ImageViewerPane *diagnosis_image_pane() const { return diagnosis_pane; }
     ImageViewerPane *atlas_cmp_image_pane() const { return atlas_cmp_pane; }
     ImageViewerPane *cmp_image1_pane() const { return cmp1_pane; }
@@ -253,9 +255,6 @@ public:
     int held_step() const { return hold_step; }
     int held_action() const { return hold_action; }
 
-    // Opens a video or its folder with the desktop's own program; tests put
-    // a recorder in its place.
-    std::function<bool(const QUrl &)> open_with_desktop;
     // The file choosers of the gallery and the camera profiles (the
     // desktop's dialogs unless a test puts its own answers here): caption,
     // starting place, filter.
@@ -338,7 +337,6 @@ signals:
     void getting_update_version();
     void getting_combined_serie_img(DataPreviewItem *root_inf, QImage *combined_img, database::TargetName target);
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
-    void filling_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
     void filling_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
     void filling_table_patients();
     void filling_table_acts(QString type_act, QString user_id, QString user_src);
@@ -355,10 +353,6 @@ signals:
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
     void storing_picture_backup(picture_backup backup);
-    // The keys of the entries to delete, collected in this thread: the
-    // worker never reads the models on screen.
-    void deleting_selected_media_data(media_key_groups keys);
-    void deleting_media_data(media_key_groups keys);
     void saving_video_preview(DataPreviewItem *vid_info);
     // Requests to the camera worker.
     void send_cam_type_value(camera_type value);
@@ -409,7 +403,7 @@ signals:
     void usbDrivePlugUnplug();
 
 protected:
-    // Measure points of the photo page (mainwindow_photo_page.cpp).
+    // Measure points of the photo page (mainwindow_gallery.cpp).
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -428,16 +422,12 @@ private slots:
     void on_buttonCameraFullScreen_clicked();
     void customize_pageNegatoscope();
     // library views (mainwindow_library.cpp)
-    void update_media_data();
     void update_tablePatients();
     void update_tableActs();
     void update_tableAtlas();
     void update_patient_media();
     void set_current_serie_id(int serie_id);
     void updateUsbDrives();
-    void reset_serie_check_flags(QStandardItem *item);
-    // photo page (mainwindow_photo_page.cpp)
-    void fullscreen_galleryImage_next();
     // patients page (mainwindow_patients.cpp), bound by name
     void on_buttonAddPatient_clicked();
     void on_buttonAddAct_clicked();
@@ -485,38 +475,8 @@ private slots:
     void on_buttonAddAtlasCmpImage_clicked();
     void on_buttonAddCmpImage1_clicked();
     void on_buttonAddCmpImage2_clicked();
-    void fullscreen_galleryImage_previous();
-    void move_to_next_serie_img();
-    void move_to_prev_serie_img();
-    void show_slideshowGalleryImage();
-    void check_photo_hotkeys(key_combinations combination);
-    void custom_menu_treeGalleryMultimedia(QPoint pos);
-    void open_video_file(DataPreviewItem *preview);
-    void open_video_folder(DataPreviewItem *preview);
-    void add_image_to_gallery();
-    void delete_from_gallery();
-    void update_media_gallery();
-    void set_image_measure_mode(bool on);
-    void add_measure_point(QPointF point);
-    // Starts or ends the area measurement on the photo page's or the drive
-    // page's picture.
-    void measure_on_pane(ImageViewerPane *pane, bool on);
     // gallery data flow (mainwindow_gallery.cpp)
-    void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
-    void update_media_views();
-    // the photo page's form widgets, connected by name
-    void on_buttonStartSlideshow_clicked();
-    void on_buttonImageMeasure_toggled(bool checked);
-    void on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index);
-    void on_buttonAddNewGalleryImage_clicked();
-    void on_buttonEditGalleryImage_clicked();
-    void on_buttonRefreshGalleryImages_clicked();
-    void on_buttonDeleteAllGalleryImages_clicked();
-    void on_buttonDeleteCheckedGalleryImages_clicked();
-    // gallery file operations (mainwindow_gallery_files.cpp)
-    void save_img_to_disk_selected(DataPreviewItem *img_info);
-    void save_imgs_to_selected_folder(DataPreviewItem *img_info);
     // picture panes (mainwindow_panes.cpp): the entries the hot keys, the
     // voice commands and the picture loaders call, by pane
     // galleryImage
@@ -691,7 +651,6 @@ private:
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
-    void on_recent_media_data_filled();
     void on_patient_media_data_filled(bool result);
     void on_tablePatients_fill(bool result, PatientsTableModel *table_model);
     void on_tableActs_fill(bool result, StudiesTableModel *new_model);
@@ -706,27 +665,7 @@ private:
     void on_diagnosisAtlas_add(const QString &diagnosis);
     void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
-    void on_selected_media_data_deleted(bool is_succeed);
-    void on_media_data_deleted(bool is_succeed);
     void on_save_video_preview_succeed(DataPreviewItem *vid_info);
-    // photo page controls (plain members: the form's by-name wiring would
-    // look for widgets of these names)
-    void on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &previous);
-    void on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event);
-    void custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event);
-    void on_action_galleryImageFullscreen_triggered();
-    void on_action_addDescription_triggered();
-    void on_action_openVideoPreview_triggered();
-    void on_action_openVideoFolder_triggered();
-    void on_enable_pagePhoto_controls();
-    void on_disable_pagePhoto_controls();
-    void measure_tick();
-    // gallery file operations (plain members, see above)
-    void on_action_saveGalleryImageToDisk_triggered();
-    void on_action_saveSelectedGalleryImagesToDisk_triggered();
-    void save_fetched_to_chosen_file(bool result);
-    // Takes the rows the worker has deleted out of the gallery.
-    void remove_deleted_rows(bool is_succeed);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
@@ -824,13 +763,11 @@ private:
     void step_held_panes(int page);
     // library views (mainwindow_library.cpp)
     void customize_pageCamera();
-    void customize_pagePhoto();
     void customize_pagePatients();
     void customize_pageAtlas();
     void customize_pageCompare();
     void customize_pageUsb();
     void refresh_atlass_list();
-    void add_item_to_media_model(DataPreviewItem *item);
     void choose_patient(const QModelIndex &current);
     // patients page (mainwindow_patients.cpp)
     void on_tablePatients_resize();
@@ -956,28 +893,15 @@ private:
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
-    void show_gallery_picture(const QImage &picture, const QString &name);
-    // Notes the refill just asked for as running until the worker is past it.
-    void watch_refill();
-    void on_refill_settled();
-    void set_aside_unstored_pictures();
-    void put_back_unstored_pictures();
     void reset_list_pane(database::TargetName target);
     void select_last_list_row(database::TargetName target);
+    // The comparison lists' part of a refill: emptied, then filled.
+    void reset_list_panes();
+    void select_last_list_rows();
+    void on_gallery_rows_filled();
     bool pages_current_is_photo() const;
-    // photo page (mainwindow_photo_page.cpp)
-    void step_gallery(bool forwards);
-    void collect_slideshow_items();
-    QPointF cursor_in_gallery_scene() const;
-    QString measured_picture_name() const;
-    void show_measured_area(double area, bool finished);
-    DataPreviewItem *gallery_item_at(const QModelIndex &proxy_index) const;
-    // gallery file operations (mainwindow_gallery_files.cpp)
-    // The keys of what a deletion takes, one group per counted entry, and
-    // the rows that go when the worker confirms.
-    media_key_groups collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const;
-    // The deletion question with "Да" and "Нет"; true on "Да".
-    bool confirm_deletion(const QString &question);
+    // The photo page's picture fills the screen.
+    void enter_gallery_fullscreen();
     void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
@@ -1076,12 +1000,10 @@ private:
     CustomDevice light_controller;
     QTimer fps_timer;
     QTimer record_timer;
-    QTimer slideshow_timer;
     QTimer snap_series_timer;
     // Ends a series whose snapshots did not all come back.
     QTimer series_end_timer;
     QTimer hold_timer;
-    QTimer measure_timer;
     // Press-and-hold repeat of the zoom and move buttons: the step grows by
     // 25 per tick of hold_timer; the held flags tell the two-picture pages
     // which side repeats.
@@ -1152,8 +1074,6 @@ private:
     int selected_patient_id = -1;
     int selected_patient_src = -1;
     QPair<int, int> patient_to_reselect{-1, -1};
-    // Pictures the database does not hold, kept through a gallery refill.
-    QList<DataPreviewItem *> unstored_pictures_aside;
     int patient_media_wanted = 0;
     QList<int> patient_media_in_flight;
     int atlas_cmp_source = 0;
@@ -1181,8 +1101,6 @@ private:
     QPushButton *snap_button = nullptr;
     QPushButton *negatoscope_close = nullptr;
     QPointer<QTreeView> fullscreen_list_view;
-    QStandardItemModel *recent_media_model = nullptr;
-    QStandardItemModel *patient_media_model = nullptr;
     QShortcut *escape_shortcut = nullptr;
     QShortcut *right_shortcut = nullptr;
     QShortcut *left_shortcut = nullptr;
@@ -1218,12 +1136,6 @@ private:
     bool device_listing_wanted = false;
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
-    // Roots of series filed since the last refill, by series number.
-    QMap<int, DataPreviewItem *> serie_roots;
-    // A refill is with the worker; another was asked for meanwhile.
-    bool refill_in_flight = false;
-    bool refill_again = false;
-    bool serie_check_sync_active = false;
     bool voice_control_on = false;
     // The examination light's total and balance and the two levels they give.
     LightLevels light;
@@ -1237,9 +1149,6 @@ private:
     StudiesTableModel *acts_table_model = nullptr;
     AtlasTableModel *atlas_table_model = nullptr;
     AtlasSortFilterProxyModel *atlas_filter_model = nullptr;
-    HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
-    HierarchicalListItemDelegate *gallery_delegate = nullptr;
-    ImageViewerPane *gallery_pane = nullptr;
     ImageViewerPane *diagnosis_pane = nullptr;
     ImageViewerPane *atlas_cmp_pane = nullptr;
     ImageViewerPane *cmp1_pane = nullptr;
@@ -1254,31 +1163,6 @@ private:
                                             database::TargetName target) {
         send_picture_request(kind, item, buffer, target);
     }};
-    // The item whose picture was last asked for or shown on the photo page.
-    QPointer<DataPreviewItem> current_item;
-    bool suppress_gallery_fetch = false;
-    // Slide show.
-    bool slideshow_running = false;
-    QList<QPointer<DataPreviewItem>> slideshow_items;
-    int slideshow_position = 0;
-    // Area measurement on the photo page.
-    bool measure_mode = false;
-    QList<QPointF> measure_points;
-    QImage measure_base_image;
-    // The pane the measurement draws on: the photo page's or the drive page's.
-    ImageViewerPane *measured_pane = nullptr;
-    // The photo page's two configurable shortcuts, made on first use.
-    QShortcut *add_commentary_shortcut = nullptr;
-    QShortcut *start_slideshow_shortcut = nullptr;
-    QAction *gallery_fullscreen_action = nullptr;
-    // Saving: the one-picture file and the folder save's queue.
-    QString save_file_path;
-    QString save_file_format;
-    QString save_folder;
-    QList<QPointer<DataPreviewItem>> pending_save_items;
-    QStringList folder_saved_names;
-    // Rows the worker is deleting; they go when its answer comes.
-    QList<QPersistentModelIndex> deleting_rows;
     QList<QVariant> atlas_illustration;
     // A list handed to the worker is not touched again until its answer;
     // what was asked for meanwhile waits for that answer.

@@ -1,7 +1,7 @@
 // What the library pages share: the toast for short results. The pages
 // themselves live in mainwindow_patients.cpp, mainwindow_atlas.cpp,
 // mainwindow_compare.cpp and mainwindow_usb.cpp; the gallery in
-// mainwindow_gallery.cpp and mainwindow_photo_page.cpp.
+// shared/media_gallery.cpp and photo_page/.
 
 #include "mainwindow.h"
 

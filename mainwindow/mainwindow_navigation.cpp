@@ -77,7 +77,7 @@ void MainWindow::on_current_page_changed(int current_page_id)
         update_tablePatients();
         on_tablePatients_resize();
     } else if (current_page_id == 2) {
-        update_media_data();
+        media_gallery_.update_media_data();
     }
     // Leaving the light box by any road gives the screen its brightness back.
     if (current_page_id != 5)

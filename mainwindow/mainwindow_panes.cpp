@@ -25,15 +25,6 @@ void MainWindow::create_image_panes()
     PaneHoldState right = shared;
     right.held = &right_pane_held;
 
-    // The photo page's picture is alone on its page: its buttons set no held
-    // side. Its scene reports clicks for the page's own menus.
-    ImageViewerPaneOptions gallery;
-    gallery.scene = new clickedGraphicsScene(this);
-    gallery.move_right_enables_on_click = true;
-    gallery_pane = new ImageViewerPane(PANE_WIDGETS(viewGalleryImage, buttonPhoto, sliderRedFilterPhoto,
-                                                    buttonGalleryImageScale, widgetGalleryImageToolbar,
-                                                    treeGalleryMultimedia),
-                                       shared, gallery, this);
     diagnosis_pane = new ImageViewerPane(PANE_WIDGETS(viewDiagnosisImage, buttonDiagnosisImage,
                                                       sliderRedFilterDiagnosisImage, buttonDiagnosisImageScale,
                                                       widgetDiagnosisImageToolbar, tableAtlas),

@@ -82,7 +82,7 @@ void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, 
         item->file_path.clear();
     } else {
         // A backup of an earlier run: the gallery shows it once refilled.
-        update_media_data();
+        media_gallery_.update_media_data();
     }
     toast(tr("Снимок %1, сохранённый на диск, добавлен в базу данных").arg(backup.name));
 }

@@ -115,7 +115,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::update_content()
 {
-    update_media_data();
+    media_gallery_.update_media_data();
     update_tablePatients();
     forget_chosen_patient();
     update_tableActs();
