@@ -7,34 +7,25 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "frameless_window_manager.h"
-#include "photo_page.h"
-
 #include "date_text.h"
 #include "elided_label.h"
-#include "gallery_file_names.h"
+#include "frameless_window_manager.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
 #include "jpeg_recompress.h"
-#include "ordered_worker.h"
 #include "message_presenter.h"
+#include "ordered_worker.h"
 #include "page_manager.h"
-#include "save_delete_progress_widget.h"
-#include "serie_collage.h"
+#include "photo_page.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QMouseEvent>
-#include <QFile>
 #include <QGraphicsScene>
-#include <QItemSelectionModel>
+#include <QLayout>
 #include <QListView>
-#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-
-#include <utility>
 
 namespace {
 
@@ -351,5 +342,8 @@ void MainWindow::use_desktop_file_dialogs()
 // ---- forwarding to the photo page -----------------------------------------------
 
 void MainWindow::measure_on_pane(ImageViewerPane *pane, bool on) { photo_page_->measure_on_pane(pane, on); }
-void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info) { photo_page_->save_img_to_disk_selected(img_info); }
+void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
+{
+    photo_page_->save_img_to_disk_selected(img_info);
+}
 void MainWindow::on_buttonAddNewGalleryImage_clicked() { photo_page_->on_buttonAddNewGalleryImage_clicked(); }

@@ -2,14 +2,13 @@
 // page, the published shortcut table and the voice on/off switch.
 
 #include "mainwindow.h"
-
-#include "photo_page.h"
 #include "ui_mainwindow.h"
 
 #include "add_act.h"
 #include "authorization.h"
 #include "connection_check.h"
 #include "page_manager.h"
+#include "photo_page.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
 
@@ -139,7 +138,7 @@ void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
             // The foot switch's pedal 2 takes the snapshot shortcut.
             if (combination.ini_key == QLatin1String("snap_kc"))
                 program_pedal(combination.sequence);
-        } else if (combination.category == photo) {
+        } else if (combination.category == photo && photo_page_) {
             photo_page_->check_photo_hotkeys(combination);
         }
     }

@@ -46,6 +46,7 @@ void MainWindow::create_photo_page()
     photo_page_->is_current_page = [this] { return pages_current_is_photo(); };
     photo_page_->is_gallery_fullscreen = [this] { return is_gallery_fullscreen(); };
     photo_page_->drive_picture_name = [this] { return usb_current_item ? usb_current_item->text() : QString(); };
+    photo_page_->drive_measure_button = ui->buttonMeasureUsb;
     photo_page_->connect_database(db_worker);
     photo_page_->register_key_actions(key_dispatch);
     bool ok = bool(connect(photo_page_, &PhotoPage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
@@ -70,7 +71,7 @@ void MainWindow::create_photo_page()
     camera_media_proxy->setParent(this);
     camera_media_proxy->show_videos = true;
     camera_media_proxy->only_new_items = true;
-    camera_media_proxy->setSourceModel(recent_media_model);
+    camera_media_proxy->setSourceModel(media_gallery_.recent_media_model());
     camera_media_proxy->sort(0, Qt::DescendingOrder);
     ui->treeRecentMedia->setModel(camera_media_proxy);
 }

@@ -75,7 +75,7 @@ void MainWindow::resend_picture_backups()
 void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, int src)
 {
     picture_backup_register::remove(backup.file_path);
-    if (DataPreviewItem *item = item_with_file(recent_media_model, backup.file_path)) {
+    if (DataPreviewItem *item = item_with_file(media_gallery_.recent_media_model(), backup.file_path)) {
         item->id = id;
         item->src = src;
         item->stored_in_db = true;

@@ -25,6 +25,7 @@ class HierarchicalListSortFilterProxyModel;
 class KeyDispatch;
 class MediaGallery;
 class PictureRequests;
+class QAbstractButton;
 class QAction;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneMouseEvent;
@@ -82,8 +83,10 @@ public:
     // The page is the current one; its picture fills the screen.
     std::function<bool()> is_current_page;
     std::function<bool()> is_gallery_fullscreen;
-    // The name of the drive page's picture, for its measurement.
+    // The name of the drive page's picture and its measure button, for its
+    // measurement.
     std::function<QString()> drive_picture_name;
+    QAbstractButton *drive_measure_button = nullptr;
 
     // Answers the window routes to the page, by target.
     void show_fetched_picture(const QImage &picture, const QString &name);

@@ -60,7 +60,9 @@ QFileInfo local_video_file(const DataPreviewItem *preview)
 DataPreviewItem *PhotoPage::gallery_item_at(const QModelIndex &proxy_index) const
 {
     const QModelIndex source = gallery_proxy->mapToSource(proxy_index);
-    return source.isValid() ? dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->itemFromIndex(source)) : nullptr;
+    if (!source.isValid())
+        return nullptr;
+    return dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->itemFromIndex(source));
 }
 
 // ---- showing the chosen item ----------------------------------------------------
@@ -301,9 +303,9 @@ void PhotoPage::measure_on_pane(ImageViewerPane *pane, bool on)
 {
     // One measurement at a time: the other page's measure button lets go
     // first, finishing its own polygon.
-    QAbstractButton *other = pane == gallery_pane ? static_cast<QAbstractButton *>(ui->buttonMeasureUsb)
+    QAbstractButton *other = pane == gallery_pane ? drive_measure_button
                                                   : static_cast<QAbstractButton *>(ui->buttonImageMeasure);
-    if (on && other->isChecked())
+    if (on && other && other->isChecked())
         other->setChecked(false);
     if (on || measured_pane == pane) {
         measured_pane = pane;
