@@ -454,11 +454,11 @@ int main(int argc, char **argv)
     next_phase("refill");
 
     const steady::time_point refill_start = steady::now();
-    QMetaObject::invokeMethod(w.get(), "update_media_data", Qt::DirectConnection);
+    w->media_gallery().update_media_data();
     std::fprintf(stderr, "refill asked in %.1f ms\n", ms_between(refill_start, steady::now()));
-    bench::wait_until([&] { return !w->is_refilling(); }, 60000);
+    bench::wait_until([&] { return !w->media_gallery().is_refilling(); }, 60000);
     std::fprintf(stderr, "refill done in %.1f ms, %d rows\n", ms_between(refill_start, steady::now()),
-                 w->recent_media()->rowCount());
+                 w->media_gallery().recent_media_model()->rowCount());
     bench::wait_until([] { return false; }, smoke ? 100 : 1000);
     phase("refill");
 

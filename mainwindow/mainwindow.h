@@ -11,6 +11,7 @@
 #include "key_dispatch.h"
 #include "light_levels.h"
 #include "live_view.h"
+#include "media_gallery.h"
 #include "menu_settings.h"
 #include "forwarded_pointer.h"
 #include "patients_page.h"
@@ -145,6 +146,23 @@ public:
     ComparisonPage *comparison_page() const { return comparison_page_; }
     DrivePage *drive_page() const { return drive_page_; }
     NegatoscopePage *negatoscope_page() const { return negatoscope_page_; }
+    // The gallery's models, which the pages are given.
+    MediaGallery &media_gallery() { return media_gallery_; }
+
+    // Forwarding to the photo page until its callers move
+    void measure_on_pane(ImageViewerPane *pane, bool on);
+    void save_img_to_disk_selected(DataPreviewItem *img_info);
+    void on_buttonAddNewGalleryImage_clicked();
+    void update_media_data() { media_gallery_.update_media_data(); }
+    void save_img_to_disk(DataPreviewItem *img_info, QImage *img) { media_gallery_.save_img_to_disk(img_info, img); }
+private:
+    MediaGallery media_gallery_;
+    QStandardItemModel *recent_media_model = nullptr;
+    QStandardItemModel *patient_media_model = nullptr;
+    QPointer<DataPreviewItem> &current_item = media_gallery_.current_item;
+    bool &suppress_gallery_fetch = media_gallery_.suppress_gallery_fetch;
+    ImageViewerPane *gallery_pane = nullptr;
+public:
 
     // Forwarding to the drive page until its callers move: the held-button
     // repeat and the measurement read the page's pane and clicked file.
@@ -204,10 +222,7 @@ public:
     clickedGraphicsView *camera_view() const { return first_cam_view; }
     QPushButton *floating_snap_button() const { return snap_button; }
     QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
-    QStandardItemModel *recent_media() const { return recent_media_model; }
-    QStandardItemModel *patient_media() const { return patient_media_model; }
     // The library views' models, as the pages show them.
-    HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
     // The picture a request of the given pane is answered into; one buffer
     // per pane, so answers for different panes never share one.
     // The picture last answered for a target (photo page, comparison panes,
@@ -215,19 +230,7 @@ public:
     QImage *fetch_buffer(database::TargetName target) { return picture_requests.picture(target); }
     QGraphicsScene *pane_scene(database::TargetName target) const;
     bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
-    // A gallery refill is with the worker.
-    bool is_refilling() const { return refill_in_flight; }
-    // The photo page's state, for the program's checks.
-    DataPreviewItem *gallery_current_item() const { return current_item.data(); }
-    const QMap<int, DataPreviewItem *> &series_roots() const { return serie_roots; }
     bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
-    bool is_slideshow_running() const { return slideshow_running; }
-    const QList<QPointF> &measured_points() const { return measure_points; }
-    bool get_image_measure_state() const { return measure_mode; }
-    QTimer *slideshow_step_timer() { return &slideshow_timer; }
-    QTimer *measure_step_timer() { return &measure_timer; }
-    // Pictures of the folder save still to be fetched, last one first.
-    int pending_folder_saves() const { return pending_save_items.size(); }
     int current_serie_id() const { return current_serie; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
@@ -260,14 +263,10 @@ public:
     bool is_voice_control_on() const { return voice_control_on; }
     Ui::MainWindow *form() const { return ui; }
     // The photo page's picture pane (mainwindow_panes.cpp).
-    ImageViewerPane *gallery_image_pane() const { return gallery_pane; }
     // Press-and-hold state shared by the camera page and the panes.
     int held_step() const { return hold_step; }
     int held_action() const { return hold_action; }
 
-    // Opens a video or its folder with the desktop's own program; tests put
-    // a recorder in its place.
-    std::function<bool(const QUrl &)> open_with_desktop;
     // The file choosers of the gallery and the camera profiles (the
     // desktop's dialogs unless a test puts its own answers here): caption,
     // starting place, filter.
@@ -348,14 +347,9 @@ signals:
     void getting_update_version();
     void getting_combined_serie_img(DataPreviewItem *root_inf, QImage *combined_img, database::TargetName target);
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
-    void filling_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
     void storing_picture_backup(picture_backup backup);
-    // The keys of the entries to delete, collected in this thread: the
-    // worker never reads the models on screen.
-    void deleting_selected_media_data(media_key_groups keys);
-    void deleting_media_data(media_key_groups keys);
     void saving_video_preview(DataPreviewItem *vid_info);
     // Requests to the camera worker.
     void send_cam_type_value(camera_type value);
@@ -406,7 +400,7 @@ signals:
     void usbDrivePlugUnplug();
 
 protected:
-    // Measure points of the photo page (mainwindow_photo_page.cpp).
+    // Measure points of the photo page (mainwindow_gallery.cpp).
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -424,45 +418,11 @@ private slots:
     // navigation
     void on_buttonCameraFullScreen_clicked();
     // library views (mainwindow_library.cpp)
-    void update_media_data();
     void set_current_serie_id(int serie_id);
-    void reset_serie_check_flags(QStandardItem *item);
-    // photo page (mainwindow_photo_page.cpp)
-    void fullscreen_galleryImage_next();
     // hot keys of the atlas page
     // hot keys of the patients page
-    void fullscreen_galleryImage_previous();
-    void move_to_next_serie_img();
-    void move_to_prev_serie_img();
-    void show_slideshowGalleryImage();
-    void check_photo_hotkeys(key_combinations combination);
-    void custom_menu_treeGalleryMultimedia(QPoint pos);
-    void open_video_file(DataPreviewItem *preview);
-    void open_video_folder(DataPreviewItem *preview);
-    void add_image_to_gallery();
-    void delete_from_gallery();
-    void update_media_gallery();
-    void set_image_measure_mode(bool on);
-    void add_measure_point(QPointF point);
-    // Starts or ends the area measurement on the photo page's or the drive
-    // page's picture.
-    void measure_on_pane(ImageViewerPane *pane, bool on);
     // gallery data flow (mainwindow_gallery.cpp)
-    void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
-    void update_media_views();
-    // the photo page's form widgets, connected by name
-    void on_buttonStartSlideshow_clicked();
-    void on_buttonImageMeasure_toggled(bool checked);
-    void on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index);
-    void on_buttonAddNewGalleryImage_clicked();
-    void on_buttonEditGalleryImage_clicked();
-    void on_buttonRefreshGalleryImages_clicked();
-    void on_buttonDeleteAllGalleryImages_clicked();
-    void on_buttonDeleteCheckedGalleryImages_clicked();
-    // gallery file operations (mainwindow_gallery_files.cpp)
-    void save_img_to_disk_selected(DataPreviewItem *img_info);
-    void save_imgs_to_selected_folder(DataPreviewItem *img_info);
     // the photo page's picture pane (mainwindow_panes.cpp): the entries the
     // hot keys, the voice commands and the picture loaders call
     // galleryImage
@@ -602,31 +562,10 @@ private:
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
-    void on_recent_media_data_filled();
     void on_get_img_res(bool result, database::TargetName target);
     void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
-    void on_selected_media_data_deleted(bool is_succeed);
-    void on_media_data_deleted(bool is_succeed);
     void on_save_video_preview_succeed(DataPreviewItem *vid_info);
-    // photo page controls (plain members: the form's by-name wiring would
-    // look for widgets of these names)
-    void on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &previous);
-    void on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event);
-    void custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event);
-    void on_action_galleryImageFullscreen_triggered();
-    void on_action_addDescription_triggered();
-    void on_action_openVideoPreview_triggered();
-    void on_action_openVideoFolder_triggered();
-    void on_enable_pagePhoto_controls();
-    void on_disable_pagePhoto_controls();
-    void measure_tick();
-    // gallery file operations (plain members, see above)
-    void on_action_saveGalleryImageToDisk_triggered();
-    void on_action_saveSelectedGalleryImagesToDisk_triggered();
-    void save_fetched_to_chosen_file(bool result);
-    // Takes the rows the worker has deleted out of the gallery.
-    void remove_deleted_rows(bool is_succeed);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
@@ -719,8 +658,6 @@ private:
     void step_held_panes(int page);
     // library views (mainwindow_library.cpp)
     void customize_pageCamera();
-    void customize_pagePhoto();
-    void add_item_to_media_model(DataPreviewItem *item);
     // Another user signed in: the patients page forgets its patient, and the
     // lists the patient they showed.
     void forget_chosen_patient();
@@ -731,28 +668,15 @@ private:
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
-    void show_gallery_picture(const QImage &picture, const QString &name);
-    // Notes the refill just asked for as running until the worker is past it.
-    void watch_refill();
-    void on_refill_settled();
-    void set_aside_unstored_pictures();
-    void put_back_unstored_pictures();
     void reset_list_pane(database::TargetName target);
     void select_last_list_row(database::TargetName target);
+    // The comparison lists' part of a refill: emptied, then filled.
+    void reset_list_panes();
+    void select_last_list_rows();
+    void on_gallery_rows_filled();
     bool pages_current_is_photo() const;
-    // photo page (mainwindow_photo_page.cpp)
-    void step_gallery(bool forwards);
-    void collect_slideshow_items();
-    QPointF cursor_in_gallery_scene() const;
-    QString measured_picture_name() const;
-    void show_measured_area(double area, bool finished);
-    DataPreviewItem *gallery_item_at(const QModelIndex &proxy_index) const;
-    // gallery file operations (mainwindow_gallery_files.cpp)
-    // The keys of what a deletion takes, one group per counted entry, and
-    // the rows that go when the worker confirms.
-    media_key_groups collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const;
-    // The deletion question with "Да" and "Нет"; true on "Да".
-    bool confirm_deletion(const QString &question);
+    // The photo page's picture fills the screen.
+    void enter_gallery_fullscreen();
     void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
@@ -850,12 +774,10 @@ private:
     CustomDevice light_controller;
     QTimer fps_timer;
     QTimer record_timer;
-    QTimer slideshow_timer;
     QTimer snap_series_timer;
     // Ends a series whose snapshots did not all come back.
     QTimer series_end_timer;
     QTimer hold_timer;
-    QTimer measure_timer;
     // Press-and-hold repeat of the zoom and move buttons: the step grows by
     // 25 per tick of hold_timer; the held flags tell the two-picture pages
     // which side repeats.
@@ -925,8 +847,6 @@ private:
     video_target_chooser choose_video_target;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
-    // Pictures the database does not hold, kept through a gallery refill.
-    QList<DataPreviewItem *> unstored_pictures_aside;
     PelcoDCamera pelco_camera;
     QTranslator translator;
 
@@ -947,8 +867,6 @@ private:
     clickedGraphicsView *first_cam_view = nullptr;
     QPushButton *snap_button = nullptr;
     QPointer<QTreeView> fullscreen_list_view;
-    QStandardItemModel *recent_media_model = nullptr;
-    QStandardItemModel *patient_media_model = nullptr;
     QShortcut *escape_shortcut = nullptr;
     QShortcut *right_shortcut = nullptr;
     QShortcut *left_shortcut = nullptr;
@@ -981,12 +899,6 @@ private:
     bool device_listing_wanted = false;
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
-    // Roots of series filed since the last refill, by series number.
-    QMap<int, DataPreviewItem *> serie_roots;
-    // A refill is with the worker; another was asked for meanwhile.
-    bool refill_in_flight = false;
-    bool refill_again = false;
-    bool serie_check_sync_active = false;
     bool voice_control_on = false;
     // The examination light's total and balance and the two levels they give.
     LightLevels light;
@@ -995,9 +907,6 @@ private:
     QTimer light_command_timer;
     // Library views. The worker hands over a new table model with every
     // fill; the window owns it from then on.
-    HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
-    HierarchicalListItemDelegate *gallery_delegate = nullptr;
-    ImageViewerPane *gallery_pane = nullptr;
     HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
     // The gallery's flat view, which the comparison lists show.
     NonHierarchicalProxyModel *recent_media_flat_model = nullptr;
@@ -1007,31 +916,6 @@ private:
                                             database::TargetName target) {
         send_picture_request(kind, item, buffer, target);
     }};
-    // The item whose picture was last asked for or shown on the photo page.
-    QPointer<DataPreviewItem> current_item;
-    bool suppress_gallery_fetch = false;
-    // Slide show.
-    bool slideshow_running = false;
-    QList<QPointer<DataPreviewItem>> slideshow_items;
-    int slideshow_position = 0;
-    // Area measurement on the photo page.
-    bool measure_mode = false;
-    QList<QPointF> measure_points;
-    QImage measure_base_image;
-    // The pane the measurement draws on: the photo page's or the drive page's.
-    ImageViewerPane *measured_pane = nullptr;
-    // The photo page's two configurable shortcuts, made on first use.
-    QShortcut *add_commentary_shortcut = nullptr;
-    QShortcut *start_slideshow_shortcut = nullptr;
-    QAction *gallery_fullscreen_action = nullptr;
-    // Saving: the one-picture file and the folder save's queue.
-    QString save_file_path;
-    QString save_file_format;
-    QString save_folder;
-    QList<QPointer<DataPreviewItem>> pending_save_items;
-    QStringList folder_saved_names;
-    // Rows the worker is deleting; they go when its answer comes.
-    QList<QPersistentModelIndex> deleting_rows;
     // The series number of the last series, as the worker reported or a
     // series start took it.
     int current_serie = 0;

@@ -123,7 +123,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
         if (!failed_update.isEmpty())
             show_warning(this, tr("Обновление"), failed_update);
     });
-    update_media_data();
+    media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
     atlas_page_->update_tableAtlas();
     patients_page_->update_tableActs();
@@ -164,7 +164,7 @@ MainWindow::~MainWindow()
     first_cam = nullptr;
     delete video_item;
     video_item = nullptr;
-    qDeleteAll(std::exchange(unstored_pictures_aside, {}));
+    media_gallery_.forget_unstored_pictures();
 
     delete delete_progress;
     delete_progress = nullptr;
@@ -195,10 +195,8 @@ MainWindow::~MainWindow()
     delete waiting_widget;
     delete language_chooser;
     // The views' proxies go before the models under them.
-    delete gallery_proxy;
     delete camera_media_proxy;
-    delete recent_media_model;
-    delete patient_media_model;
+    media_gallery_.delete_models();
     delete fullscreen_list_view.data();
     if (popup_widget) {
         delete popup_widget;
@@ -342,9 +340,18 @@ void MainWindow::start_voice_server()
 
 void MainWindow::create_media_models()
 {
-    recent_media_model = new QStandardItemModel;
-    patient_media_model = new QStandardItemModel;
-    connect(recent_media_model, &QStandardItemModel::itemChanged, this, &MainWindow::reset_serie_check_flags);
+    media_gallery_.create_models();
+    recent_media_model = media_gallery_.recent_media_model();
+    patient_media_model = media_gallery_.patient_media_model();
+    media_gallery_.connect_database(db_worker);
+    // A refill drops what is still fetched for the rows, and the comparison
+    // lists follow it.
+    bool ok = bool(connect(&media_gallery_, &MediaGallery::refill_starting, this,
+                           [this] { picture_requests.drop_all(); }));
+    ok &= bool(connect(&media_gallery_, &MediaGallery::rows_cleared, this, &MainWindow::reset_list_panes));
+    ok &= bool(connect(&media_gallery_, &MediaGallery::rows_filled, this, &MainWindow::on_gallery_rows_filled));
+    ok &= bool(connect(&media_gallery_, &MediaGallery::notice, this, &MainWindow::toast));
+    check_connected(ok, Q_FUNC_INFO);
     // The atlas record editor offers the pictures of both models.
     atlas_dialog->set_recent_media_source(recent_media_model);
     atlas_dialog->set_patient_media_source(patient_media_model);
@@ -356,7 +363,6 @@ void MainWindow::create_media_models()
 
 void MainWindow::create_timers()
 {
-    connect(&slideshow_timer, &QTimer::timeout, this, &MainWindow::show_slideshowGalleryImage);
     // A series promises its interval to the tenth of a second.
     snap_series_timer.setTimerType(Qt::PreciseTimer);
     connect(&snap_series_timer, &QTimer::timeout, this, &MainWindow::snapSeries_make);

@@ -143,7 +143,7 @@ void MainWindow::connect_dialogs_write_slots(database *db)
 
 void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)
 {
-    save_img_to_disk(img_info, img);
+    media_gallery_.save_img_to_disk(img_info, img);
     // No description and no backup file: a picture the database refuses is
     // dropped by the worker, which owns both from here on.
     emit saving_img_to_db(img_info, img, QString(), false, true);

@@ -1,36 +1,31 @@
-// The gallery's data flow: the refill of the recent-media model, filing what
-// the worker stored into it (series grouped under their roots), the
-// immediate display of a new picture, the optional copy in the images
-// folder, the backup file when the database refuses a picture, the check
-// marks of series, and the routing of fetched pictures to the pane that
-// asked for them.
+// What the window does for the gallery: the picture requests of every page
+// and the routing of fetched pictures to the pane that asked for them, the
+// comparison lists' part of a refill, the immediate display of a new
+// picture, the backup file when the database refuses a picture, the gallery
+// picture full screen and the desktop's file dialogs.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
 #include "date_text.h"
 #include "elided_label.h"
-#include "gallery_file_names.h"
+#include "frameless_window_manager.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
 #include "jpeg_recompress.h"
-#include "ordered_worker.h"
 #include "message_presenter.h"
+#include "ordered_worker.h"
 #include "page_manager.h"
-#include "save_delete_progress_widget.h"
-#include "serie_collage.h"
+#include "photo_page.h"
 
-#include <QDir>
-#include <QFile>
+#include <QFileDialog>
 #include <QGraphicsScene>
-#include <QItemSelectionModel>
+#include <QLayout>
 #include <QListView>
-#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-
-#include <utility>
 
 namespace {
 
@@ -58,7 +53,7 @@ QGraphicsScene *MainWindow::pane_scene(database::TargetName target) const
 {
     switch (target) {
     case database::gallery_view:
-        return gallery_pane->scene();
+        return photo_page_->gallery_image_pane()->scene();
     case database::atlas_page:
         return atlas_cmp_pane->scene();
     case database::compare_first:
@@ -150,179 +145,38 @@ void MainWindow::select_last_list_row(database::TargetName target)
 
 // ---- refill ---------------------------------------------------------------------
 
-void MainWindow::update_media_data()
+void MainWindow::reset_list_panes()
 {
-    // One refill at a time: the worker adds the rows of every fill it is
-    // asked for, so a second one now would show each entry twice. It runs
-    // once the first is over.
-    if (refill_in_flight) {
-        refill_again = true;
-        return;
-    }
-    // What the worker still fetches for these rows is answered into the
-    // requests' own copies; the answers are dropped.
-    picture_requests.drop_all();
-    current_item = nullptr;
-    set_aside_unstored_pictures();
-    recent_media_model->removeRows(0, recent_media_model->rowCount());
-    serie_roots.clear(); // the roots went with the rows
-    gallery_pane->clear();
-    ui->labelGalleryImageName->setText(QString());
     for (database::TargetName target : list_targets)
         reset_list_pane(target);
-    on_disable_pagePhoto_controls();
-    emit filling_recent_media_data(recent_media_model, 500, 250);
-    watch_refill();
-    if (!refill_in_flight)
-        put_back_unstored_pictures();
 }
 
-void MainWindow::set_aside_unstored_pictures()
+void MainWindow::on_gallery_rows_filled()
 {
-    // A picture the database does not hold (kept on disk, or only in memory
-    // when it could not be written) is not in the refill's answer: it is
-    // taken out of the rows that go and put back after the refill.
-    QList<DataPreviewItem *> aside;
-    for (int row = recent_media_model->rowCount() - 1; row >= 0; --row) {
-        auto *top = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
-        if (top && top->item_type == media_serie) {
-            for (int k = top->rowCount() - 1; k >= 0; --k) {
-                auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
-                if (child && child->item_type == media_picture && !child->stored_in_db) {
-                    top->takeRow(k);
-                    aside.prepend(child);
-                }
-            }
-        } else if (top && top->item_type == media_picture && !top->stored_in_db) {
-            recent_media_model->takeRow(row);
-            aside.prepend(top);
-        }
-    }
-    unstored_pictures_aside += aside;
-}
-
-void MainWindow::put_back_unstored_pictures()
-{
-    const QList<DataPreviewItem *> aside = std::exchange(unstored_pictures_aside, {});
-    for (DataPreviewItem *item : aside)
-        add_item_to_media_model(item);
-}
-
-void MainWindow::watch_refill()
-{
-    if (!db_worker || !isSignalConnected(QMetaMethod::fromSignal(&MainWindow::filling_recent_media_data)))
-        return; // nobody fills: nothing to wait for
-    // The worker answers only a fill that worked. What is queued behind the
-    // request runs when it is over either way, and its notice reaches this
-    // thread after the fill's answer.
-    refill_in_flight = true;
-    QMetaObject::invokeMethod(
-        db_worker, [this] { QMetaObject::invokeMethod(this, [this] { on_refill_settled(); }, Qt::QueuedConnection); },
-        Qt::QueuedConnection);
-}
-
-void MainWindow::on_refill_settled()
-{
-    refill_in_flight = false;
-    put_back_unstored_pictures();
-    if (std::exchange(refill_again, false))
-        update_media_data();
-}
-
-void MainWindow::on_recent_media_data_filled()
-{
-    // A refill asked for meanwhile replaces these rows at once.
-    if (refill_again || recent_media_model->rowCount() == 0)
-        return;
-    gallery_proxy->invalidate();
     camera_media_proxy->invalidate();
-    const int last = gallery_proxy->rowCount() - 1;
-    if (last >= 0)
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
-    for (database::TargetName target : list_targets)
-        select_last_list_row(target);
-    on_enable_pagePhoto_controls();
+    select_last_list_rows();
     // Fitted once the views have their final size.
-    QTimer::singleShot(20, this, &MainWindow::on_action_galleryImageFitWindow_triggered);
     QTimer::singleShot(20, this, &MainWindow::on_atlasImages_fitWindow);
 }
 
-void MainWindow::update_media_views()
+void MainWindow::select_last_list_rows()
 {
-    if (gallery_proxy->rowCount() == 0) {
-        gallery_pane->clear();
-        ui->labelGalleryImageName->setText(QString());
-        on_disable_pagePhoto_controls();
-        on_actData_update();
-    } else {
-        ui->treeGalleryMultimedia->selectionModel()->clearSelection();
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(gallery_proxy->rowCount() - 1, 0));
-    }
-    // The comparison lists follow (their own loaders once they have them).
     for (database::TargetName target : list_targets)
         select_last_list_row(target);
 }
 
 // ---- new pictures ---------------------------------------------------------------
 
-void MainWindow::save_img_to_disk(DataPreviewItem *img_info, QImage *img)
-{
-    if (!save_to_disk_enabled || !img_info || !img)
-        return;
-    // The picture still goes to the database: a word is enough.
-    const QString fault =
-        write_picture_copy(*img, images_path, img_info->text(), picture_suffix(current_image_format));
-    if (!fault.isEmpty())
-        toast(fault);
-}
-
-void MainWindow::add_item_to_media_model(DataPreviewItem *item)
-{
-    if (item->item_type == media_video || (item->item_type == media_picture && item->serie_id == -1)) {
-        recent_media_model->appendRow(item);
-        return;
-    }
-    if (item->item_type != media_picture) {
-        delete item;
-        return;
-    }
-    DataPreviewItem *root = serie_roots.value(item->serie_id);
-    if (!root) {
-        // A series taken before the last refill has its root from the
-        // worker: look it up by series and station, so it never splits.
-        for (int row = 0; row < recent_media_model->rowCount() && !root; ++row) {
-            auto *top = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
-            if (top && top->item_type == media_serie && top->serie_id == item->serie_id && top->src == item->src)
-                root = top;
-        }
-        if (root)
-            serie_roots.insert(item->serie_id, root);
-    }
-    if (!root) {
-        root = new DataPreviewItem(QStringLiteral("serie_") + item->text(), item->date_time, media_serie, true);
-        root->id = item->id;
-        root->src = item->src;
-        root->serie_id = item->serie_id;
-        root->act_id = item->act_id;
-        root->act_src = item->act_src;
-        root->stored_in_db = item->stored_in_db;
-        recent_media_model->appendRow(root);
-        serie_roots.insert(item->serie_id, root);
-    }
-    root->appendRow(item);
-    make_serie_icon(root, 150, 150);
-}
-
 void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
 {
     unanswered_saves.remove(img_info);
-    if (refill_in_flight) {
+    if (media_gallery_.is_refilling()) {
         // Stored before the refill was read: it comes with the refill's rows.
         delete img_info;
         delete img;
         return;
     }
-    add_item_to_media_model(img_info);
+    media_gallery_.add_item_to_media_model(img_info);
     // The picture is shown as the database keeps it: encoding and decoding
     // it again at full size is done on the picture worker's thread. Pictures
     // are filed at once, in order; of several stored quickly only the newest
@@ -350,13 +204,8 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
 {
     const QString moment_text = date_text::shown_moment(preview->date_time);
 
-    suppress_gallery_fetch = true;
-    current_item = preview;
-    ui->labelGalleryImageName->setText(preview->text());
-    const int last = gallery_proxy->rowCount() - 1;
-    if (last >= 0)
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
-    gallery_pane->show_picture(shown);
+    media_gallery_.suppress_gallery_fetch = true;
+    photo_page_->show_filed_picture(preview, shown);
 
     for (database::TargetName target : list_targets) {
         const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane,
@@ -368,8 +217,8 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
         p.date->setText(moment_text);
         p.pane->show_picture(shown);
     }
-    on_enable_pagePhoto_controls();
-    suppress_gallery_fetch = false;
+    photo_page_->on_enable_pagePhoto_controls();
+    media_gallery_.suppress_gallery_fetch = false;
 }
 
 void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
@@ -388,7 +237,7 @@ void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage
     delete img;
     // Filed before the message: while it is shown the server may come back
     // and the backup be stored, which looks for its entry.
-    add_item_to_media_model(img_info);
+    media_gallery_.add_item_to_media_model(img_info);
     if (!path.isEmpty()) {
         show_information(this, tr("Не удалось добавить изображение в базу данных"),
                          tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
@@ -400,42 +249,7 @@ void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage
     }
 }
 
-// ---- series check marks ---------------------------------------------------------
-
-void MainWindow::reset_serie_check_flags(QStandardItem *item)
-{
-    // Setting the check states below changes items of this model again; the
-    // guard lets those notices pass.
-    if (serie_check_sync_active || !item)
-        return;
-    serie_check_sync_active = true;
-    if (item->type() == media_serie) {
-        const Qt::CheckState state = item->checkState();
-        if (state != Qt::PartiallyChecked) {
-            for (int row = 0; row < item->rowCount(); ++row)
-                item->child(row)->setCheckState(state);
-        }
-    } else if (item->type() == media_picture && item->parent()) {
-        auto *picture = static_cast<DataPreviewItem *>(item);
-        QStandardItem *root = item->parent();
-        if (picture->serie_id != -1) {
-            int checked = 0;
-            for (int row = 0; row < root->rowCount(); ++row)
-                checked += root->child(row)->checkState() == Qt::Checked ? 1 : 0;
-            root->setCheckState(checked == 0 ? Qt::Unchecked
-                                             : (checked == root->rowCount() ? Qt::Checked : Qt::PartiallyChecked));
-        }
-    }
-    serie_check_sync_active = false;
-}
-
 // ---- fetched pictures -----------------------------------------------------------
-
-void MainWindow::show_gallery_picture(const QImage &picture, const QString &name)
-{
-    gallery_pane->show_picture(picture);
-    ui->labelGalleryImageName->setText(name);
-}
 
 void MainWindow::on_get_img_res(bool result, database::TargetName target)
 {
@@ -448,9 +262,7 @@ void MainWindow::on_get_img_res(bool result, database::TargetName target)
     DataPreviewItem *item = picture_requests.item(target);
     switch (target) {
     case database::gallery_view:
-        if (!ui->treeGalleryMultimedia->currentIndex().isValid())
-            return; // the gallery moved on
-        show_gallery_picture(picture, item ? item->text() : QString());
+        photo_page_->show_fetched_picture(picture, item ? item->text() : QString());
         break;
     case database::atlas_page:
     case database::compare_first:
@@ -463,18 +275,10 @@ void MainWindow::on_get_img_res(bool result, database::TargetName target)
         break;
     }
     case database::save_to_disk:
-        save_fetched_to_chosen_file(result);
+        photo_page_->save_fetched_to_chosen_file(result);
         break;
     case database::save_selected_to_folder:
-        if (!result) {
-            save_progress->close();
-            pending_save_items.clear();
-            show_critical(this, tr("Ошибка при сохранении изображения"),
-                          tr("Не удалось загрузить изображение из базы данных"));
-            return;
-        }
-        if (!pending_save_items.isEmpty())
-            save_imgs_to_selected_folder(pending_save_items.takeLast());
+        photo_page_->save_fetched_to_folder(result);
         break;
     default:
         break;
@@ -488,9 +292,58 @@ void MainWindow::set_current_serie_id(int serie_id)
 
 void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
 {
-    if (refill_in_flight) {
+    if (media_gallery_.is_refilling()) {
         delete vid_info; // comes with the refill's rows, as above
         return;
     }
-    add_item_to_media_model(vid_info);
+    media_gallery_.add_item_to_media_model(vid_info);
 }
+
+// ---- the gallery picture full screen ----------------------------------------------
+
+void MainWindow::enter_gallery_fullscreen()
+{
+    fullscreen = true;
+    ui->widgetPages->hide();
+    ui->widgetTabbar->hide();
+    ui->widgetSettings->hide();
+    ui->widgetFullscreen->layout()->addWidget(ui->viewGalleryImage);
+    ui->viewGalleryImage->setStyleSheet(QStringLiteral("background-color: black;"));
+    ui->viewGalleryImage->setFrameShape(QFrame::NoFrame);
+    ui->widgetFullscreen->show();
+    was_maximized = frameless->isMaximized();
+    frameless->showFullScreen();
+}
+
+// Measure points of the photo page.
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (photo_page_)
+        photo_page_->take_measure_press(event);
+    QWidget::mousePressEvent(event);
+}
+
+// ---- file dialogs ---------------------------------------------------------------
+
+void MainWindow::use_desktop_file_dialogs()
+{
+    choose_open_file = [](const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+    };
+    choose_save_file = [](const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+    };
+    choose_folder = [this](const QString &caption, const QString &dir) {
+        return QFileDialog::getExistingDirectory(this, caption, dir,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    };
+}
+
+// ---- forwarding to the photo page -----------------------------------------------
+
+void MainWindow::measure_on_pane(ImageViewerPane *pane, bool on) { photo_page_->measure_on_pane(pane, on); }
+void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
+{
+    photo_page_->save_img_to_disk_selected(img_info);
+}
+void MainWindow::on_buttonAddNewGalleryImage_clicked() { photo_page_->on_buttonAddNewGalleryImage_clicked(); }

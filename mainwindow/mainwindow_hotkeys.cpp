@@ -8,6 +8,7 @@
 #include "authorization.h"
 #include "connection_check.h"
 #include "page_manager.h"
+#include "photo_page.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
 
@@ -57,8 +58,8 @@ void MainWindow::create_shortcuts()
     down_shortcut = window_shortcut(QKeySequence(Qt::Key_Down), this);
     // Right and Left start with both meanings; the first page change keeps
     // the one of its page.
-    connect(right_shortcut, &QShortcut::activated, this, &MainWindow::fullscreen_galleryImage_next);
-    connect(left_shortcut, &QShortcut::activated, this, &MainWindow::fullscreen_galleryImage_previous);
+    connect(right_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_next);
+    connect(left_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_previous);
     connect(right_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveRight_clicked);
     connect(left_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveLeft_clicked);
     connect(up_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveUp_clicked);
@@ -78,15 +79,15 @@ void MainWindow::route_arrow_shortcuts(int page)
                                std::pair{up_shortcut, &MainWindow::on_buttonCameraMoveUp_clicked},
                                std::pair{down_shortcut, &MainWindow::on_buttonCameraMoveDown_clicked}};
     if (page == 0) {
-        disconnect(right_shortcut, &QShortcut::activated, this, &MainWindow::fullscreen_galleryImage_next);
-        disconnect(left_shortcut, &QShortcut::activated, this, &MainWindow::fullscreen_galleryImage_previous);
+        disconnect(right_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_next);
+        disconnect(left_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_previous);
         for (const auto &move : camera_moves)
             connect(move.first, &QShortcut::activated, this, move.second, Qt::UniqueConnection);
         return;
     }
-    connect(right_shortcut, &QShortcut::activated, this, &MainWindow::fullscreen_galleryImage_next,
+    connect(right_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_next,
             Qt::UniqueConnection);
-    connect(left_shortcut, &QShortcut::activated, this, &MainWindow::fullscreen_galleryImage_previous,
+    connect(left_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_previous,
             Qt::UniqueConnection);
     for (const auto &move : camera_moves)
         disconnect(move.first, &QShortcut::activated, this, move.second);
@@ -137,8 +138,8 @@ void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
             // The foot switch's pedal 2 takes the snapshot shortcut.
             if (combination.ini_key == QLatin1String("snap_kc"))
                 program_pedal(combination.sequence);
-        } else if (combination.category == photo) {
-            check_photo_hotkeys(combination);
+        } else if (combination.category == photo && photo_page_) {
+            photo_page_->check_photo_hotkeys(combination);
         }
     }
     if (voice_server)

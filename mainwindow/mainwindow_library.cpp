@@ -4,6 +4,7 @@
 // gallery in mainwindow_gallery.cpp and mainwindow_photo_page.cpp.
 // themselves live in mainwindow_patients.cpp, atlas_page/,
 // comparison_page/ and mainwindow_usb.cpp; the gallery in
+// shared/media_gallery.cpp and photo_page/.
 
 #include "mainwindow.h"
 

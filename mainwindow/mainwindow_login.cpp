@@ -71,8 +71,6 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(this, &MainWindow::getting_combined_serie_img, db, &database::get_combined_serie_img));
     ok &= bool(connect(this, &MainWindow::getting_img, db, &database::get_img));
     ok &= bool(connect(db, &database::img_got, this, &MainWindow::on_get_img_res));
-    ok &= bool(connect(this, &MainWindow::filling_recent_media_data, db, &database::fill_recent_media_data));
-    ok &= bool(connect(db, &database::recent_media_data_filled, this, &MainWindow::on_recent_media_data_filled));
     ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.
@@ -93,13 +91,6 @@ void MainWindow::connect_db_write_slots(database *db)
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
     ok &= bool(connect(db, &database::save_img_to_db_succeed, this, &MainWindow::on_save_img_to_db_succeed));
     ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
-    ok &= bool(connect(this, &MainWindow::deleting_selected_media_data, db,
-                       [db](media_key_groups keys) { db->delete_media_keys(keys, false); }));
-    ok &= bool(connect(db, &database::selected_media_data_deleted, this,
-                       &MainWindow::on_selected_media_data_deleted));
-    ok &= bool(connect(this, &MainWindow::deleting_media_data, db,
-                       [db](media_key_groups keys) { db->delete_media_keys(keys, true); }));
-    ok &= bool(connect(db, &database::media_data_deleted, this, &MainWindow::on_media_data_deleted));
     ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
                        &SaveDeleteProgressWidget::setProgressValue));
     ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));
@@ -138,7 +129,7 @@ void MainWindow::on_user_deleted(bool succeed)
 {
     if (!succeed)
         return;
-    update_media_data();
+    media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
     patients_page_->update_tableActs();
 }

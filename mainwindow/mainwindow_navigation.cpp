@@ -79,7 +79,7 @@ void MainWindow::on_current_page_changed(int current_page_id)
         patients_page_->update_tablePatients();
         patients_page_->on_tablePatients_resize();
     } else if (current_page_id == 2) {
-        update_media_data();
+        media_gallery_.update_media_data();
     }
     // Leaving the light box by any road gives the screen its brightness back.
     if (!negatoscope_page_)

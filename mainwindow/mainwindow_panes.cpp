@@ -53,15 +53,6 @@ void MainWindow::create_image_panes()
 {
     const PaneHoldState shared{&hold_timer, &hold_step, &hold_action, nullptr};
 
-    // The photo page's picture is alone on its page: its buttons set no held
-    // side. Its scene reports clicks for the page's own menus.
-    ImageViewerPaneOptions gallery;
-    gallery.scene = new clickedGraphicsScene(this);
-    gallery.move_right_enables_on_click = true;
-    gallery_pane = new ImageViewerPane(PANE_WIDGETS(viewGalleryImage, buttonPhoto, sliderRedFilterPhoto,
-                                                    buttonGalleryImageScale, widgetGalleryImageToolbar,
-                                                    treeGalleryMultimedia),
-                                       shared, gallery, this);
 }
 
 #undef PANE_WIDGETS

@@ -75,14 +75,14 @@ void MainWindow::resend_picture_backups()
 void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, int src)
 {
     picture_backup_register::remove(backup.file_path);
-    if (DataPreviewItem *item = item_with_file(recent_media_model, backup.file_path)) {
+    if (DataPreviewItem *item = item_with_file(media_gallery_.recent_media_model(), backup.file_path)) {
         item->id = id;
         item->src = src;
         item->stored_in_db = true;
         item->file_path.clear();
     } else {
         // A backup of an earlier run: the gallery shows it once refilled.
-        update_media_data();
+        media_gallery_.update_media_data();
     }
     toast(tr("Снимок %1, сохранённый на диск, добавлен в базу данных").arg(backup.name));
 }

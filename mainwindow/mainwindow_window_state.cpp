@@ -107,7 +107,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::update_content()
 {
-    update_media_data();
+    media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
     forget_chosen_patient();
     patients_page_->update_tableActs();

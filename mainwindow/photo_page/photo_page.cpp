@@ -1,5 +1,209 @@
-#include "photo_page.h"
+// The photo page made from the form: its gallery tree over the recent media,
+// its picture pane, the wiring of its controls and timers, its requests to
+// the worker, and what it shows when the gallery is emptied, refilled or
+// given a new picture.
 
-PhotoPage::PhotoPage(QObject *parent) : QObject(parent)
+#include "photo_page.h"
+#include "ui_mainwindow.h"
+
+#include "clicked_graphics_scene.h"
+#include "connection_check.h"
+#include "data_preview_item.h"
+#include "dialog_frame.h"
+#include "hierarchical_list_item_delegate.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "key_dispatch.h"
+#include "media_gallery.h"
+#include "message_presenter.h"
+#include "picture_requests.h"
+#include "save_delete_progress_widget.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+
+PhotoPage::PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
+                     const Dialogs &dialogs, QWidget *window)
+    : QObject(window), ui(ui), gallery(gallery), picture_requests(requests), dialogs(dialogs), window(window)
 {
+    open_with_desktop = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+    // The picture is alone on its page: its buttons set no held side. Its
+    // scene reports clicks for the page's own menus.
+    ImageViewerPaneOptions options;
+    options.scene = new clickedGraphicsScene(this);
+    options.move_right_enables_on_click = true;
+    gallery_pane = new ImageViewerPane(
+        ImageViewerPaneWidgets{ui->viewGalleryImage, ui->buttonPhotoZoomIn, ui->buttonPhotoZoomOut,
+                               ui->buttonPhotoMoveUp, ui->buttonPhotoMoveDown, ui->buttonPhotoMoveLeft,
+                               ui->buttonPhotoMoveRight, ui->buttonPhotoFilter_R, ui->buttonPhotoFilter_G,
+                               ui->buttonPhotoFilter_B, ui->sliderRedFilterPhoto, ui->buttonGalleryImageScale,
+                               ui->widgetGalleryImageToolbar, ui->treeGalleryMultimedia},
+        hold, options, this);
+
+    // Gallery of the photo page: every kind of item, oldest first.
+    gallery_proxy = new HierarchicalListSortFilterProxyModel;
+    gallery_proxy->setParent(this);
+    gallery_proxy->show_videos = true;
+    gallery_proxy->setSourceModel(gallery.recent_media_model());
+    gallery_proxy->sort(0, Qt::AscendingOrder);
+    ui->treeGalleryMultimedia->setModel(gallery_proxy);
+    bool ok = connect(ui->treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                      &PhotoPage::on_treeGalleryMultimedia_currentChanged);
+
+    gallery_delegate = make_media_tile_delegate(ui->treeGalleryMultimedia->iconSize(), true, this);
+    ui->treeGalleryMultimedia->setItemDelegate(gallery_delegate);
+
+    // The scale menu gets the full-screen entry between its two own.
+    gallery_fullscreen_action = new QAction(QStringLiteral("Во весь экран"), this);
+    ok &= bool(connect(gallery_fullscreen_action, &QAction::triggered, this,
+                       &PhotoPage::on_action_galleryImageFullscreen_triggered));
+    gallery_pane->insert_scale_action(gallery_fullscreen_action);
+
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetGalleryToolbar);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 0);
+    ui->widgetGalleryToolbar->setGraphicsEffect(shadow);
+
+    auto *scene = static_cast<clickedGraphicsScene *>(gallery_pane->scene());
+    ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneDoubleClickEvent, this,
+                       &PhotoPage::on_galleryImageScene_doubleClicked));
+    ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneContextMenu, this,
+                       &PhotoPage::custom_menu_galleryImageScene));
+    ok &= bool(connect(ui->treeGalleryMultimedia, &QWidget::customContextMenuRequested, this,
+                       &PhotoPage::custom_menu_treeGalleryMultimedia));
+
+    // The measurement tick runs from start-up and does nothing while the
+    // mode is off.
+    measured_pane = gallery_pane;
+    set_image_measure_mode(false);
+    measure_timer.setInterval(measure_interval_ms);
+    ok &= bool(connect(&measure_timer, &QTimer::timeout, this, &PhotoPage::measure_tick));
+    measure_timer.start();
+    ok &= bool(connect(&slideshow_timer, &QTimer::timeout, this, &PhotoPage::show_slideshowGalleryImage));
+
+    ok &= bool(connect(&gallery, &MediaGallery::rows_cleared, this, &PhotoPage::on_rows_cleared));
+    ok &= bool(connect(&gallery, &MediaGallery::rows_filled, this, &PhotoPage::on_rows_filled));
+    check_connected(ok, Q_FUNC_INFO);
+    connect_form();
+}
+
+void PhotoPage::connect_form()
+{
+    // The form's by-name wiring finds only the window's slots.
+    bool ok = bool(connect(ui->buttonStartSlideshow, &QAbstractButton::clicked, this,
+                           &PhotoPage::on_buttonStartSlideshow_clicked));
+    ok &= bool(connect(ui->buttonImageMeasure, &QAbstractButton::toggled, this,
+                       &PhotoPage::on_buttonImageMeasure_toggled));
+    ok &= bool(connect(ui->treeGalleryMultimedia, &QAbstractItemView::doubleClicked, this,
+                       &PhotoPage::on_treeGalleryMultimedia_doubleClicked));
+    ok &= bool(connect(ui->buttonAddNewGalleryImage, &QAbstractButton::clicked, this,
+                       &PhotoPage::on_buttonAddNewGalleryImage_clicked));
+    ok &= bool(connect(ui->buttonEditGalleryImage, &QAbstractButton::clicked, this,
+                       &PhotoPage::on_buttonEditGalleryImage_clicked));
+    ok &= bool(connect(ui->buttonRefreshGalleryImages, &QAbstractButton::clicked, this,
+                       &PhotoPage::on_buttonRefreshGalleryImages_clicked));
+    ok &= bool(connect(ui->buttonDeleteAllGalleryImages, &QAbstractButton::clicked, this,
+                       &PhotoPage::on_buttonDeleteAllGalleryImages_clicked));
+    ok &= bool(connect(ui->buttonDeleteCheckedGalleryImages, &QAbstractButton::clicked, this,
+                       &PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void PhotoPage::connect_database(database *db)
+{
+    bool ok = true;
+    ok &= bool(connect(this, &PhotoPage::deleting_selected_media_data, db,
+                       [db](media_key_groups keys) { db->delete_media_keys(keys, false); }));
+    ok &= bool(connect(db, &database::selected_media_data_deleted, this, &PhotoPage::on_selected_media_data_deleted));
+    ok &= bool(connect(this, &PhotoPage::deleting_media_data, db,
+                       [db](media_key_groups keys) { db->delete_media_keys(keys, true); }));
+    ok &= bool(connect(db, &database::media_data_deleted, this, &PhotoPage::on_media_data_deleted));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void PhotoPage::register_key_actions(KeyDispatch &keys)
+{
+    keys.set_action(QStringLiteral("add_image_to_gallery"), [this] { add_image_to_gallery(); });
+    keys.set_action(QStringLiteral("delete_from_gallery"), [this] { delete_from_gallery(); });
+    keys.set_action(QStringLiteral("update_media_gallery"), [this] { update_media_gallery(); });
+    keys.set_action(QStringLiteral("move_to_next_serie_img"), [this] { move_to_next_serie_img(); });
+    keys.set_action(QStringLiteral("move_to_prev_serie_img"), [this] { move_to_prev_serie_img(); });
+}
+
+// ---- the gallery emptied, refilled or changed -------------------------------------
+
+void PhotoPage::on_rows_cleared()
+{
+    gallery_pane->clear();
+    ui->labelGalleryImageName->setText(QString());
+    on_disable_pagePhoto_controls();
+}
+
+void PhotoPage::on_rows_filled()
+{
+    gallery_proxy->invalidate();
+    const int last = gallery_proxy->rowCount() - 1;
+    if (last >= 0)
+        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
+    on_enable_pagePhoto_controls();
+    // Fitted once the view has its final size.
+    QTimer::singleShot(20, this, [this] { gallery_pane->fit_window(); });
+}
+
+void PhotoPage::update_media_views()
+{
+    if (gallery_proxy->rowCount() == 0) {
+        gallery_pane->clear();
+        ui->labelGalleryImageName->setText(QString());
+        on_disable_pagePhoto_controls();
+        emit gallery_emptied();
+    } else {
+        ui->treeGalleryMultimedia->selectionModel()->clearSelection();
+        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(gallery_proxy->rowCount() - 1, 0));
+    }
+    // The comparison lists follow.
+    emit gallery_rows_changed();
+}
+
+void PhotoPage::show_filed_picture(DataPreviewItem *preview, const QImage &shown)
+{
+    gallery.current_item = preview;
+    ui->labelGalleryImageName->setText(preview->text());
+    const int last = gallery_proxy->rowCount() - 1;
+    if (last >= 0)
+        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
+    gallery_pane->show_picture(shown);
+}
+
+// ---- fetched pictures -----------------------------------------------------------
+
+void PhotoPage::show_gallery_picture(const QImage &picture, const QString &name)
+{
+    gallery_pane->show_picture(picture);
+    ui->labelGalleryImageName->setText(name);
+}
+
+void PhotoPage::show_fetched_picture(const QImage &picture, const QString &name)
+{
+    if (!ui->treeGalleryMultimedia->currentIndex().isValid())
+        return; // the gallery moved on
+    show_gallery_picture(picture, name);
+}
+
+void PhotoPage::save_fetched_to_folder(bool result)
+{
+    if (!result) {
+        dialogs.save_progress->close();
+        pending_save_items.clear();
+        show_critical(window, tr("Ошибка при сохранении изображения"),
+                      tr("Не удалось загрузить изображение из базы данных"));
+        return;
+    }
+    if (!pending_save_items.isEmpty())
+        save_imgs_to_selected_folder(pending_save_items.takeLast());
 }

@@ -1,6 +1,42 @@
 #pragma once
 
+#include "database.h"
+#include "image_viewer_pane.h"
+#include "key_combinations.h"
+
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointF>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+namespace Ui {
+class MainWindow;
+}
+class DataPreviewItem;
+class HierarchicalListItemDelegate;
+class HierarchicalListSortFilterProxyModel;
+class KeyDispatch;
+class MediaGallery;
+class PictureRequests;
+class QAbstractButton;
+class QAction;
+class QGraphicsSceneContextMenuEvent;
+class QGraphicsSceneMouseEvent;
+class QModelIndex;
+class QMouseEvent;
+class QShortcut;
+class QWidget;
+class SaveDeleteProgressWidget;
+class add_description;
+class filter_photo;
+
 
 // The photo page: the gallery of pictures and videos, the picture shown, slide show and measurement.
 class PhotoPage : public QObject
@@ -8,5 +44,179 @@ class PhotoPage : public QObject
     Q_OBJECT
 
 public:
-    explicit PhotoPage(QObject *parent = nullptr);
+    // The dialogs and progress panels of the window the page opens.
+    struct Dialogs
+    {
+        filter_photo *image_editor = nullptr;
+        add_description *description = nullptr;
+        SaveDeleteProgressWidget *save_progress = nullptr;
+        SaveDeleteProgressWidget *delete_progress = nullptr;
+    };
+
+    // `window` parents the page's menus, messages and shortcuts.
+    PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
+              const Dialogs &dialogs, QWidget *window);
+
+    // Requests to the database worker that the page sends itself.
+    void connect_database(database *db);
+    // The page's keys (add, delete, update, the series steps).
+    void register_key_actions(KeyDispatch &keys);
+
+    // The page's state, for the program's checks.
+    HierarchicalListSortFilterProxyModel *gallery_filter() const { return gallery_proxy; }
+    ImageViewerPane *gallery_image_pane() const { return gallery_pane; }
+    bool is_slideshow_running() const { return slideshow_running; }
+    const QList<QPointF> &measured_points() const { return measure_points; }
+    bool get_image_measure_state() const { return measure_mode; }
+    QTimer *slideshow_step_timer() { return &slideshow_timer; }
+    QTimer *measure_step_timer() { return &measure_timer; }
+    // Pictures of the folder save still to be fetched, last one first.
+    int pending_folder_saves() const { return pending_save_items.size(); }
+
+    // What the window provides. Opens a video or its folder with the
+    // desktop's own program; tests put a recorder in its place.
+    std::function<bool(const QUrl &)> open_with_desktop;
+    // The file choosers: caption, starting place, filter.
+    std::function<QString(const QString &, const QString &, const QString &)> choose_open_file;
+    std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
+    std::function<QString(const QString &, const QString &)> choose_folder;
+    // The page is the current one; its picture fills the screen.
+    std::function<bool()> is_current_page;
+    std::function<bool()> is_gallery_fullscreen;
+    // The name of the drive page's picture and its measure button, for its
+    // measurement.
+    std::function<QString()> drive_picture_name;
+    QAbstractButton *drive_measure_button = nullptr;
+
+    // Answers the window routes to the page, by target.
+    void show_fetched_picture(const QImage &picture, const QString &name);
+    void save_fetched_to_chosen_file(bool result);
+    void save_fetched_to_folder(bool result);
+    // A new picture shown at once as filed, before its stored copy is asked.
+    void show_filed_picture(DataPreviewItem *preview, const QImage &shown);
+    void on_enable_pagePhoto_controls();
+    // A mouse press anywhere in the window: corners of the measurement.
+    void take_measure_press(QMouseEvent *event);
+
+signals:
+    // Requests to the database worker.
+    void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
+                          bool wait_query_end);
+    // The keys of the entries to delete, collected in this thread: the
+    // worker never reads the models on screen.
+    void deleting_selected_media_data(media_key_groups keys);
+    void deleting_media_data(media_key_groups keys);
+    // Opening the description dialog for an item.
+    void show_description_form(DataPreviewItem *info);
+    // The picture is to fill the screen, or the screen to be left.
+    void gallery_fullscreen_wanted();
+    void exit_fullscreen_wanted();
+    // The slide show holds the camera's series buttons while it runs.
+    void slideshow_running_changed(bool running);
+    // Entries were deleted from the database.
+    void media_deleted();
+    // The gallery is empty after a deletion; its rows changed.
+    void gallery_emptied();
+    void gallery_rows_changed();
+    // A short result for the user.
+    void notice(const QString &text);
+
+public slots:
+    void fullscreen_galleryImage_next();
+    void fullscreen_galleryImage_previous();
+    void move_to_next_serie_img();
+    void move_to_prev_serie_img();
+    void show_slideshowGalleryImage();
+    void check_photo_hotkeys(key_combinations combination);
+    void custom_menu_treeGalleryMultimedia(QPoint pos);
+    void open_video_file(DataPreviewItem *preview);
+    void open_video_folder(DataPreviewItem *preview);
+    void add_image_to_gallery();
+    void delete_from_gallery();
+    void update_media_gallery();
+    void set_image_measure_mode(bool on);
+    void add_measure_point(QPointF point);
+    // Starts or ends the area measurement on the photo page's or the drive
+    // page's picture.
+    void measure_on_pane(ImageViewerPane *pane, bool on);
+    void update_media_views();
+    // the page's form widgets, connected explicitly
+    void on_buttonStartSlideshow_clicked();
+    void on_buttonImageMeasure_toggled(bool checked);
+    void on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index);
+    void on_buttonAddNewGalleryImage_clicked();
+    void on_buttonEditGalleryImage_clicked();
+    void on_buttonRefreshGalleryImages_clicked();
+    void on_buttonDeleteAllGalleryImages_clicked();
+    void on_buttonDeleteCheckedGalleryImages_clicked();
+    // gallery file operations (photo_page_files.cpp)
+    void save_img_to_disk_selected(DataPreviewItem *img_info);
+    void save_imgs_to_selected_folder(DataPreviewItem *img_info);
+
+private:
+    static constexpr int measure_interval_ms = 100;
+
+    void connect_form();
+    void on_rows_cleared();
+    void on_rows_filled();
+    void on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event);
+    void custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event);
+    void on_action_galleryImageFullscreen_triggered();
+    void on_action_addDescription_triggered();
+    void on_action_openVideoPreview_triggered();
+    void on_action_openVideoFolder_triggered();
+    void on_disable_pagePhoto_controls();
+    void measure_tick();
+    void on_action_saveGalleryImageToDisk_triggered();
+    void on_action_saveSelectedGalleryImagesToDisk_triggered();
+    // Takes the rows the worker has deleted out of the gallery.
+    void remove_deleted_rows(bool is_succeed);
+    void on_selected_media_data_deleted(bool is_succeed);
+    void on_media_data_deleted(bool is_succeed);
+    void show_gallery_picture(const QImage &picture, const QString &name);
+    void step_gallery(bool forwards);
+    void collect_slideshow_items();
+    QPointF cursor_in_gallery_scene() const;
+    QString measured_picture_name() const;
+    void show_measured_area(double area, bool finished);
+    DataPreviewItem *gallery_item_at(const QModelIndex &proxy_index) const;
+    // The keys of what a deletion takes, one group per counted entry, and
+    // the rows that go when the worker confirms.
+    media_key_groups collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const;
+    // The deletion question with "Да" and "Нет"; true on "Да".
+    bool confirm_deletion(const QString &question);
+
+    Ui::MainWindow *ui;
+    MediaGallery &gallery;
+    PictureRequests &picture_requests;
+    Dialogs dialogs;
+    QWidget *window;
+    HierarchicalListSortFilterProxyModel *gallery_proxy = nullptr;
+    HierarchicalListItemDelegate *gallery_delegate = nullptr;
+    ImageViewerPane *gallery_pane = nullptr;
+    // Slide show.
+    QTimer slideshow_timer;
+    bool slideshow_running = false;
+    QList<QPointer<DataPreviewItem>> slideshow_items;
+    int slideshow_position = 0;
+    // Area measurement on the photo page.
+    QTimer measure_timer;
+    bool measure_mode = false;
+    QList<QPointF> measure_points;
+    QImage measure_base_image;
+    // The pane the measurement draws on: the photo page's or the drive page's.
+    ImageViewerPane *measured_pane = nullptr;
+    // The photo page's two configurable shortcuts, made on first use.
+    QShortcut *add_commentary_shortcut = nullptr;
+    QShortcut *start_slideshow_shortcut = nullptr;
+    QAction *gallery_fullscreen_action = nullptr;
+    // Saving: the one-picture file and the folder save's queue.
+    QString save_file_path;
+    QString save_file_format;
+    QString save_folder;
+    QList<QPointer<DataPreviewItem>> pending_save_items;
+    QStringList folder_saved_names;
+    // Rows the worker is deleting; they go when its answer comes.
+    QList<QPersistentModelIndex> deleting_rows;
 };

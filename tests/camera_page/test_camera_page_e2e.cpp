@@ -130,7 +130,7 @@ private slots:
         QString description;
         auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
                             [&](DataPreviewItem *, QImage *, QString text, bool, bool) { description = text; });
-        const int before = w->recent_media()->rowCount();
+        const int before = w->media_gallery().recent_media_model()->rowCount();
         if (by_key) {
             // The key the shortcut table holds (F2 unless re-bound), pressed
             // on the active window as the doctor does.
@@ -147,10 +147,10 @@ private slots:
         } else {
             w->form()->buttonCameraSnap->click();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(w->recent_media()->rowCount() == before + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount() == before + 1, 20000);
         disconnect(keep);
         QVERIFY(!description.isEmpty());
-        auto *item = static_cast<DataPreviewItem *>(w->recent_media()->item(w->recent_media()->rowCount() - 1));
+        auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(w->media_gallery().recent_media_model()->rowCount() - 1));
         QVERIFY(item->stored_in_db);
         QCOMPARE(item->item_type, int(media_picture));
 
@@ -280,7 +280,7 @@ private slots:
         QObject receiver;
         QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver,
                         [&](DataPreviewItem *item) { preview = item; }));
-        const int before = w->recent_media()->rowCount();
+        const int before = w->media_gallery().recent_media_model()->rowCount();
         QElapsedTimer wall;
         w->form()->buttonVideoGrab->click();
         wall.start();
@@ -297,7 +297,7 @@ private slots:
         QVERIFY2(qAbs(played - recorded) <= 0.05 * recorded,
                  qPrintable(QStringLiteral("played %1 s of %2 s recorded").arg(played).arg(recorded)));
         // The gallery files it once the database has stored it.
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), before + 1, 20000);
     }
 };
 

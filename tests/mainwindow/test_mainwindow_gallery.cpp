@@ -14,6 +14,7 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
 #include "page_manager.h"
+#include "photo_page.h"
 #include "pop_up_widget.h"
 #include "ui_mainwindow.h"
 
@@ -68,14 +69,14 @@ class TestMainWindowGallery : public QObject, private AdminWindowFixture
 {
     Q_OBJECT
 
-    HierarchicalListSortFilterProxyModel *proxy() const { return w->gallery_filter(); }
+    HierarchicalListSortFilterProxyModel *proxy() const { return w->photo_page()->gallery_filter(); }
     QTreeView *tree() const { return ui()->treeGalleryMultimedia; }
 
     void wait_idle()
     {
         for (database::TargetName t : {database::gallery_view, database::save_to_disk, database::save_selected_to_folder})
             QTRY_VERIFY_WITH_TIMEOUT(!w->is_fetching(t), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_refilling(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
     }
 
     // The one shortcut of the window on these keys.
@@ -95,14 +96,14 @@ class TestMainWindowGallery : public QObject, private AdminWindowFixture
     int rows_named(const QString &text) const
     {
         int found = 0;
-        for (int row = 0; row < w->recent_media()->rowCount(); ++row)
-            found += w->recent_media()->item(row)->text() == text ? 1 : 0;
+        for (int row = 0; row < w->media_gallery().recent_media_model()->rowCount(); ++row)
+            found += w->media_gallery().recent_media_model()->item(row)->text() == text ? 1 : 0;
         return found;
     }
 
     void uncheck_all()
     {
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         for (int row = 0; row < model->rowCount(); ++row)
             model->item(row)->setCheckState(Qt::Unchecked);
     }
@@ -121,7 +122,7 @@ class TestMainWindowGallery : public QObject, private AdminWindowFixture
     {
         tree()->scrollTo(index);
         const QList<QMenu *> before = w->findChildren<QMenu *>();
-        QMetaObject::invokeMethod(w.get(), "custom_menu_treeGalleryMultimedia",
+        QMetaObject::invokeMethod(w->photo_page(), "custom_menu_treeGalleryMultimedia",
                                   Q_ARG(QPoint, tree()->visualRect(index).center()));
         for (QMenu *menu : w->findChildren<QMenu *>()) {
             if (!before.contains(menu) && menu->isVisible())
@@ -172,7 +173,7 @@ private slots:
             QSKIP("no PostgreSQL test cluster (run through ctest)");
         open_admin_window();
         QVERIFY(w->is_logged_in());
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 7, 30000);
         w->resize(1600, 1000);
         w->show();
         w->page_manager()->setCurrentPage(2);
@@ -189,6 +190,7 @@ private slots:
             {w->atlas_page()->atlas_cmp_image_pane(), ui()->viewAtlasCmpImage},
             {w->comparison_page()->cmp_image1_pane(), ui()->viewCmpImage1},
             {w->comparison_page()->cmp_image2_pane(), ui()->viewCmpImage2}};
+            {w->photo_page()->gallery_image_pane(), ui()->viewGalleryImage},   {w->diagnosis_image_pane(), ui()->viewDiagnosisImage},
         for (const auto &pane : panes) {
             QVERIFY(pane.first);
             QCOMPARE(pane.first->view(), pane.second);
@@ -196,7 +198,7 @@ private slots:
         }
         // The photo page's menu has its full-screen entry; only the right
         // comparison pane's texts are translated (same words here).
-        QCOMPARE(w->gallery_image_pane()->scale_menu()->actions().size(), 3);
+        QCOMPARE(w->photo_page()->gallery_image_pane()->scale_menu()->actions().size(), 3);
         QCOMPARE(w->comparison_page()->cmp_image1_pane()->scale_menu()->actions().size(), 2);
     }
 
@@ -222,7 +224,7 @@ private slots:
     {
         database fake;
         w->connect_db_write_slots(&fake);
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
         emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 501), grey_picture());
         QCOMPARE(model->rowCount(), rows + 1);
@@ -256,7 +258,7 @@ private slots:
 
     void series_check_marks_stay_consistent()
     {
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         QStandardItem *root = nullptr;
         for (int row = 0; row < model->rowCount() && !root; ++row)
             root = model->item(row)->text() == QLatin1String("serie_first") ? model->item(row) : nullptr;
@@ -288,35 +290,35 @@ private slots:
         wait_idle();
         uncheck_all();
         // Nothing checked: nothing starts.
-        QMetaObject::invokeMethod(w.get(), "on_buttonStartSlideshow_clicked");
-        QVERIFY(!w->is_slideshow_running());
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonStartSlideshow_clicked");
+        QVERIFY(!w->photo_page()->is_slideshow_running());
         QVERIFY(ui()->buttonStartSlideshow->isEnabled());
 
         QStringList expected;
         for (int row : {0, 2, 4, 6}) {
             const QModelIndex index = proxy()->index(row, 0);
-            w->recent_media()->itemFromIndex(proxy()->mapToSource(index))->setCheckState(Qt::Checked);
+            w->media_gallery().recent_media_model()->itemFromIndex(proxy()->mapToSource(index))->setCheckState(Qt::Checked);
             expected << index.data().toString();
         }
         ui()->spinBoxSlideshowInterval->setValue(1.5);
         std::unique_ptr<QStringList> asked(record_requests());
         QList<int> progress;
-        QMetaObject::invokeMethod(w.get(), "on_buttonStartSlideshow_clicked");
-        QVERIFY(w->is_slideshow_running());
-        QCOMPARE(w->slideshow_step_timer()->interval(), 1500);
-        QVERIFY(w->slideshow_step_timer()->isActive());
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonStartSlideshow_clicked");
+        QVERIFY(w->photo_page()->is_slideshow_running());
+        QCOMPARE(w->photo_page()->slideshow_step_timer()->interval(), 1500);
+        QVERIFY(w->photo_page()->slideshow_step_timer()->isActive());
         QVERIFY(!ui()->buttonStartSlideshow->isEnabled());
         progress << ui()->progressBarSlideshow->value();
         for (int step = 1; step < 4; ++step) {
             wait_idle();
-            QMetaObject::invokeMethod(w.get(), "show_slideshowGalleryImage");
+            QMetaObject::invokeMethod(w->photo_page(), "show_slideshowGalleryImage");
             progress << ui()->progressBarSlideshow->value();
         }
         wait_idle();
         QCOMPARE(progress, (QList<int>{25, 50, 75, 100}));
         QCOMPARE(*asked, expected);
-        QVERIFY(!w->is_slideshow_running());
-        QVERIFY(!w->slideshow_step_timer()->isActive());
+        QVERIFY(!w->photo_page()->is_slideshow_running());
+        QVERIFY(!w->photo_page()->slideshow_step_timer()->isActive());
         QVERIFY(ui()->buttonStartSlideshow->isEnabled());
         disconnect(w.get(), &MainWindow::getting_img, this, nullptr);
         uncheck_all();
@@ -337,25 +339,25 @@ private slots:
         const QModelIndex last = proxy()->index(2, 0, root);
 
         tree()->setCurrentIndex(root);
-        QMetaObject::invokeMethod(w.get(), "move_to_next_serie_img");
+        QMetaObject::invokeMethod(w->photo_page(), "move_to_next_serie_img");
         QCOMPARE(tree()->currentIndex(), first);
         tree()->setCurrentIndex(last);
-        QMetaObject::invokeMethod(w.get(), "move_to_next_serie_img");
+        QMetaObject::invokeMethod(w->photo_page(), "move_to_next_serie_img");
         QCOMPARE(tree()->currentIndex(), first); // wraps
-        QMetaObject::invokeMethod(w.get(), "move_to_prev_serie_img");
+        QMetaObject::invokeMethod(w->photo_page(), "move_to_prev_serie_img");
         QCOMPARE(tree()->currentIndex(), last);
 
         // Stepping by the arrows works only in full screen.
-        QMetaObject::invokeMethod(w.get(), "fullscreen_galleryImage_next");
+        QMetaObject::invokeMethod(w->photo_page(), "fullscreen_galleryImage_next");
         QCOMPARE(tree()->currentIndex(), last);
         ui()->buttonGalleryImageScale->menu()->actions().at(1)->trigger();
         QVERIFY(w->is_gallery_fullscreen());
         QVERIFY(ui()->widgetPages->isHidden());
         QCOMPARE(ui()->viewGalleryImage->parentWidget(), ui()->widgetFullscreen);
-        QMetaObject::invokeMethod(w.get(), "fullscreen_galleryImage_next");
+        QMetaObject::invokeMethod(w->photo_page(), "fullscreen_galleryImage_next");
         QCOMPARE(tree()->currentIndex(), proxy()->index(root_row + 1, 0));
         tree()->setCurrentIndex(first);
-        QMetaObject::invokeMethod(w.get(), "fullscreen_galleryImage_previous");
+        QMetaObject::invokeMethod(w->photo_page(), "fullscreen_galleryImage_previous");
         QCOMPARE(tree()->currentIndex(), proxy()->index(root_row - 1, 0));
 
         w->exit_fullscreen();
@@ -402,7 +404,7 @@ private slots:
         QShortcut *describe = shortcut_on(QKeySequence(Qt::CTRL + Qt::Key_C));
         QVERIFY(slideshow && describe);
         uncheck_all();
-        w->recent_media()->itemFromIndex(proxy()->mapToSource(first))->setCheckState(Qt::Checked);
+        w->media_gallery().recent_media_model()->itemFromIndex(proxy()->mapToSource(first))->setCheckState(Qt::Checked);
         std::unique_ptr<QStringList> asked(record_requests());
         emit slideshow->activated();
         QCOMPARE(*asked, QStringList{first.data().toString()});
@@ -455,7 +457,7 @@ private slots:
         if (!find_top(QStringLiteral("serie_first")).isValid())
             emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 501), grey_picture());
         QCOMPARE(menu_texts_at(find_top(QStringLiteral("serie_first"))).size(), 2);
-        w->recent_media()->removeRow(backup->row());
+        w->media_gallery().recent_media_model()->removeRow(backup->row());
     }
 
     void measurement_shows_an_area_from_three_points()
@@ -469,30 +471,30 @@ private slots:
         };
         ui()->buttonImageMeasure->setCheckable(true);
         ui()->buttonImageMeasure->setChecked(true);
-        QVERIFY(w->get_image_measure_state());
-        QCOMPARE(w->measure_step_timer()->interval(), 100);
+        QVERIFY(w->photo_page()->get_image_measure_state());
+        QCOMPARE(w->photo_page()->measure_step_timer()->interval(), 100);
         press(Qt::LeftButton, QPoint(20, 20));
-        QVERIFY(w->measured_points().isEmpty()); // never the left button
+        QVERIFY(w->photo_page()->measured_points().isEmpty()); // never the left button
         // One corner and the cursor: no area yet.
         press(Qt::RightButton, QPoint(20, 20));
         QTest::qWait(250);
-        QCOMPARE(w->measured_points().size(), 1); // the cursor is no corner
+        QCOMPARE(w->photo_page()->measured_points().size(), 1); // the cursor is no corner
         QCOMPARE(ui()->labelGalleryImageName->text(), name);
         // Two corners and off: no area.
         ui()->buttonImageMeasure->setChecked(false);
         QCOMPARE(ui()->labelGalleryImageName->text(), name);
 
         ui()->buttonImageMeasure->setChecked(true);
-        QVERIFY(w->measured_points().isEmpty());
+        QVERIFY(w->photo_page()->measured_points().isEmpty());
         for (QPoint at : {QPoint(20, 20), QPoint(200, 30), QPoint(120, 150)})
             press(Qt::RightButton, at);
         // The middle button takes the last two back and adds its own.
         press(Qt::MiddleButton, QPoint(120, 150));
-        QCOMPARE(w->measured_points().size(), 2);
+        QCOMPARE(w->photo_page()->measured_points().size(), 2);
         press(Qt::RightButton, QPoint(200, 30));
         ui()->buttonImageMeasure->setChecked(false);
-        QCOMPARE(w->measured_points().size(), 4);
-        QCOMPARE(w->measured_points().last(), w->measured_points().first());
+        QCOMPARE(w->photo_page()->measured_points().size(), 4);
+        QCOMPARE(w->photo_page()->measured_points().last(), w->photo_page()->measured_points().first());
         QVERIFY(ui()->labelGalleryImageName->text().startsWith(name + QStringLiteral(", площадь ")));
     }
 
@@ -505,11 +507,11 @@ private slots:
         QVERIFY(picture.save(file));
         w->choose_open_file = [file](const QString &, const QString &, const QString &) { return file; };
         QSignalSpy stored(w.get(), &MainWindow::saving_img_to_db);
-        const int rows = w->recent_media()->rowCount();
-        QMetaObject::invokeMethod(w.get(), "on_buttonAddNewGalleryImage_clicked");
+        const int rows = w->media_gallery().recent_media_model()->rowCount();
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked");
         QCOMPARE(stored.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), rows + 1, 30000);
-        auto *item = static_cast<DataPreviewItem *>(w->recent_media()->item(rows));
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), rows + 1, 30000);
+        auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(rows));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d_ext$")).match(item->text()).hasMatch());
         QVERIFY(item->stored_in_db);
         QVERIFY(item->id > 0);
@@ -526,9 +528,9 @@ private slots:
         QCOMPARE(presenter->messages.size(), 1);
         QCOMPARE(presenter->messages.first().text, QStringLiteral("Не выбрано ни одного изображения!"));
         QCOMPARE(presenter->messages.first().labels, (MessageButtonLabels{{QMessageBox::Ok, QStringLiteral("Ок")}}));
-        QCOMPARE(w->pending_folder_saves(), 0);
+        QCOMPARE(w->photo_page()->pending_folder_saves(), 0);
 
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         QStringList checked;
         for (int row : {1, 2, 3}) {
             model->item(row)->setCheckState(Qt::Checked);
@@ -557,14 +559,14 @@ private slots:
         abort->click();
         wait_idle();
         QCOMPARE(QDir(second.path()).entryList(QDir::Files).size(), 0);
-        QCOMPARE(w->pending_folder_saves(), 0);
+        QCOMPARE(w->photo_page()->pending_folder_saves(), 0);
         disconnect(w.get(), &MainWindow::getting_img, this, nullptr);
         uncheck_all();
     }
 
     void deleting_asks_first_and_takes_rows_on_the_answer()
     {
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         // The picture added from a file above is the last stored row.
         DataPreviewItem *added = nullptr;
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -574,25 +576,25 @@ private slots:
         }
         QVERIFY(added);
         added->setCheckState(Qt::Checked);
-        QSignalSpy asked(w.get(), &MainWindow::deleting_selected_media_data);
+        QSignalSpy asked(w->photo_page(), &PhotoPage::deleting_selected_media_data);
         presenter->messages.clear();
         presenter->answer = QMessageBox::No;
-        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 1);
         const MessageButtonLabels yes_no{{QMessageBox::Ok, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Нет")}};
         QCOMPARE(presenter->messages.first().labels, yes_no);
         QCOMPARE(asked.size(), 0);
         const int rows = model->rowCount();
         // "Нет" to deleting everything keeps everything.
-        QSignalSpy asked_all(w.get(), &MainWindow::deleting_media_data);
+        QSignalSpy asked_all(w->photo_page(), &PhotoPage::deleting_media_data);
         presenter->messages.clear();
-        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteAllGalleryImages_clicked");
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteAllGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 1);
         QCOMPARE(presenter->messages.first().labels, yes_no);
         QCOMPARE(asked_all.size(), 0);
         QCOMPARE(model->rowCount(), rows);
         presenter->answer = QMessageBox::Ok;
-        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(asked.size(), 1);
         const auto keys = asked.first().first().value<media_key_groups>();
         QCOMPARE(keys.size(), 1);
@@ -606,18 +608,18 @@ private slots:
         // Nothing checked: still asks, then does nothing.
         uncheck_all();
         presenter->messages.clear();
-        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteCheckedGalleryImages_clicked");
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 1);
         QCOMPARE(asked.size(), 1);
 
         // An empty gallery asks nothing at all.
-        QSignalSpy all(w.get(), &MainWindow::deleting_media_data);
+        QSignalSpy all(w->photo_page(), &PhotoPage::deleting_media_data);
         model->removeRows(0, model->rowCount());
         presenter->messages.clear();
-        QMetaObject::invokeMethod(w.get(), "on_buttonDeleteAllGalleryImages_clicked");
+        QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteAllGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 0);
         QCOMPARE(all.size(), 0);
-        QMetaObject::invokeMethod(w.get(), "update_media_data");
+        w->media_gallery().update_media_data();
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 7, 30000);
         wait_idle();
     }
@@ -675,9 +677,9 @@ private slots:
     void overlapping_refills_show_each_entry_once()
     {
         wait_idle();
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
-        QSignalSpy asked(w.get(), &MainWindow::filling_recent_media_data);
+        QSignalSpy asked(&w->media_gallery(), &MediaGallery::filling_recent_media_data);
         // A picture goes to the worker, then the gallery is refilled three
         // times over (a page change, the refresh key...) before it answers.
         const QString name = QStringLiteral("stored during the refill");
@@ -685,8 +687,8 @@ private slots:
         emit w->saving_img_to_db(new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, false), picture,
                                  QString(), false, false);
         for (int k = 0; k < 3; ++k)
-            QMetaObject::invokeMethod(w.get(), "update_media_data");
-        QVERIFY(w->is_refilling());
+            w->media_gallery().update_media_data();
+        QVERIFY(w->media_gallery().is_refilling());
         QCOMPARE(asked.size(), 1);
         wait_idle();
         // One more refill once the first was over, not three; the stored

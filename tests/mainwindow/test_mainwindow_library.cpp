@@ -13,6 +13,7 @@
 #include "elided_label.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "patient_sort_filter_proxy_model.h"
+#include "photo_page.h"
 #include "studies_table_model.h"
 #include "ui_mainwindow.h"
 
@@ -46,7 +47,7 @@ private:
             if (w->is_fetching(target))
                 return false;
         }
-        return !w->is_refilling();
+        return !w->media_gallery().is_refilling();
     }
 
     void clear_panes()
@@ -88,9 +89,9 @@ private slots:
     void login_fills_gallery()
     {
         // The seeded study's seven pictures, single pictures all.
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
-        QCOMPARE(w->gallery_filter()->rowCount(), 7);
-        QCOMPARE(ui()->treeGalleryMultimedia->model(), static_cast<QAbstractItemModel *>(w->gallery_filter()));
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 7, 30000);
+        QCOMPARE(w->photo_page()->gallery_filter()->rowCount(), 7);
+        QCOMPARE(ui()->treeGalleryMultimedia->model(), static_cast<QAbstractItemModel *>(w->photo_page()->gallery_filter()));
         // Nothing came from the camera since start: its strip is empty.
         QCOMPARE(ui()->treeRecentMedia->model()->rowCount(), 0);
         // The newest picture is chosen and fetched into the photo page.
@@ -105,16 +106,16 @@ private slots:
     void refill_replaces_gallery_rows()
     {
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
-        QSignalSpy asked(w.get(), &MainWindow::filling_recent_media_data);
-        QMetaObject::invokeMethod(w.get(), "update_media_data");
+        QSignalSpy asked(&w->media_gallery(), &MediaGallery::filling_recent_media_data);
+        w->media_gallery().update_media_data();
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.first().at(1).toInt(), 500);
         QCOMPARE(asked.first().at(2).toInt(), 250);
-        QCOMPARE(w->recent_media()->rowCount(), 0);
+        QCOMPARE(w->media_gallery().recent_media_model()->rowCount(), 0);
         // Filled again, not added to: the same seven pictures.
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 7, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
-        QCOMPARE(w->gallery_filter()->rowCount(), 7);
+        QCOMPARE(w->photo_page()->gallery_filter()->rowCount(), 7);
     }
 
     void choosing_patient_fills_studies_and_pictures()
@@ -128,14 +129,14 @@ private slots:
         QVERIFY(ui()->tableActs->isColumnHidden(4) && ui()->tableActs->isColumnHidden(13));
         QVERIFY(!ui()->tableActs->isColumnHidden(14));
         // The patient's pictures: those of the seeded study.
-        QTRY_COMPARE_WITH_TIMEOUT(w->patient_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().patient_media_model()->rowCount(), 7, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(w->patients_page()->patient_images()->rowCount(), 7, 30000);
 
         // Choosing nobody empties what belonged to the patient.
         ui()->tablePatients->setCurrentIndex(QModelIndex());
         QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: "));
         QCOMPARE(ui()->tableActs->model(), nullptr);
-        QCOMPARE(w->patient_media()->rowCount(), 0);
+        QCOMPARE(w->media_gallery().patient_media_model()->rowCount(), 0);
     }
 
     void atlas_list_and_illustration()
@@ -223,7 +224,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
         database fake;
         w->connect_db_write_slots(&fake);
-        QSignalSpy media(w.get(), &MainWindow::filling_recent_media_data);
+        QSignalSpy media(&w->media_gallery(), &MediaGallery::filling_recent_media_data);
         QSignalSpy patients(w->patients_page(), &PatientsPage::filling_table_patients);
         emit fake.delete_doctor_result(false);
         QCOMPARE(media.count(), 0);
@@ -232,7 +233,7 @@ private slots:
         QCOMPARE(media.count(), 1);
         QCOMPARE(patients.count(), 1);
         // The real worker answers the refresh; the views fill again.
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 7, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
     }

@@ -24,6 +24,7 @@
 #include "hostile_pictures.h"
 #include "image_viewer_pane.h"
 #include "contrast_enhancement.h"
+#include "photo_page.h"
 #include "thumbnail_loader.h"
 #include "thumbnails.h"
 #include "wavelength_filter.h"
@@ -170,7 +171,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
         ui()->tablePatients->setCurrentIndex(w->patients_page()->patients_filter()->index(test_patient_row(), 0));
         QTRY_VERIFY_WITH_TIMEOUT(w->patients_page()->acts_table() && w->patients_page()->acts_table()->rowCount() == 1, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->patient_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().patient_media_model()->rowCount(), 7, 30000);
     }
 
     void wait_idle()
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(w->is_logged_in());
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(test_patient_row() >= 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 7, 30000);
     }
 
     void cleanupTestCase() { close_admin_window(); }
@@ -258,7 +259,7 @@ private slots:
         auto *second = media_entry(QStringLiteral("второй"), now, media_picture, 77);
         root->appendRow(first);
         root->appendRow(second);
-        w->patient_media()->appendRow(root);
+        w->media_gallery().patient_media_model()->appendRow(root);
         w->patients_page()->patient_images()->invalidate();
         QListView *list = w->patients_page()->patient_images_panel()->list_view();
         QModelIndex root_index;
@@ -272,7 +273,7 @@ private slots:
             emit list->doubleClicked(root_index);
         }
         const bool first_shown = previewed.count() == 1 && previewed.first().at(0).value<DataPreviewItem *>() == first;
-        w->patient_media()->removeRow(root->row());
+        w->media_gallery().patient_media_model()->removeRow(root->row());
         QVERIFY(root_index.isValid());
         QCOMPARE(previewed.count(), 1);
         QVERIFY(first_shown);
@@ -580,7 +581,7 @@ private slots:
         auto *root = media_entry(QStringLiteral("serie_y"), later, media_serie, 88);
         auto *child = media_entry(QStringLiteral("внутри"), later, media_picture, 88);
         root->appendRow(child);
-        w->recent_media()->appendRow(root);
+        w->media_gallery().recent_media_model()->appendRow(root);
         w->comparison_page()->load_galleryImages_to_cmp1();
         auto *model = ui()->listCmpImages1->model();
         QCOMPARE(model->rowCount(), 8);
@@ -596,7 +597,7 @@ private slots:
         QCOMPARE(ui()->listCmpImages1->currentIndex().data().toString(), QStringLiteral("serie_y"));
         emit ui()->listCmpImages1->doubleClicked(ui()->listCmpImages1->currentIndex());
         QCOMPARE(model->rowCount(), 8);
-        w->recent_media()->removeRow(root->row());
+        w->media_gallery().recent_media_model()->removeRow(root->row());
         w->comparison_page()->load_galleryImages_to_cmp1();
         wait_idle();
     }
@@ -753,7 +754,7 @@ private slots:
         QCOMPARE(saved.first().at(4).toBool(), true);
         save_to_disk_enabled = false;
         // The stored picture reaches the gallery.
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 8, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 8, 30000);
 
         // Delete: "Нет" keeps the file, "Да" removes it.
         first = w->drive_page()->usb_images_proxy()->index(0, 0);
@@ -1022,17 +1023,17 @@ private slots:
         ui()->buttonImageMeasure->setChecked(true);
         ui()->buttonMeasureUsb->setChecked(true);
         QVERIFY(!ui()->buttonImageMeasure->isChecked());
-        QVERIFY(w->get_image_measure_state());
+        QVERIFY(w->photo_page()->get_image_measure_state());
         pane->fit_window();
         // Corners around the middle of the view, where the fitted picture is.
         const QPoint middle = view->viewport()->rect().center();
         for (QPoint at : {middle + QPoint(-30, -20), middle + QPoint(30, -15), middle + QPoint(0, 25)})
             QTest::mousePress(w.get(), Qt::RightButton, {}, view->viewport()->mapTo(w.get(), at));
-        QCOMPARE(w->measured_points().size(), 3);
+        QCOMPARE(w->photo_page()->measured_points().size(), 3);
         QTest::qWait(250); // the measuring tick draws the open outline
         ui()->buttonMeasureUsb->setChecked(false);
-        QVERIFY(!w->get_image_measure_state());
-        QCOMPARE(w->measured_points().size(), 4);
+        QVERIFY(!w->photo_page()->get_image_measure_state());
+        QCOMPARE(w->photo_page()->measured_points().size(), 4);
         QVERIFY2(view->toolTip().startsWith(QStringLiteral("photo.jpg, площадь ")), qPrintable(view->toolTip()));
         // The outline is drawn on what the view shows, not on the file.
         QVERIFY(drive_shown() != pane->picture().convertToFormat(QImage::Format_RGB32));

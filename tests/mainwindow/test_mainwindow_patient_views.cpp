@@ -199,7 +199,7 @@ private slots:
             choose(1, 1);
         }
         settle();
-        QCOMPARE(w->patient_media()->rowCount(), 0);
+        QCOMPARE(w->media_gallery().patient_media_model()->rowCount(), 0);
         QCOMPARE(ui()->labelPatientInfo->text(), empty_patient_line);
         QCOMPARE(w->patients_page()->patient_images()->rowCount(), 0);
 
@@ -211,7 +211,7 @@ private slots:
         }
         settle();
         // His pictures once, none of another patient's.
-        QCOMPARE(w->patient_media()->rowCount(), 7);
+        QCOMPARE(w->media_gallery().patient_media_model()->rowCount(), 7);
         QCOMPARE(ui()->labelPatientInfo->text(), test_patient_line);
     }
 
@@ -268,7 +268,7 @@ private slots:
 
         QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: "));
         QVERIFY(!ui()->tablePatients->currentIndex().isValid());
-        QCOMPARE(w->patient_media()->rowCount(), 0);
+        QCOMPARE(w->media_gallery().patient_media_model()->rowCount(), 0);
         for (QLabel *line : patient_lines())
             QCOMPARE(line->text(), QStringLiteral("Пациент: "));
         for (QLabel *message : messages())
@@ -300,17 +300,17 @@ private slots:
         QCOMPARE(ui()->tablePatients->currentIndex().row(), patient_row(0, 0));
         QCOMPARE(ui()->labelPatientInfo->text(), test_patient_line);
         QTRY_VERIFY_WITH_TIMEOUT(w->patients_page()->acts_table() && w->patients_page()->acts_table()->rowCount() == 1, 30000);
-        QCOMPARE(w->patient_media()->rowCount(), 7);
+        QCOMPARE(w->media_gallery().patient_media_model()->rowCount(), 7);
     }
 
     void photo_page_reloads_the_gallery()
     {
         settle();
-        QSignalSpy asked(w.get(), &MainWindow::filling_recent_media_data);
+        QSignalSpy asked(&w->media_gallery(), &MediaGallery::filling_recent_media_data);
         show_page(2);
         QCOMPARE(asked.count(), 1);
         settle();
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 7, 30000);
         show_page(3);
         QCOMPARE(asked.count(), 1);
         settle();
@@ -321,7 +321,7 @@ private slots:
         settle();
         show_page(2);
         settle();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_refilling(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
         RecordingPresenter answers;
         database refused;
         w->connect_db_write_slots(&refused);
@@ -335,8 +335,8 @@ private slots:
         const QString file = item->file_path;
         const auto listed = [this](const QString &name) {
             int found = 0;
-            for (int row = 0; row < w->recent_media()->rowCount(); ++row)
-                found += w->recent_media()->item(row)->text().startsWith(name) ? 1 : 0;
+            for (int row = 0; row < w->media_gallery().recent_media_model()->rowCount(); ++row)
+                found += w->media_gallery().recent_media_model()->item(row)->text().startsWith(name) ? 1 : 0;
             return found;
         };
         for (const QString &name : names)
@@ -344,8 +344,8 @@ private slots:
         show_page(1);
         show_page(2);
         settle();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_refilling(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(w->recent_media()->rowCount(), 8, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 8, 30000);
         for (const QString &name : names)
             QCOMPARE(listed(name), 1);
         QFile::remove(file);

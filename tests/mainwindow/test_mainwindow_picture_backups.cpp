@@ -16,6 +16,7 @@
 #include "database.h"
 #include "database_worker_harness.h"
 #include "globals.h"
+#include "photo_page.h"
 #include "picture_backup.h"
 #include "picture_file_write.h"
 #include "picture_integrity.h"
@@ -152,10 +153,10 @@ private slots:
         // answers may have asked for is over.
         for (int round = 0; round < 2; ++round)
             QVERIFY(settle_worker(w->database_worker()));
-        QCOMPARE(gallery_entries_named(w->recent_media(), QStringLiteral("away")), 1);
+        QCOMPARE(gallery_entries_named(w->media_gallery().recent_media_model(), QStringLiteral("away")), 1);
         DataPreviewItem *filed = nullptr;
-        for (int row = 0; row < w->recent_media()->rowCount(); ++row) {
-            auto *item = static_cast<DataPreviewItem *>(w->recent_media()->item(row));
+        for (int row = 0; row < w->media_gallery().recent_media_model()->rowCount(); ++row) {
+            auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(row));
             if (item->text() == QStringLiteral("away"))
                 filed = item;
         }
@@ -236,13 +237,13 @@ private slots:
         QSignalSpy saves(w.get(), &MainWindow::saving_img_to_db);
         presenter->messages.clear();
         w->choose_open_file = [cut](const QString &, const QString &, const QString &) { return cut; };
-        QVERIFY(QMetaObject::invokeMethod(w.get(), "on_buttonAddNewGalleryImage_clicked"));
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked"));
         QCOMPARE(saves.count(), 0);
         QCOMPARE(presenter->messages.size(), 1);
         QVERIFY(presenter->messages.first().text.contains(QStringLiteral("обрезан")));
 
         w->choose_open_file = [whole](const QString &, const QString &, const QString &) { return whole; };
-        QVERIFY(QMetaObject::invokeMethod(w.get(), "on_buttonAddNewGalleryImage_clicked"));
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked"));
         QCOMPARE(saves.count(), 1);
         QVERIFY(settle_worker(w->database_worker()));
     }

@@ -274,7 +274,7 @@ private slots:
     {
         database fake;
         w->connect_db_write_slots(&fake);
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
 
         emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("single"), -1), grey_picture());
@@ -307,7 +307,7 @@ private slots:
         database fake;
         w->connect_db_write_slots(&fake);
         presenter->messages.clear();
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
         DataPreviewItem *item = picture_item(QStringLiteral("refused"), -1);
         item->stored_in_db = true;
@@ -333,7 +333,7 @@ private slots:
         database fake;
         w->connect_db_write_slots(&fake);
         presenter->messages.clear();
-        QStandardItemModel *model = w->recent_media();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
         // A plain file stands where the images folder should be, so nothing
         // can be written there (even by root).

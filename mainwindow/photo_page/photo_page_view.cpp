@@ -3,29 +3,27 @@
 // pictures, the area measurement, the videos, the description dialog, the
 // enabling of the page's controls and its two configurable shortcuts.
 
-#include "mainwindow.h"
+#include "photo_page.h"
 #include "ui_mainwindow.h"
 
 #include "add_description.h"
 #include "bounded_picture_reader.h"
 #include "clicked_graphics_scene.h"
 #include "connection_check.h"
+#include "data_preview_item.h"
 #include "dialog_frame.h"
 #include "elided_label.h"
-#include "frameless_window_manager.h"
 #include "globals.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
 #include "measurement.h"
-#include "page_manager.h"
+#include "media_gallery.h"
+#include "picture_requests.h"
 #include "scene_display.h"
-#include "slider_camera.h"
 #include "thumbnails.h"
 
-#include <QBoxLayout>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsSceneContextMenuEvent>
@@ -40,7 +38,6 @@
 
 namespace {
 
-constexpr int measure_interval_ms = 100;
 constexpr int key_click_ms = 100;
 
 // The video file of a gallery entry when it is one on this computer; an empty
@@ -60,78 +57,24 @@ QFileInfo local_video_file(const DataPreviewItem *preview)
 
 } // namespace
 
-void MainWindow::customize_pagePhoto()
-{
-    if (!open_with_desktop)
-        open_with_desktop = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    // Gallery of the photo page: every kind of item, oldest first.
-    gallery_proxy = new HierarchicalListSortFilterProxyModel;
-    gallery_proxy->setParent(this);
-    gallery_proxy->show_videos = true;
-    gallery_proxy->setSourceModel(recent_media_model);
-    gallery_proxy->sort(0, Qt::AscendingOrder);
-    ui->treeGalleryMultimedia->setModel(gallery_proxy);
-    bool ok = connect(ui->treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                      &MainWindow::on_treeGalleryMultimedia_currentChanged);
-
-    gallery_delegate = make_media_tile_delegate(ui->treeGalleryMultimedia->iconSize(), true, this);
-    ui->treeGalleryMultimedia->setItemDelegate(gallery_delegate);
-
-    // The scale menu gets the full-screen entry between its two own.
-    gallery_fullscreen_action = new QAction(QStringLiteral("Во весь экран"), this);
-    ok &= bool(connect(gallery_fullscreen_action, &QAction::triggered, this,
-                       &MainWindow::on_action_galleryImageFullscreen_triggered));
-    gallery_pane->insert_scale_action(gallery_fullscreen_action);
-
-    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetGalleryToolbar);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 0);
-    ui->widgetGalleryToolbar->setGraphicsEffect(shadow);
-
-    auto *scene = static_cast<clickedGraphicsScene *>(gallery_pane->scene());
-    ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneDoubleClickEvent, this,
-                       &MainWindow::on_galleryImageScene_doubleClicked));
-    ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneContextMenu, this,
-                       &MainWindow::custom_menu_galleryImageScene));
-    ok &= bool(connect(ui->treeGalleryMultimedia, &QWidget::customContextMenuRequested, this,
-                       &MainWindow::custom_menu_treeGalleryMultimedia));
-
-    // The measurement tick runs from start-up and does nothing while the
-    // mode is off.
-    measured_pane = gallery_pane;
-    set_image_measure_mode(false);
-    measure_timer.setInterval(measure_interval_ms);
-    ok &= bool(connect(&measure_timer, &QTimer::timeout, this, &MainWindow::measure_tick));
-    measure_timer.start();
-
-    // Recent strip of the camera page: what the camera made since start,
-    // newest first.
-    camera_media_proxy = new HierarchicalListSortFilterProxyModel;
-    camera_media_proxy->setParent(this);
-    camera_media_proxy->show_videos = true;
-    camera_media_proxy->only_new_items = true;
-    camera_media_proxy->setSourceModel(recent_media_model);
-    camera_media_proxy->sort(0, Qt::DescendingOrder);
-    ui->treeRecentMedia->setModel(camera_media_proxy);
-    check_connected(ok, Q_FUNC_INFO);
-}
-
-DataPreviewItem *MainWindow::gallery_item_at(const QModelIndex &proxy_index) const
+DataPreviewItem *PhotoPage::gallery_item_at(const QModelIndex &proxy_index) const
 {
     const QModelIndex source = gallery_proxy->mapToSource(proxy_index);
-    return source.isValid() ? dynamic_cast<DataPreviewItem *>(recent_media_model->itemFromIndex(source)) : nullptr;
+    if (!source.isValid())
+        return nullptr;
+    return dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->itemFromIndex(source));
 }
 
 // ---- showing the chosen item ----------------------------------------------------
 
-void MainWindow::on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &)
+void PhotoPage::on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &)
 {
-    if (suppress_gallery_fetch)
+    if (gallery.suppress_gallery_fetch)
         return;
     DataPreviewItem *item = gallery_item_at(current);
     if (!item)
         return;
-    current_item = item;
+    gallery.current_item = item;
     if (item->item_type == media_video)
         return; // videos play outside
     if (item->item_type == media_picture && item->stored_in_db) {
@@ -153,7 +96,7 @@ void MainWindow::on_treeGalleryMultimedia_currentChanged(const QModelIndex &curr
     show_gallery_picture(picture, item->text());
 }
 
-void MainWindow::on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index)
+void PhotoPage::on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index)
 {
     DataPreviewItem *item = gallery_item_at(index);
     if (!item)
@@ -166,75 +109,66 @@ void MainWindow::on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index
 
 // ---- menus ----------------------------------------------------------------------
 
-void MainWindow::custom_menu_treeGalleryMultimedia(QPoint pos)
+void PhotoPage::custom_menu_treeGalleryMultimedia(QPoint pos)
 {
     DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->indexAt(pos));
     if (!item)
         return;
-    auto *menu = new QMenu(this);
+    auto *menu = new QMenu(window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menu_style_sheet);
     if (item->item_type == media_video) {
         connect(menu->addAction(tr("Открыть видео")), &QAction::triggered, this,
-                &MainWindow::on_action_openVideoPreview_triggered);
+                &PhotoPage::on_action_openVideoPreview_triggered);
         connect(menu->addAction(tr("Открыть папку")), &QAction::triggered, this,
-                &MainWindow::on_action_openVideoFolder_triggered);
+                &PhotoPage::on_action_openVideoFolder_triggered);
     } else {
         connect(menu->addAction(tr("Сохранить на диск")), &QAction::triggered, this,
-                &MainWindow::on_action_saveGalleryImageToDisk_triggered);
+                &PhotoPage::on_action_saveGalleryImageToDisk_triggered);
         connect(menu->addAction(tr("Сохранить выделенные на диск")), &QAction::triggered, this,
-                &MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered);
+                &PhotoPage::on_action_saveSelectedGalleryImagesToDisk_triggered);
         if (item->item_type == media_picture && item->stored_in_db)
             connect(menu->addAction(tr("Добавить описание")), &QAction::triggered, this,
-                    &MainWindow::on_action_addDescription_triggered);
+                    &PhotoPage::on_action_addDescription_triggered);
     }
     menu->popup(ui->treeGalleryMultimedia->viewport()->mapToGlobal(pos));
 }
 
-void MainWindow::on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event)
+void PhotoPage::on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event)
 {
     if (measure_mode)
         return;
     if (is_gallery_fullscreen()) {
-        exit_fullscreen();
+        emit exit_fullscreen_wanted();
         return;
     }
     if ((event->buttons() & Qt::LeftButton) && gallery_pane->scene()->itemAt(event->scenePos(), QTransform()))
         on_buttonEditGalleryImage_clicked();
 }
 
-void MainWindow::custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event)
+void PhotoPage::custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event)
 {
     if (measure_mode || is_gallery_fullscreen())
         return;
     if (!gallery_pane->scene()->itemAt(event->scenePos(), QTransform()))
         return;
-    auto *menu = new QMenu(this);
+    auto *menu = new QMenu(window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menu_style_sheet);
     connect(menu->addAction(tr("Сохранить на диск")), &QAction::triggered, this,
-            &MainWindow::on_action_saveGalleryImageToDisk_triggered);
+            &PhotoPage::on_action_saveGalleryImageToDisk_triggered);
     menu->popup(event->screenPos());
 }
 
 // ---- full screen and stepping ---------------------------------------------------
 
-void MainWindow::on_action_galleryImageFullscreen_triggered()
+void PhotoPage::on_action_galleryImageFullscreen_triggered()
 {
-    fullscreen = true;
     gallery_pane->fit_window();
-    ui->widgetPages->hide();
-    ui->widgetTabbar->hide();
-    ui->widgetSettings->hide();
-    ui->widgetFullscreen->layout()->addWidget(ui->viewGalleryImage);
-    ui->viewGalleryImage->setStyleSheet(QStringLiteral("background-color: black;"));
-    ui->viewGalleryImage->setFrameShape(QFrame::NoFrame);
-    ui->widgetFullscreen->show();
-    was_maximized = frameless->isMaximized();
-    frameless->showFullScreen();
+    emit gallery_fullscreen_wanted();
 }
 
-void MainWindow::step_gallery(bool forwards)
+void PhotoPage::step_gallery(bool forwards)
 {
     const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
     if (!current.isValid())
@@ -249,21 +183,21 @@ void MainWindow::step_gallery(bool forwards)
         ui->treeGalleryMultimedia->setCurrentIndex(next);
 }
 
-void MainWindow::fullscreen_galleryImage_next()
+void PhotoPage::fullscreen_galleryImage_next()
 {
     if (is_gallery_fullscreen())
         step_gallery(true);
 }
 
-void MainWindow::fullscreen_galleryImage_previous()
+void PhotoPage::fullscreen_galleryImage_previous()
 {
     if (is_gallery_fullscreen())
         step_gallery(false);
 }
 
-void MainWindow::move_to_next_serie_img()
+void PhotoPage::move_to_next_serie_img()
 {
-    if (!pages_current_is_photo())
+    if (!is_current_page())
         return;
     const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
     DataPreviewItem *item = gallery_item_at(current);
@@ -280,9 +214,9 @@ void MainWindow::move_to_next_serie_img()
     }
 }
 
-void MainWindow::move_to_prev_serie_img()
+void PhotoPage::move_to_prev_serie_img()
 {
-    if (!pages_current_is_photo())
+    if (!is_current_page())
         return;
     const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
     DataPreviewItem *item = gallery_item_at(current);
@@ -301,7 +235,7 @@ void MainWindow::move_to_prev_serie_img()
 
 // ---- slide show -----------------------------------------------------------------
 
-void MainWindow::collect_slideshow_items()
+void PhotoPage::collect_slideshow_items()
 {
     slideshow_items.clear();
     const auto add_checked_children = [this](const QModelIndex &root, bool all) {
@@ -323,14 +257,12 @@ void MainWindow::collect_slideshow_items()
     }
 }
 
-void MainWindow::on_buttonStartSlideshow_clicked()
+void PhotoPage::on_buttonStartSlideshow_clicked()
 {
     collect_slideshow_items();
     if (slideshow_items.isEmpty())
         return;
-    if (camera_panel_)
-        camera_panel_->get_buttonStartSeries()->setEnabled(false);
-    ui->buttonStartSnapSeries->setEnabled(false);
+    emit slideshow_running_changed(true);
     ui->buttonStartSlideshow->setEnabled(false);
     slideshow_running = true;
     slideshow_position = 0;
@@ -339,7 +271,7 @@ void MainWindow::on_buttonStartSlideshow_clicked()
     show_slideshowGalleryImage();
 }
 
-void MainWindow::show_slideshowGalleryImage()
+void PhotoPage::show_slideshowGalleryImage()
 {
     if (!slideshow_running)
         return;
@@ -348,34 +280,32 @@ void MainWindow::show_slideshowGalleryImage()
     ++slideshow_position;
     // A picture deleted or refilled away meanwhile is passed over.
     if (item) {
-        current_item = item;
+        gallery.current_item = item;
         picture_requests.ask(database::gallery_view, item);
     }
     ui->progressBarSlideshow->setValue(int(float(slideshow_position) / float(count) * 100.0f));
     if (slideshow_position >= count) {
         slideshow_timer.stop();
         slideshow_running = false;
-        if (camera_panel_)
-            camera_panel_->get_buttonStartSeries()->setEnabled(true);
-        ui->buttonStartSnapSeries->setEnabled(true);
+        emit slideshow_running_changed(false);
         ui->buttonStartSlideshow->setEnabled(true);
     }
 }
 
 // ---- measurement ----------------------------------------------------------------
 
-void MainWindow::on_buttonImageMeasure_toggled(bool checked)
+void PhotoPage::on_buttonImageMeasure_toggled(bool checked)
 {
     measure_on_pane(gallery_pane, checked);
 }
 
-void MainWindow::measure_on_pane(ImageViewerPane *pane, bool on)
+void PhotoPage::measure_on_pane(ImageViewerPane *pane, bool on)
 {
     // One measurement at a time: the other page's measure button lets go
     // first, finishing its own polygon.
-    QAbstractButton *other = pane == gallery_pane ? static_cast<QAbstractButton *>(ui->buttonMeasureUsb)
+    QAbstractButton *other = pane == gallery_pane ? drive_measure_button
                                                   : static_cast<QAbstractButton *>(ui->buttonImageMeasure);
-    if (on && other->isChecked())
+    if (on && other && other->isChecked())
         other->setChecked(false);
     if (on || measured_pane == pane) {
         measured_pane = pane;
@@ -383,14 +313,14 @@ void MainWindow::measure_on_pane(ImageViewerPane *pane, bool on)
     }
 }
 
-QString MainWindow::measured_picture_name() const
+QString PhotoPage::measured_picture_name() const
 {
     if (measured_pane != gallery_pane)
-        return usb_current_item ? usb_current_item->text() : QString();
-    return current_item ? current_item->text() : ui->labelGalleryImageName->text();
+        return drive_picture_name ? drive_picture_name() : QString();
+    return gallery.current_item ? gallery.current_item->text() : ui->labelGalleryImageName->text();
 }
 
-void MainWindow::show_measured_area(double area, bool finished)
+void PhotoPage::show_measured_area(double area, bool finished)
 {
     const QString name = measured_picture_name();
     const QString text = area < 0 ? name : name + tr(", площадь %1").arg(area);
@@ -402,10 +332,10 @@ void MainWindow::show_measured_area(double area, bool finished)
     // the final one a notice.
     measured_pane->view()->setToolTip(area < 0 ? QString() : text);
     if (finished && area >= 0)
-        toast(text);
+        emit notice(text);
 }
 
-void MainWindow::set_image_measure_mode(bool on)
+void PhotoPage::set_image_measure_mode(bool on)
 {
     measure_mode = on;
     if (on) {
@@ -416,8 +346,8 @@ void MainWindow::set_image_measure_mode(bool on)
     measure_timer.stop();
     if (measure_points.size() <= 2) {
         // No polygon: the name line shows no area.
-        if (measured_pane == gallery_pane && current_item)
-            ui->labelGalleryImageName->setText(current_item->text());
+        if (measured_pane == gallery_pane && gallery.current_item)
+            ui->labelGalleryImageName->setText(gallery.current_item->text());
         else if (measured_pane && measured_pane != gallery_pane)
             show_measured_area(-1, true);
         return;
@@ -429,19 +359,19 @@ void MainWindow::set_image_measure_mode(bool on)
     show_image_in_scene(&drawn, measured_pane->scene(), measured_pane->view());
 }
 
-void MainWindow::add_measure_point(QPointF point)
+void PhotoPage::add_measure_point(QPointF point)
 {
     measure_points.append(point);
 }
 
-QPointF MainWindow::cursor_in_gallery_scene() const
+QPointF PhotoPage::cursor_in_gallery_scene() const
 {
     QGraphicsView *view = measured_pane ? measured_pane->view() : ui->viewGalleryImage;
     const QPoint in_view = view->viewport()->mapFromGlobal(QCursor::pos());
     return view->mapToScene(in_view);
 }
 
-void MainWindow::mousePressEvent(QMouseEvent *event)
+void PhotoPage::take_measure_press(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton && !measure_points.isEmpty()) {
         measure_points.removeLast();
@@ -455,10 +385,9 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
         add_measure_point(view->mapToScene(in_view));
         show_image_in_scene(&measure_base_image, measured_pane->scene(), view);
     }
-    QWidget::mousePressEvent(event);
 }
 
-void MainWindow::measure_tick()
+void PhotoPage::measure_tick()
 {
     if (!measure_mode || !measured_pane || measure_points.isEmpty())
         return;
@@ -474,42 +403,42 @@ void MainWindow::measure_tick()
 
 // ---- videos and description -----------------------------------------------------
 
-void MainWindow::open_video_file(DataPreviewItem *preview)
+void PhotoPage::open_video_file(DataPreviewItem *preview)
 {
     const QFileInfo file = local_video_file(preview);
     if (!file.filePath().isEmpty())
         open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
-void MainWindow::open_video_folder(DataPreviewItem *preview)
+void PhotoPage::open_video_folder(DataPreviewItem *preview)
 {
     const QFileInfo file = local_video_file(preview);
     if (!file.filePath().isEmpty())
         open_with_desktop(QUrl::fromLocalFile(file.absolutePath()));
 }
 
-void MainWindow::on_action_openVideoPreview_triggered()
+void PhotoPage::on_action_openVideoPreview_triggered()
 {
     open_video_file(gallery_item_at(ui->treeGalleryMultimedia->currentIndex()));
 }
 
-void MainWindow::on_action_openVideoFolder_triggered()
+void PhotoPage::on_action_openVideoFolder_triggered()
 {
     open_video_folder(gallery_item_at(ui->treeGalleryMultimedia->currentIndex()));
 }
 
-void MainWindow::on_action_addDescription_triggered()
+void PhotoPage::on_action_addDescription_triggered()
 {
     DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->currentIndex());
     if (!item || item->item_type != media_picture)
         return;
     emit show_description_form(item);
-    description_dialog_->exec();
+    dialogs.description->exec();
 }
 
 // ---- controls and keys ----------------------------------------------------------
 
-void MainWindow::on_enable_pagePhoto_controls()
+void PhotoPage::on_enable_pagePhoto_controls()
 {
     for (QWidget *control : std::initializer_list<QWidget *>{ui->buttonImageMeasure, ui->buttonDeleteAllGalleryImages,
                                                              ui->buttonDeleteCheckedGalleryImages})
@@ -523,7 +452,7 @@ void MainWindow::on_enable_pagePhoto_controls()
         control->setEnabled(true);
 }
 
-void MainWindow::on_disable_pagePhoto_controls()
+void PhotoPage::on_disable_pagePhoto_controls()
 {
     if (gallery_proxy->rowCount() == 0) {
         ui->buttonDeleteAllGalleryImages->setEnabled(false);
@@ -537,16 +466,16 @@ void MainWindow::on_disable_pagePhoto_controls()
         control->setEnabled(false);
 }
 
-void MainWindow::check_photo_hotkeys(key_combinations combination)
+void PhotoPage::check_photo_hotkeys(key_combinations combination)
 {
     QShortcut **shortcut = nullptr;
-    void (MainWindow::*target)() = nullptr;
+    void (PhotoPage::*target)() = nullptr;
     if (combination.ini_key == QLatin1String("photo_add_commentary_kc")) {
         shortcut = &add_commentary_shortcut;
-        target = &MainWindow::on_action_addDescription_triggered;
+        target = &PhotoPage::on_action_addDescription_triggered;
     } else if (combination.ini_key == QLatin1String("photo_start_slideshow_kc")) {
         shortcut = &start_slideshow_shortcut;
-        target = &MainWindow::on_buttonStartSlideshow_clicked;
+        target = &PhotoPage::on_buttonStartSlideshow_clicked;
     } else {
         return;
     }
@@ -555,24 +484,24 @@ void MainWindow::check_photo_hotkeys(key_combinations combination)
         (*shortcut)->setKey(keys);
         return;
     }
-    *shortcut = new QShortcut(keys, this);
+    *shortcut = new QShortcut(keys, window);
     (*shortcut)->setContext(Qt::WindowShortcut);
     check_connected(connect(*shortcut, &QShortcut::activated, this, target), Q_FUNC_INFO);
 }
 
-void MainWindow::add_image_to_gallery()
+void PhotoPage::add_image_to_gallery()
 {
     if (ui->buttonAddNewGalleryImage->isEnabled())
         ui->buttonAddNewGalleryImage->animateClick(key_click_ms);
 }
 
-void MainWindow::delete_from_gallery()
+void PhotoPage::delete_from_gallery()
 {
     if (gallery_proxy->rowCount() > 0)
         ui->buttonDeleteCheckedGalleryImages->animateClick(key_click_ms);
 }
 
-void MainWindow::update_media_gallery()
+void PhotoPage::update_media_gallery()
 {
     ui->buttonRefreshGalleryImages->animateClick(key_click_ms);
 }

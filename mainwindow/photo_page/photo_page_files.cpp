@@ -3,41 +3,28 @@
 // checked pictures into a folder one fetch at a time, and deleting all or
 // the checked entries of the gallery.
 
-#include "mainwindow.h"
+#include "photo_page.h"
 #include "ui_mainwindow.h"
 
+#include "data_preview_item.h"
 #include "filter_photo.h"
 #include "gallery_file_names.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "media_gallery.h"
 #include "message_presenter.h"
 #include "picture_file_write.h"
 #include "picture_integrity.h"
-#include "pop_up_widget.h"
+#include "picture_requests.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardItemModel>
-
-void MainWindow::use_desktop_file_dialogs()
-{
-    choose_open_file = [](const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
-    };
-    choose_save_file = [](const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
-    };
-    choose_folder = [this](const QString &caption, const QString &dir) {
-        return QFileDialog::getExistingDirectory(this, caption, dir,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-    };
-}
 
 // ---- adding, editing, refreshing ------------------------------------------------
 
-void MainWindow::on_buttonAddNewGalleryImage_clicked()
+void PhotoPage::on_buttonAddNewGalleryImage_clicked()
 {
     const QString file =
         choose_open_file(tr("Загрузка снимка из файла"), images_path, tr("Image Files (*.png *.jpg *.bmp)"));
@@ -49,42 +36,42 @@ void MainWindow::on_buttonAddNewGalleryImage_clicked()
     QImage whole;
     QString fault;
     if (!picture_integrity::read_whole_file(file, &whole, &fault)) {
-        show_warning(this, tr("Снимок не добавлен"),
+        show_warning(window, tr("Снимок не добавлен"),
                      tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(file), fault));
         return;
     }
     auto *picture = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
                                      media_picture, false);
-    save_img_to_disk(item, picture);
+    gallery.save_img_to_disk(item, picture);
     // No description and no backup file: a picture the database refuses is
     // dropped by the worker, which owns both from here on.
     emit saving_img_to_db(item, picture, QString(), false, true);
 }
 
-void MainWindow::on_buttonEditGalleryImage_clicked()
+void PhotoPage::on_buttonEditGalleryImage_clicked()
 {
     DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->selectionModel()->currentIndex());
     if (!item)
         return;
-    filter_dialog->open_item(item);
-    filter_dialog->exec();
+    dialogs.image_editor->open_item(item);
+    dialogs.image_editor->exec();
 }
 
-void MainWindow::on_buttonRefreshGalleryImages_clicked()
+void PhotoPage::on_buttonRefreshGalleryImages_clicked()
 {
-    update_media_data();
+    gallery.update_media_data();
 }
 
 // ---- one picture to a chosen file -----------------------------------------------
 
-void MainWindow::on_action_saveGalleryImageToDisk_triggered()
+void PhotoPage::on_action_saveGalleryImageToDisk_triggered()
 {
     if (DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->currentIndex()))
         save_img_to_disk_selected(item);
 }
 
-void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
+void PhotoPage::save_img_to_disk_selected(DataPreviewItem *img_info)
 {
     if (!img_info)
         return;
@@ -95,35 +82,35 @@ void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
         return;
     save_file_path = one_picture_save_name(chosen, current_image_format);
     save_file_format = one_picture_save_format(save_file_path);
-    current_item = img_info;
+    gallery.current_item = img_info;
     picture_requests.ask(database::save_to_disk, img_info,
                          img_info->item_type == media_serie ? PictureRequests::serie_collage
                                                             : PictureRequests::single_picture);
 }
 
-void MainWindow::save_fetched_to_chosen_file(bool result)
+void PhotoPage::save_fetched_to_chosen_file(bool result)
 {
     if (!result) {
-        show_critical(this, tr("Ошибка при сохранении изображения"),
+        show_critical(window, tr("Ошибка при сохранении изображения"),
                       tr("Не удалось загрузить изображение из базы данных"));
         return;
     }
     const QImage *picture = picture_requests.picture(database::save_to_disk);
     QString fault;
     if (picture_file::write_whole(*picture, save_file_path, save_file_format.toLatin1().constData(), 100, &fault))
-        toast(tr("Изображение успешно сохранено"));
+        emit notice(tr("Изображение успешно сохранено"));
     else
-        show_critical(this, tr("Ошибка при сохранении изображения"),
+        show_critical(window, tr("Ошибка при сохранении изображения"),
                       tr("Не удалось сохранить изображение по указанному адресу: ") + fault);
 }
 
 // ---- checked pictures into a folder ---------------------------------------------
 
-void MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered()
+void PhotoPage::on_action_saveSelectedGalleryImagesToDisk_triggered()
 {
     pending_save_items.clear();
-    for (int row = 0; row < recent_media_model->rowCount(); ++row) {
-        auto *item = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
+    for (int row = 0; row < gallery.recent_media_model()->rowCount(); ++row) {
+        auto *item = dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->item(row));
         if (!item)
             continue;
         if (item->item_type == media_picture && item->checkState() == Qt::Checked) {
@@ -146,16 +133,16 @@ void MainWindow::on_action_saveSelectedGalleryImagesToDisk_triggered()
     if (folder.isEmpty())
         return;
     save_folder = folder;
-    save_progress->setProgressMaximum(pending_save_items.size());
-    save_progress->setProgressValue(0);
-    save_progress->show();
+    dialogs.save_progress->setProgressMaximum(pending_save_items.size());
+    dialogs.save_progress->setProgressValue(0);
+    dialogs.save_progress->show();
     picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
 }
 
-void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
+void PhotoPage::save_imgs_to_selected_folder(DataPreviewItem *img_info)
 {
-    if (save_progress->getCancelState()) {
-        save_progress->close();
+    if (dialogs.save_progress->getCancelState()) {
+        dialogs.save_progress->close();
         pending_save_items.clear();
         return;
     }
@@ -166,19 +153,19 @@ void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
     const QImage *picture = picture_requests.picture(database::save_selected_to_folder);
     QString fault = tr("недопустимое имя файла");
     if (path.isEmpty() || !picture_file::write_whole(*picture, path, current_image_format != 0 ? "BMP" : "JPEG", 100, &fault)) {
-        save_progress->close();
+        dialogs.save_progress->close();
         pending_save_items.clear();
-        show_critical(this, tr("Ошибка при сохранении изображения"),
+        show_critical(window, tr("Ошибка при сохранении изображения"),
                       tr("Не удалось сохранить выбранные изображения на диск: ") + fault);
         return;
     }
-    save_progress->setProgressValue(save_progress->getProgressValue() + 1);
+    dialogs.save_progress->setProgressValue(dialogs.save_progress->getProgressValue() + 1);
     // Entries deleted meanwhile are passed over.
     while (!pending_save_items.isEmpty() && !pending_save_items.last())
         pending_save_items.removeLast();
     if (pending_save_items.isEmpty()) {
-        save_progress->close();
-        toast(tr("Выбранные изображения успешно сохранены"));
+        dialogs.save_progress->close();
+        emit notice(tr("Выбранные изображения успешно сохранены"));
         return;
     }
     picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
@@ -186,7 +173,7 @@ void MainWindow::save_imgs_to_selected_folder(DataPreviewItem *img_info)
 
 // ---- deleting -------------------------------------------------------------------
 
-bool MainWindow::confirm_deletion(const QString &question)
+bool PhotoPage::confirm_deletion(const QString &question)
 {
     // Anything but "Да" (closing the box too) keeps everything.
     const auto answer = MessagePresenter::instance().show_labelled(
@@ -195,7 +182,7 @@ bool MainWindow::confirm_deletion(const QString &question)
     return answer == QMessageBox::Ok;
 }
 
-media_key_groups MainWindow::collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const
+media_key_groups PhotoPage::collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const
 {
     const auto key_of = [](const DataPreviewItem *item) { return media_key{item->id, item->src, item->item_type}; };
     const auto pictures_of = [&key_of](const QStandardItem *root) {
@@ -208,8 +195,8 @@ media_key_groups MainWindow::collect_media_keys(bool checked_only, QList<QPersis
         return keys;
     };
     media_key_groups groups;
-    for (int row = recent_media_model->rowCount() - 1; row >= 0; --row) {
-        auto *item = dynamic_cast<DataPreviewItem *>(recent_media_model->item(row));
+    for (int row = gallery.recent_media_model()->rowCount() - 1; row >= 0; --row) {
+        auto *item = dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->item(row));
         if (!item)
             continue;
         const bool whole = !checked_only || item->checkState() == Qt::Checked;
@@ -236,20 +223,20 @@ media_key_groups MainWindow::collect_media_keys(bool checked_only, QList<QPersis
     return groups;
 }
 
-void MainWindow::on_buttonDeleteAllGalleryImages_clicked()
+void PhotoPage::on_buttonDeleteAllGalleryImages_clicked()
 {
-    if (recent_media_model->rowCount() == 0 || !deleting_rows.isEmpty())
+    if (gallery.recent_media_model()->rowCount() == 0 || !deleting_rows.isEmpty())
         return;
     if (!confirm_deletion(tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?")))
         return;
     const media_key_groups keys = collect_media_keys(false, deleting_rows);
-    delete_progress->setProgressMaximum(recent_media_model->rowCount());
-    delete_progress->setProgressValue(0);
-    delete_progress->show();
+    dialogs.delete_progress->setProgressMaximum(gallery.recent_media_model()->rowCount());
+    dialogs.delete_progress->setProgressValue(0);
+    dialogs.delete_progress->show();
     emit deleting_media_data(keys);
 }
 
-void MainWindow::on_buttonDeleteCheckedGalleryImages_clicked()
+void PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked()
 {
     if (!deleting_rows.isEmpty())
         return; // one deletion at a time
@@ -259,12 +246,12 @@ void MainWindow::on_buttonDeleteCheckedGalleryImages_clicked()
     const media_key_groups keys = collect_media_keys(true, deleting_rows);
     if (keys.isEmpty())
         return;
-    delete_progress->setProgressMaximum(keys.size());
-    delete_progress->show();
+    dialogs.delete_progress->setProgressMaximum(keys.size());
+    dialogs.delete_progress->show();
     emit deleting_selected_media_data(keys);
 }
 
-void MainWindow::remove_deleted_rows(bool is_succeed)
+void PhotoPage::remove_deleted_rows(bool is_succeed)
 {
     QList<QPersistentModelIndex> rows;
     rows.swap(deleting_rows);
@@ -274,14 +261,14 @@ void MainWindow::remove_deleted_rows(bool is_succeed)
     for (const QPersistentModelIndex &row : qAsConst(rows)) {
         if (!row.isValid())
             continue; // a refill took it meanwhile
-        QStandardItem *item = recent_media_model->itemFromIndex(row);
+        QStandardItem *item = gallery.recent_media_model()->itemFromIndex(row);
         QStandardItem *parent = item ? item->parent() : nullptr;
         if (parent && !touched_roots.contains(parent))
             touched_roots << parent;
         if (auto *root = dynamic_cast<DataPreviewItem *>(item); root && root->item_type == media_serie)
-            serie_roots.remove(root->serie_id);
+            gallery.series_roots().remove(root->serie_id);
         touched_roots.removeAll(item);
-        recent_media_model->removeRow(row.row(), row.parent());
+        gallery.recent_media_model()->removeRow(row.row(), row.parent());
     }
     for (QStandardItem *root : qAsConst(touched_roots)) {
         auto *serie = dynamic_cast<DataPreviewItem *>(root);
@@ -290,23 +277,24 @@ void MainWindow::remove_deleted_rows(bool is_succeed)
         if (serie->rowCount() > 0) {
             make_serie_icon(serie, 150, 150);
         } else {
-            serie_roots.remove(serie->serie_id);
-            recent_media_model->removeRow(serie->row());
+            gallery.series_roots().remove(serie->serie_id);
+            gallery.recent_media_model()->removeRow(serie->row());
         }
     }
 }
 
-void MainWindow::on_selected_media_data_deleted(bool is_succeed)
+void PhotoPage::on_selected_media_data_deleted(bool is_succeed)
 {
-    delete_progress->close();
+    dialogs.delete_progress->close();
     remove_deleted_rows(is_succeed);
     if (is_succeed)
-        toast(tr("Изображения и данные о видеофайлах были удалены"));
-    update_patient_media();
+        emit notice(tr("Изображения и данные о видеофайлах были удалены"));
+    // The chosen patient's pictures follow.
+    emit media_deleted();
     update_media_views();
 }
 
-void MainWindow::on_media_data_deleted(bool is_succeed)
+void PhotoPage::on_media_data_deleted(bool is_succeed)
 {
     on_selected_media_data_deleted(is_succeed);
 }

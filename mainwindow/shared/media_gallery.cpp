@@ -1,0 +1,218 @@
+// The gallery's models and their data flow: the refill of the recent-media
+// model, filing what the worker stored into it (series grouped under their
+// roots), the optional copy of a new picture in the images folder and the
+// check marks of series.
+
+#include "media_gallery.h"
+
+#include "connection_check.h"
+#include "gallery_file_names.h"
+#include "globals.h"
+#include "serie_collage.h"
+
+#include <QMetaMethod>
+#include <QStandardItemModel>
+
+#include <utility>
+
+MediaGallery::MediaGallery(QObject *parent) : QObject(parent)
+{
+}
+
+MediaGallery::~MediaGallery()
+{
+    forget_unstored_pictures();
+    delete_models();
+}
+
+void MediaGallery::create_models()
+{
+    recent_media = new QStandardItemModel;
+    patient_media = new QStandardItemModel;
+    check_connected(connect(recent_media, &QStandardItemModel::itemChanged, this,
+                            &MediaGallery::reset_serie_check_flags),
+                    Q_FUNC_INFO);
+}
+
+void MediaGallery::delete_models()
+{
+    delete std::exchange(recent_media, nullptr);
+    delete std::exchange(patient_media, nullptr);
+}
+
+void MediaGallery::connect_database(database *db)
+{
+    worker = db;
+    bool ok = bool(connect(this, &MediaGallery::filling_recent_media_data, db, &database::fill_recent_media_data));
+    ok &= bool(connect(db, &database::recent_media_data_filled, this, &MediaGallery::on_recent_media_data_filled));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+// ---- refill ---------------------------------------------------------------------
+
+void MediaGallery::update_media_data()
+{
+    // One refill at a time: the worker adds the rows of every fill it is
+    // asked for, so a second one now would show each entry twice. It runs
+    // once the first is over.
+    if (refill_in_flight) {
+        refill_again = true;
+        return;
+    }
+    // What the worker still fetches for these rows is answered into the
+    // requests' own copies; the answers are dropped.
+    emit refill_starting();
+    current_item = nullptr;
+    set_aside_unstored_pictures();
+    recent_media->removeRows(0, recent_media->rowCount());
+    serie_roots.clear(); // the roots went with the rows
+    emit rows_cleared();
+    emit filling_recent_media_data(recent_media, 500, 250);
+    watch_refill();
+    if (!refill_in_flight)
+        put_back_unstored_pictures();
+}
+
+void MediaGallery::set_aside_unstored_pictures()
+{
+    // A picture the database does not hold (kept on disk, or only in memory
+    // when it could not be written) is not in the refill's answer: it is
+    // taken out of the rows that go and put back after the refill.
+    QList<DataPreviewItem *> aside;
+    for (int row = recent_media->rowCount() - 1; row >= 0; --row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (top && top->item_type == media_serie) {
+            for (int k = top->rowCount() - 1; k >= 0; --k) {
+                auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
+                if (child && child->item_type == media_picture && !child->stored_in_db) {
+                    top->takeRow(k);
+                    aside.prepend(child);
+                }
+            }
+        } else if (top && top->item_type == media_picture && !top->stored_in_db) {
+            recent_media->takeRow(row);
+            aside.prepend(top);
+        }
+    }
+    unstored_pictures_aside += aside;
+}
+
+void MediaGallery::put_back_unstored_pictures()
+{
+    const QList<DataPreviewItem *> aside = std::exchange(unstored_pictures_aside, {});
+    for (DataPreviewItem *item : aside)
+        add_item_to_media_model(item);
+}
+
+void MediaGallery::forget_unstored_pictures()
+{
+    qDeleteAll(std::exchange(unstored_pictures_aside, {}));
+}
+
+void MediaGallery::watch_refill()
+{
+    if (!worker || !isSignalConnected(QMetaMethod::fromSignal(&MediaGallery::filling_recent_media_data)))
+        return; // nobody fills: nothing to wait for
+    // The worker answers only a fill that worked. What is queued behind the
+    // request runs when it is over either way, and its notice reaches this
+    // thread after the fill's answer.
+    refill_in_flight = true;
+    QMetaObject::invokeMethod(
+        worker, [this] { QMetaObject::invokeMethod(this, [this] { on_refill_settled(); }, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+void MediaGallery::on_refill_settled()
+{
+    refill_in_flight = false;
+    put_back_unstored_pictures();
+    if (std::exchange(refill_again, false))
+        update_media_data();
+}
+
+void MediaGallery::on_recent_media_data_filled()
+{
+    // A refill asked for meanwhile replaces these rows at once.
+    if (refill_again || recent_media->rowCount() == 0)
+        return;
+    emit rows_filled();
+}
+
+// ---- new pictures ---------------------------------------------------------------
+
+void MediaGallery::save_img_to_disk(DataPreviewItem *img_info, QImage *img)
+{
+    if (!save_to_disk_enabled || !img_info || !img)
+        return;
+    // The picture still goes to the database: a word is enough.
+    const QString fault =
+        write_picture_copy(*img, images_path, img_info->text(), picture_suffix(current_image_format));
+    if (!fault.isEmpty())
+        emit notice(fault);
+}
+
+void MediaGallery::add_item_to_media_model(DataPreviewItem *item)
+{
+    if (item->item_type == media_video || (item->item_type == media_picture && item->serie_id == -1)) {
+        recent_media->appendRow(item);
+        return;
+    }
+    if (item->item_type != media_picture) {
+        delete item;
+        return;
+    }
+    DataPreviewItem *root = serie_roots.value(item->serie_id);
+    if (!root) {
+        // A series taken before the last refill has its root from the
+        // worker: look it up by series and station, so it never splits.
+        for (int row = 0; row < recent_media->rowCount() && !root; ++row) {
+            auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+            if (top && top->item_type == media_serie && top->serie_id == item->serie_id && top->src == item->src)
+                root = top;
+        }
+        if (root)
+            serie_roots.insert(item->serie_id, root);
+    }
+    if (!root) {
+        root = new DataPreviewItem(QStringLiteral("serie_") + item->text(), item->date_time, media_serie, true);
+        root->id = item->id;
+        root->src = item->src;
+        root->serie_id = item->serie_id;
+        root->act_id = item->act_id;
+        root->act_src = item->act_src;
+        root->stored_in_db = item->stored_in_db;
+        recent_media->appendRow(root);
+        serie_roots.insert(item->serie_id, root);
+    }
+    root->appendRow(item);
+    make_serie_icon(root, 150, 150);
+}
+
+// ---- series check marks ---------------------------------------------------------
+
+void MediaGallery::reset_serie_check_flags(QStandardItem *item)
+{
+    // Setting the check states below changes items of this model again; the
+    // guard lets those notices pass.
+    if (serie_check_sync_active || !item)
+        return;
+    serie_check_sync_active = true;
+    if (item->type() == media_serie) {
+        const Qt::CheckState state = item->checkState();
+        if (state != Qt::PartiallyChecked) {
+            for (int row = 0; row < item->rowCount(); ++row)
+                item->child(row)->setCheckState(state);
+        }
+    } else if (item->type() == media_picture && item->parent()) {
+        auto *picture = static_cast<DataPreviewItem *>(item);
+        QStandardItem *root = item->parent();
+        if (picture->serie_id != -1) {
+            int checked = 0;
+            for (int row = 0; row < root->rowCount(); ++row)
+                checked += root->child(row)->checkState() == Qt::Checked ? 1 : 0;
+            root->setCheckState(checked == 0 ? Qt::Unchecked
+                                             : (checked == root->rowCount() ? Qt::Checked : Qt::PartiallyChecked));
+        }
+    }
+    serie_check_sync_active = false;
+}

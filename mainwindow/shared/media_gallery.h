@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data_preview_item.h"
+#include "database.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+
+class QImage;
+class QStandardItem;
+class QStandardItemModel;
+
+// The gallery's models, which several pages show: the recent media (what the
+// camera and the gallery filed, series grouped under their roots) and the
+// chosen patient's media. It refills the recent media from the worker, one
+// refill at a time, keeping the pictures the database does not hold, and
+// files new entries into it.
+class MediaGallery : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MediaGallery(QObject *parent = nullptr);
+    ~MediaGallery() override;
+
+    // Made once the window's dialogs are up; freed after the views' proxies.
+    void create_models();
+    void delete_models();
+    QStandardItemModel *recent_media_model() const { return recent_media; }
+    QStandardItemModel *patient_media_model() const { return patient_media; }
+
+    // The worker the refills go to; nothing is waited for without one.
+    void connect_database(database *db);
+
+    // Files an entry: a series picture under its series' root (made when
+    // the series has none yet), anything else as a row of its own. The
+    // model owns the entry from here on.
+    void add_item_to_media_model(DataPreviewItem *item);
+    // Writes the optional copy of a new picture in the images folder.
+    void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
+    // Empties the recent media and asks the worker to fill them again.
+    void update_media_data();
+    // A gallery refill is with the worker.
+    bool is_refilling() const { return refill_in_flight; }
+    // Roots of series filed since the last refill, by series number.
+    const QMap<int, DataPreviewItem *> &series_roots() const { return serie_roots; }
+    QMap<int, DataPreviewItem *> &series_roots() { return serie_roots; }
+    // Keeps a series' check mark and its pictures' in step.
+    void reset_serie_check_flags(QStandardItem *item);
+    // Frees the pictures set aside for a refill that will not end.
+    void forget_unstored_pictures();
+
+    // The item whose picture was last asked for or shown on the photo page
+    // or a comparison list.
+    QPointer<DataPreviewItem> current_item;
+    // Raised while a view's current row is set by the program: its
+    // picture is shown already, nothing is fetched.
+    bool suppress_gallery_fetch = false;
+
+signals:
+    // A refill begins: what is still fetched for the rows is not wanted.
+    void refill_starting();
+    // The rows are gone; the views show nothing until the worker answers.
+    void rows_cleared();
+    // The worker filled the rows of a refill.
+    void rows_filled();
+    // A short result for the user.
+    void notice(const QString &text);
+    // Requests to the database worker.
+    void filling_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
+
+public slots:
+    void on_recent_media_data_filled();
+
+private:
+    // Notes the refill just asked for as running until the worker is past it.
+    void watch_refill();
+    void on_refill_settled();
+    void set_aside_unstored_pictures();
+    void put_back_unstored_pictures();
+
+    QStandardItemModel *recent_media = nullptr;
+    QStandardItemModel *patient_media = nullptr;
+    QObject *worker = nullptr;
+    QMap<int, DataPreviewItem *> serie_roots;
+    // A refill is with the worker; another was asked for meanwhile.
+    bool refill_in_flight = false;
+    bool refill_again = false;
+    bool serie_check_sync_active = false;
+    // Pictures the database does not hold, kept through a gallery refill.
+    QList<DataPreviewItem *> unstored_pictures_aside;
+};
