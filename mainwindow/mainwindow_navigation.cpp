@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "camera.h"
@@ -122,9 +124,9 @@ void MainWindow::return_negatoscope_view()
 
 void MainWindow::put_camera_view_back()
 {
-    ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
-    first_cam_view->setStyleSheet(QStringLiteral("background-color: white;"));
-    snap_button->hide();
+    ui->widgetNormalScreen->layout()->addWidget(camera_page_->camera_view());
+    camera_page_->camera_view()->setStyleSheet(QStringLiteral("background-color: white;"));
+    camera_page_->floating_snap_button()->hide();
 }
 
 void MainWindow::on_window_maximized()
@@ -161,7 +163,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     ui->widgetPages->hide();
     ui->widgetTabbar->hide();
     ui->widgetSettings->hide();
-    first_cam_view->setStyleSheet(QStringLiteral("background-color: black;"));
+    camera_page_->camera_view()->setStyleSheet(QStringLiteral("background-color: black;"));
     ui->widgetFullscreen->show();
 
     auto *full = static_cast<QBoxLayout *>(ui->widgetFullscreen->layout());
@@ -176,7 +178,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     fullscreen_list_view = list;
 
     auto *row = new QHBoxLayout;
-    row->addWidget(first_cam_view);
+    row->addWidget(camera_page_->camera_view());
     row->addWidget(list);
     full->insertLayout(0, row);
 
@@ -201,7 +203,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
 
 void MainWindow::on_buttonCameraFullScreen_clicked()
 {
-    change_fullscreen(nullptr, first_cam_view);
+    change_fullscreen(nullptr, camera_page_->camera_view());
 }
 
 void MainWindow::customize_pageNegatoscope()
