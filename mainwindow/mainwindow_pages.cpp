@@ -20,7 +20,8 @@
 
 void MainWindow::create_camera_page()
 {
-    camera_page_ = new CameraPage(ui, this, snapshot_worker, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+    camera_page_ =
+        new CameraPage(ui, this, snapshot_worker, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
     CameraPage *page = camera_page_;
     camera_panel_ = page->camera_panel();
     page->set_page_shown([this] { return pages->currentPage() == 0; });

@@ -43,7 +43,9 @@ void CameraPage::customize_lightControllers()
     // Queued: the box waits until the port scan that found the trouble is over.
     ok &= bool(connect(
         &light_controller, &CustomDevice::portUnavailable, this,
-        [this](const QString &message) { show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Контроллер освещения"), message); },
+        [this](const QString &message) {
+            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Контроллер освещения"), message);
+        },
         Qt::QueuedConnection));
     ok &= bool(connect(&light_controller, &CustomDevice::comportMessage, this, [this](const QString &message) {
         if (!message.contains(read_timeout_text))

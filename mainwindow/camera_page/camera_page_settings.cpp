@@ -386,12 +386,14 @@ void CameraPage::on_buttonProfileOpen_clicked()
     if (file.isEmpty())
         return;
     if (!QFileInfo(file).isFile()) {
-        show_warning(dialog_parent, caption, QCoreApplication::translate("MainWindow", "Файл профиля не найден: ") + file);
+        show_warning(dialog_parent, caption,
+                     QCoreApplication::translate("MainWindow", "Файл профиля не найден: ") + file);
         return;
     }
     if (!camera::profile_is_readable(file)) {
         show_warning(dialog_parent, caption,
-                     QCoreApplication::translate("MainWindow", "Файл слишком велик для профиля камеры (больше %1 КБ): ").arg(camera_profile_max_bytes / 1024)
+                     QCoreApplication::translate("MainWindow", "Файл слишком велик для профиля камеры (больше %1 КБ): ")
+                             .arg(camera_profile_max_bytes / 1024)
                          + file);
         return;
     }

@@ -55,7 +55,8 @@ void CameraPage::start_recording()
         camera_panel_->get_buttonVideoGrab()->setChecked(false);
         toast(QCoreApplication::translate("MainWindow", "Не удалось начать запись видео"));
         if (!video_recorder.start_failure().isEmpty())
-            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"), video_recorder.start_failure());
+            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
+                         video_recorder.start_failure());
         return;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -113,7 +114,9 @@ void CameraPage::finish_recording(bool ask_target)
         if (choose_video_target)
             target = choose_video_target(dialog_parent, start_path);
         else
-            target = QFileDialog::getSaveFileName(dialog_parent, QCoreApplication::translate("MainWindow", "Сохранить как"), start_path, QCoreApplication::translate("MainWindow", "Видеофайлы (*.mp4)"));
+            target = QFileDialog::getSaveFileName(
+                dialog_parent, QCoreApplication::translate("MainWindow", "Сохранить как"), start_path,
+                QCoreApplication::translate("MainWindow", "Видеофайлы (*.mp4)"));
         if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(video_temp_path).absoluteFilePath())
             last_video_folder = QFileInfo(target).absolutePath();
     }
@@ -124,7 +127,8 @@ void CameraPage::finish_recording(bool ask_target)
         file_recorded_video(outcome, entry, thumbnail_frame);
         if (outcome.copy_failed)
             show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Не удалось сохранить видео"),
-                         QCoreApplication::translate("MainWindow", "Не удалось записать файл: ") + target + QCoreApplication::translate("MainWindow", "\nВидео осталось во временной папке: ")
+                         QCoreApplication::translate("MainWindow", "Не удалось записать файл: ") + target
+                             + QCoreApplication::translate("MainWindow", "\nВидео осталось во временной папке: ")
                              + outcome.temp_path);
     });
 }
@@ -136,8 +140,10 @@ void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, DataP
         delete entry;
         show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Видео не сохранено"),
                      outcome.failure
-                         + QCoreApplication::translate("MainWindow", "\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
-                              "начните запись снова."));
+                         + QCoreApplication::translate(
+                             "MainWindow",
+                             "\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
+                             "начните запись снова."));
         return;
     }
     entry->setText(QFileInfo(outcome.file).fileName());

@@ -368,7 +368,8 @@ void CameraPage::display_cam_state(bool is_connected, QString cam_name, int cam_
         cameras->setCurrentIndex(cam_id);
         if (current_cam_index == 0)
             fps_timer.start();
-        toast(QCoreApplication::translate("MainWindow", "Камера ") + cam_name + QCoreApplication::translate("MainWindow", " успешно подключена"));
+        toast(QCoreApplication::translate("MainWindow", "Камера ") + cam_name
+              + QCoreApplication::translate("MainWindow", " успешно подключена"));
     } else {
         cam_connected = false;
         frames_this_second = 0;
@@ -378,8 +379,9 @@ void CameraPage::display_cam_state(bool is_connected, QString cam_name, int cam_
         if (entry >= 0)
             cameras->removeItem(entry);
         camera_panel_->get_labelCamera1Status()->setText(
-            wired_cam_type() == camera_otoscope ? QCoreApplication::translate("MainWindow", "Otoscope не подключен, вставьте кабель\nusb, перезагрузите ПК")
-                                                : QCoreApplication::translate("MainWindow", "Камера не подключена"));
+            wired_cam_type() == camera_otoscope
+                ? QCoreApplication::translate("MainWindow", "Otoscope не подключен, вставьте кабель\nusb, перезагрузите ПК")
+                : QCoreApplication::translate("MainWindow", "Камера не подключена"));
         fps_timer.stop();
     }
     if (cam_id != current_cam_index)

@@ -208,7 +208,8 @@ void TestCameraPage::page_to_worker_rows_deliver_once_data()
     row("make_touptek_auto_wb", [](CameraPage *page) { emit page->send_auto_wb_request(); });
     row("change_cam_stabilization_value", [](CameraPage *page) { emit page->send_change_stabilization_request(); });
     row("get_WBAuxRect_value", [](CameraPage *page) { emit page->get_WBAuxRect_value_request(); });
-    row("set_WBAuxRect_value", [](CameraPage *page) { emit page->set_WBAuxRect_value_request(QPointF(1, 2), QRectF(3, 4, 5, 6)); });
+    row("set_WBAuxRect_value",
+        [](CameraPage *page) { emit page->set_WBAuxRect_value_request(QPointF(1, 2), QRectF(3, 4, 5, 6)); });
     row("cam_ROI_zoom_in", [](CameraPage *page) { emit page->cam_ROI_zoom_in_request(); });
     row("cam_ROI_zoom_out", [](CameraPage *page) { emit page->cam_ROI_zoom_out_request(); });
     row("reset_cam_ROI", [](CameraPage *page) { emit page->reset_cam_ROI_request(); });
@@ -953,7 +954,8 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
         return target;
     });
     DataPreviewItem *preview = nullptr;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+                        [&](DataPreviewItem *item) { preview = item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
     w->form()->buttonVideoGrab->click();
@@ -977,7 +979,8 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     });
     QObject receiver;
     int filed = 0;
-    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++filed; }));
+    QVERIFY(
+        connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++filed; }));
     w->form()->buttonVideoGrab->click();
     QTest::qWait(120);
     w->form()->buttonVideoGrab->click();
@@ -997,7 +1000,8 @@ void TestCameraPage::recording_without_a_frame_is_not_filed()
         ++asked;
         return QString();
     });
-    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *) { ++previews; });
+    auto keep =
+        connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *) { ++previews; });
     // Stopped before the first tick: not one frame was written.
     w->form()->buttonVideoGrab->click();
     const QString temp = w->camera_page()->video_temp_file();
@@ -1038,7 +1042,8 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
         return QStringLiteral("/nonexistent-orvanta-folder/приём.mp4");
     });
     DataPreviewItem *preview = nullptr;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+                        [&](DataPreviewItem *item) { preview = item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
     const int warnings = presenter->messages.size();
@@ -1074,7 +1079,8 @@ void TestCameraPage::recording_on_a_full_disk_is_not_filed()
     });
     int previews = 0;
     QObject receiver;
-    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++previews; }));
+    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
+                    [&](DataPreviewItem *) { ++previews; }));
     const int warnings = presenter->messages.size();
     w->form()->buttonVideoGrab->click();
     QVERIFY(w->camera_page()->is_recording());

@@ -103,8 +103,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->camera_page()->camera_panel()->get_labelCamera1Status()->text().startsWith(
                                      QStringLiteral("Скорость (к/c) = ")),
                                  5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->camera_page()->camera_panel()->get_labelCamera1Status()->text().endsWith(QStringLiteral("= 0")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !w->camera_page()->camera_panel()->get_labelCamera1Status()->text().endsWith(QStringLiteral("= 0")), 5000);
         // The pattern is not one flat colour.
         const QImage frame = w->camera_page()->latest_camera_frame();
         QVERIFY(frame.pixel(10, 10) != frame.pixel(frame.width() / 2, frame.height() / 2)
