@@ -20,6 +20,7 @@
 #include "../tests/mainwindow/login_driver.h"
 
 #include "camera.h"
+#include "camera_page.h"
 #include "connection_check.h"
 #include "globals.h"
 #include "ini_file.h"
@@ -85,7 +86,8 @@ public:
         const double start = thread_cpu_ms();
         const bool snapshot_road = receiver
                                    && (snapshot_receivers.contains(receiver)
-                                       || (snapshot_phase && receiver == main_window && event->type() == QEvent::MetaCall));
+                                       || (snapshot_phase && (receiver == main_window || receiver == camera_page)
+                                           && event->type() == QEvent::MetaCall));
         // The event may delete its receiver (a deferred delete): it is named
         // only while it still exists.
         const QPointer<QObject> alive(receiver);
@@ -137,8 +139,10 @@ public:
     QObject *heartbeat_timer = nullptr;
 
     QSet<QObject *> snapshot_receivers;
-    // The main window's own calls count while only snapshots are being taken.
+    // The main window's and its camera page's own calls count while only
+    // snapshots are being taken.
     QObject *main_window = nullptr;
+    QObject *camera_page = nullptr;
     bool snapshot_phase = false;
     bool measuring = false;
     double snapshot_ms = 0;
@@ -306,8 +310,8 @@ int main(int argc, char **argv)
     }
     w->resize(1600, 900);
     w->show();
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
-    slider_camera *panel = w->camera_panel();
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    slider_camera *panel = w->camera_page()->camera_panel();
 
     // The snapshot's road, through relays whose events the application can
     // tell apart: the worker's snapshot and the data layer's answer.
@@ -316,25 +320,25 @@ int main(int argc, char **argv)
     QObject stored_relay;
     int snaps_arrived = 0;
     camera *worker = w->camera_worker();
-    bool ok = QObject::disconnect(worker, SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), w.get(),
+    bool ok = QObject::disconnect(worker, SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), w->camera_page(),
                                   SLOT(get_cam_snap(QImage *, DataPreviewItem *, QString)));
     ok &= bool(QObject::connect(
         worker, &camera::send_snap, &snap_relay,
         [&](QImage *snap, DataPreviewItem *item, const QString &info) {
             ++snaps_arrived;
-            QMetaObject::invokeMethod(w.get(), "get_cam_snap", Qt::DirectConnection, Q_ARG(QImage *, snap),
+            QMetaObject::invokeMethod(w->camera_page(), "get_cam_snap", Qt::DirectConnection, Q_ARG(QImage *, snap),
                                       Q_ARG(DataPreviewItem *, item), Q_ARG(QString, info));
         },
         Qt::QueuedConnection));
     // The frames too, so the calls the main window gets itself are the data
     // layer's answers: during the snapshot phases, those of the snapshots.
-    ok &= QObject::disconnect(worker, SIGNAL(send_frame(QImage, bool, cv::Mat)), w.get(),
+    ok &= QObject::disconnect(worker, SIGNAL(send_frame(QImage, bool, cv::Mat)), w->camera_page(),
                               SLOT(display_first_cam_frame(QImage, bool, cv::Mat)));
     ok &= bool(QObject::connect(
         worker, &camera::send_frame, &frame_relay,
         [&](const QImage &frame, bool stabilise, const cv::Mat &image) {
-            QMetaObject::invokeMethod(w.get(), "display_first_cam_frame", Qt::DirectConnection, Q_ARG(QImage, frame),
-                                      Q_ARG(bool, stabilise), Q_ARG(cv::Mat, image));
+            QMetaObject::invokeMethod(w->camera_page(), "display_first_cam_frame", Qt::DirectConnection,
+                                      Q_ARG(QImage, frame), Q_ARG(bool, stabilise), Q_ARG(cv::Mat, image));
         },
         Qt::QueuedConnection));
     std::atomic<int> stored{0};
@@ -347,14 +351,15 @@ int main(int argc, char **argv)
     }
     app.snapshot_receivers = {&snap_relay};
     app.main_window = w.get();
+    app.camera_page = w->camera_page();
 
     // Live view at the full size.
-    if (!bench::wait_until([&] { return !w->latest_camera_frame().isNull(); }, 20000)) {
+    if (!bench::wait_until([&] { return !w->camera_page()->latest_camera_frame().isNull(); }, 20000)) {
         std::fprintf(stderr, "no frame came from the simulated camera\n");
         return 1;
     }
     panel->get_comboBoxVideoResolution()->setCurrentIndex(0);
-    if (!bench::wait_until([&] { return w->latest_camera_frame().width() == width; }, 10000)) {
+    if (!bench::wait_until([&] { return w->camera_page()->latest_camera_frame().width() == width; }, 10000)) {
         std::fprintf(stderr, "the live view did not switch to %dx%d\n", width, height);
         return 1;
     }
@@ -427,7 +432,7 @@ int main(int argc, char **argv)
     panel->get_spinBoxNumPhotos()->setValue(series_count);
     panel->get_spinBoxInterval()->setValue(1.0);
     w->form()->buttonStartSnapSeries->click();
-    if (!bench::wait_until([&] { return !w->is_series_running(); }, 30000)
+    if (!bench::wait_until([&] { return !w->camera_page()->is_series_running(); }, 30000)
         || !wait_stored(stored_before + snapshots + series_count, 60000)) {
         std::fprintf(stderr, "the series did not end stored\n");
         return 1;
@@ -439,7 +444,7 @@ int main(int argc, char **argv)
     act("video start", [&] { w->form()->buttonVideoGrab->click(); });
     bench::wait_until([] { return false; }, smoke ? 300 : 3000);
     act("video stop", [&] { w->form()->buttonVideoGrab->click(); });
-    bench::wait_until([&] { return !w->is_recording(); }, 30000);
+    bench::wait_until([&] { return !w->camera_page()->is_recording(); }, 30000);
     phase("video");
     next_phase("patient");
 

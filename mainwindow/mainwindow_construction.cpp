@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "camera_page.h"
+
 #include "ordered_worker.h"
 #include "ui_mainwindow.h"
 
@@ -87,8 +89,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     connect(shortcut_dialog_, &keyboard_settings::key_combinations_have_been_updated, this,
             &MainWindow::update_key_combinations);
 
-    create_camera_view();
-    prepare_first_cam_scene();
+    // Full-size picture work of the snapshots and the gallery, shared by both.
+    snapshot_worker = new OrderedWorker(QStringLiteral("pictures"), this);
     start_camera_worker();
     customize_tabBar();
     start_voice_server();
@@ -103,8 +105,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_atlas_page();
     create_comparison_page();
     load_menu_settings();
-    customize_lightControllers();
-    connect_pelco_ports();
+    camera_page_->customize_lightControllers();
+    camera_page_->connect_pelco_ports();
     shortcut_dialog_->send_key_combinations();
     create_shortcuts();
     create_timers();
@@ -148,12 +150,16 @@ MainWindow::~MainWindow()
     if (negatoscope_page_)
         negatoscope_page_->restore_negatoscope_brightness();
     // A recording not yet filed goes to the database worker before it stops.
-    finish_recording_before_exit();
+    if (camera_page_)
+        camera_page_->finish_recording_before_exit();
     stop_worker_threads();
     write_unanswered_picture_saves();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     // The pages' state is saved while the pages are still there.
+    if (fully_built)
+        save_menu_settings();
+    // The settings are read from the pages' controls, so before they go.
     if (fully_built)
         save_menu_settings();
     delete_pages();
@@ -162,8 +168,6 @@ MainWindow::~MainWindow()
     db_worker = nullptr;
     delete first_cam;
     first_cam = nullptr;
-    delete video_item;
-    video_item = nullptr;
     media_gallery_.forget_unstored_pictures();
 
     delete delete_progress;
@@ -278,42 +282,12 @@ void MainWindow::create_overlays()
     save_progress = new SaveDeleteProgressWidget(false);
 }
 
-void MainWindow::create_camera_view()
-{
-    first_cam_view = new clickedGraphicsView;
-    first_cam_view->setStyleSheet(QStringLiteral("background-color: white;"));
-    first_cam_view->setFrameShape(QFrame::NoFrame);
-    connect(first_cam_view, &clickedGraphicsView::graphicsViewDoubleClickEvent, this, &MainWindow::change_fullscreen);
-    connect(first_cam_view, &clickedGraphicsView::graphicsViewWheelEvent, this, &MainWindow::on_cameraView_zoom);
-    ui->widgetFullscreen->hide();
-    ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
-
-    snap_button = new QPushButton(first_cam_view);
-    snap_button->setObjectName(QStringLiteral("buttonFloatingSnap"));
-    snap_button->move(10, 10);
-    snap_button->setFixedSize(50, 50);
-    snap_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(188, 107, 60); image: url(:icons/icons/buttons/snap-white.png); "
-        "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
-    connect(snap_button, &QPushButton::clicked, this, &MainWindow::on_buttonCameraSnap_clicked);
-    snap_button->hide();
-}
-
 void MainWindow::start_camera_worker()
 {
     cam_thread = new QThread;
     cam_thread->setObjectName(QStringLiteral("camera"));
     first_cam = new camera(0);
-    fps_timer.setInterval(1000);
-    bool ok = true;
-    ok &= bool(connect(&fps_timer, &QTimer::timeout, this, &MainWindow::reset_cam_fps));
-    ok &= bool(connect(&record_timer, &QTimer::timeout, this, &MainWindow::record_cam_frame));
-    // Every new kind starts unzoomed; this runs at once, before the worker
-    // gets the kind.
-    ok &= bool(connect(this, &MainWindow::send_cam_type_value, this, [this] { digital_zoom.reset(); }));
-    check_connected(ok, Q_FUNC_INFO);
     first_cam->moveToThread(cam_thread);
-    attach_camera_worker(first_cam);
     cam_thread->start(QThread::InheritPriority);
 }
 
@@ -363,13 +337,6 @@ void MainWindow::create_media_models()
 
 void MainWindow::create_timers()
 {
-    // A series promises its interval to the tenth of a second.
-    snap_series_timer.setTimerType(Qt::PreciseTimer);
-    connect(&snap_series_timer, &QTimer::timeout, this, &MainWindow::snapSeries_make);
-    connect(&series_end_timer, &QTimer::timeout, this, [this] {
-        if (series_running)
-            end_series();
-    });
     hold_timer.setInterval(150);
     connect(&hold_timer, &QTimer::timeout, this, &MainWindow::on_buttonHold_timer_tick);
 }

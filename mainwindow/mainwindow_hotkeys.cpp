@@ -2,6 +2,8 @@
 // page, the published shortcut table and the voice on/off switch.
 
 #include "mainwindow.h"
+
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "add_act.h"
@@ -60,10 +62,10 @@ void MainWindow::create_shortcuts()
     // the one of its page.
     connect(right_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_next);
     connect(left_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_previous);
-    connect(right_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveRight_clicked);
-    connect(left_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveLeft_clicked);
-    connect(up_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveUp_clicked);
-    connect(down_shortcut, &QShortcut::activated, this, &MainWindow::on_buttonCameraMoveDown_clicked);
+    connect(right_shortcut, &QShortcut::activated, camera_page_, &CameraPage::on_buttonCameraMoveRight_clicked);
+    connect(left_shortcut, &QShortcut::activated, camera_page_, &CameraPage::on_buttonCameraMoveLeft_clicked);
+    connect(up_shortcut, &QShortcut::activated, camera_page_, &CameraPage::on_buttonCameraMoveUp_clicked);
+    connect(down_shortcut, &QShortcut::activated, camera_page_, &CameraPage::on_buttonCameraMoveDown_clicked);
     // The arrows move the camera's crop only on the camera page, also before
     // the first page change.
     if (pages)
@@ -74,15 +76,15 @@ void MainWindow::route_arrow_shortcuts(int page)
 {
     if (!right_shortcut)
         return;
-    const auto camera_moves = {std::pair{right_shortcut, &MainWindow::on_buttonCameraMoveRight_clicked},
-                               std::pair{left_shortcut, &MainWindow::on_buttonCameraMoveLeft_clicked},
-                               std::pair{up_shortcut, &MainWindow::on_buttonCameraMoveUp_clicked},
-                               std::pair{down_shortcut, &MainWindow::on_buttonCameraMoveDown_clicked}};
+    const auto camera_moves = {std::pair{right_shortcut, &CameraPage::on_buttonCameraMoveRight_clicked},
+                               std::pair{left_shortcut, &CameraPage::on_buttonCameraMoveLeft_clicked},
+                               std::pair{up_shortcut, &CameraPage::on_buttonCameraMoveUp_clicked},
+                               std::pair{down_shortcut, &CameraPage::on_buttonCameraMoveDown_clicked}};
     if (page == 0) {
         disconnect(right_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_next);
         disconnect(left_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_previous);
         for (const auto &move : camera_moves)
-            connect(move.first, &QShortcut::activated, this, move.second, Qt::UniqueConnection);
+            connect(move.first, &QShortcut::activated, camera_page_, move.second, Qt::UniqueConnection);
         return;
     }
     connect(right_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_next,
@@ -90,7 +92,7 @@ void MainWindow::route_arrow_shortcuts(int page)
     connect(left_shortcut, &QShortcut::activated, photo_page_, &PhotoPage::fullscreen_galleryImage_previous,
             Qt::UniqueConnection);
     for (const auto &move : camera_moves)
-        disconnect(move.first, &QShortcut::activated, this, move.second);
+        disconnect(move.first, &QShortcut::activated, camera_page_, move.second);
 }
 
 void MainWindow::create_navigation_shortcuts()
@@ -134,7 +136,11 @@ void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
         } else if (combination.category == main_window) {
             check_main_window_hotkeys(combination);
         } else if (combination.category == camera_group) {
-            check_camera_hotkeys(combination);
+            camera_page_->check_camera_hotkeys(
+                combination, [this](const key_combinations &bound, const std::function<void()> &target,
+                                    const std::function<void()> &spoken_target) {
+                    bind_command(bound, target, spoken_target);
+                });
             // The foot switch's pedal 2 takes the snapshot shortcut.
             if (combination.ini_key == QLatin1String("snap_kc"))
                 program_pedal(combination.sequence);
@@ -193,31 +199,49 @@ void MainWindow::check_common_hotkeys(key_combinations combination)
 void MainWindow::check_main_window_hotkeys(key_combinations combination)
 {
     using Slot = void (MainWindow::*)();
-    static const QList<std::pair<const char *, Slot>> commands = {
-        {"reference_kc", &MainWindow::on_key_reference_clicked},
-        {"authorization_kc", &MainWindow::on_key_authorization_clicked},
-        {"zenit_kc", &MainWindow::on_action_cameraZenit_triggered},
-        {"microscope_kc", &MainWindow::on_action_cameraToupcam_triggered},
-        {"wirelessdm_kc", &MainWindow::on_action_cameraWirelessDM_triggered},
-        {"dm_kc", &MainWindow::on_action_cameraDM_triggered},
-        {"otoscope_kc", &MainWindow::on_action_cameraOtoscope_triggered},
-        {"endoscope_kc", &MainWindow::onActionCameraUVCSAMTriggered},
-        {"scmcam_kc", &MainWindow::onActionCameraSCMCAMTriggered},
-        {"hdmi_kc", &MainWindow::onActionHDMICameraTriggered},
-        {"shutdown_kc", &MainWindow::systemShutDown},
+    using KindSlot = void (CameraPage::*)();
+    // A command runs a slot of the window or a camera-kind slot of the camera page.
+    struct Command
+    {
+        const char *ini_key;
+        Slot window_slot;
+        KindSlot camera_slot;
+    };
+    static const QList<Command> commands = {
+        {"reference_kc", &MainWindow::on_key_reference_clicked, nullptr},
+        {"authorization_kc", &MainWindow::on_key_authorization_clicked, nullptr},
+        {"zenit_kc", nullptr, &CameraPage::on_action_cameraZenit_triggered},
+        {"microscope_kc", nullptr, &CameraPage::on_action_cameraToupcam_triggered},
+        {"wirelessdm_kc", nullptr, &CameraPage::on_action_cameraWirelessDM_triggered},
+        {"dm_kc", nullptr, &CameraPage::on_action_cameraDM_triggered},
+        {"otoscope_kc", nullptr, &CameraPage::on_action_cameraOtoscope_triggered},
+        {"endoscope_kc", nullptr, &CameraPage::onActionCameraUVCSAMTriggered},
+        {"scmcam_kc", nullptr, &CameraPage::onActionCameraSCMCAMTriggered},
+        {"hdmi_kc", nullptr, &CameraPage::onActionHDMICameraTriggered},
+        {"shutdown_kc", &MainWindow::systemShutDown, nullptr},
     };
     for (int i = 0; i < commands.size(); ++i) {
-        if (combination.ini_key != QLatin1String(commands.at(i).first))
+        const Command &command = commands.at(i);
+        if (combination.ini_key != QLatin1String(command.ini_key))
             continue;
-        const Slot slot = commands.at(i).second;
         const bool spoken = i >= 2;
-        const std::function<void()> target = [this, slot] { (this->*slot)(); };
+        std::function<void()> target;
+        if (const KindSlot kind_slot = command.camera_slot) {
+            target = [this, kind_slot] {
+                if (camera_page_)
+                    (camera_page_->*kind_slot)();
+            };
+        } else {
+            const Slot slot = command.window_slot;
+            target = [this, slot] { (this->*slot)(); };
+        }
         // The key powers off at once; a phrase heard by mistake must not,
         // so a spoken shutdown asks first.
         std::function<void()> spoken_target;
         if (spoken)
-            spoken_target = slot == &MainWindow::systemShutDown ? std::function<void()>([this] { confirm_spoken_shutdown(); })
-                                                                : target;
+            spoken_target = command.window_slot == &MainWindow::systemShutDown
+                                ? std::function<void()>([this] { confirm_spoken_shutdown(); })
+                                : target;
         bind_command(combination, target, spoken_target);
         return;
     }
@@ -311,8 +335,8 @@ void MainWindow::on_buttonVoiceControl_clicked()
         const QSignalBlocker quiet(settings_menu_->voice_enabled_action());
         settings_menu_->voice_enabled_action()->setChecked(voice_control_on);
     }
-    if (camera_panel_) {
-        QCheckBox *box = camera_panel_->get_checkBoxVoiceComandsOnOff();
+    if (camera_page_) {
+        QCheckBox *box = camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff();
         const QSignalBlocker quiet(box);
         box->setChecked(voice_control_on);
     }
@@ -369,7 +393,7 @@ void MainWindow::fill_microphone_menu()
 {
     if (!settings_menu_)
         return;
-    QComboBox *box = camera_panel_ ? camera_panel_->get_comboBoxMicrophones() : nullptr;
+    QComboBox *box = camera_page_ ? camera_page_->camera_panel()->get_comboBoxMicrophones() : nullptr;
     if (box) {
         disconnect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                    &MainWindow::voiceboxCurrentIndexChanged);
@@ -442,9 +466,10 @@ void MainWindow::select_Microphone(QAction *microphon)
 
 void MainWindow::voiceboxCurrentIndexChanged(int ind)
 {
-    if (!camera_panel_)
+    if (!camera_page_)
         return;
-    auto *entry = qobject_cast<QAction *>(camera_panel_->get_comboBoxMicrophones()->itemData(ind).value<QObject *>());
+    auto *entry = qobject_cast<QAction *>(
+        camera_page_->camera_panel()->get_comboBoxMicrophones()->itemData(ind).value<QObject *>());
     if (!entry)
         return;
     const int number = entry->data().toInt();
@@ -466,7 +491,7 @@ void MainWindow::on_buttonHold_timer_tick()
     hold_step += 25;
     const int page = pages->currentPage();
     if (page == 0)
-        step_held_camera_button();
+        camera_page_->step_held_camera_button();
     else if ((page >= 2 && page <= 4) || page == 6)
         step_held_panes(page);
 }

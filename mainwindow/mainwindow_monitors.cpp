@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "camera_page.h"
+
 #include "message_presenter.h"
 #include "negatoscope_page.h"
 
@@ -28,7 +30,8 @@ void MainWindow::systemShutDown()
     // asked, in the orderly way, to power off. The program ends in any case.
     if (negatoscope_page_)
         negatoscope_page_->restore_negatoscope_brightness();
-    finish_recording_before_exit();
+    if (camera_page_)
+        camera_page_->finish_recording_before_exit();
     if (fully_built)
         save_menu_settings();
     stop_worker_threads();

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "negatoscope_page.h"
@@ -92,9 +94,9 @@ void MainWindow::on_current_page_changed(int current_page_id)
 
 void MainWindow::put_camera_view_back()
 {
-    ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
-    first_cam_view->setStyleSheet(QStringLiteral("background-color: white;"));
-    snap_button->hide();
+    ui->widgetNormalScreen->layout()->addWidget(camera_page_->camera_view());
+    camera_page_->camera_view()->setStyleSheet(QStringLiteral("background-color: white;"));
+    camera_page_->floating_snap_button()->hide();
 }
 
 void MainWindow::on_window_maximized()
@@ -131,7 +133,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     ui->widgetPages->hide();
     ui->widgetTabbar->hide();
     ui->widgetSettings->hide();
-    first_cam_view->setStyleSheet(QStringLiteral("background-color: black;"));
+    camera_page_->camera_view()->setStyleSheet(QStringLiteral("background-color: black;"));
     ui->widgetFullscreen->show();
 
     auto *full = static_cast<QBoxLayout *>(ui->widgetFullscreen->layout());
@@ -146,7 +148,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     fullscreen_list_view = list;
 
     auto *row = new QHBoxLayout;
-    row->addWidget(first_cam_view);
+    row->addWidget(camera_page_->camera_view());
     row->addWidget(list);
     full->insertLayout(0, row);
 
@@ -171,5 +173,5 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
 
 void MainWindow::on_buttonCameraFullScreen_clicked()
 {
-    change_fullscreen(nullptr, first_cam_view);
+    change_fullscreen(nullptr, camera_page_->camera_view());
 }

@@ -3,6 +3,11 @@
 #include "ui_mainwindow.h"
 
 #include "camera_page.h"
+#include "camera.h"
+#include "clicked_graphics_view.h"
+#include "connection_check.h"
+#include "page_manager.h"
+#include "slider_camera.h"
 #include "patients_page.h"
 #include "photo_page.h"
 #include "atlas_page.h"
@@ -29,7 +34,38 @@
 
 void MainWindow::create_camera_page()
 {
-    customize_pageCamera();
+    camera_page_ =
+        new CameraPage(ui, this, snapshot_worker, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+    CameraPage *page = camera_page_;
+    camera_panel_ = page->camera_panel();
+    page->set_page_shown([this] { return pages->currentPage() == 0; });
+    page->set_patient_monitor(patient_monitor);
+    page->set_settings_menu(settings_menu_);
+    page->set_series_numbers([this] { return current_serie; }, [this] { ++current_serie; });
+    page->set_profile_choosers(
+        [this](const QString &caption, const QString &start, const QString &filter) {
+            return choose_open_file(caption, start, filter);
+        },
+        [this](const QString &caption, const QString &start, const QString &filter) {
+            return choose_save_file(caption, start, filter);
+        });
+    page->register_key_actions(key_dispatch);
+    bool ok = true;
+    ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
+    // The slide show waits while a series runs.
+    ok &= bool(connect(page, &CameraPage::series_running_changed, this,
+                       [this](bool running) { ui->buttonStartSlideshow->setEnabled(!running); }));
+    // Snapshots and videos go the window's road to the database and the gallery.
+    ok &= bool(connect(page, &CameraPage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
+    ok &= bool(connect(page, &CameraPage::saving_video_preview, this, &MainWindow::saving_video_preview));
+    ok &= bool(connect(page->camera_view(), &clickedGraphicsView::graphicsViewDoubleClickEvent, this,
+                       &MainWindow::change_fullscreen));
+    ok &= bool(connect(page->camera_panel()->get_checkBoxVoiceComandsOnOff(), &QCheckBox::stateChanged, this,
+                       [this] { on_buttonVoiceControl_clicked(); }));
+    ok &= bool(connect(page->camera_panel()->get_buttonScreen(), &QAbstractButton::clicked, this,
+                       [this] { on_buttonPatientScreen_clicked(); }));
+    check_connected(ok, Q_FUNC_INFO);
+    page->attach_camera_worker(first_cam);
 }
 
 

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "camera.h"
@@ -56,7 +58,7 @@ void MainWindow::load_menu_settings()
 {
     const QScopedValueRollback<bool> restoring(restoring_menu_settings, true);
     // The camera page starts without a camera.
-    reset_cam_interface(false);
+    camera_page_->reset_cam_interface(false);
 
     settings = read_menu_settings(menu_settings_file_path());
     save_to_disk_enabled = settings.save_to_disk;
@@ -71,26 +73,26 @@ void MainWindow::load_menu_settings()
     patients_page_->patient_images_panel()->setShown(settings.show_patient_images);
     patients_page_->act_images_panel()->setShown(settings.show_act_images);
 
-    camera_panel_->get_spinBoxInterval()->setValue(double(settings.take_seq_interval));
-    camera_panel_->get_spinBoxNumPhotos()->setValue(settings.take_seq_number_of_images);
+    camera_page_->camera_panel()->get_spinBoxInterval()->setValue(double(settings.take_seq_interval));
+    camera_page_->camera_panel()->get_spinBoxNumPhotos()->setValue(settings.take_seq_number_of_images);
     ui->spinBoxSlideshowInterval->setValue(double(settings.slideshow_interval));
     // Checking the panel's box switches voice control on through the box's
     // own connection.
-    camera_panel_->get_checkBoxVoiceComandsOnOff()->setChecked(settings.voice_enabled);
+    camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff()->setChecked(settings.voice_enabled);
     settings_menu_->voice_enabled_action()->setChecked(settings.voice_enabled);
     microphone_number = settings.microphone_number;
 
-    light.load(settings.light_balance, settings.light_total_bright, settings.light_left_bright,
+    camera_page_->light_levels().load(settings.light_balance, settings.light_total_bright, settings.light_left_bright,
                settings.light_right_bright);
 
     settings_menu_->updates_auto_check_action()->setChecked(update_enabled);
 
-    camera_panel_->set_buttonCameraStatus_checked(true);
-    camera_panel_->refresh_cameraStatus_section();
-    camera_panel_->set_buttonPhotoAndResolution_checked(true);
-    camera_panel_->set_captionResolution_checked(true);
+    camera_page_->camera_panel()->set_buttonCameraStatus_checked(true);
+    camera_page_->camera_panel()->refresh_cameraStatus_section();
+    camera_page_->camera_panel()->set_buttonPhotoAndResolution_checked(true);
+    camera_page_->camera_panel()->set_captionResolution_checked(true);
     for (size_t i = 0; i < settings.sections.size(); ++i)
-        (camera_panel_->*panel_sections[i].set)(settings.sections[i]);
+        (camera_page_->camera_panel()->*panel_sections[i].set)(settings.sections[i]);
 
     current_compression_level = settings.compression_level;
     current_image_format = settings.format_images;
@@ -100,21 +102,22 @@ void MainWindow::load_menu_settings()
     settings_menu_->save_datetime_action()->setChecked(embed_date_time_enabled);
 
     // The saved camera kind is reopened once the event loop runs.
-    if (const auto reopen = camera_kind_slots().value(static_cast<camera_type>(settings.type_camera)))
-        QTimer::singleShot(20, this, reopen);
+    if (const auto reopen = CameraPage::camera_kind_slots().value(static_cast<camera_type>(settings.type_camera)))
+        QTimer::singleShot(20, camera_page_, reopen);
 }
 
 void MainWindow::save_menu_settings()
 {
     menu_settings_values values = settings;
     for (size_t i = 0; i < values.sections.size(); ++i)
-        values.sections[i] = (camera_panel_->*panel_sections[i].get)();
-    values.voice_enabled = camera_panel_->get_checkBoxVoiceComandsOnOff()->isChecked();
+        values.sections[i] = (camera_page_->camera_panel()->*panel_sections[i].get)();
+    values.voice_enabled = camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked();
     values.microphone_number = microphone_number;
-    values.take_seq_interval = float(camera_panel_->get_spinBoxInterval()->value());
-    values.take_seq_number_of_images = camera_panel_->get_spinBoxNumPhotos()->value();
+    values.take_seq_interval = float(camera_page_->camera_panel()->get_spinBoxInterval()->value());
+    values.take_seq_number_of_images = camera_page_->camera_panel()->get_spinBoxNumPhotos()->value();
     values.slideshow_interval = float(ui->spinBoxSlideshowInterval->value());
 
+    const LightLevels &light = camera_page_->light_levels();
     values.light_total_bright = light.total;
     values.light_left_bright = light.left;
     values.light_right_bright = light.right;

@@ -33,21 +33,8 @@ void MainWindow::build_settings_menu()
                        &database_settings::prepare_form));
     ok &= bool(connect(menu->keyboard_settings_action(), &QAction::triggered, shortcut_dialog_,
                        &keyboard_settings::exec));
-    for (camera_type kind : SettingsMenu::camera_entry_order())
-        ok &= bool(connect(menu->camera_action(kind), &QAction::triggered, this, camera_kind_slots().value(kind)));
-
-    // Choosing a port opens the head there; the head's state shows beside it.
-    ActionComboBoxWidget *port = menu->port_entry();
-    ok &= bool(connect(port->comboBox(), &QComboBox::currentTextChanged, this, [this](const QString &name) {
-        if (name.isEmpty())
-            return;
-        pelco_camera.open_port(name);
-        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-        file.setIniCodec("UTF-8");
-        file.setValue(QStringLiteral("LastUsedPort"), name);
-    }));
-    ok &= bool(connect(&pelco_camera, &PelcoDCamera::connected, port, &ActionComboBoxWidget::connected));
-    ok &= bool(connect(&pelco_camera, &PelcoDCamera::disconnected, port, &ActionComboBoxWidget::disconnected));
+    // The camera entries and the head's port list are the camera page's
+    // (create_camera_page()).
 
     ok &= bool(connect(menu->format_jpg_action(), &QAction::triggered, this, &MainWindow::on_action_formatJPG_triggered));
     ok &= bool(connect(menu->format_bmp_action(), &QAction::triggered, this, &MainWindow::on_action_formatBMP_triggered));

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "authorization.h"
@@ -91,8 +93,8 @@ void MainWindow::remember_normal_size()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A running recording is filed as at its stop, before the program ends.
-    finish_recording_before_exit();
-    on_buttonMainLightsOff_clicked();
+    camera_page_->finish_recording_before_exit();
+    camera_page_->on_buttonMainLightsOff_clicked();
     event->ignore();
     // The screen goes back to its own brightness whatever page was shown.
     if (negatoscope_page_)
@@ -168,14 +170,16 @@ QString MainWindow::get_patient_full_name(int row)
 
 void MainWindow::place_snap_button_centre()
 {
-    snap_button->move(first_cam_view->width() / 2, first_cam_view->height() - 70);
+    QPushButton *snap_button = camera_page_->floating_snap_button();
+    snap_button->move(camera_page_->camera_view()->width() / 2, camera_page_->camera_view()->height() - 70);
     snap_button->show();
     snap_button->raise();
 }
 
 void MainWindow::place_snap_button_corner()
 {
-    snap_button->move(20, first_cam_view->height() - 70);
+    QPushButton *snap_button = camera_page_->floating_snap_button();
+    snap_button->move(20, camera_page_->camera_view()->height() - 70);
     snap_button->show();
     snap_button->raise();
 }

@@ -1,5 +1,211 @@
+// The camera page: made from the window's form, with the camera view and its
+// floating snapshot button, the side panel, the page's timers and the
+// explicit connections of its form widgets.
+
 #include "camera_page.h"
 
-CameraPage::CameraPage(QObject *parent) : QObject(parent)
+#include "action_combo_box_widget.h"
+#include "clicked_graphics_view.h"
+#include "connection_check.h"
+#include "effect_overlap_guard.h"
+#include "globals.h"
+#include "settings_menu.h"
+#include "slider_camera.h"
+#include "ui_mainwindow.h"
+
+#include <QCheckBox>
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QLayout>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QToolButton>
+
+CameraPage::CameraPage(Ui::MainWindow *ui, QWidget *dialog_parent, OrderedWorker *snapshot_worker,
+                       const PaneHoldState &hold)
+    : QObject(dialog_parent), ui(ui), dialog_parent(dialog_parent), snapshot_worker(snapshot_worker), hold(hold)
 {
+    create_camera_view();
+    prepare_first_cam_scene();
+    fps_timer.setInterval(1000);
+    // A series promises its interval to the tenth of a second.
+    snap_series_timer.setTimerType(Qt::PreciseTimer);
+    bool ok = true;
+    ok &= bool(connect(&fps_timer, &QTimer::timeout, this, &CameraPage::reset_cam_fps));
+    ok &= bool(connect(&record_timer, &QTimer::timeout, this, &CameraPage::record_cam_frame));
+    // Every new kind starts unzoomed; this runs at once, before the worker
+    // gets the kind.
+    ok &= bool(connect(this, &CameraPage::send_cam_type_value, this, [this] { digital_zoom.reset(); }));
+    ok &= bool(connect(&snap_series_timer, &QTimer::timeout, this, &CameraPage::snapSeries_make));
+    ok &= bool(connect(&series_end_timer, &QTimer::timeout, this, [this] {
+        if (series_running)
+            end_series();
+    }));
+    check_connected(ok, Q_FUNC_INFO);
+    customize_pageCamera();
+    connect_form_widgets();
+}
+
+CameraPage::~CameraPage()
+{
+    delete video_item;
+    video_item = nullptr;
+}
+
+void CameraPage::create_camera_view()
+{
+    first_cam_view = new clickedGraphicsView;
+    first_cam_view->setStyleSheet(QStringLiteral("background-color: white;"));
+    first_cam_view->setFrameShape(QFrame::NoFrame);
+    check_connected(bool(connect(first_cam_view, &clickedGraphicsView::graphicsViewWheelEvent, this,
+                                 &CameraPage::on_cameraView_zoom)),
+                    Q_FUNC_INFO);
+    ui->widgetFullscreen->hide();
+    ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
+
+    snap_button = new QPushButton(first_cam_view);
+    snap_button->setObjectName(QStringLiteral("buttonFloatingSnap"));
+    snap_button->move(10, 10);
+    snap_button->setFixedSize(50, 50);
+    snap_button->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(188, 107, 60); image: url(:icons/icons/buttons/snap-white.png); "
+        "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
+    check_connected(bool(connect(snap_button, &QPushButton::clicked, this, &CameraPage::on_buttonCameraSnap_clicked)),
+                    Q_FUNC_INFO);
+    snap_button->hide();
+}
+
+void CameraPage::connect_form_widgets()
+{
+    bool ok = true;
+    const auto clicked = [this, &ok](QAbstractButton *button, void (CameraPage::*slot)()) {
+        ok &= bool(connect(button, &QAbstractButton::clicked, this, slot));
+    };
+    clicked(ui->buttonCameraSnap, &CameraPage::on_buttonCameraSnap_clicked);
+    clicked(ui->buttonStartSnapSeries, &CameraPage::on_buttonStartSnapSeries_clicked);
+    clicked(ui->buttonVideoGrab, &CameraPage::on_buttonVideoGrab_clicked);
+    clicked(ui->buttonCameraFilter_G, &CameraPage::on_buttonCameraFilter_G_clicked);
+    clicked(ui->buttonCameraFilter_R, &CameraPage::on_buttonCameraFilter_R_clicked);
+    clicked(ui->buttonCameraFilter_B, &CameraPage::on_buttonCameraFilter_B_clicked);
+    clicked(ui->buttonCameraFreeze, &CameraPage::on_buttonCameraFreeze_clicked);
+    // The zoom and move buttons: a click steps, a press starts the hold
+    // repeat and a release ends it.
+    struct HeldButton
+    {
+        QToolButton *button;
+        void (CameraPage::*clicked)();
+        void (CameraPage::*pressed)();
+        void (CameraPage::*released)();
+    };
+    const HeldButton held[] = {
+        {ui->buttonCameraZoomIn, &CameraPage::on_buttonCameraZoomIn_clicked, &CameraPage::on_buttonCameraZoomIn_pressed,
+         &CameraPage::on_buttonCameraZoomIn_released},
+        {ui->buttonCameraZoomOut, &CameraPage::on_buttonCameraZoomOut_clicked,
+         &CameraPage::on_buttonCameraZoomOut_pressed, &CameraPage::on_buttonCameraZoomOut_released},
+        {ui->buttonCameraMoveUp, &CameraPage::on_buttonCameraMoveUp_clicked, &CameraPage::on_buttonCameraMoveUp_pressed,
+         &CameraPage::on_buttonCameraMoveUp_released},
+        {ui->buttonCameraMoveDown, &CameraPage::on_buttonCameraMoveDown_clicked,
+         &CameraPage::on_buttonCameraMoveDown_pressed, &CameraPage::on_buttonCameraMoveDown_released},
+        {ui->buttonCameraMoveLeft, &CameraPage::on_buttonCameraMoveLeft_clicked,
+         &CameraPage::on_buttonCameraMoveLeft_pressed, &CameraPage::on_buttonCameraMoveLeft_released},
+        {ui->buttonCameraMoveRight, &CameraPage::on_buttonCameraMoveRight_clicked,
+         &CameraPage::on_buttonCameraMoveRight_pressed, &CameraPage::on_buttonCameraMoveRight_released},
+    };
+    for (const HeldButton &button : held) {
+        clicked(button.button, button.clicked);
+        ok &= bool(connect(button.button, &QAbstractButton::pressed, this, button.pressed));
+        ok &= bool(connect(button.button, &QAbstractButton::released, this, button.released));
+    }
+    ok &= bool(connect(ui->sliderRedFilterCamera, &QSlider::valueChanged, this,
+                       &CameraPage::on_sliderRedFilterCamera_valueChanged));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void CameraPage::set_settings_menu(SettingsMenu *menu)
+{
+    settings_menu_ = menu;
+    bool ok = true;
+    for (camera_type kind : SettingsMenu::camera_entry_order())
+        ok &= bool(connect(menu->camera_action(kind), &QAction::triggered, this, camera_kind_slots().value(kind)));
+
+    // Choosing a port opens the head there; the head's state shows beside it.
+    ActionComboBoxWidget *port = menu->port_entry();
+    ok &= bool(connect(port->comboBox(), &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        if (name.isEmpty())
+            return;
+        pelco_camera.open_port(name);
+        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
+        file.setIniCodec("UTF-8");
+        file.setValue(QStringLiteral("LastUsedPort"), name);
+    }));
+    ok &= bool(connect(&pelco_camera, &PelcoDCamera::connected, port, &ActionComboBoxWidget::connected));
+    ok &= bool(connect(&pelco_camera, &PelcoDCamera::disconnected, port, &ActionComboBoxWidget::disconnected));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void CameraPage::register_key_actions(KeyDispatch &dispatch)
+{
+    const std::pair<const char *, void (CameraPage::*)()> actions[] = {
+        {"zoom_in_camera_image", &CameraPage::zoom_in_camera_image},
+        {"zoom_out_camera_image", &CameraPage::zoom_out_camera_image},
+        {"green_filter_on_camera_image", &CameraPage::green_filter_on_camera_image},
+        {"camera_image_inbounds", &CameraPage::camera_image_inbounds},
+        {"on_buttonCameraMoveUp_clicked", &CameraPage::on_buttonCameraMoveUp_clicked},
+        {"on_buttonCameraMoveDown_clicked", &CameraPage::on_buttonCameraMoveDown_clicked},
+        {"on_buttonCameraMoveLeft_clicked", &CameraPage::on_buttonCameraMoveLeft_clicked},
+        {"on_buttonCameraMoveRight_clicked", &CameraPage::on_buttonCameraMoveRight_clicked},
+    };
+    for (const auto &action : actions) {
+        const auto slot = action.second;
+        dispatch.set_action(QString::fromLatin1(action.first), [this, slot] { (this->*slot)(); });
+    }
+}
+
+void CameraPage::customize_pageCamera()
+{
+    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetCameraToolbar);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 0);
+    ui->widgetCameraToolbar->setGraphicsEffect(shadow);
+
+    // The panel lies over the page at its top-left corner, outside the
+    // page's layout, and slides open over the picture.
+    camera_panel_ = new slider_camera(ui->pageCamera, 1, 10);
+    camera_panel_->raise();
+    // The toolbar's shadow would paint the toolbar over the open panel.
+    new effect_overlap_guard(ui->widgetCameraToolbar, camera_panel_, this);
+    video_item = nullptr;
+    video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
+                     .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);
+
+    bool ok = true;
+    ok &= bool(connect(camera_panel_->get_comboBoxCurrentCamera(), QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       this, &CameraPage::on_comboBoxCurrentCam_currentIndexChanged));
+    ok &= bool(connect(camera_panel_->get_comboBoxVideoResolution(), QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       this, &CameraPage::on_comboBoxVideoRes_currentIndexChanged));
+    ok &= bool(connect(camera_panel_->get_comboBoxPhotoResolution(), QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       this, &CameraPage::on_comboBoxPhotoRes_currentIndexChanged));
+    ok &= bool(connect(camera_panel_->get_buttonVideoGrab(), &QAbstractButton::clicked, this,
+                       &CameraPage::on_buttonVideoGrab_clicked));
+    ok &= bool(connect(camera_panel_->get_buttonSnap(), &QAbstractButton::clicked, this,
+                       &CameraPage::on_buttonCameraSnap_clicked));
+    ok &= bool(connect(camera_panel_->get_buttonGreenFilter(), &QAbstractButton::clicked, this, [this] {
+        if (!settings_display_guard)
+            request_green_filter_toggle();
+    }));
+    ok &= bool(connect(camera_panel_->get_buttonCameraFreeze(), &QAbstractButton::clicked, this, [this] {
+        if (!settings_display_guard && page_shown())
+            emit send_change_freeze_cam_request();
+    }));
+    ok &= bool(connect(camera_panel_->get_checkBoxVideoStabilization(), &QCheckBox::stateChanged, this, [this] {
+        if (!settings_display_guard)
+            emit send_change_stabilization_request();
+    }));
+    ok &= bool(connect(camera_panel_->get_buttonStartSeries(), &QAbstractButton::clicked, this,
+                       &CameraPage::on_buttonStartSnapSeries_clicked));
+    check_connected(ok, Q_FUNC_INFO);
+    connect_camera_settings_controls();
 }

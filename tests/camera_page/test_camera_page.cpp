@@ -8,6 +8,7 @@
 #include "pg_window_setup.h"
 
 #include "camera.h"
+#include "camera_page.h"
 #include "database.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
@@ -61,7 +62,7 @@ public:
 
 } // namespace
 
-using PageEmit = std::function<void(MainWindow *)>;
+using PageEmit = std::function<void(CameraPage *)>;
 Q_DECLARE_METATYPE(PageEmit)
 
 class TestCameraPage : public QObject, private AdminWindowFixture
@@ -73,7 +74,7 @@ private:
 
     bool invoke(const char *slot, QGenericArgument argument = QGenericArgument())
     {
-        return QMetaObject::invokeMethod(w.get(), slot, Qt::DirectConnection, argument);
+        return QMetaObject::invokeMethod(w->camera_page(), slot, Qt::DirectConnection, argument);
     }
     void connect_camera(const QString &name = QStringLiteral("Тестовая камера"))
     {
@@ -92,7 +93,7 @@ private:
         press.setScenePos(at);
         QVERIFY(invoke("set_aim", Q_ARG(QGraphicsSceneMouseEvent *, &press)));
     }
-    slider_camera *panel() const { return w->camera_panel(); }
+    slider_camera *panel() const { return w->camera_page()->camera_panel(); }
 
 private slots:
     void initTestCase();
@@ -144,10 +145,10 @@ void TestCameraPage::initTestCase()
     QVERIFY(w->is_logged_in());
     // The real worker, without a camera, still reports its state now and
     // then; only the stand-in speaks for the camera here.
-    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w.get(), nullptr);
-    QObject::disconnect(w->camera_worker(), &camera::cam_type_changed, w.get(), nullptr);
-    w->attach_camera_worker(&fake);
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w->camera_page(), nullptr);
+    QObject::disconnect(w->camera_worker(), &camera::cam_type_changed, w->camera_page(), nullptr);
+    w->camera_page()->attach_camera_worker(&fake);
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
     w->resize(1400, 900);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -158,7 +159,7 @@ void TestCameraPage::init()
     if (!w)
         return;
     w->page_manager()->setCurrentPage(0);
-    if (w->is_recording())
+    if (w->camera_page()->is_recording())
         w->form()->buttonVideoGrab->click();
     if (panel()->get_comboBoxCurrentCamera()->count() == 0)
         connect_camera();
@@ -170,61 +171,62 @@ void TestCameraPage::page_to_worker_rows_deliver_once_data()
     QTest::addColumn<PageEmit>("emission");
     QTest::addColumn<QString>("slot");
     auto row = [](const char *slot, PageEmit emission) { QTest::newRow(slot) << emission << QString::fromLatin1(slot); };
-    row("set_cam_type_value", [](MainWindow *w) { emit w->send_cam_type_value(camera_dm); });
-    row("change_cam_red_filter_value", [](MainWindow *w) { emit w->send_change_red_filter_request(); });
-    row("change_cam_green_filter_value", [](MainWindow *w) { emit w->send_change_green_filter_request(); });
-    row("change_cam_blue_filter_value", [](MainWindow *w) { emit w->send_change_blue_filter_request(); });
-    row("change_cam_is_freeze_value", [](MainWindow *w) { emit w->send_change_freeze_cam_request(); });
-    row("set_touptek_horizontal_flip", [](MainWindow *w) { emit w->send_horizotal_flip_value(true); });
-    row("set_touptek_vertical_flip", [](MainWindow *w) { emit w->send_vertical_flip_value(true); });
-    row("set_touptek_auto_expo", [](MainWindow *w) { emit w->send_auto_expo_value(true); });
-    row("set_touptek_color_temp", [](MainWindow *w) { emit w->send_color_temp_value(1); });
-    row("set_touptek_color_tint", [](MainWindow *w) { emit w->send_color_tint_value(1); });
-    row("set_touptek_expo_gain", [](MainWindow *w) { emit w->send_expo_gain_value(1); });
-    row("set_touptek_expo_value", [](MainWindow *w) { emit w->send_expo_value(1); });
-    row("set_touptek_saturation_value", [](MainWindow *w) { emit w->send_saturation_value(1); });
-    row("set_touptek_contrast_value", [](MainWindow *w) { emit w->send_contrast_value(1); });
-    row("set_touptek_bright_value", [](MainWindow *w) { emit w->send_bright_value(1); });
-    row("set_touptek_gamma_value", [](MainWindow *w) { emit w->send_gamma_value(1); });
-    row("set_touptek_hue_value", [](MainWindow *w) { emit w->send_hue_value(1); });
-    row("set_touptek_rgb_gain_mode", [](MainWindow *w) { emit w->send_rgb_mode_value(true); });
-    row("set_touptek_gain_green", [](MainWindow *w) { emit w->send_gain_green_value(1); });
-    row("set_touptek_gain_red", [](MainWindow *w) { emit w->send_gain_red_value(1); });
-    row("set_touptek_gain_blue", [](MainWindow *w) { emit w->send_gain_blue_value(1); });
-    row("set_frame_resolution", [](MainWindow *w) { emit w->send_frame_resolution_value(1); });
-    row("set_snap_resolution", [](MainWindow *w) { emit w->send_snap_resolution(1); });
-    row("save_touptek_cam_profile", [](MainWindow *w) { emit w->send_save_camera_profile_request(); });
-    row("open_touptek_cam_profile", [](MainWindow *w) { emit w->send_open_camera_profile_request(); });
-    row("save_touptek_cam_profile_as", [](MainWindow *w) {
-        emit w->send_save_camera_profile_as_request(QDir(data_folder_path).filePath("a.tci"));
+    row("set_cam_type_value", [](CameraPage *page) { emit page->send_cam_type_value(camera_dm); });
+    row("change_cam_red_filter_value", [](CameraPage *page) { emit page->send_change_red_filter_request(); });
+    row("change_cam_green_filter_value", [](CameraPage *page) { emit page->send_change_green_filter_request(); });
+    row("change_cam_blue_filter_value", [](CameraPage *page) { emit page->send_change_blue_filter_request(); });
+    row("change_cam_is_freeze_value", [](CameraPage *page) { emit page->send_change_freeze_cam_request(); });
+    row("set_touptek_horizontal_flip", [](CameraPage *page) { emit page->send_horizotal_flip_value(true); });
+    row("set_touptek_vertical_flip", [](CameraPage *page) { emit page->send_vertical_flip_value(true); });
+    row("set_touptek_auto_expo", [](CameraPage *page) { emit page->send_auto_expo_value(true); });
+    row("set_touptek_color_temp", [](CameraPage *page) { emit page->send_color_temp_value(1); });
+    row("set_touptek_color_tint", [](CameraPage *page) { emit page->send_color_tint_value(1); });
+    row("set_touptek_expo_gain", [](CameraPage *page) { emit page->send_expo_gain_value(1); });
+    row("set_touptek_expo_value", [](CameraPage *page) { emit page->send_expo_value(1); });
+    row("set_touptek_saturation_value", [](CameraPage *page) { emit page->send_saturation_value(1); });
+    row("set_touptek_contrast_value", [](CameraPage *page) { emit page->send_contrast_value(1); });
+    row("set_touptek_bright_value", [](CameraPage *page) { emit page->send_bright_value(1); });
+    row("set_touptek_gamma_value", [](CameraPage *page) { emit page->send_gamma_value(1); });
+    row("set_touptek_hue_value", [](CameraPage *page) { emit page->send_hue_value(1); });
+    row("set_touptek_rgb_gain_mode", [](CameraPage *page) { emit page->send_rgb_mode_value(true); });
+    row("set_touptek_gain_green", [](CameraPage *page) { emit page->send_gain_green_value(1); });
+    row("set_touptek_gain_red", [](CameraPage *page) { emit page->send_gain_red_value(1); });
+    row("set_touptek_gain_blue", [](CameraPage *page) { emit page->send_gain_blue_value(1); });
+    row("set_frame_resolution", [](CameraPage *page) { emit page->send_frame_resolution_value(1); });
+    row("set_snap_resolution", [](CameraPage *page) { emit page->send_snap_resolution(1); });
+    row("save_touptek_cam_profile", [](CameraPage *page) { emit page->send_save_camera_profile_request(); });
+    row("open_touptek_cam_profile", [](CameraPage *page) { emit page->send_open_camera_profile_request(); });
+    row("save_touptek_cam_profile_as", [](CameraPage *page) {
+        emit page->send_save_camera_profile_as_request(QDir(data_folder_path).filePath("a.tci"));
     });
-    row("open_touptek_cam_profile_file", [](MainWindow *w) {
-        emit w->send_open_camera_profile_file_request(QDir(data_folder_path).filePath("a.tci"));
+    row("open_touptek_cam_profile_file", [](CameraPage *page) {
+        emit page->send_open_camera_profile_file_request(QDir(data_folder_path).filePath("a.tci"));
     });
-    row("request_cam_settings", [](MainWindow *w) { emit w->send_cam_settings_request(); });
-    row("rotate_right", [](MainWindow *w) { emit w->send_rotate_right_request(); });
-    row("rotate_left", [](MainWindow *w) { emit w->send_rotate_left_request(); });
-    row("make_touptek_auto_wb", [](MainWindow *w) { emit w->send_auto_wb_request(); });
-    row("change_cam_stabilization_value", [](MainWindow *w) { emit w->send_change_stabilization_request(); });
-    row("get_WBAuxRect_value", [](MainWindow *w) { emit w->get_WBAuxRect_value_request(); });
-    row("set_WBAuxRect_value", [](MainWindow *w) { emit w->set_WBAuxRect_value_request(QPointF(1, 2), QRectF(3, 4, 5, 6)); });
-    row("cam_ROI_zoom_in", [](MainWindow *w) { emit w->cam_ROI_zoom_in_request(); });
-    row("cam_ROI_zoom_out", [](MainWindow *w) { emit w->cam_ROI_zoom_out_request(); });
-    row("reset_cam_ROI", [](MainWindow *w) { emit w->reset_cam_ROI_request(); });
-    row("cam_ROI_move_up", [](MainWindow *w) { emit w->cam_ROI_move_up_request(); });
-    row("cam_ROI_move_down", [](MainWindow *w) { emit w->cam_ROI_move_down_request(); });
-    row("cam_ROI_move_left", [](MainWindow *w) { emit w->cam_ROI_move_left_request(); });
-    row("cam_ROI_move_right", [](MainWindow *w) { emit w->cam_ROI_move_right_request(); });
-    row("setRedFilterValue", [](MainWindow *w) { emit w->sendRedFilterValue(700); });
-    row("confirm_frame_procceed", [](MainWindow *w) { emit w->send_first_cam_frame_procceed(); });
-    row("make_snap", [](MainWindow *w) { emit w->send_snap_request(); });
+    row("request_cam_settings", [](CameraPage *page) { emit page->send_cam_settings_request(); });
+    row("rotate_right", [](CameraPage *page) { emit page->send_rotate_right_request(); });
+    row("rotate_left", [](CameraPage *page) { emit page->send_rotate_left_request(); });
+    row("make_touptek_auto_wb", [](CameraPage *page) { emit page->send_auto_wb_request(); });
+    row("change_cam_stabilization_value", [](CameraPage *page) { emit page->send_change_stabilization_request(); });
+    row("get_WBAuxRect_value", [](CameraPage *page) { emit page->get_WBAuxRect_value_request(); });
+    row("set_WBAuxRect_value",
+        [](CameraPage *page) { emit page->set_WBAuxRect_value_request(QPointF(1, 2), QRectF(3, 4, 5, 6)); });
+    row("cam_ROI_zoom_in", [](CameraPage *page) { emit page->cam_ROI_zoom_in_request(); });
+    row("cam_ROI_zoom_out", [](CameraPage *page) { emit page->cam_ROI_zoom_out_request(); });
+    row("reset_cam_ROI", [](CameraPage *page) { emit page->reset_cam_ROI_request(); });
+    row("cam_ROI_move_up", [](CameraPage *page) { emit page->cam_ROI_move_up_request(); });
+    row("cam_ROI_move_down", [](CameraPage *page) { emit page->cam_ROI_move_down_request(); });
+    row("cam_ROI_move_left", [](CameraPage *page) { emit page->cam_ROI_move_left_request(); });
+    row("cam_ROI_move_right", [](CameraPage *page) { emit page->cam_ROI_move_right_request(); });
+    row("setRedFilterValue", [](CameraPage *page) { emit page->sendRedFilterValue(700); });
+    row("confirm_frame_procceed", [](CameraPage *page) { emit page->send_first_cam_frame_procceed(); });
+    row("make_snap", [](CameraPage *page) { emit page->send_snap_request(); });
 }
 
 void TestCameraPage::page_to_worker_rows_deliver_once()
 {
     QFETCH(PageEmit, emission);
     QFETCH(QString, slot);
-    emission(w.get());
+    emission(w->camera_page());
     QCOMPARE(fake.calls(slot.toLatin1().constData()), 1);
     QCOMPARE(fake.total_calls(), 1);
 }
@@ -289,12 +291,12 @@ void TestCameraPage::disconnecting_leaves_the_permanent_rows()
     QCOMPARE(fake.receivers_of(SIGNAL(cam_ROI_move_left_limit_met())), 0);
     QCOMPARE(fake.receivers_of(SIGNAL(send_frame(QImage, bool, cv::Mat))), 1);
     QCOMPARE(fake.receivers_of(SIGNAL(send_cam_state(bool, QString, int))), 1);
-    emit w->send_color_temp_value(5);
-    emit w->send_cam_type_value(camera_dm);
-    emit w->cam_ROI_zoom_in_request();
+    emit w->camera_page()->send_color_temp_value(5);
+    emit w->camera_page()->send_cam_type_value(camera_dm);
+    emit w->camera_page()->cam_ROI_zoom_in_request();
     QCOMPARE(fake.total_calls(), 0);
-    emit w->send_snap_request();
-    emit w->send_first_cam_frame_procceed();
+    emit w->camera_page()->send_snap_request();
+    emit w->camera_page()->send_first_cam_frame_procceed();
     QCOMPARE(fake.calls("make_snap"), 1);
     QCOMPARE(fake.calls("confirm_frame_procceed"), 1);
 
@@ -303,7 +305,7 @@ void TestCameraPage::disconnecting_leaves_the_permanent_rows()
     QVERIFY(invoke("connect_camera_slots", Q_ARG(QObject *, &fake)));
     QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 1);
     fake.forget_calls();
-    emit w->send_color_temp_value(5);
+    emit w->camera_page()->send_color_temp_value(5);
     QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
 }
 
@@ -319,7 +321,7 @@ void TestCameraPage::camera_list_selection_rewires_only_a_new_connected_entry()
     cameras->addItem(QStringLiteral("Вторая камера"));
     cameras->setCurrentIndex(1);
     QCOMPARE(fake.calls("request_cam_settings"), 1);
-    emit w->send_color_temp_value(5);
+    emit w->camera_page()->send_color_temp_value(5);
     QCOMPARE(fake.calls("set_touptek_color_temp"), 1);
     cameras->setCurrentIndex(0);
     QCOMPARE(fake.calls("request_cam_settings"), 2);
@@ -354,26 +356,26 @@ void TestCameraPage::kind_action_checks_its_entry_and_places_the_button()
     QFETCH(int, kind);
     QFETCH(QString, settings_title);
     SettingsMenu *menu = w->settings_menu();
-    w->camera_digital_zoom().factor = 3;
+    w->camera_page()->camera_digital_zoom().factor = 3;
     menu->camera_action(camera_type(kind))->trigger();
     QCOMPARE(fake.calls("set_cam_type_value"), 1);
     QCOMPARE(int(fake.kind), kind);
-    QCOMPARE(w->camera_digital_zoom().factor, 1.0);
+    QCOMPARE(w->camera_page()->camera_digital_zoom().factor, 1.0);
     for (camera_type other : SettingsMenu::camera_entry_order())
         QCOMPARE(menu->camera_action(other)->isChecked(), other == kind);
-    const QWidget *view = w->camera_view();
+    const QWidget *view = w->camera_page()->camera_view();
     const int left = kind == camera_otoscope ? view->width() / 2 : 20;
-    QCOMPARE(w->floating_snap_button()->geometry(), QRect(left, view->height() - 70, 50, 50));
+    QCOMPARE(w->camera_page()->floating_snap_button()->geometry(), QRect(left, view->height() - 70, 50, 50));
     auto *settings_bar = panel()->findChild<QWidget *>(QStringLiteral("captionTouptekSettings"));
     QCOMPARE(settings_bar->isVisibleTo(panel()), !settings_title.isEmpty());
     if (!settings_title.isEmpty())
         QCOMPARE(panel()->findChild<QLabel *>(QStringLiteral("captionNameTouptekSettings2"))->text(), settings_title);
 
     // The kind that already runs: nothing changes, nothing is sent.
-    const QRect button = w->floating_snap_button()->geometry();
+    const QRect button = w->camera_page()->floating_snap_button()->geometry();
     menu->camera_action(camera_type(kind))->trigger();
     QCOMPARE(fake.calls("set_cam_type_value"), 1);
-    QCOMPARE(w->floating_snap_button()->geometry(), button);
+    QCOMPARE(w->camera_page()->floating_snap_button()->geometry(), button);
     QVERIFY(menu->camera_action(camera_type(kind))->isChecked());
 }
 
@@ -437,9 +439,9 @@ void TestCameraPage::kind_menu_follows_the_worker()
     QCOMPARE(fake.calls("set_cam_type_value"), requests);
     // The panel and the floating button are arranged for the kind shown.
     const int shown = menu.last();
-    const QWidget *view = w->camera_view();
+    const QWidget *view = w->camera_page()->camera_view();
     const int left = shown == camera_otoscope ? view->width() / 2 : 20;
-    QCOMPARE(w->floating_snap_button()->geometry(), QRect(left, view->height() - 70, 50, 50));
+    QCOMPARE(w->camera_page()->floating_snap_button()->geometry(), QRect(left, view->height() - 70, 50, 50));
     auto *settings_bar = panel()->findChild<QWidget *>(QStringLiteral("captionTouptekSettings"));
     QCOMPARE(settings_bar->isVisibleTo(panel()), shown == camera_uvcsam || shown == camera_scmcam);
     if (shown == camera_uvcsam || shown == camera_scmcam)
@@ -472,13 +474,13 @@ void TestCameraPage::every_frame_is_answered_once()
         right_click(QPointF(200, 200));
     if (record)
         w->form()->buttonVideoGrab->click();
-    QCOMPARE(w->is_recording(), record);
-    w->camera_digital_zoom().factor = zoom;
+    QCOMPARE(w->camera_page()->is_recording(), record);
+    w->camera_page()->camera_digital_zoom().factor = zoom;
     fake.forget_calls();
 
     // The frame-rate watchdog answers too: not while the frames are counted.
-    const bool watchdog = w->camera_fps_timer().isActive();
-    w->camera_fps_timer().stop();
+    const bool watchdog = w->camera_page()->camera_fps_timer().isActive();
+    w->camera_page()->camera_fps_timer().stop();
     QImage frame = test_frame();
     for (int i = 0; i < 100; ++i) {
         // A little movement for the stabiliser to follow.
@@ -486,12 +488,12 @@ void TestCameraPage::every_frame_is_answered_once()
         emit fake.send_frame(frame, stabilise, cv::Mat());
     }
     // Stabilised frames are answered once they are shown, or replaced.
-    QTRY_VERIFY(!w->is_stabilizing_frame());
+    QTRY_VERIFY(!w->camera_page()->is_stabilizing_frame());
     QCOMPARE(fake.calls("confirm_frame_procceed"), 100);
     if (watchdog)
-        w->camera_fps_timer().start();
-    QCOMPARE(w->latest_camera_frame().size(), QSize(640, 480));
-    clickedGraphicsScene *scene = w->camera_page_scene();
+        w->camera_page()->camera_fps_timer().start();
+    QCOMPARE(w->camera_page()->latest_camera_frame().size(), QSize(640, 480));
+    clickedGraphicsScene *scene = w->camera_page()->camera_page_scene();
     int frames = 0;
     int borders = 0;
     int aims = 0;
@@ -507,15 +509,15 @@ void TestCameraPage::every_frame_is_answered_once()
         w->form()->buttonVideoGrab->click();
     if (aim)
         right_click(QPointF(200, 200));
-    QVERIFY(!w->camera_aim().is_set());
-    w->camera_digital_zoom().reset();
+    QVERIFY(!w->camera_page()->camera_aim().is_set());
+    w->camera_page()->camera_digital_zoom().reset();
 }
 
 void TestCameraPage::frame_rate_label_and_watchdog()
 {
-    QCOMPARE(w->camera_fps_timer().interval(), 1000);
-    QVERIFY(w->camera_fps_timer().isActive());
-    w->camera_fps_timer().stop();
+    QCOMPARE(w->camera_page()->camera_fps_timer().interval(), 1000);
+    QVERIFY(w->camera_page()->camera_fps_timer().isActive());
+    w->camera_page()->camera_fps_timer().stop();
     QVERIFY(invoke("reset_cam_fps"));
     show_frames(5);
     fake.forget_calls();
@@ -528,7 +530,7 @@ void TestCameraPage::frame_rate_label_and_watchdog()
         show_frames(20);
         QVERIFY(invoke("reset_cam_fps"));
     }
-    QVERIFY(w->camera_frames_per_second() > 0);
+    QVERIFY(w->camera_page()->camera_frames_per_second() > 0);
     fake.forget_calls();
     show_frames(20);
     QVERIFY(invoke("reset_cam_fps"));
@@ -547,21 +549,21 @@ void TestCameraPage::aim_is_placed_inside_and_removed()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
     show_frames(1);
-    const QRectF shown = w->camera_page_scene()->sceneRect();
+    const QRectF shown = w->camera_page()->camera_page_scene()->sceneRect();
     QVERIFY(shown.width() > 200);
     right_click(QPointF(20, shown.height() / 2));
-    QVERIFY(!w->camera_aim().is_set());
+    QVERIFY(!w->camera_page()->camera_aim().is_set());
     right_click(QPointF(shown.width() / 2, shown.height() / 2));
-    QVERIFY(w->camera_aim().is_set());
+    QVERIFY(w->camera_page()->camera_aim().is_set());
     show_frames(1);
     QGraphicsItem *aim_item = nullptr;
-    for (QGraphicsItem *item : w->camera_page_scene()->items())
+    for (QGraphicsItem *item : w->camera_page()->camera_page_scene()->items())
         if (item->data(0).toString() == QLatin1String("aimItem"))
             aim_item = item;
     QVERIFY(aim_item);
     QCOMPARE(aim_item->boundingRect().size(), QSizeF(70, 70));
     right_click(QPointF(40, 40));
-    QVERIFY(!w->camera_aim().is_set());
+    QVERIFY(!w->camera_page()->camera_aim().is_set());
 }
 
 void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
@@ -570,16 +572,16 @@ void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
     show_frames(2);
     emit fake.send_green_filter_state(true);
     w->form()->buttonVideoGrab->click();
-    QVERIFY(w->is_recording());
+    QVERIFY(w->camera_page()->is_recording());
     show_frames(1);
     QTest::qWait(120);
     int asked = 0;
-    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+    w->camera_page()->set_video_target_chooser([&asked](QWidget *, const QString &) {
         ++asked;
         return QString();
     });
     emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QCOMPARE(asked, 1);
     QVERIFY(!w->form()->buttonCameraFilter_G->isChecked());
     QVERIFY(!panel()->get_buttonGreenFilter()->isChecked());
@@ -589,8 +591,8 @@ void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
     QCOMPARE(panel()->get_comboBoxCurrentCamera()->count(), 0);
     QCOMPARE(panel()->get_comboBoxVideoResolution()->count(), 0);
     QVERIFY(!w->form()->buttonCameraSnap->isEnabled());
-    QVERIFY(!w->camera_fps_timer().isActive());
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    QVERIFY(!w->camera_page()->camera_fps_timer().isActive());
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 
     w->settings_menu()->camera_action(camera_otoscope)->trigger();
     emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
@@ -633,7 +635,7 @@ void TestCameraPage::snapshot_requests_only_on_the_camera_page()
     panel()->get_buttonSnap()->click();
     QCOMPARE(fake.calls("make_snap"), 2);
     w->page_manager()->setCurrentPage(2);
-    QMetaObject::invokeMethod(w.get(), "on_buttonCameraSnap_clicked", Qt::DirectConnection);
+    QMetaObject::invokeMethod(w->camera_page(), "on_buttonCameraSnap_clicked", Qt::DirectConnection);
     QCOMPARE(fake.calls("make_snap"), 2);
     w->page_manager()->setCurrentPage(0);
 }
@@ -642,14 +644,14 @@ void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
     show_frames(1);
-    const QRectF shown = w->camera_page_scene()->sceneRect();
+    const QRectF shown = w->camera_page()->camera_page_scene()->sceneRect();
     right_click(QPointF(shown.width() / 2, shown.height() / 2));
-    QVERIFY(w->camera_aim().is_set());
+    QVERIFY(w->camera_page()->camera_aim().is_set());
 
     QImage stored;
     QString description;
     int stored_serie = 0;
-    auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
+    auto keep = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
                         [&](DataPreviewItem *item, QImage *picture, QString text, bool backup, bool wait) {
                             stored = *picture;
                             description = text;
@@ -669,7 +671,7 @@ void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
     QCOMPARE(description, QStringLiteral("ToupCam, 2592x1944"));
     QCOMPARE(stored_serie, -1);
     // The aim sits in the middle of the picture, scaled to its size.
-    const QRect expected = w->camera_aim().rect_on(stored.size());
+    const QRect expected = w->camera_page()->camera_aim().rect_on(stored.size());
     QVERIFY(expected.width() > 70);
     int marked = 0;
     for (int y = expected.top(); y <= expected.bottom(); ++y)
@@ -692,14 +694,14 @@ void TestCameraPage::snapshots_are_stored_in_the_order_taken()
     // Their disk copies are written off the GUI thread; each is on disk
     // before its picture goes to the data layer, and the pictures go in the
     // order they came, a running series' numbers with them.
-    QVERIFY(invoke("set_current_serie_id", Q_ARG(int, 20)));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "set_current_serie_id", Qt::DirectConnection, Q_ARG(int, 20)));
     panel()->get_spinBoxInterval()->setValue(5.0);
     panel()->get_spinBoxNumPhotos()->setValue(3);
     save_to_disk_enabled = true;
     QStringList order;
     QList<int> series;
     QStringList missing_copies;
-    auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
+    auto keep = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
                         [&](DataPreviewItem *item, QImage *picture, QString, bool, bool) {
                             order << item->text();
                             series << item->serie_id;
@@ -722,7 +724,7 @@ void TestCameraPage::snapshots_are_stored_in_the_order_taken()
     w->form()->buttonStartSnapSeries->click();
     for (int i = 2; i < 5; ++i)
         snap(i);
-    QVERIFY(!w->is_series_running());
+    QVERIFY(!w->camera_page()->is_series_running());
     snap(5);
     save_to_disk_enabled = false;
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 6, 20000);
@@ -742,15 +744,15 @@ void TestCameraPage::stabilised_frames_are_shown_in_order()
     // frame has an aspect of its own, so the shown frame tells which it is.
     w->settings_menu()->camera_action(camera_zenit)->trigger();
     show_frames(1, false, test_frame(500, 100));
-    const bool watchdog = w->camera_fps_timer().isActive();
-    w->camera_fps_timer().stop();
+    const bool watchdog = w->camera_page()->camera_fps_timer().isActive();
+    w->camera_page()->camera_fps_timer().stop();
     fake.forget_calls();
     const auto shown_aspect = [this] {
-        QGraphicsItem *item = find_scene_item(w->camera_page_scene(), QStringLiteral("frameItem"));
+        QGraphicsItem *item = find_scene_item(w->camera_page()->camera_page_scene(), QStringLiteral("frameItem"));
         return item ? item->boundingRect().width() / item->boundingRect().height() : 0.0;
     };
     QList<double> shown_at_answers;
-    auto keep = connect(w.get(), &MainWindow::send_first_cam_frame_procceed, this,
+    auto keep = connect(w->camera_page(), &CameraPage::send_first_cam_frame_procceed, this,
                         [&] { shown_at_answers << shown_aspect(); });
     const QImage wide = test_frame(640, 360);
     const QImage square = test_frame(480, 480);
@@ -762,8 +764,8 @@ void TestCameraPage::stabilised_frames_are_shown_in_order()
         emit fake.send_frame(wide, true, cv::Mat());
         emit fake.send_frame(square, round != 1, cv::Mat());
         emit fake.send_frame(tall, round == 2, cv::Mat());
-        QVERIFY(w->is_stabilizing_frame());
-        QTRY_VERIFY(!w->is_stabilizing_frame());
+        QVERIFY(w->camera_page()->is_stabilizing_frame());
+        QTRY_VERIFY(!w->camera_page()->is_stabilizing_frame());
         QCOMPARE(shown_at_answers.size(), 4);
         // The wide and the square frame were replaced (answered with the
         // frame before still shown) while the first was stabilised; then the
@@ -775,22 +777,22 @@ void TestCameraPage::stabilised_frames_are_shown_in_order()
     }
     disconnect(keep);
     if (watchdog)
-        w->camera_fps_timer().start();
+        w->camera_page()->camera_fps_timer().start();
     QCOMPARE(fake.calls("confirm_frame_procceed"), 12);
     // The latest frame is the last one, as it came.
-    QCOMPARE(w->latest_camera_frame().size(), QSize(300, 600));
+    QCOMPARE(w->camera_page()->latest_camera_frame().size(), QSize(300, 600));
 }
 
 void TestCameraPage::series_requests_on_time_and_counts()
 {
-    QVERIFY(invoke("set_current_serie_id", Q_ARG(int, 7)));
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "set_current_serie_id", Qt::DirectConnection, Q_ARG(int, 7)));
     panel()->get_spinBoxInterval()->setValue(1.5);
     panel()->get_spinBoxNumPhotos()->setValue(3);
     QElapsedTimer clock;
     QList<qint64> requests;
     QList<int> progress;
     QList<int> series;
-    auto on_request = connect(w.get(), &MainWindow::send_snap_request, this, [&] {
+    auto on_request = connect(w->camera_page(), &CameraPage::send_snap_request, this, [&] {
         requests << clock.elapsed();
         // The worker answers at once.
         QTimer::singleShot(0, this, [&] {
@@ -800,11 +802,11 @@ void TestCameraPage::series_requests_on_time_and_counts()
             progress << panel()->get_progressBarSeries()->value();
         });
     });
-    auto on_store = connect(w.get(), &MainWindow::saving_img_to_db, this,
+    auto on_store = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
                             [&](DataPreviewItem *item, QImage *, QString, bool, bool) { series << item->serie_id; });
     clock.start();
     w->form()->buttonStartSnapSeries->click();
-    QVERIFY(w->is_series_running());
+    QVERIFY(w->camera_page()->is_series_running());
     QVERIFY(!w->form()->buttonStartSnapSeries->isEnabled());
     QVERIFY(!w->form()->buttonCameraSnap->isEnabled());
     QVERIFY(!panel()->get_buttonStartSeries()->isEnabled());
@@ -820,7 +822,7 @@ void TestCameraPage::series_requests_on_time_and_counts()
                  qPrintable(QString::number(requests.at(i))));
     QCOMPARE(progress, (QList<int>{33, 66, 100}));
     QCOMPARE(series, (QList<int>{8, 8, 8}));
-    QVERIFY(!w->is_series_running());
+    QVERIFY(!w->camera_page()->is_series_running());
     QVERIFY(w->form()->buttonStartSnapSeries->isEnabled());
     QVERIFY(w->form()->buttonCameraSnap->isEnabled());
     QVERIFY(w->form()->buttonStartSlideshow->isEnabled());
@@ -846,7 +848,7 @@ void TestCameraPage::manual_snapshot_joins_a_running_series()
     panel()->get_buttonSnap()->click();
     QCOMPARE(fake.calls("make_snap"), 2);
     answer();
-    QVERIFY(!w->is_series_running());
+    QVERIFY(!w->camera_page()->is_series_running());
     QTest::qWait(1300);
     QCOMPARE(fake.calls("make_snap"), 2);
 }
@@ -856,9 +858,9 @@ void TestCameraPage::lost_snapshot_does_not_lock_a_series()
     panel()->get_spinBoxInterval()->setValue(1.0);
     panel()->get_spinBoxNumPhotos()->setValue(2);
     w->form()->buttonStartSnapSeries->click();
-    QVERIFY(w->is_series_running());
+    QVERIFY(w->camera_page()->is_series_running());
     // Nothing ever comes back.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->is_series_running(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->camera_page()->is_series_running(), 8000);
     QCOMPARE(fake.calls("make_snap"), 2);
     QVERIFY(w->form()->buttonStartSnapSeries->isEnabled());
     QVERIFY(w->form()->buttonCameraSnap->isEnabled());
@@ -872,27 +874,27 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     emit fake.send_cam_video_resolution(1920, 1080);
     show_frames(1, false, test_frame(642, 482));
     QList<DataPreviewItem *> previews;
-    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this,
+    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
                         [&](DataPreviewItem *item) { previews << item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
     w->form()->buttonVideoGrab->click();
-    QVERIFY(w->is_recording());
-    QCOMPARE(w->camera_record_timer().interval(), 50);
+    QVERIFY(w->camera_page()->is_recording());
+    QCOMPARE(w->camera_page()->camera_record_timer().interval(), 50);
     QVERIFY(panel()->get_buttonVideoGrab()->isChecked());
     QVERIFY(w->form()->buttonVideoGrab->isChecked());
-    const QString temp = w->video_temp_file();
+    const QString temp = w->camera_page()->video_temp_file();
     QVERIFY(temp.startsWith(QDir(data_folder_path).filePath(QStringLiteral("video_tmp")) + QLatin1Char('/')));
     // At least 20 ticks of the recording timer.
     QElapsedTimer clock;
     clock.start();
-    while (w->recorded_frames() < 20 && clock.elapsed() < 20000) {
+    while (w->camera_page()->recorded_frames() < 20 && clock.elapsed() < 20000) {
         show_frames(1, false, test_frame(642, 482));
         QTest::qWait(30);
     }
-    QVERIFY(w->recorded_frames() >= 20);
+    QVERIFY(w->camera_page()->recorded_frames() >= 20);
     w->form()->buttonVideoGrab->click();
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
 
     // Cancelled: the entry stays on the temporary file, filed once the
@@ -922,11 +924,11 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     // The HDMI camera records at 30 frames per second.
     w->settings_menu()->camera_action(camera_hdmi)->trigger();
     w->form()->buttonVideoGrab->click();
-    QCOMPARE(w->camera_record_timer().interval(), 33);
-    const QString hdmi_temp = w->video_temp_file();
-    QTRY_VERIFY(w->recorded_frames() >= 3);
+    QCOMPARE(w->camera_page()->camera_record_timer().interval(), 33);
+    const QString hdmi_temp = w->camera_page()->video_temp_file();
+    QTRY_VERIFY(w->camera_page()->recorded_frames() >= 3);
     int filed = 0;
-    keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *) { ++filed; });
+    keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *) { ++filed; });
     w->form()->buttonVideoGrab->click();
     QTRY_COMPARE_WITH_TIMEOUT(filed, 1, 30000);
     disconnect(keep);
@@ -947,16 +949,17 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
         old.write("old content");
     }
     QString offered;
-    w->set_video_target_chooser([&](QWidget *, const QString &start) {
+    w->camera_page()->set_video_target_chooser([&](QWidget *, const QString &start) {
         offered = start;
         return target;
     });
     DataPreviewItem *preview = nullptr;
-    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+                        [&](DataPreviewItem *item) { preview = item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
     w->form()->buttonVideoGrab->click();
-    const QString temp = w->video_temp_file();
+    const QString temp = w->camera_page()->video_temp_file();
     QTest::qWait(300);
     w->form()->buttonVideoGrab->click();
     // Filed only once the copy is complete.
@@ -970,20 +973,21 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     QVERIFY(!offered.startsWith(QStringLiteral("D:/")));
 
     // The next save dialog starts in the folder used last.
-    w->set_video_target_chooser([&](QWidget *, const QString &start) {
+    w->camera_page()->set_video_target_chooser([&](QWidget *, const QString &start) {
         offered = start;
         return QString();
     });
     QObject receiver;
     int filed = 0;
-    QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++filed; }));
+    QVERIFY(
+        connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++filed; }));
     w->form()->buttonVideoGrab->click();
     QTest::qWait(120);
     w->form()->buttonVideoGrab->click();
     // Finishing, reading back and filing run on the recording thread.
     QTRY_COMPARE_WITH_TIMEOUT(filed, 1, 30000);
     QCOMPARE(QFileInfo(offered).absolutePath(), QFileInfo(target).absolutePath());
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
 
 void TestCameraPage::recording_without_a_frame_is_not_filed()
@@ -992,21 +996,22 @@ void TestCameraPage::recording_without_a_frame_is_not_filed()
     show_frames(1);
     int previews = 0;
     int asked = 0;
-    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+    w->camera_page()->set_video_target_chooser([&asked](QWidget *, const QString &) {
         ++asked;
         return QString();
     });
-    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *) { ++previews; });
+    auto keep =
+        connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *) { ++previews; });
     // Stopped before the first tick: not one frame was written.
     w->form()->buttonVideoGrab->click();
-    const QString temp = w->video_temp_file();
+    const QString temp = w->camera_page()->video_temp_file();
     w->form()->buttonVideoGrab->click();
     disconnect(keep);
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QCOMPARE(previews, 0);
     QCOMPARE(asked, 0);
     QTRY_VERIFY(!QFile::exists(temp));
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
 
 void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
@@ -1023,30 +1028,31 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
     w->form()->buttonVideoGrab->click();
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
     QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
-    QVERIFY(!w->camera_record_timer().isActive());
+    QVERIFY(!w->camera_page()->camera_record_timer().isActive());
     QCOMPARE(popup_widget->popupText(), QStringLiteral("Не удалось начать запись видео"));
     QVERIFY(QFile::remove(folder));
     QVERIFY(!QFileInfo::exists(moved) || QDir().rename(moved, folder));
 
     // The chosen place cannot be written: the entry stays on the temporary
     // file, which is kept, and the user is told where it is.
-    w->set_video_target_chooser([](QWidget *, const QString &) {
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) {
         return QStringLiteral("/nonexistent-orvanta-folder/приём.mp4");
     });
     DataPreviewItem *preview = nullptr;
-    auto keep = connect(w.get(), &MainWindow::saving_video_preview, this, [&](DataPreviewItem *item) { preview = item; });
+    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+                        [&](DataPreviewItem *item) { preview = item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
     const int warnings = presenter->messages.size();
     w->form()->buttonVideoGrab->click();
-    QVERIFY(w->is_recording());
-    const QString temp = w->video_temp_file();
-    QTRY_VERIFY(w->recorded_frames() > 0);
+    QVERIFY(w->camera_page()->is_recording());
+    const QString temp = w->camera_page()->video_temp_file();
+    QTRY_VERIFY(w->camera_page()->recorded_frames() > 0);
     w->form()->buttonVideoGrab->click();
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
     QTRY_VERIFY_WITH_TIMEOUT(preview, 30000);
     disconnect(keep);
     QCOMPARE(preview->file_path, temp);
@@ -1067,32 +1073,33 @@ void TestCameraPage::recording_on_a_full_disk_is_not_filed()
         QSKIP("a file system of its own needs root");
     show_frames(1, false, noise_picture(640, 480, 0));
     int asked = 0;
-    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+    w->camera_page()->set_video_target_chooser([&asked](QWidget *, const QString &) {
         ++asked;
         return QString();
     });
     int previews = 0;
     QObject receiver;
-    QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++previews; }));
+    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
+                    [&](DataPreviewItem *) { ++previews; }));
     const int warnings = presenter->messages.size();
     w->form()->buttonVideoGrab->click();
-    QVERIFY(w->is_recording());
-    const QString temp = w->video_temp_file();
+    QVERIFY(w->camera_page()->is_recording());
+    const QString temp = w->camera_page()->video_temp_file();
     QVERIFY(disk.fill(2 * 1024 * 1024));
     QElapsedTimer clock;
     clock.start();
-    for (int i = 1; w->is_recording() && clock.elapsed() < 60000; ++i) {
+    for (int i = 1; w->camera_page()->is_recording() && clock.elapsed() < 60000; ++i) {
         show_frames(1, false, noise_picture(640, 480, i));
         QTest::qWait(40);
     }
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
     QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
     QTRY_COMPARE(presenter->messages.size(), warnings + 1);
     QCOMPARE(presenter->messages.last().title, QStringLiteral("Видео не сохранено"));
     QVERIFY(presenter->messages.last().text.contains(QStringLiteral("места")));
     QTest::qWait(100);
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
     QCOMPARE(previews, 0);
     QCOMPARE(asked, 0);
     QVERIFY(!QFile::exists(temp));
@@ -1105,28 +1112,28 @@ void TestCameraPage::recording_is_filed_when_the_window_closes()
     w->settings_menu()->camera_action(camera_zenit)->trigger();
     show_frames(1);
     int asked = 0;
-    w->set_video_target_chooser([&asked](QWidget *, const QString &) {
+    w->camera_page()->set_video_target_chooser([&asked](QWidget *, const QString &) {
         ++asked;
         return QString();
     });
     DataPreviewItem *preview = nullptr;
     QObject receiver;
-    QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver,
+    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
                     [&](DataPreviewItem *item) { preview = item; }));
     w->form()->buttonVideoGrab->click();
-    const QString temp = w->video_temp_file();
-    QTRY_VERIFY(w->recorded_frames() >= 5);
+    const QString temp = w->camera_page()->video_temp_file();
+    QTRY_VERIFY(w->camera_page()->recorded_frames() >= 5);
     QCloseEvent close;
     QApplication::sendEvent(w.get(), &close);
     // Filed before the close returned.
     QVERIFY(preview);
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QCOMPARE(asked, 0);
     QCOMPARE(preview->file_path, temp);
     cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
     QVERIFY(capture.isOpened());
     QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 5);
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
 
 // The power-off key while recording: the video is finished and reaches the
@@ -1146,13 +1153,13 @@ void TestCameraPage::recording_is_filed_at_power_off()
         },
         Qt::DirectConnection);
     w->form()->buttonVideoGrab->click();
-    const QString temp = w->video_temp_file();
-    QTRY_VERIFY(w->recorded_frames() >= 5);
+    const QString temp = w->camera_page()->video_temp_file();
+    QTRY_VERIFY(w->camera_page()->recorded_frames() >= 5);
     platform.log.power_off_requests = 0;
     QVERIFY(keep);
     w->systemShutDown();
     QCOMPARE(platform.log.power_off_requests, 1);
-    QVERIFY(!w->is_recording());
+    QVERIFY(!w->camera_page()->is_recording());
     QVERIFY(w->database_thread()->isFinished());
     {
         QMutexLocker hold(&lock);

@@ -9,6 +9,7 @@
 #include "fake_camera_worker.h"
 #include "pg_window_setup.h"
 
+#include "camera_page.h"
 #include "pty_pair.h"
 #include "../peripherals_devices/fake_light_controller.h"
 
@@ -136,7 +137,7 @@ private:
     FakeCameraWorker fake;
     CountingPedal pedal;
 
-    slider_camera *panel() const { return w->camera_panel(); }
+    slider_camera *panel() const { return w->camera_page()->camera_panel(); }
     QToolButton *zoom_in() const { return ui()->buttonCameraZoomIn; }
     QList<QToolButton *> moves() const
     {
@@ -154,7 +155,7 @@ private:
     {
         QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        emit w->camera_view()->graphicsViewWheelEvent(&event);
+        emit w->camera_page()->camera_view()->graphicsViewWheelEvent(&event);
     }
     // Waits for bytes on the pty and tells how long after `clock` they came.
     static QByteArray wait_bytes(PtyPair &pty, int count, int timeout_ms = 2000)
@@ -213,9 +214,9 @@ void TestCameraPageControls::initTestCase()
         menu.setValue(QStringLiteral("Other_settings/type_camera"), 0);
     });
     QVERIFY(w->is_logged_in());
-    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w.get(), nullptr);
-    w->attach_camera_worker(&fake);
-    w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+    QObject::disconnect(w->camera_worker(), &camera::send_cam_state, w->camera_page(), nullptr);
+    w->camera_page()->attach_camera_worker(&fake);
+    w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
     // A cancelled file dialog: nothing may block.
     w->choose_open_file = [](const QString &, const QString &, const QString &) { return QString(); };
     w->choose_save_file = [](const QString &, const QString &, const QString &) { return QString(); };
@@ -235,7 +236,7 @@ void TestCameraPageControls::init()
     if (!w)
         return;
     w->page_manager()->setCurrentPage(0);
-    w->camera_head()->close_port();
+    w->camera_page()->camera_head()->close_port();
     fake.kind = camera_dm;
     if (panel()->get_comboBoxCurrentCamera()->count() == 0)
         emit fake.send_cam_state(true, QStringLiteral("Тестовая камера"), 0);
@@ -257,7 +258,7 @@ void TestCameraPageControls::showing_the_settings_sends_nothing()
     QVERIFY(p->get_checkBoxRedLevelEnable()->isChecked());
     QVERIFY(p->get_groupBoxRGBGain()->isEnabled());
     QVERIFY(!p->get_contentWhiteBalance()->isEnabled());
-    QCOMPARE(w->camera_roi_percent(), 120);
+    QCOMPARE(w->camera_page()->camera_roi_percent(), 120);
     // Only the enabling follows the automatic exposure during the fill.
     QVERIFY(!p->get_sliderExposure()->isEnabled());
     QVERIFY(!p->get_sliderGain()->isEnabled());
@@ -372,7 +373,7 @@ void TestCameraPageControls::white_balance_rectangle_round_trip()
 {
     // The frame item as the live view makes it: 960x540 on the view for a
     // 1920x1080 camera.
-    QGraphicsScene *scene = w->camera_page_scene();
+    QGraphicsScene *scene = w->camera_page()->camera_page_scene();
     scene->clear();
     auto *parent = new QGraphicsRectItem(0, 0, 960, 540);
     parent->setData(0, QStringLiteral("parentItem"));
@@ -485,11 +486,11 @@ void TestCameraPageControls::zoom_enables_the_moves_by_kind()
     QVERIFY(pty.ok());
     fake.kind = camera_type(kind);
     if (fake.kind == camera_sg)
-        w->camera_head()->open_port(pty.slave_path());
+        w->camera_page()->camera_head()->open_port(pty.slave_path());
     touptek_settings_struct whole = shown_record();
     whole.roi_percent = 100;
     emit fake.send_touptek_settings(whole);
-    w->camera_digital_zoom().reset();
+    w->camera_page()->camera_digital_zoom().reset();
     for (QToolButton *b : moves())
         b->setEnabled(false);
     fake.forget_calls();
@@ -500,8 +501,8 @@ void TestCameraPageControls::zoom_enables_the_moves_by_kind()
         QVERIFY(ui()->buttonCameraZoomOut->isEnabled());
     }
     QCOMPARE(fake.calls("cam_ROI_zoom_in"), 2);
-    QCOMPARE(w->camera_roi_percent(), 110);
-    const double crop = w->camera_digital_zoom().factor;
+    QCOMPARE(w->camera_page()->camera_roi_percent(), 110);
+    const double crop = w->camera_page()->camera_digital_zoom().factor;
     if (fake.kind == camera_sg) {
         QCOMPARE(crop, 1.0);
         QCOMPARE(wait_bytes(pty, 14), head_zoom_tele + head_zoom_tele);
@@ -514,8 +515,8 @@ void TestCameraPageControls::zoom_enables_the_moves_by_kind()
         QVERIFY(zoom_in()->isEnabled());
     }
     QCOMPARE(fake.calls("cam_ROI_zoom_out"), 2);
-    QCOMPARE(w->camera_roi_percent(), 100);
-    w->camera_head()->close_port();
+    QCOMPARE(w->camera_page()->camera_roi_percent(), 100);
+    w->camera_page()->camera_head()->close_port();
 }
 
 void TestCameraPageControls::roi_mirror_stays_within_its_range()
@@ -525,22 +526,22 @@ void TestCameraPageControls::roi_mirror_stays_within_its_range()
     emit fake.send_touptek_settings(whole);
     for (int i = 0; i < 20; ++i)
         wheel(120);
-    QCOMPARE(w->camera_roi_percent(), 175);
+    QCOMPARE(w->camera_page()->camera_roi_percent(), 175);
     QCOMPARE(fake.calls("cam_ROI_zoom_in"), 20);
     for (int i = 0; i < 20; ++i)
         wheel(-120);
-    QCOMPARE(w->camera_roi_percent(), 100);
+    QCOMPARE(w->camera_page()->camera_roi_percent(), 100);
     // Before any report the mirror is 0; a zoom-out step makes it 100.
     whole.roi_percent = 0;
     emit fake.send_touptek_settings(whole);
     ui()->buttonCameraZoomOut->click();
-    QCOMPARE(w->camera_roi_percent(), 100);
-    w->camera_digital_zoom().reset();
+    QCOMPARE(w->camera_page()->camera_roi_percent(), 100);
+    w->camera_page()->camera_digital_zoom().reset();
 }
 
 void TestCameraPageControls::move_steps_by_kind()
 {
-    DigitalZoom &crop = w->camera_digital_zoom();
+    DigitalZoom &crop = w->camera_page()->camera_digital_zoom();
     crop.reset();
     for (QToolButton *b : moves())
         b->setEnabled(true);
@@ -556,7 +557,7 @@ void TestCameraPageControls::move_steps_by_kind()
 
     // A disabled button does nothing, from the hot keys either.
     ui()->buttonCameraMoveRight->setEnabled(false);
-    QMetaObject::invokeMethod(w.get(), "on_buttonCameraMoveRight_clicked", Qt::DirectConnection);
+    QMetaObject::invokeMethod(w->camera_page(), "on_buttonCameraMoveRight_clicked", Qt::DirectConnection);
     QCOMPARE(fake.calls("cam_ROI_move_right"), 0);
     QCOMPARE(crop.dx, -10.0);
 
@@ -567,7 +568,7 @@ void TestCameraPageControls::move_steps_by_kind()
     QCOMPARE(fake.calls("cam_ROI_move_right"), 1);
     QCOMPARE(crop.dx, -10.0);
     // A new kind starts from the whole frame.
-    emit w->send_cam_type_value(camera_dm);
+    emit w->camera_page()->send_cam_type_value(camera_dm);
     QCOMPARE(crop.dx, 0.0);
     QCOMPARE(crop.factor, 1.0);
 }
@@ -651,7 +652,7 @@ void TestCameraPageControls::page_keys_click_only_enabled_buttons()
     // The page-independent zoom, inbounds and green-filter keys run these
     // by name on the camera page.
     const auto run = [this](const char *name) {
-        QVERIFY(QMetaObject::invokeMethod(w.get(), name, Qt::DirectConnection));
+        QVERIFY(w->key_actions().run(QString::fromLatin1(name)));
     };
     zoom_in()->setEnabled(false);
     run("zoom_in_camera_image");
@@ -665,7 +666,7 @@ void TestCameraPageControls::page_keys_click_only_enabled_buttons()
     QCOMPARE(fake.calls("reset_cam_ROI"), 1);
     run("green_filter_on_camera_image");
     QTRY_COMPARE(fake.calls("change_cam_green_filter_value"), 1);
-    w->camera_digital_zoom().reset();
+    w->camera_page()->camera_digital_zoom().reset();
 }
 
 void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
@@ -696,7 +697,7 @@ void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
     emit ui()->buttonCameraMoveUp->released();
     QCOMPARE(fake.calls("cam_ROI_move_up"), 0);
     w->page_manager()->setCurrentPage(0);
-    w->camera_digital_zoom().reset();
+    w->camera_page()->camera_digital_zoom().reset();
 }
 
 void TestCameraPageControls::sg_head_stops_after_release_and_wheel()
@@ -704,8 +705,8 @@ void TestCameraPageControls::sg_head_stops_after_release_and_wheel()
     PtyPair pty;
     QVERIFY(pty.ok());
     fake.kind = camera_sg;
-    w->camera_head()->open_port(pty.slave_path());
-    QVERIFY(w->camera_head()->is_port_open());
+    w->camera_page()->camera_head()->open_port(pty.slave_path());
+    QVERIFY(w->camera_page()->camera_head()->is_port_open());
     zoom_in()->setEnabled(true);
 
     // Early and late are judged by order, not by the wall clock, which a
@@ -759,16 +760,16 @@ void TestCameraPageControls::sg_head_stops_after_release_and_wheel()
     }
 
     // A closed head stays silent.
-    w->camera_head()->close_port();
+    w->camera_page()->camera_head()->close_port();
     wheel(120);
     QTest::qWait(700);
     QVERIFY(pty.read_available().isEmpty());
-    w->camera_digital_zoom().reset();
+    w->camera_page()->camera_digital_zoom().reset();
 }
 
 void TestCameraPageControls::arrows_move_the_crop_only_on_the_camera_page()
 {
-    DigitalZoom &crop = w->camera_digital_zoom();
+    DigitalZoom &crop = w->camera_page()->camera_digital_zoom();
     crop.reset();
     for (QToolButton *b : moves())
         b->setEnabled(true);
@@ -942,7 +943,7 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
     emit shortcut->activated();
     QTRY_COMPARE(clicked.count(), 1);
     // Undo what the click started.
-    if (ini_key == QLatin1String("video_kc") && w->is_recording())
+    if (ini_key == QLatin1String("video_kc") && w->camera_page()->is_recording())
         ui()->buttonVideoGrab->click();
     if (ini_key == QLatin1String("patient_screen_kc") && w->is_patient_screen_on())
         panel()->get_buttonScreen()->click();
@@ -960,7 +961,7 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
 
 void TestCameraPageControls::light_panel_shows_a_refused_port_as_not_connected()
 {
-    CustomDevice &device = w->light_device();
+    CustomDevice &device = w->camera_page()->light_device();
     slider_camera *p = panel();
     // As for a user outside the dialout group.
     device.setAccessCheck([](const QString &) { return QStringLiteral("Permission denied"); });
@@ -990,9 +991,9 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
 {
     FakeLightController controller;
     QVERIFY(controller.ok());
-    CustomDevice &device = w->light_device();
-    QCOMPARE(w->light_send_timer().interval(), 100);
-    QVERIFY(w->light_send_timer().isActive());
+    CustomDevice &device = w->camera_page()->light_device();
+    QCOMPARE(w->camera_page()->light_send_timer().interval(), 100);
+    QVERIFY(w->camera_page()->light_send_timer().isActive());
     slider_camera *p = panel();
     int scans = 0;
     const QString port = controller.port_path();
@@ -1017,12 +1018,12 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
     QTest::qWait(100);
     const QList<QByteArray> received_before = controller.frames;
     controller.frames.clear();
-    w->light_send_timer().stop();
+    w->camera_page()->light_send_timer().stop();
     const int burst = 300;
     for (int i = 1; i <= burst; ++i)
         device.l_PWM(uchar(i % 256));
-    QVERIFY(QMetaObject::invokeMethod(&w->light_send_timer(), "timeout", Qt::DirectConnection));
-    w->light_send_timer().start();
+    QVERIFY(QMetaObject::invokeMethod(&w->camera_page()->light_send_timer(), "timeout", Qt::DirectConnection));
+    w->camera_page()->light_send_timer().start();
     QTRY_COMPARE(device.portThread().pendingRequests(), 0);
     QTRY_VERIFY(!controller.frames.isEmpty() && controller.frames.last() == pwm_frame(1, uchar(burst % 256)));
     QVERIFY2(controller.frames.size() <= ComThread::kept_after_trim + 2,
@@ -1056,7 +1057,7 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
     QTest::qWait(300);
     QVERIFY(controller.frames.isEmpty());
     p->get_buttonMainLightOn()->click();
-    QVERIFY(w->are_main_lights_on());
+    QVERIFY(w->camera_page()->are_main_lights_on());
     QVERIFY(p->get_buttonAdditionLightOff()->isEnabled());
     QTRY_VERIFY(controller.frames.contains(output_frame(0, true)));
     QVERIFY(controller.frames.contains(output_frame(2, true)));

@@ -10,6 +10,7 @@
 #include "admin_window_fixture.h"
 #include "pg_window_setup.h"
 
+#include "camera_page.h"
 #include "clicked_graphics_view.h"
 #include "database.h"
 #include "globals.h"
@@ -95,26 +96,26 @@ private slots:
 
     void live_pattern_with_a_frame_rate()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!w->latest_camera_frame().isNull(), 20000);
-        QCOMPARE(w->camera_panel()->get_comboBoxCurrentCamera()->count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->camera_page()->latest_camera_frame().isNull(), 20000);
+        QCOMPARE(w->camera_page()->camera_panel()->get_comboBoxCurrentCamera()->count(), 1);
         QVERIFY(w->form()->widgetNormalScreen->isVisible());
         QVERIFY(!w->form()->widgetCameraMessage->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(w->camera_panel()->get_labelCamera1Status()->text().startsWith(
+        QTRY_VERIFY_WITH_TIMEOUT(w->camera_page()->camera_panel()->get_labelCamera1Status()->text().startsWith(
                                      QStringLiteral("Скорость (к/c) = ")),
                                  5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->camera_panel()->get_labelCamera1Status()->text().endsWith(QStringLiteral("= 0")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !w->camera_page()->camera_panel()->get_labelCamera1Status()->text().endsWith(QStringLiteral("= 0")), 5000);
         // The pattern is not one flat colour.
-        const QImage frame = w->latest_camera_frame();
+        const QImage frame = w->camera_page()->latest_camera_frame();
         QVERIFY(frame.pixel(10, 10) != frame.pixel(frame.width() / 2, frame.height() / 2)
                 || frame.pixel(10, 10) != frame.pixel(frame.width() - 10, frame.height() - 10));
         screenshot(QStringLiteral("camera_page_panel_closed.png"));
-        w->camera_panel()->on_rightSlidingButton_release();
-        QTRY_COMPARE(w->camera_panel()->width(), 337);
+        w->camera_page()->camera_panel()->on_rightSlidingButton_release();
+        QTRY_COMPARE(w->camera_page()->camera_panel()->width(), 337);
         QTest::qWait(300);
         screenshot(QStringLiteral("camera_page_panel_open.png"));
-        w->camera_panel()->on_rightSlidingButton_release();
-        QTRY_COMPARE(w->camera_panel()->width(), 36);
+        w->camera_page()->camera_panel()->on_rightSlidingButton_release();
+        QTRY_COMPARE(w->camera_page()->camera_panel()->width(), 36);
     }
 
     void snapshot_is_stored_and_filed_data()
@@ -128,7 +129,7 @@ private slots:
     {
         QFETCH(bool, by_key);
         QString description;
-        auto keep = connect(w.get(), &MainWindow::saving_img_to_db, this,
+        auto keep = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
                             [&](DataPreviewItem *, QImage *, QString text, bool, bool) { description = text; });
         const int before = w->media_gallery().recent_media_model()->rowCount();
         if (by_key) {
@@ -167,8 +168,8 @@ private slots:
 
     void sliders_change_the_picture()
     {
-        slider_camera *panel = w->camera_panel();
-        const auto look = [this] { return look_of(w->latest_camera_frame()); };
+        slider_camera *panel = w->camera_page()->camera_panel();
+        const auto look = [this] { return look_of(w->camera_page()->latest_camera_frame()); };
         // Manual exposure: the sliders are what the camera uses, once the
         // worker has put the manual values back on them.
         QSignalSpy manual(w->camera_worker(), &camera::send_touptek_exposure);
@@ -198,7 +199,7 @@ private slots:
     {
         camera *cam = w->camera_worker();
         QVERIFY(cam);
-        QTRY_VERIFY_WITH_TIMEOUT(cam->isConnected() && !w->latest_camera_frame().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(cam->isConnected() && !w->camera_page()->latest_camera_frame().isNull(), 20000);
         QSignalSpy notices(cam, &camera::send_camera_notice);
         QSignalSpy states(cam, &camera::send_cam_state);
         // The snapshot's own frame counter, read as it leaves the worker.
@@ -225,12 +226,12 @@ private slots:
         QCOMPARE(notices.size(), 1);
         // The picture moves again ...
         for (int i = 0; i < 3; ++i) {
-            const quint32 seen = counter_of(w->latest_camera_frame());
-            QTRY_VERIFY_WITH_TIMEOUT(counter_of(w->latest_camera_frame()) != seen, 10000);
+            const quint32 seen = counter_of(w->camera_page()->latest_camera_frame());
+            QTRY_VERIFY_WITH_TIMEOUT(counter_of(w->camera_page()->latest_camera_frame()) != seen, 10000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(w->form()->buttonCameraSnap->isEnabled(), 5000);
         // ... and the next snapshot is of this moment.
-        const quint32 shown = counter_of(w->latest_camera_frame());
+        const quint32 shown = counter_of(w->camera_page()->latest_camera_frame());
         w->form()->buttonCameraSnap->click();
         QTRY_COMPARE_WITH_TIMEOUT(snaps.load(), 1, 10000);
         disconnect(keep);
@@ -238,7 +239,7 @@ private slots:
         // before the glitch counts far ahead of the live ones. A busy machine
         // only delays the snapshot: it is held to the frames shown by the
         // time it arrived, not to a fixed number after the click.
-        const quint32 arrived = counter_of(w->latest_camera_frame());
+        const quint32 arrived = counter_of(w->camera_page()->latest_camera_frame());
         QVERIFY2(snapped >= shown && snapped <= std::max(shown, arrived) + 25,
                  qPrintable(QStringLiteral("shown %1, snapshot %2, shown when it arrived %3")
                                 .arg(shown)
@@ -262,29 +263,29 @@ private slots:
         QFETCH(int, index);
         QFETCH(QSize, size);
         const auto text = [](const QSize &s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
-        QComboBox *box = w->camera_panel()->get_comboBoxVideoResolution();
+        QComboBox *box = w->camera_page()->camera_panel()->get_comboBoxVideoResolution();
         QTRY_COMPARE_WITH_TIMEOUT(box->count(), 3, 20000);
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
         QCOMPARE(items, (QStringList{QStringLiteral("1280 x 960"), QStringLiteral("640 x 480"), QStringLiteral("320 x 240")}));
         // The box shows the size in use.
-        QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), text(w->latest_camera_frame().size()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), text(w->camera_page()->latest_camera_frame().size()), 10000);
 
         box->setCurrentIndex(index);
-        QTRY_COMPARE_WITH_TIMEOUT(w->latest_camera_frame().size(), size, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->camera_page()->latest_camera_frame().size(), size, 10000);
         QCOMPARE(box->currentText(), text(size));
 
-        w->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
+        w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
         DataPreviewItem *preview = nullptr;
         QObject receiver;
-        QVERIFY(connect(w.get(), &MainWindow::saving_video_preview, &receiver,
+        QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
                         [&](DataPreviewItem *item) { preview = item; }));
         const int before = w->media_gallery().recent_media_model()->rowCount();
         QElapsedTimer wall;
         w->form()->buttonVideoGrab->click();
         wall.start();
-        QVERIFY(w->is_recording());
+        QVERIFY(w->camera_page()->is_recording());
         QTest::qWait(3000);
         w->form()->buttonVideoGrab->click();
         const double recorded = wall.nsecsElapsed() / 1e9;

@@ -7,6 +7,7 @@
 #include "pg_window_setup.h"
 
 #include "camera.h"
+#include "camera_page.h"
 #include "clicked_graphics_view.h"
 #include "frameless_window_manager.h"
 #include "negatoscope_page.h"
@@ -34,7 +35,7 @@ private:
 
     bool camera_view_in(QWidget *holder) const
     {
-        for (QWidget *p = w->camera_view()->parentWidget(); p; p = p->parentWidget()) {
+        for (QWidget *p = w->camera_page()->camera_view()->parentWidget(); p; p = p->parentWidget()) {
             if (p == holder)
                 return true;
         }
@@ -125,15 +126,15 @@ private slots:
         QVERIFY(w->frame_manager()->isFullScreen());
         QPointer<QTreeView> first_list = w->fullscreen_list();
         QVERIFY(first_list);
-        QTRY_VERIFY(!w->floating_snap_button()->isHidden());
-        QCOMPARE(w->floating_snap_button()->geometry(),
-                 QRect(20, w->camera_view()->height() - 70, 50, 50));
+        QTRY_VERIFY(!w->camera_page()->floating_snap_button()->isHidden());
+        QCOMPARE(w->camera_page()->floating_snap_button()->geometry(),
+                 QRect(20, w->camera_page()->camera_view()->height() - 70, 50, 50));
 
         // Escape (and a second click) lead back.
         w->exit_fullscreen();
         QVERIFY(!w->is_camera_fullscreen());
         QVERIFY(camera_view_in(ui()->widgetNormalScreen));
-        QVERIFY(w->floating_snap_button()->isHidden());
+        QVERIFY(w->camera_page()->floating_snap_button()->isHidden());
         QVERIFY(ui()->widgetFullscreen->isHidden());
         QVERIFY(!ui()->widgetPages->isHidden());
         QVERIFY(!w->frame_manager()->isFullScreen());
@@ -151,7 +152,7 @@ private slots:
 
     void double_click_switches_only_with_the_left_button()
     {
-        clickedGraphicsView *view = w->camera_view();
+        clickedGraphicsView *view = w->camera_page()->camera_view();
         QMouseEvent right(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         emit view->graphicsViewDoubleClickEvent(&right, view);
         QVERIFY(!w->is_camera_fullscreen());

@@ -13,6 +13,7 @@
 #include "admin_window_fixture.h"
 #include "pg_window_setup.h"
 
+#include "camera_page.h"
 #include "database.h"
 #include "database_worker_harness.h"
 #include "globals.h"
@@ -211,8 +212,8 @@ private slots:
         save_to_disk_enabled = true;
         auto *item = new DataPreviewItem(QStringLiteral("full disk"), QDateTime::currentDateTime(), media_picture, true);
         auto *snap = new QImage(noise(600, 400, 4));
-        QVERIFY(QMetaObject::invokeMethod(w.get(), "get_cam_snap", Q_ARG(QImage *, snap), Q_ARG(DataPreviewItem *, item),
-                                          Q_ARG(QString, QStringLiteral("камера"))));
+        QVERIFY(QMetaObject::invokeMethod(w->camera_page(), "get_cam_snap", Q_ARG(QImage *, snap),
+                                          Q_ARG(DataPreviewItem *, item), Q_ARG(QString, QStringLiteral("камера"))));
         // The copy is written on the picture worker; its word comes after.
         QTRY_VERIFY_WITH_TIMEOUT(popup_widget->popupText().startsWith(QStringLiteral("Копия снимка не записана на диск")),
                                  20000);

@@ -13,6 +13,7 @@
 #include "add_description.h"
 #include "add_patient.h"
 #include "camera.h"
+#include "camera_page.h"
 #include "compare_images.h"
 #include "database.h"
 #include "database_settings.h"
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(w->update_dialog() && w->about_dialog() && w->patient_monitor_window() && w->image_editor());
         QVERIFY(w->patient_editor() && w->atlas_record_editor() && w->description_dialog() && w->overlay_dialog());
         QVERIFY(w->study_window() && w->users_dialog() && w->preview_dialog() && w->shortcut_dialog());
-        QVERIFY(w->mail_client() && w->settings_menu() && w->camera_panel());
+        QVERIFY(w->mail_client() && w->settings_menu() && w->camera_page()->camera_panel());
         QVERIFY(w->patients_page()->patient_images_panel() && w->patients_page()->act_images_panel());
         // Dialogs wait to be opened.
         QVERIFY(!w->users_dialog()->isVisible());
@@ -167,15 +168,15 @@ private slots:
         QCOMPARE(current_image_format.load(), 1);
         QVERIFY(w->patients_page()->patient_images_panel()->isShown());
         QVERIFY(!w->patients_page()->act_images_panel()->isShown());
-        QCOMPARE(w->camera_panel()->get_spinBoxInterval()->value(), 1.5);
-        QCOMPARE(w->camera_panel()->get_spinBoxNumPhotos()->value(), 5);
-        QVERIFY(w->camera_panel()->is_captionPhoto_checked());
-        QVERIFY(w->camera_panel()->is_captionFlip_checked());
-        QVERIFY(!w->camera_panel()->is_captionZoom_checked());
-        QVERIFY(!w->camera_panel()->is_captionColor_checked());
+        QCOMPARE(w->camera_page()->camera_panel()->get_spinBoxInterval()->value(), 1.5);
+        QCOMPARE(w->camera_page()->camera_panel()->get_spinBoxNumPhotos()->value(), 5);
+        QVERIFY(w->camera_page()->camera_panel()->is_captionPhoto_checked());
+        QVERIFY(w->camera_page()->camera_panel()->is_captionFlip_checked());
+        QVERIFY(!w->camera_page()->camera_panel()->is_captionZoom_checked());
+        QVERIFY(!w->camera_page()->camera_panel()->is_captionColor_checked());
         // Checking the panel's box switched voice control on, once.
         QVERIFY(w->is_voice_control_on());
-        QVERIFY(w->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
+        QVERIFY(w->camera_page()->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
         QVERIFY(menu()->voice_enabled_action()->isChecked());
         QVERIFY(ui()->buttonVoiceControl->isChecked());
         // Switching voice on listed the microphones: none found here.
@@ -188,9 +189,9 @@ private slots:
         QVERIFY(!menu()->updates_auto_check_action()->isChecked());
         // No camera yet: nothing that needs a frame is offered, but the
         // patient's screen can still be switched.
-        QVERIFY(!w->camera_panel()->get_buttonSnap()->isEnabled());
+        QVERIFY(!w->camera_page()->camera_panel()->get_buttonSnap()->isEnabled());
         QVERIFY(!ui()->buttonCameraSnap->isEnabled());
-        QVERIFY(w->camera_panel()->get_buttonScreen()->isEnabled());
+        QVERIFY(w->camera_page()->camera_panel()->get_buttonScreen()->isEnabled());
     }
 
     void saved_camera_kind_is_reopened()
@@ -423,9 +424,9 @@ private slots:
     {
         // Another kind chosen and the voice switched off before the end.
         menu()->camera_action(camera_hdmi)->trigger();
-        w->camera_panel()->get_checkBoxVoiceComandsOnOff()->setChecked(false);
+        w->camera_page()->camera_panel()->get_checkBoxVoiceComandsOnOff()->setChecked(false);
         QVERIFY(!w->is_voice_control_on());
-        w->camera_panel()->set_captionZoom_checked(true);
+        w->camera_page()->camera_panel()->set_captionZoom_checked(true);
         w.reset();
 
         const menu_settings_values saved = read_menu_settings(menu_settings_file_path());

@@ -2,7 +2,7 @@
 // the choice of the camera kind, the camera list, the connection report and
 // the page's controls for a camera that is or is not connected.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "action_combo_box_widget.h"
 #include "camera.h"
@@ -19,6 +19,7 @@
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -166,7 +167,7 @@ bool wire(const QObject *sender, const char *signal, const QObject *receiver, co
 
 } // namespace
 
-void MainWindow::attach_camera_worker(QObject *cam)
+void CameraPage::attach_camera_worker(QObject *cam)
 {
     wired_cam = cam;
     cam_type_method = cam->metaObject()->indexOfMethod("camType()");
@@ -178,19 +179,19 @@ void MainWindow::attach_camera_worker(QObject *cam)
     connect_camera_slots(cam);
 }
 
-void MainWindow::connect_camera_slots(QObject *cam)
+void CameraPage::connect_camera_slots(QObject *cam)
 {
     for (const CameraWire &row : page_to_worker)
         wire(this, row.from, cam, row.to);
 }
 
-void MainWindow::connect_camera_signals(QObject *cam)
+void CameraPage::connect_camera_signals(QObject *cam)
 {
     for (const CameraWire &row : worker_to_page)
         wire(cam, row.from, this, row.to);
 }
 
-void MainWindow::disconnect_camera_slots(QObject *cam)
+void CameraPage::disconnect_camera_slots(QObject *cam)
 {
     for (const CameraWire &row : page_to_worker)
         QObject::disconnect(this, row.from, cam, row.to);
@@ -199,13 +200,13 @@ void MainWindow::disconnect_camera_slots(QObject *cam)
         QObject::disconnect(cam, worker_to_page[i].from, this, worker_to_page[i].to);
 }
 
-void MainWindow::disconnect_camera_signals(QObject *cam)
+void CameraPage::disconnect_camera_signals(QObject *cam)
 {
     for (const CameraWire &row : worker_to_page)
         QObject::disconnect(cam, row.from, this, row.to);
 }
 
-camera_type MainWindow::wired_cam_type() const
+camera_type CameraPage::wired_cam_type() const
 {
     camera_type kind = camera_none;
     if (wired_cam && cam_type_method >= 0)
@@ -214,7 +215,7 @@ camera_type MainWindow::wired_cam_type() const
     return kind;
 }
 
-void MainWindow::on_comboBoxCurrentCam_currentIndexChanged(int index)
+void CameraPage::on_comboBoxCurrentCam_currentIndexChanged(int index)
 {
     if (index == current_cam_index || !cam_connected)
         return;
@@ -229,7 +230,7 @@ void MainWindow::on_comboBoxCurrentCam_currentIndexChanged(int index)
     emit send_cam_settings_request();
 }
 
-void MainWindow::switch_camera_kind(camera_type kind)
+void CameraPage::switch_camera_kind(camera_type kind)
 {
     if (!wired_cam)
         return;
@@ -250,7 +251,7 @@ void MainWindow::switch_camera_kind(camera_type kind)
     emit send_cam_type_value(kind);
 }
 
-void MainWindow::display_cam_type(camera_type cam_type)
+void CameraPage::display_cam_type(camera_type cam_type)
 {
     // The worker applies at most one kind per period and keeps only the last
     // choice made in between, reporting each kind as it applies it. While
@@ -272,7 +273,7 @@ void MainWindow::display_cam_type(camera_type cam_type)
     show_camera_kind(cam_type);
 }
 
-void MainWindow::show_camera_kind(camera_type kind)
+void CameraPage::show_camera_kind(camera_type kind)
 {
     camera_panel_->hide_touptek_settings();
     if (kind == camera_toupcam)
@@ -288,45 +289,45 @@ void MainWindow::show_camera_kind(camera_type kind)
     place_floating_snap_button(kind);
 }
 
-void MainWindow::place_floating_snap_button(camera_type kind)
+void CameraPage::place_floating_snap_button(camera_type kind)
 {
     const int left = kind == camera_otoscope ? first_cam_view->width() / 2 : 20;
     snap_button->setGeometry(left, first_cam_view->height() - 70, 50, 50);
 }
 
-const QMap<camera_type, void (MainWindow::*)()> &MainWindow::camera_kind_slots()
+const QMap<camera_type, void (CameraPage::*)()> &CameraPage::camera_kind_slots()
 {
-    static const QMap<camera_type, void (MainWindow::*)()> kind_slots = {
-        {camera_toupcam, &MainWindow::on_action_cameraToupcam_triggered},
-        {camera_zenit, &MainWindow::on_action_cameraZenit_triggered},
-        {camera_wireless_dm, &MainWindow::on_action_cameraWirelessDM_triggered},
-        {camera_dm, &MainWindow::on_action_cameraDM_triggered},
-        {camera_otoscope, &MainWindow::on_action_cameraOtoscope_triggered},
-        {camera_uvcsam, &MainWindow::onActionCameraUVCSAMTriggered},
-        {camera_scmcam, &MainWindow::onActionCameraSCMCAMTriggered},
-        {camera_hdmi, &MainWindow::onActionHDMICameraTriggered},
-        {camera_sg, &MainWindow::onActionSGCameraTriggered},
+    static const QMap<camera_type, void (CameraPage::*)()> kind_slots = {
+        {camera_toupcam, &CameraPage::on_action_cameraToupcam_triggered},
+        {camera_zenit, &CameraPage::on_action_cameraZenit_triggered},
+        {camera_wireless_dm, &CameraPage::on_action_cameraWirelessDM_triggered},
+        {camera_dm, &CameraPage::on_action_cameraDM_triggered},
+        {camera_otoscope, &CameraPage::on_action_cameraOtoscope_triggered},
+        {camera_uvcsam, &CameraPage::onActionCameraUVCSAMTriggered},
+        {camera_scmcam, &CameraPage::onActionCameraSCMCAMTriggered},
+        {camera_hdmi, &CameraPage::onActionHDMICameraTriggered},
+        {camera_sg, &CameraPage::onActionSGCameraTriggered},
     };
     return kind_slots;
 }
 
-void MainWindow::on_action_cameraToupcam_triggered() { switch_camera_kind(camera_toupcam); }
-void MainWindow::on_action_cameraZenit_triggered() { switch_camera_kind(camera_zenit); }
-void MainWindow::on_action_cameraWirelessDM_triggered() { switch_camera_kind(camera_wireless_dm); }
-void MainWindow::on_action_cameraDM_triggered() { switch_camera_kind(camera_dm); }
-void MainWindow::on_action_cameraOtoscope_triggered() { switch_camera_kind(camera_otoscope); }
-void MainWindow::onActionCameraUVCSAMTriggered() { switch_camera_kind(camera_uvcsam); }
-void MainWindow::onActionCameraSCMCAMTriggered() { switch_camera_kind(camera_scmcam); }
-void MainWindow::onActionHDMICameraTriggered() { switch_camera_kind(camera_hdmi); }
-void MainWindow::onActionSGCameraTriggered() { switch_camera_kind(camera_sg); }
+void CameraPage::on_action_cameraToupcam_triggered() { switch_camera_kind(camera_toupcam); }
+void CameraPage::on_action_cameraZenit_triggered() { switch_camera_kind(camera_zenit); }
+void CameraPage::on_action_cameraWirelessDM_triggered() { switch_camera_kind(camera_wireless_dm); }
+void CameraPage::on_action_cameraDM_triggered() { switch_camera_kind(camera_dm); }
+void CameraPage::on_action_cameraOtoscope_triggered() { switch_camera_kind(camera_otoscope); }
+void CameraPage::onActionCameraUVCSAMTriggered() { switch_camera_kind(camera_uvcsam); }
+void CameraPage::onActionCameraSCMCAMTriggered() { switch_camera_kind(camera_scmcam); }
+void CameraPage::onActionHDMICameraTriggered() { switch_camera_kind(camera_hdmi); }
+void CameraPage::onActionSGCameraTriggered() { switch_camera_kind(camera_sg); }
 
-void MainWindow::set_first_cam_video_resolution(int width, int height)
+void CameraPage::set_first_cam_video_resolution(int width, int height)
 {
     video_width = width;
     video_height = height;
 }
 
-void MainWindow::set_wb_gain_min_max_values(int min, int max)
+void CameraPage::set_wb_gain_min_max_values(int min, int max)
 {
     for (QSlider *slider : {static_cast<QSlider *>(camera_panel_->get_sliderRGain()),
                             static_cast<QSlider *>(camera_panel_->get_sliderGGain()),
@@ -334,27 +335,27 @@ void MainWindow::set_wb_gain_min_max_values(int min, int max)
         slider->setRange(min, max);
 }
 
-void MainWindow::set_snap_resolution_combobox_availability(bool state)
+void CameraPage::set_snap_resolution_combobox_availability(bool state)
 {
     camera_panel_->get_comboBoxPhotoResolution()->setEnabled(state);
 }
 
-void MainWindow::set_uvcsam_snap_resolution(int res_id)
+void CameraPage::set_uvcsam_snap_resolution(int res_id)
 {
     camera_panel_->get_comboBoxPhotoResolution()->setCurrentIndex(res_id);
 }
 
-void MainWindow::set_scmcam_snap_resolution(int res_id)
+void CameraPage::set_scmcam_snap_resolution(int res_id)
 {
     camera_panel_->get_comboBoxPhotoResolution()->setCurrentIndex(res_id);
 }
 
-void MainWindow::display_camera_notice(QString text)
+void CameraPage::display_camera_notice(QString text)
 {
     toast(text);
 }
 
-void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_id)
+void CameraPage::display_cam_state(bool is_connected, QString cam_name, int cam_id)
 {
     QComboBox *cameras = camera_panel_->get_comboBoxCurrentCamera();
     if (is_connected) {
@@ -367,7 +368,8 @@ void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_
         cameras->setCurrentIndex(cam_id);
         if (current_cam_index == 0)
             fps_timer.start();
-        toast(tr("Камера ") + cam_name + tr(" успешно подключена"));
+        toast(QCoreApplication::translate("MainWindow", "Камера ") + cam_name
+              + QCoreApplication::translate("MainWindow", " успешно подключена"));
     } else {
         cam_connected = false;
         frames_this_second = 0;
@@ -377,8 +379,9 @@ void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_
         if (entry >= 0)
             cameras->removeItem(entry);
         camera_panel_->get_labelCamera1Status()->setText(
-            wired_cam_type() == camera_otoscope ? tr("Otoscope не подключен, вставьте кабель\nusb, перезагрузите ПК")
-                                                : tr("Камера не подключена"));
+            wired_cam_type() == camera_otoscope
+                ? QCoreApplication::translate("MainWindow", "Otoscope не подключен, вставьте кабель\nusb, перезагрузите ПК")
+                : QCoreApplication::translate("MainWindow", "Камера не подключена"));
         fps_timer.stop();
     }
     if (cam_id != current_cam_index)
@@ -396,13 +399,13 @@ void MainWindow::display_cam_state(bool is_connected, QString cam_name, int cam_
         request_green_filter_toggle();
 }
 
-void MainWindow::request_green_filter_toggle()
+void CameraPage::request_green_filter_toggle()
 {
-    if (pages->currentPage() == 0)
+    if (page_shown())
         emit send_change_green_filter_request();
 }
 
-void MainWindow::reset_cam_interface(bool value)
+void CameraPage::reset_cam_interface(bool value)
 {
     if (series_running)
         end_series();
@@ -458,54 +461,4 @@ void MainWindow::reset_cam_interface(bool value)
         lock_cam_ROI_move_right();
     else if (cam_roi_x < -roi_largest_offset)
         lock_cam_ROI_move_left();
-}
-
-void MainWindow::customize_pageCamera()
-{
-    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetCameraToolbar);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 0);
-    ui->widgetCameraToolbar->setGraphicsEffect(shadow);
-
-    // The panel lies over the page at its top-left corner, outside the
-    // page's layout, and slides open over the picture.
-    camera_panel_ = new slider_camera(ui->pageCamera, 1, 10);
-    camera_panel_->raise();
-    // The toolbar's shadow would paint the toolbar over the open panel.
-    new effect_overlap_guard(ui->widgetCameraToolbar, camera_panel_, this);
-    video_item = nullptr;
-    video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
-                     .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);
-
-    bool ok = true;
-    ok &= bool(connect(camera_panel_->get_comboBoxCurrentCamera(), QOverload<int>::of(&QComboBox::currentIndexChanged),
-                       this, &MainWindow::on_comboBoxCurrentCam_currentIndexChanged));
-    ok &= bool(connect(camera_panel_->get_comboBoxVideoResolution(), QOverload<int>::of(&QComboBox::currentIndexChanged),
-                       this, &MainWindow::on_comboBoxVideoRes_currentIndexChanged));
-    ok &= bool(connect(camera_panel_->get_comboBoxPhotoResolution(), QOverload<int>::of(&QComboBox::currentIndexChanged),
-                       this, &MainWindow::on_comboBoxPhotoRes_currentIndexChanged));
-    ok &= bool(connect(camera_panel_->get_buttonVideoGrab(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonVideoGrab_clicked));
-    ok &= bool(connect(camera_panel_->get_buttonSnap(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonCameraSnap_clicked));
-    ok &= bool(connect(camera_panel_->get_buttonGreenFilter(), &QAbstractButton::clicked, this, [this] {
-        if (!settings_display_guard)
-            request_green_filter_toggle();
-    }));
-    ok &= bool(connect(camera_panel_->get_buttonCameraFreeze(), &QAbstractButton::clicked, this, [this] {
-        if (!settings_display_guard && pages->currentPage() == 0)
-            emit send_change_freeze_cam_request();
-    }));
-    ok &= bool(connect(camera_panel_->get_checkBoxVideoStabilization(), &QCheckBox::stateChanged, this, [this] {
-        if (!settings_display_guard)
-            emit send_change_stabilization_request();
-    }));
-    ok &= bool(connect(camera_panel_->get_checkBoxVoiceComandsOnOff(), &QCheckBox::stateChanged, this,
-                       [this] { on_buttonVoiceControl_clicked(); }));
-    ok &= bool(connect(camera_panel_->get_buttonStartSeries(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonStartSnapSeries_clicked));
-    ok &= bool(connect(camera_panel_->get_buttonScreen(), &QAbstractButton::clicked, this,
-                       [this] { on_buttonPatientScreen_clicked(); }));
-    check_connected(ok, Q_FUNC_INFO);
-    connect_camera_settings_controls();
 }

@@ -5,7 +5,7 @@
 // then the video is filed with a thumbnail in the gallery and the database.
 // A video that could not be written whole is never filed.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "globals.h"
 #include "message_presenter.h"
@@ -13,6 +13,7 @@
 #include "thumbnails.h"
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-QString MainWindow::video_temp_folder() const
+QString CameraPage::video_temp_folder() const
 {
     return QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
 }
 
-void MainWindow::on_buttonVideoGrab_clicked()
+void CameraPage::on_buttonVideoGrab_clicked()
 {
     if (settings_display_guard)
         return;
@@ -38,7 +39,7 @@ void MainWindow::on_buttonVideoGrab_clicked()
         start_recording();
 }
 
-void MainWindow::start_recording()
+void CameraPage::start_recording()
 {
     const int fps = wired_cam_type() == camera_hdmi ? 30 : 20;
     // The writer takes the size of the frames really shown; the size the
@@ -52,9 +53,10 @@ void MainWindow::start_recording()
     if (!video_recorder.start(folder, fps, first)) {
         ui->buttonVideoGrab->setChecked(false);
         camera_panel_->get_buttonVideoGrab()->setChecked(false);
-        toast(tr("Не удалось начать запись видео"));
+        toast(QCoreApplication::translate("MainWindow", "Не удалось начать запись видео"));
         if (!video_recorder.start_failure().isEmpty())
-            show_warning(this, tr("Запись видео"), video_recorder.start_failure());
+            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
+                         video_recorder.start_failure());
         return;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -76,17 +78,17 @@ void MainWindow::start_recording()
     ui->buttonVideoGrab->setChecked(true);
 }
 
-void MainWindow::record_cam_frame()
+void CameraPage::record_cam_frame()
 {
     video_recorder.write(latest_cam_frame);
 }
 
-void MainWindow::stop_recording()
+void CameraPage::stop_recording()
 {
     finish_recording(true);
 }
 
-void MainWindow::finish_recording(bool ask_target)
+void CameraPage::finish_recording(bool ask_target)
 {
     if (!recording)
         return;
@@ -100,7 +102,7 @@ void MainWindow::finish_recording(bool ask_target)
     if (video_recorder.stop() == 0) {
         // Nothing was written: no video to offer, nothing to file.
         delete entry;
-        toast(tr("Видео не записано: от камеры не пришло ни одного кадра"));
+        toast(QCoreApplication::translate("MainWindow", "Видео не записано: от камеры не пришло ни одного кадра"));
         return;
     }
 
@@ -110,9 +112,11 @@ void MainWindow::finish_recording(bool ask_target)
         const QString start_path = QDir(start_folder).filePath(
             QDateTime::currentDateTime().toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss")) + QStringLiteral(".mp4"));
         if (choose_video_target)
-            target = choose_video_target(this, start_path);
+            target = choose_video_target(dialog_parent, start_path);
         else
-            target = QFileDialog::getSaveFileName(this, tr("Сохранить как"), start_path, tr("Видеофайлы (*.mp4)"));
+            target = QFileDialog::getSaveFileName(
+                dialog_parent, QCoreApplication::translate("MainWindow", "Сохранить как"), start_path,
+                QCoreApplication::translate("MainWindow", "Видеофайлы (*.mp4)"));
         if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(video_temp_path).absoluteFilePath())
             last_video_folder = QFileInfo(target).absolutePath();
     }
@@ -122,21 +126,24 @@ void MainWindow::finish_recording(bool ask_target)
     video_recorder.file(target, [this, entry, thumbnail_frame, target](const VideoRecordingOutcome &outcome) {
         file_recorded_video(outcome, entry, thumbnail_frame);
         if (outcome.copy_failed)
-            show_warning(this, tr("Не удалось сохранить видео"),
-                         tr("Не удалось записать файл: ") + target + tr("\nВидео осталось во временной папке: ")
+            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Не удалось сохранить видео"),
+                         QCoreApplication::translate("MainWindow", "Не удалось записать файл: ") + target
+                             + QCoreApplication::translate("MainWindow", "\nВидео осталось во временной папке: ")
                              + outcome.temp_path);
     });
 }
 
-void MainWindow::file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame)
+void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame)
 {
     if (!outcome.whole) {
         // A video that could not be written whole is neither kept nor filed.
         delete entry;
-        show_warning(this, tr("Видео не сохранено"),
+        show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Видео не сохранено"),
                      outcome.failure
-                         + tr("\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
-                              "начните запись снова."));
+                         + QCoreApplication::translate(
+                             "MainWindow",
+                             "\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
+                             "начните запись снова."));
         return;
     }
     entry->setText(QFileInfo(outcome.file).fileName());
@@ -144,13 +151,13 @@ void MainWindow::file_recorded_video(const VideoRecordingOutcome &outcome, DataP
     save_video_preview(entry, frame);
 }
 
-void MainWindow::finish_recording_before_exit()
+void CameraPage::finish_recording_before_exit()
 {
     finish_recording(false);
     video_recorder.wait_until_done();
 }
 
-void MainWindow::save_video_preview(DataPreviewItem *entry, const QImage &frame)
+void CameraPage::save_video_preview(DataPreviewItem *entry, const QImage &frame)
 {
     QImage thumb = frame.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation)
                        .convertToFormat(QImage::Format_ARGB32);

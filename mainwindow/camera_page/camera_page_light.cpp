@@ -2,12 +2,13 @@
 // is connected, the main and additional lights, and the total brightness and
 // left/right balance turned into the PWM levels of the two main lights.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "connection_check.h"
 #include "message_presenter.h"
 #include "slider_camera.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -20,7 +21,7 @@ const int light_send_ms = 100;
 
 } // namespace
 
-void MainWindow::customize_lightControllers()
+void CameraPage::customize_lightControllers()
 {
     main_lights_on = false;
     additional_lights_on = false;
@@ -28,21 +29,23 @@ void MainWindow::customize_lightControllers()
     slider_camera *p = camera_panel_;
     bool ok = true;
     ok &= bool(connect(p->get_buttonMainLightOn(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonMainLightsOn_clicked));
+                       &CameraPage::on_buttonMainLightsOn_clicked));
     ok &= bool(connect(p->get_buttonMainLightOff(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonMainLightsOff_clicked));
+                       &CameraPage::on_buttonMainLightsOff_clicked));
     ok &= bool(connect(p->get_buttonAdditionLightOn(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonAdditiveLightsOn_clicked));
+                       &CameraPage::on_buttonAdditiveLightsOn_clicked));
     ok &= bool(connect(p->get_buttonAdditionLightOff(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonAdditiveLightsOff_clicked));
+                       &CameraPage::on_buttonAdditiveLightsOff_clicked));
     ok &= bool(connect(&light_controller, &CustomDevice::detectedComPortName, this,
-                       &MainWindow::update_LightGuiComPort));
+                       &CameraPage::update_LightGuiComPort));
     ok &= bool(connect(&light_controller, &CustomDevice::deviceBroken, this,
-                       [this] { toast(tr("Ошибка контроллера освещения")); }));
+                       [this] { toast(QCoreApplication::translate("MainWindow", "Ошибка контроллера освещения")); }));
     // Queued: the box waits until the port scan that found the trouble is over.
     ok &= bool(connect(
         &light_controller, &CustomDevice::portUnavailable, this,
-        [this](const QString &message) { show_warning(this, tr("Контроллер освещения"), message); },
+        [this](const QString &message) {
+            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Контроллер освещения"), message);
+        },
         Qt::QueuedConnection));
     ok &= bool(connect(&light_controller, &CustomDevice::comportMessage, this, [this](const QString &message) {
         if (!message.contains(read_timeout_text))
@@ -56,14 +59,14 @@ void MainWindow::customize_lightControllers()
     light_command_timer.start(light_send_ms);
 }
 
-void MainWindow::connect_light_sliders(bool on)
+void CameraPage::connect_light_sliders(bool on)
 {
     slider_camera *p = camera_panel_;
-    const std::pair<QSlider *, void (MainWindow::*)(int)> sliders[] = {
-        {p->get_sliderBrightBalance(), &MainWindow::on_sliderBrightBalance_valueChanged},
-        {p->get_sliderTotalMainBrightness(), &MainWindow::on_sliderTotalMainBrightness_valueChanged},
-        {p->get_sliderMainLeftLight(), &MainWindow::on_sliderMainLeftLight_valueChanged},
-        {p->get_sliderMainRightLight(), &MainWindow::on_sliderMainRightLight_valueChanged},
+    const std::pair<QSlider *, void (CameraPage::*)(int)> sliders[] = {
+        {p->get_sliderBrightBalance(), &CameraPage::on_sliderBrightBalance_valueChanged},
+        {p->get_sliderTotalMainBrightness(), &CameraPage::on_sliderTotalMainBrightness_valueChanged},
+        {p->get_sliderMainLeftLight(), &CameraPage::on_sliderMainLeftLight_valueChanged},
+        {p->get_sliderMainRightLight(), &CameraPage::on_sliderMainRightLight_valueChanged},
     };
     bool ok = true;
     for (const auto &slider : sliders) {
@@ -73,13 +76,13 @@ void MainWindow::connect_light_sliders(bool on)
             disconnect(slider.first, &QSlider::valueChanged, this, slider.second);
     }
     if (on)
-        ok &= bool(connect(p, &slider_camera::make_center_balance, this, &MainWindow::on_sliderBrightBalance_valueChanged));
+        ok &= bool(connect(p, &slider_camera::make_center_balance, this, &CameraPage::on_sliderBrightBalance_valueChanged));
     else
-        disconnect(p, &slider_camera::make_center_balance, this, &MainWindow::on_sliderBrightBalance_valueChanged);
+        disconnect(p, &slider_camera::make_center_balance, this, &CameraPage::on_sliderBrightBalance_valueChanged);
     check_connected(ok, Q_FUNC_INFO);
 }
 
-void MainWindow::update_LightControllers()
+void CameraPage::update_LightControllers()
 {
     if (!camera_panel_)
         return;
@@ -97,7 +100,7 @@ void MainWindow::update_LightControllers()
     connect_light_sliders(true);
 }
 
-void MainWindow::update_LightGuiComPort(QString sad)
+void CameraPage::update_LightGuiComPort(QString sad)
 {
     slider_camera *p = camera_panel_;
     if (sad != p->com_port_name())
@@ -112,19 +115,19 @@ void MainWindow::update_LightGuiComPort(QString sad)
     p->get_buttonAdditionLightOff()->setEnabled(connected && main_lights_on);
 }
 
-void MainWindow::on_sliderBrightBalance_valueChanged(int value)
+void CameraPage::on_sliderBrightBalance_valueChanged(int value)
 {
     light.set_balance(value);
     send_light_levels();
 }
 
-void MainWindow::on_sliderTotalMainBrightness_valueChanged(int value)
+void CameraPage::on_sliderTotalMainBrightness_valueChanged(int value)
 {
     light.set_total(value);
     send_light_levels();
 }
 
-void MainWindow::send_light_levels()
+void CameraPage::send_light_levels()
 {
     // The panel shows the levels 0..99; the controller gets them as PWM
     // values 1..99, whether the lights are on or not.
@@ -134,21 +137,21 @@ void MainWindow::send_light_levels()
     light_controller.r_PWM(uchar(light.right));
 }
 
-void MainWindow::on_sliderMainLeftLight_valueChanged(int value)
+void CameraPage::on_sliderMainLeftLight_valueChanged(int value)
 {
     light.left = value;
     light.total = light.left + light.right;
     light.balance = light.right - light.left;
 }
 
-void MainWindow::on_sliderMainRightLight_valueChanged(int value)
+void CameraPage::on_sliderMainRightLight_valueChanged(int value)
 {
     light.right = value;
     light.total = light.left + light.right;
     light.balance = light.right - light.left;
 }
 
-void MainWindow::on_buttonMainLightsOn_clicked()
+void CameraPage::on_buttonMainLightsOn_clicked()
 {
     main_lights_on = true;
     light_controller.connecttodevice();
@@ -161,7 +164,7 @@ void MainWindow::on_buttonMainLightsOn_clicked()
     update_LightControllers();
 }
 
-void MainWindow::on_buttonMainLightsOff_clicked()
+void CameraPage::on_buttonMainLightsOff_clicked()
 {
     main_lights_on = false;
     light_controller.DisLedL();
@@ -170,14 +173,14 @@ void MainWindow::on_buttonMainLightsOff_clicked()
     update_LightControllers();
 }
 
-void MainWindow::on_buttonAdditiveLightsOn_clicked()
+void CameraPage::on_buttonAdditiveLightsOn_clicked()
 {
     additional_lights_on = true;
     if (main_lights_on)
         light_controller.EnLedUr();
 }
 
-void MainWindow::on_buttonAdditiveLightsOff_clicked()
+void CameraPage::on_buttonAdditiveLightsOff_clicked()
 {
     additional_lights_on = false;
     if (main_lights_on)

@@ -1,6 +1,6 @@
 // The SG camera's zoom and focus head: its port list in the settings menu.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "action_combo_box_widget.h"
 #include "connection_check.h"
@@ -11,15 +11,15 @@
 #include <QComboBox>
 #include <QSettings>
 
-void MainWindow::connect_pelco_ports()
+void CameraPage::connect_pelco_ports()
 {
     check_connected(bool(connect(&pelco_camera, &PelcoDCamera::availablePortsChanged, this,
-                                 &MainWindow::onAvailablePortsChanged)),
+                                 &CameraPage::onAvailablePortsChanged)),
                     Q_FUNC_INFO);
     pelco_camera.refresh_ports();
 }
 
-void MainWindow::onAvailablePortsChanged(QStringList ports)
+void CameraPage::onAvailablePortsChanged(QStringList ports)
 {
     QString last_used;
     {

@@ -4,7 +4,7 @@
 // its zoom and focus head instead of the crop. The head keeps moving until a
 // stop frame arrives, so every release and wheel step schedules one.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "camera.h"
@@ -45,7 +45,7 @@ double stepped_factor(double factor, double step)
 
 } // namespace
 
-void MainWindow::camera_zoom_in_step()
+void CameraPage::camera_zoom_in_step()
 {
     const camera_type kind = wired_cam_type();
     cam_roi_percent = qMin(cam_roi_percent + roi_zoom::step, roi_zoom::most);
@@ -66,7 +66,7 @@ void MainWindow::camera_zoom_in_step()
     emit cam_ROI_zoom_in_request();
 }
 
-void MainWindow::camera_zoom_out_step()
+void CameraPage::camera_zoom_out_step()
 {
     const camera_type kind = wired_cam_type();
     if (kind == camera_sg)
@@ -86,19 +86,19 @@ void MainWindow::camera_zoom_out_step()
     emit cam_ROI_zoom_out_request();
 }
 
-void MainWindow::on_buttonCameraZoomIn_clicked()
+void CameraPage::on_buttonCameraZoomIn_clicked()
 {
     if (!settings_display_guard)
         camera_zoom_in_step();
 }
 
-void MainWindow::on_buttonCameraZoomOut_clicked()
+void CameraPage::on_buttonCameraZoomOut_clicked()
 {
     if (!settings_display_guard)
         camera_zoom_out_step();
 }
 
-void MainWindow::on_cameraView_zoom(QWheelEvent *event)
+void CameraPage::on_cameraView_zoom(QWheelEvent *event)
 {
     if (!event)
         return;
@@ -117,21 +117,21 @@ void MainWindow::on_cameraView_zoom(QWheelEvent *event)
 // One move step of `button`. Also reached from the hold timer and the arrow
 // keys, so a button at its limit stays still. The SG camera's head focuses
 // on up and down and has nothing for left and right.
-void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
+void CameraPage::move_camera_view(QToolButton *button, QToolButton *opposite)
 {
     struct CameraMove
     {
         QToolButton *button;
-        void (MainWindow::*request)();
+        void (CameraPage::*request)();
         void (PelcoDCamera::*head_move)();
         double dx;
         double dy;
     };
     const CameraMove moves[] = {
-        {ui->buttonCameraMoveUp, &MainWindow::cam_ROI_move_up_request, &PelcoDCamera::focus_near, 0.0, -shift_step},
-        {ui->buttonCameraMoveDown, &MainWindow::cam_ROI_move_down_request, &PelcoDCamera::focus_far, 0.0, shift_step},
-        {ui->buttonCameraMoveLeft, &MainWindow::cam_ROI_move_left_request, nullptr, -shift_step, 0.0},
-        {ui->buttonCameraMoveRight, &MainWindow::cam_ROI_move_right_request, nullptr, shift_step, 0.0},
+        {ui->buttonCameraMoveUp, &CameraPage::cam_ROI_move_up_request, &PelcoDCamera::focus_near, 0.0, -shift_step},
+        {ui->buttonCameraMoveDown, &CameraPage::cam_ROI_move_down_request, &PelcoDCamera::focus_far, 0.0, shift_step},
+        {ui->buttonCameraMoveLeft, &CameraPage::cam_ROI_move_left_request, nullptr, -shift_step, 0.0},
+        {ui->buttonCameraMoveRight, &CameraPage::cam_ROI_move_right_request, nullptr, shift_step, 0.0},
     };
     const auto move = std::find_if(std::begin(moves), std::end(moves),
                                    [button](const CameraMove &row) { return row.button == button; });
@@ -155,76 +155,76 @@ void MainWindow::move_camera_view(QToolButton *button, QToolButton *opposite)
     digital_zoom.dy += move->dy;
 }
 
-void MainWindow::on_buttonCameraMoveUp_clicked()
+void CameraPage::on_buttonCameraMoveUp_clicked()
 {
     move_camera_view(ui->buttonCameraMoveUp, ui->buttonCameraMoveDown);
 }
 
-void MainWindow::on_buttonCameraMoveDown_clicked()
+void CameraPage::on_buttonCameraMoveDown_clicked()
 {
     move_camera_view(ui->buttonCameraMoveDown, ui->buttonCameraMoveUp);
 }
 
-void MainWindow::on_buttonCameraMoveLeft_clicked()
+void CameraPage::on_buttonCameraMoveLeft_clicked()
 {
     move_camera_view(ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight);
 }
 
-void MainWindow::on_buttonCameraMoveRight_clicked()
+void CameraPage::on_buttonCameraMoveRight_clicked()
 {
     move_camera_view(ui->buttonCameraMoveRight, ui->buttonCameraMoveLeft);
 }
 
-void MainWindow::start_camera_hold(QToolButton *opposite, int step, int action)
+void CameraPage::start_camera_hold(QToolButton *opposite, int step, int action)
 {
     opposite->setEnabled(true);
-    hold_step = step;
-    hold_action = action;
-    hold_timer.start();
+    *hold.step = step;
+    *hold.action = action;
+    hold.timer->start();
 }
 
-void MainWindow::end_camera_hold()
+void CameraPage::end_camera_hold()
 {
-    hold_timer.stop();
+    hold.timer->stop();
     if (wired_cam_type() == camera_sg)
         pelco_camera.stop_after(release_stop_ms);
 }
 
-void MainWindow::on_buttonCameraZoomIn_pressed()
+void CameraPage::on_buttonCameraZoomIn_pressed()
 {
     start_camera_hold(ui->buttonCameraZoomOut, zoom_hold_step, hold_codes::hold_zoom_in);
 }
-void MainWindow::on_buttonCameraZoomOut_pressed()
+void CameraPage::on_buttonCameraZoomOut_pressed()
 {
     start_camera_hold(ui->buttonCameraZoomIn, zoom_hold_step, hold_codes::hold_zoom_out);
 }
-void MainWindow::on_buttonCameraMoveUp_pressed()
+void CameraPage::on_buttonCameraMoveUp_pressed()
 {
     start_camera_hold(ui->buttonCameraMoveDown, move_hold_step, hold_codes::hold_move_up);
 }
-void MainWindow::on_buttonCameraMoveDown_pressed()
+void CameraPage::on_buttonCameraMoveDown_pressed()
 {
     start_camera_hold(ui->buttonCameraMoveUp, move_hold_step, hold_codes::hold_move_down);
 }
-void MainWindow::on_buttonCameraMoveLeft_pressed()
+void CameraPage::on_buttonCameraMoveLeft_pressed()
 {
     start_camera_hold(ui->buttonCameraMoveRight, move_hold_step, hold_codes::hold_move_left);
 }
-void MainWindow::on_buttonCameraMoveRight_pressed()
+void CameraPage::on_buttonCameraMoveRight_pressed()
 {
     start_camera_hold(ui->buttonCameraMoveLeft, move_hold_step, hold_codes::hold_move_right);
 }
 
-void MainWindow::on_buttonCameraZoomIn_released() { end_camera_hold(); }
-void MainWindow::on_buttonCameraZoomOut_released() { end_camera_hold(); }
-void MainWindow::on_buttonCameraMoveUp_released() { end_camera_hold(); }
-void MainWindow::on_buttonCameraMoveDown_released() { end_camera_hold(); }
-void MainWindow::on_buttonCameraMoveLeft_released() { end_camera_hold(); }
-void MainWindow::on_buttonCameraMoveRight_released() { end_camera_hold(); }
+void CameraPage::on_buttonCameraZoomIn_released() { end_camera_hold(); }
+void CameraPage::on_buttonCameraZoomOut_released() { end_camera_hold(); }
+void CameraPage::on_buttonCameraMoveUp_released() { end_camera_hold(); }
+void CameraPage::on_buttonCameraMoveDown_released() { end_camera_hold(); }
+void CameraPage::on_buttonCameraMoveLeft_released() { end_camera_hold(); }
+void CameraPage::on_buttonCameraMoveRight_released() { end_camera_hold(); }
 
-void MainWindow::step_held_camera_button()
+void CameraPage::step_held_camera_button()
 {
-    switch (hold_action) {
+    switch (*hold.action) {
     case hold_codes::hold_zoom_in: on_buttonCameraZoomIn_clicked(); break;
     case hold_codes::hold_zoom_out: on_buttonCameraZoomOut_clicked(); break;
     case hold_codes::hold_move_up: on_buttonCameraMoveUp_clicked(); break;
@@ -236,42 +236,42 @@ void MainWindow::step_held_camera_button()
 }
 
 // The SG camera's head has no limits; the other kinds' worker reports them.
-void MainWindow::lock_cam_ROI_zoom_in()
+void CameraPage::lock_cam_ROI_zoom_in()
 {
     if (wired_cam_type() != camera_sg)
         ui->buttonCameraZoomIn->setEnabled(false);
 }
-void MainWindow::lock_cam_ROI_zoom_out()
+void CameraPage::lock_cam_ROI_zoom_out()
 {
     if (wired_cam_type() != camera_sg)
         ui->buttonCameraZoomOut->setEnabled(false);
 }
-void MainWindow::lock_cam_ROI_move_up()
+void CameraPage::lock_cam_ROI_move_up()
 {
     if (wired_cam_type() != camera_sg)
         ui->buttonCameraMoveUp->setEnabled(false);
 }
-void MainWindow::lock_cam_ROI_move_down()
+void CameraPage::lock_cam_ROI_move_down()
 {
     if (wired_cam_type() != camera_sg)
         ui->buttonCameraMoveDown->setEnabled(false);
 }
-void MainWindow::lock_cam_ROI_move_left() { ui->buttonCameraMoveLeft->setEnabled(false); }
-void MainWindow::lock_cam_ROI_move_right() { ui->buttonCameraMoveRight->setEnabled(false); }
+void CameraPage::lock_cam_ROI_move_left() { ui->buttonCameraMoveLeft->setEnabled(false); }
+void CameraPage::lock_cam_ROI_move_right() { ui->buttonCameraMoveRight->setEnabled(false); }
 
-void MainWindow::zoom_in_camera_image()
+void CameraPage::zoom_in_camera_image()
 {
     if (ui->buttonCameraZoomIn->isEnabled())
         ui->buttonCameraZoomIn->animateClick(zoom_click_ms);
 }
 
-void MainWindow::zoom_out_camera_image()
+void CameraPage::zoom_out_camera_image()
 {
     if (ui->buttonCameraZoomOut->isEnabled())
         ui->buttonCameraZoomOut->animateClick(zoom_click_ms);
 }
 
-void MainWindow::camera_image_inbounds()
+void CameraPage::camera_image_inbounds()
 {
     emit reset_cam_ROI_request();
 }

@@ -3,7 +3,7 @@
 // what the button does (and nothing while the button is disabled). The
 // snapshot and the recording can also be spoken.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "slider_camera.h"
@@ -18,7 +18,7 @@ const int spoken_click_ms = 10;
 
 } // namespace
 
-void MainWindow::check_camera_hotkeys(key_combinations combination)
+void CameraPage::check_camera_hotkeys(key_combinations combination, const BindCommand &bind_command)
 {
     slider_camera *p = camera_panel_;
     struct CameraCommand
@@ -54,7 +54,7 @@ void MainWindow::check_camera_hotkeys(key_combinations combination)
     }
 }
 
-void MainWindow::on_key_reflect_camera_image_clicked()
+void CameraPage::on_key_reflect_camera_image_clicked()
 {
     // The box's own handler sends the flip to the worker.
     QCheckBox *flip = camera_panel_->get_checkBoxFlipHorizontal();

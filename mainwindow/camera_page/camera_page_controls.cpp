@@ -3,7 +3,7 @@
 // white-balance rectangle it reports are shown by the settings controls
 // (mainwindow_camera_settings.cpp).
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -12,7 +12,7 @@
 #include <QSlider>
 #include <QToolButton>
 
-void MainWindow::display_red_filter_pb_state(bool state)
+void CameraPage::display_red_filter_pb_state(bool state)
 {
     cam_red_filter = state;
     cam_green_filter = false;
@@ -20,7 +20,7 @@ void MainWindow::display_red_filter_pb_state(bool state)
     update_camera_filter_buttons();
 }
 
-void MainWindow::display_green_filter_pb_state(bool state)
+void CameraPage::display_green_filter_pb_state(bool state)
 {
     camera_panel_->get_buttonGreenFilter()->setChecked(state);
     cam_green_filter = state;
@@ -29,7 +29,7 @@ void MainWindow::display_green_filter_pb_state(bool state)
     update_camera_filter_buttons();
 }
 
-void MainWindow::display_blue_filter_pb_state(bool state)
+void CameraPage::display_blue_filter_pb_state(bool state)
 {
     cam_blue_filter = state;
     cam_red_filter = false;
@@ -37,14 +37,14 @@ void MainWindow::display_blue_filter_pb_state(bool state)
     update_camera_filter_buttons();
 }
 
-void MainWindow::display_freeze_cam_pb_state(bool state)
+void CameraPage::display_freeze_cam_pb_state(bool state)
 {
     camera_panel_->get_buttonCameraFreeze()->setChecked(state);
     ui->buttonCameraFreeze->setChecked(state);
     cam_frozen = state;
 }
 
-void MainWindow::update_camera_filter_buttons()
+void CameraPage::update_camera_filter_buttons()
 {
     QSlider *slider = ui->sliderRedFilterCamera;
     const int open_height = 85;
@@ -60,7 +60,7 @@ void MainWindow::update_camera_filter_buttons()
     ui->buttonCameraFilter_B->setChecked(cam_blue_filter);
 }
 
-void MainWindow::display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res)
+void CameraPage::display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res)
 {
     QComboBox *video = camera_panel_->get_comboBoxVideoResolution();
     QComboBox *photo = camera_panel_->get_comboBoxPhotoResolution();

@@ -2,7 +2,7 @@
 // camera view with its overlays, the answer that lets the worker send the
 // next one, the frame rate, the aim mark and the stabiliser.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
@@ -28,11 +28,11 @@ bool nearly_equal(double a, double b)
 
 } // namespace
 
-void MainWindow::prepare_first_cam_scene()
+void CameraPage::prepare_first_cam_scene()
 {
     // The view keeps its scene for its whole life and releases it.
     camera_scene = new clickedGraphicsScene(first_cam_view);
-    check_connected(connect(camera_scene, &clickedGraphicsScene::graphicsScenePressEvent, this, &MainWindow::set_aim),
+    check_connected(connect(camera_scene, &clickedGraphicsScene::graphicsScenePressEvent, this, &CameraPage::set_aim),
                     Q_FUNC_INFO);
     first_cam_view->setScene(camera_scene);
     first_cam_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -43,10 +43,9 @@ void MainWindow::prepare_first_cam_scene()
     aim.set_image(QImage(QStringLiteral(":/icons/icons/aim.png")));
     live_stabilizer = std::make_shared<LiveFrameStabilizer>();
     stabilizing_worker = new OrderedWorker(QStringLiteral("stabilizer"), this);
-    snapshot_worker = new OrderedWorker(QStringLiteral("pictures"), this);
 }
 
-void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image)
+void CameraPage::display_first_cam_frame(QImage frame, bool frames_stabilization, cv::Mat image)
 {
     Q_UNUSED(image)
     // The frame is kept as it came (RGB888 or RGB32); its users convert it
@@ -59,7 +58,7 @@ void MainWindow::display_first_cam_frame(QImage frame, bool frames_stabilization
     route_cam_frame(frame, frames_stabilization);
 }
 
-void MainWindow::route_cam_frame(const QImage &frame, bool frames_stabilization)
+void CameraPage::route_cam_frame(const QImage &frame, bool frames_stabilization)
 {
     if (stabilizing_frame) {
         // Frames are shown in the order they came: this one waits for the
@@ -91,7 +90,7 @@ void MainWindow::route_cam_frame(const QImage &frame, bool frames_stabilization)
         });
 }
 
-void MainWindow::show_cam_frame(QImage frame)
+void CameraPage::show_cam_frame(QImage frame)
 {
     if (wired_cam_type() != camera_toupcam)
         frame = digital_zoom.crop(frame);
@@ -116,7 +115,7 @@ void MainWindow::show_cam_frame(QImage frame)
     emit send_first_cam_frame_procceed();
 }
 
-void MainWindow::reset_cam_fps()
+void CameraPage::reset_cam_fps()
 {
     if (cam_connected) {
         camera_panel_->get_labelCamera1Status()->setText(QStringLiteral("Скорость (к/c) = ")
@@ -134,7 +133,7 @@ void MainWindow::reset_cam_fps()
         emit send_first_cam_frame_procceed();
 }
 
-void MainWindow::set_aim(QGraphicsSceneMouseEvent *event)
+void CameraPage::set_aim(QGraphicsSceneMouseEvent *event)
 {
     if (!event || !(event->buttons() & Qt::RightButton))
         return;

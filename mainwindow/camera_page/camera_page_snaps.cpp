@@ -2,7 +2,7 @@
 // stamp, its place in a running series, and its road to the gallery and the
 // database; the timed snapshot series; the resolution choices.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 
 #include "gallery_file_names.h"
 #include "globals.h"
@@ -24,13 +24,13 @@ const int series_margin_ms = 3000;
 
 } // namespace
 
-void MainWindow::on_buttonCameraSnap_clicked()
+void CameraPage::on_buttonCameraSnap_clicked()
 {
-    if (!settings_display_guard && pages->currentPage() == 0)
+    if (!settings_display_guard && page_shown())
         emit send_snap_request();
 }
 
-void MainWindow::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info)
+void CameraPage::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info)
 {
     if (!snap || !snap_info) {
         delete snap;
@@ -44,14 +44,14 @@ void MainWindow::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString 
         ++series_received;
         camera_panel_->get_progressBarSeries()->setValue(
             int(float(series_received) / float(series_count) * 100.0f));
-        snap_info->serie_id = snap_info->item_type == media_video ? -1 : current_serie;
+        snap_info->serie_id = snap_info->item_type == media_video ? -1 : current_serie();
         if (series_received >= series_count)
             end_series();
     }
     store_cam_snap(snap, snap_info, camera_info);
 }
 
-void MainWindow::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const QString &camera_info)
+void CameraPage::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const QString &camera_info)
 {
     // Encoding the disk copy of a full-size picture would hold the GUI
     // thread: it is written on the picture worker's thread, and the picture
@@ -90,20 +90,20 @@ void MainWindow::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const 
         });
 }
 
-void MainWindow::on_buttonStartSnapSeries_clicked()
+void CameraPage::on_buttonStartSnapSeries_clicked()
 {
     if (settings_display_guard)
         return;
     camera_panel_->get_buttonStartSeries()->setEnabled(false);
     ui->buttonStartSnapSeries->setEnabled(false);
-    ui->buttonStartSlideshow->setEnabled(false);
+    emit series_running_changed(true);
     ui->buttonCameraSnap->setEnabled(false);
     const int interval = int(camera_panel_->get_spinBoxInterval()->value() * 1000);
     series_running = true;
     series_step = 0;
     series_received = 0;
     series_count = camera_panel_->get_spinBoxNumPhotos()->value();
-    ++current_serie;
+    start_next_serie();
     snap_series_timer.setInterval(interval);
     snap_series_timer.start();
     // A snapshot the worker never sends must not hold the series (and its
@@ -113,13 +113,13 @@ void MainWindow::on_buttonStartSnapSeries_clicked()
     series_step_shot();
 }
 
-void MainWindow::snapSeries_make()
+void CameraPage::snapSeries_make()
 {
     if (!settings_display_guard && series_running)
         series_step_shot();
 }
 
-void MainWindow::series_step_shot()
+void CameraPage::series_step_shot()
 {
     if (++series_step > series_count) {
         snap_series_timer.stop();
@@ -128,7 +128,7 @@ void MainWindow::series_step_shot()
     emit send_snap_request();
 }
 
-void MainWindow::end_series()
+void CameraPage::end_series()
 {
     series_running = false;
     series_received = 0;
@@ -137,11 +137,11 @@ void MainWindow::end_series()
     series_end_timer.stop();
     camera_panel_->get_buttonStartSeries()->setEnabled(true);
     ui->buttonStartSnapSeries->setEnabled(true);
-    ui->buttonStartSlideshow->setEnabled(true);
+    emit series_running_changed(false);
     ui->buttonCameraSnap->setEnabled(true);
 }
 
-void MainWindow::on_comboBoxVideoRes_currentIndexChanged(int index)
+void CameraPage::on_comboBoxVideoRes_currentIndexChanged(int index)
 {
     if (settings_display_guard)
         return;
@@ -158,7 +158,7 @@ void MainWindow::on_comboBoxVideoRes_currentIndexChanged(int index)
     emit send_frame_resolution_value(index);
 }
 
-void MainWindow::on_comboBoxPhotoRes_currentIndexChanged(int index)
+void CameraPage::on_comboBoxPhotoRes_currentIndexChanged(int index)
 {
     if (!settings_display_guard)
         emit send_snap_resolution(index);

@@ -5,7 +5,7 @@
 // display slots. While the worker's settings are being shown, the settings
 // guard keeps the controls from sending those very values back.
 
-#include "mainwindow.h"
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "clicked_graphics_scene.h"
@@ -18,6 +18,7 @@
 #include "resizable_frame_item.h"
 #include "slider_camera.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -50,13 +51,13 @@ QString hundredths(int value)
 
 } // namespace
 
-void MainWindow::connect_camera_settings_controls()
+void CameraPage::connect_camera_settings_controls()
 {
     slider_camera *p = camera_panel_;
     bool ok = true;
     // The value sliders: unless the guard is up, the value goes into the
     // slider's label and, unchanged, to the worker.
-    using Request = void (MainWindow::*)(int);
+    using Request = void (CameraPage::*)(int);
     struct ValueRow
     {
         QSlider *slider;
@@ -65,18 +66,18 @@ void MainWindow::connect_camera_settings_controls()
         Request request;
     };
     const ValueRow rows[] = {
-        {p->get_sliderExposure(), p->get_labelExposure_val(), decimal, &MainWindow::send_expo_value},
-        {p->get_sliderGain(), p->get_labelGain_val(), hundredths, &MainWindow::send_expo_gain_value},
-        {p->get_sliderColorTemperature(), p->get_labelColorTemperature_val(), decimal, &MainWindow::send_color_temp_value},
-        {p->get_sliderShadeOfWhite(), p->get_labelShadeOfWhite_val(), decimal, &MainWindow::send_color_tint_value},
-        {p->get_sliderBrightness(), p->get_labelBrightness_val(), decimal, &MainWindow::send_bright_value},
-        {p->get_sliderContrast(), p->get_labelContrast_val(), decimal, &MainWindow::send_contrast_value},
-        {p->get_sliderGamma(), p->get_labelGamma_val(), decimal, &MainWindow::send_gamma_value},
-        {p->get_sliderSaturation(), p->get_labelSaturation_val(), decimal, &MainWindow::send_saturation_value},
-        {p->get_sliderHUE(), p->get_labelHUE_val(), decimal, &MainWindow::send_hue_value},
-        {p->get_sliderRGain(), p->get_labelRGain_val(), decimal, &MainWindow::send_gain_red_value},
-        {p->get_sliderGGain(), p->get_labelGGain_val(), decimal, &MainWindow::send_gain_green_value},
-        {p->get_sliderBGain(), p->get_labelBGain_val(), decimal, &MainWindow::send_gain_blue_value},
+        {p->get_sliderExposure(), p->get_labelExposure_val(), decimal, &CameraPage::send_expo_value},
+        {p->get_sliderGain(), p->get_labelGain_val(), hundredths, &CameraPage::send_expo_gain_value},
+        {p->get_sliderColorTemperature(), p->get_labelColorTemperature_val(), decimal, &CameraPage::send_color_temp_value},
+        {p->get_sliderShadeOfWhite(), p->get_labelShadeOfWhite_val(), decimal, &CameraPage::send_color_tint_value},
+        {p->get_sliderBrightness(), p->get_labelBrightness_val(), decimal, &CameraPage::send_bright_value},
+        {p->get_sliderContrast(), p->get_labelContrast_val(), decimal, &CameraPage::send_contrast_value},
+        {p->get_sliderGamma(), p->get_labelGamma_val(), decimal, &CameraPage::send_gamma_value},
+        {p->get_sliderSaturation(), p->get_labelSaturation_val(), decimal, &CameraPage::send_saturation_value},
+        {p->get_sliderHUE(), p->get_labelHUE_val(), decimal, &CameraPage::send_hue_value},
+        {p->get_sliderRGain(), p->get_labelRGain_val(), decimal, &CameraPage::send_gain_red_value},
+        {p->get_sliderGGain(), p->get_labelGGain_val(), decimal, &CameraPage::send_gain_green_value},
+        {p->get_sliderBGain(), p->get_labelBGain_val(), decimal, &CameraPage::send_gain_blue_value},
     };
     for (const ValueRow &row : rows) {
         ok &= bool(connect(row.slider, &QSlider::valueChanged, this, [this, row](int value) {
@@ -87,35 +88,35 @@ void MainWindow::connect_camera_settings_controls()
         }));
     }
     ok &= bool(connect(p->get_checkBoxAutoExposure(), &QCheckBox::stateChanged, this,
-                       &MainWindow::on_checkBoxAutoExposure_stateChanged));
+                       &CameraPage::on_checkBoxAutoExposure_stateChanged));
     ok &= bool(connect(p->get_checkBoxDisplayWBRect(), &QCheckBox::stateChanged, this,
-                       &MainWindow::on_checkBoxDisplayWBRect_stateChanged));
+                       &CameraPage::on_checkBoxDisplayWBRect_stateChanged));
     ok &= bool(connect(p->get_buttonAutoWhiteBalance(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonAutoWhiteBalance_clicked));
+                       &CameraPage::on_buttonAutoWhiteBalance_clicked));
     ok &= bool(connect(p->get_buttonRotateLeft(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonRotateLeft_clicked));
+                       &CameraPage::on_buttonRotateLeft_clicked));
     ok &= bool(connect(p->get_buttonRotateRight(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonRotateRight_clicked));
+                       &CameraPage::on_buttonRotateRight_clicked));
     ok &= bool(connect(p->get_checkBoxFlipVertical(), &QCheckBox::stateChanged, this,
-                       &MainWindow::on_checkBoxFlipVertical_stateChanged));
+                       &CameraPage::on_checkBoxFlipVertical_stateChanged));
     ok &= bool(connect(p->get_checkBoxFlipHorizontal(), &QCheckBox::stateChanged, this,
-                       &MainWindow::on_checkBoxFlipHorizontal_stateChanged));
+                       &CameraPage::on_checkBoxFlipHorizontal_stateChanged));
     ok &= bool(connect(p->get_buttonZoomIn(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonCameraZoomIn_clicked));
+                       &CameraPage::on_buttonCameraZoomIn_clicked));
     ok &= bool(connect(p->get_buttonZoomOut(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonCameraZoomOut_clicked));
+                       &CameraPage::on_buttonCameraZoomOut_clicked));
     ok &= bool(connect(p->get_buttonProfileOpen(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonProfileOpen_clicked));
+                       &CameraPage::on_buttonProfileOpen_clicked));
     ok &= bool(connect(p->get_buttonProfileSave(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonProfileSave_clicked));
+                       &CameraPage::on_buttonProfileSave_clicked));
     ok &= bool(connect(p->get_buttonProfileByDefault(), &QAbstractButton::clicked, this,
-                       &MainWindow::on_buttonProfileByDefault_clicked));
+                       &CameraPage::on_buttonProfileByDefault_clicked));
     ok &= bool(connect(p->get_checkBoxRedLevelEnable(), &QCheckBox::stateChanged, this,
-                       &MainWindow::on_checkBoxRedLevel_stateChanged));
+                       &CameraPage::on_checkBoxRedLevel_stateChanged));
     check_connected(ok, Q_FUNC_INFO);
 }
 
-void MainWindow::on_checkBoxAutoExposure_stateChanged(int)
+void CameraPage::on_checkBoxAutoExposure_stateChanged(int)
 {
     // The enabling follows the box also while the worker's settings are
     // shown; only the request waits for a change of the user's.
@@ -126,7 +127,7 @@ void MainWindow::on_checkBoxAutoExposure_stateChanged(int)
         emit send_auto_expo_value(automatic);
 }
 
-void MainWindow::on_checkBoxRedLevel_stateChanged(int)
+void CameraPage::on_checkBoxRedLevel_stateChanged(int)
 {
     if (settings_display_guard)
         return;
@@ -136,13 +137,13 @@ void MainWindow::on_checkBoxRedLevel_stateChanged(int)
     emit send_rgb_mode_value(rgb_mode);
 }
 
-void MainWindow::on_buttonAutoWhiteBalance_clicked()
+void CameraPage::on_buttonAutoWhiteBalance_clicked()
 {
     if (!settings_display_guard)
         emit send_auto_wb_request();
 }
 
-void MainWindow::on_buttonCameraFilter_G_clicked()
+void CameraPage::on_buttonCameraFilter_G_clicked()
 {
     if (settings_display_guard) {
         ui->buttonCameraFilter_G->setChecked(cam_green_filter);
@@ -151,7 +152,7 @@ void MainWindow::on_buttonCameraFilter_G_clicked()
     request_green_filter_toggle();
 }
 
-void MainWindow::on_buttonCameraFilter_R_clicked()
+void CameraPage::on_buttonCameraFilter_R_clicked()
 {
     if (settings_display_guard) {
         ui->buttonCameraFilter_R->setChecked(cam_red_filter);
@@ -162,7 +163,7 @@ void MainWindow::on_buttonCameraFilter_R_clicked()
     emit send_change_red_filter_request();
 }
 
-void MainWindow::on_buttonCameraFilter_B_clicked()
+void CameraPage::on_buttonCameraFilter_B_clicked()
 {
     if (settings_display_guard) {
         ui->buttonCameraFilter_B->setChecked(cam_blue_filter);
@@ -171,24 +172,24 @@ void MainWindow::on_buttonCameraFilter_B_clicked()
     emit send_change_blue_filter_request();
 }
 
-void MainWindow::on_buttonCameraFreeze_clicked()
+void CameraPage::on_buttonCameraFreeze_clicked()
 {
-    if (!settings_display_guard && pages->currentPage() == 0)
+    if (!settings_display_guard && page_shown())
         emit send_change_freeze_cam_request();
 }
 
-void MainWindow::on_sliderRedFilterCamera_valueChanged(int value)
+void CameraPage::on_sliderRedFilterCamera_valueChanged(int value)
 {
     emit sendRedFilterValue(value);
 }
 
-void MainWindow::green_filter_on_camera_image()
+void CameraPage::green_filter_on_camera_image()
 {
     if (ui->buttonCameraFilter_G->isEnabled())
         ui->buttonCameraFilter_G->animateClick(100);
 }
 
-void MainWindow::display_touptek_settings(touptek_settings_struct settings)
+void CameraPage::display_touptek_settings(touptek_settings_struct settings)
 {
     settings_display_guard = true;
     slider_camera *p = camera_panel_;
@@ -235,7 +236,7 @@ void MainWindow::display_touptek_settings(touptek_settings_struct settings)
     settings_display_guard = false;
 }
 
-void MainWindow::display_touptek_exposure(ushort gain, uint expo_time)
+void CameraPage::display_touptek_exposure(ushort gain, uint expo_time)
 {
     // What the camera reports while it sets its exposure itself is shown,
     // never sent back: an echoed value would be taken for a manual one.
@@ -248,20 +249,20 @@ void MainWindow::display_touptek_exposure(ushort gain, uint expo_time)
     toast(QStringLiteral("%1 %2 %3").arg(expo_time).arg(expo_time).arg(gain));
 }
 
-void MainWindow::display_touptek_minMaxAutoExpoTimeAGain(uint max_auto_expo_time, uint min_auto_expo_time,
+void CameraPage::display_touptek_minMaxAutoExpoTimeAGain(uint max_auto_expo_time, uint min_auto_expo_time,
                                                          ushort max_auto_gain, ushort min_auto_gain)
 {
     camera_panel_->get_sliderExposure()->setRange(int(min_auto_expo_time), int(max_auto_expo_time));
     camera_panel_->get_sliderGain()->setRange(min_auto_gain, max_auto_gain);
 }
 
-void MainWindow::display_touptek_temp_tint(int temp, int tint)
+void CameraPage::display_touptek_temp_tint(int temp, int tint)
 {
     camera_panel_->get_sliderColorTemperature()->setValue(temp);
     camera_panel_->get_sliderShadeOfWhite()->setValue(tint);
 }
 
-void MainWindow::display_touptek_rgb_gain(int red, int green, int blue)
+void CameraPage::display_touptek_rgb_gain(int red, int green, int blue)
 {
     camera_panel_->get_sliderRGain()->setValue(red);
     camera_panel_->get_sliderGGain()->setValue(green);
@@ -270,7 +271,7 @@ void MainWindow::display_touptek_rgb_gain(int red, int green, int blue)
 
 // ---- white-balance rectangle ------------------------------------------------
 
-void MainWindow::display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id)
+void CameraPage::display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resolution, int id)
 {
     // One scene serves the page: the first camera's.
     QGraphicsScene *scene = id == 0 ? camera_scene : nullptr;
@@ -291,11 +292,11 @@ void MainWindow::display_WBAuxRect(QPointF pos, QRectF rect, QSizeF max_resoluti
     item->setData(1, frame_size);
     item->setData(2, max_resolution);
     check_connected(bool(connect(item, &ResizableFrameItem::mouseReleaseSignal, this,
-                                 &MainWindow::on_resizableFrameItem_change)),
+                                 &CameraPage::on_resizableFrameItem_change)),
                     Q_FUNC_INFO);
 }
 
-void MainWindow::on_resizableFrameItem_change(int cam_id)
+void CameraPage::on_resizableFrameItem_change(int cam_id)
 {
     if (settings_display_guard || cam_id != current_cam_index)
         return;
@@ -313,12 +314,12 @@ void MainWindow::on_resizableFrameItem_change(int cam_id)
     emit set_WBAuxRect_value_request(QPointF(pos.x() + rect.x(), pos.y() + rect.y()), rect);
 }
 
-void MainWindow::hide_WBAuxRect()
+void CameraPage::hide_WBAuxRect()
 {
     delete find_scene_item(camera_scene, wb_rect_name);
 }
 
-void MainWindow::on_checkBoxDisplayWBRect_stateChanged(int)
+void CameraPage::on_checkBoxDisplayWBRect_stateChanged(int)
 {
     // While the box is checked the live view asks for the rectangle with
     // the next frame.
@@ -326,7 +327,7 @@ void MainWindow::on_checkBoxDisplayWBRect_stateChanged(int)
         hide_WBAuxRect();
 }
 
-void MainWindow::forget_view_geometry()
+void CameraPage::forget_view_geometry()
 {
     // The aim mark goes with the next frame; the rectangle is asked for again.
     aim.clear();
@@ -335,19 +336,19 @@ void MainWindow::forget_view_geometry()
 
 // ---- rotation, flips, profiles -----------------------------------------------
 
-void MainWindow::on_buttonRotateLeft_clicked()
+void CameraPage::on_buttonRotateLeft_clicked()
 {
     emit send_rotate_left_request();
     forget_view_geometry();
 }
 
-void MainWindow::on_buttonRotateRight_clicked()
+void CameraPage::on_buttonRotateRight_clicked()
 {
     emit send_rotate_right_request();
     forget_view_geometry();
 }
 
-void MainWindow::on_checkBoxFlipVertical_stateChanged(int)
+void CameraPage::on_checkBoxFlipVertical_stateChanged(int)
 {
     if (settings_display_guard)
         return;
@@ -355,7 +356,7 @@ void MainWindow::on_checkBoxFlipVertical_stateChanged(int)
     forget_view_geometry();
 }
 
-void MainWindow::on_checkBoxFlipHorizontal_stateChanged(int)
+void CameraPage::on_checkBoxFlipHorizontal_stateChanged(int)
 {
     if (settings_display_guard)
         return;
@@ -363,11 +364,11 @@ void MainWindow::on_checkBoxFlipHorizontal_stateChanged(int)
     forget_view_geometry();
 }
 
-void MainWindow::on_buttonProfileSave_clicked()
+void CameraPage::on_buttonProfileSave_clicked()
 {
     if (settings_display_guard)
         return;
-    const QString caption = tr("Сохранение профиля камеры");
+    const QString caption = QCoreApplication::translate("MainWindow", "Сохранение профиля камеры");
     QString file = choose_save_file(caption, profile_folder(), profile_filter);
     if (file.isEmpty())
         return;
@@ -376,21 +377,23 @@ void MainWindow::on_buttonProfileSave_clicked()
     emit send_save_camera_profile_as_request(file);
 }
 
-void MainWindow::on_buttonProfileOpen_clicked()
+void CameraPage::on_buttonProfileOpen_clicked()
 {
     if (settings_display_guard)
         return;
-    const QString caption = tr("Загрузка профиля камеры");
+    const QString caption = QCoreApplication::translate("MainWindow", "Загрузка профиля камеры");
     const QString file = choose_open_file(caption, profile_folder(), profile_filter);
     if (file.isEmpty())
         return;
     if (!QFileInfo(file).isFile()) {
-        show_warning(this, caption, tr("Файл профиля не найден: ") + file);
+        show_warning(dialog_parent, caption,
+                     QCoreApplication::translate("MainWindow", "Файл профиля не найден: ") + file);
         return;
     }
     if (!camera::profile_is_readable(file)) {
-        show_warning(this, caption,
-                     tr("Файл слишком велик для профиля камеры (больше %1 КБ): ").arg(camera_profile_max_bytes / 1024)
+        show_warning(dialog_parent, caption,
+                     QCoreApplication::translate("MainWindow", "Файл слишком велик для профиля камеры (больше %1 КБ): ")
+                             .arg(camera_profile_max_bytes / 1024)
                          + file);
         return;
     }
@@ -398,7 +401,7 @@ void MainWindow::on_buttonProfileOpen_clicked()
     forget_view_geometry();
 }
 
-void MainWindow::on_buttonProfileByDefault_clicked()
+void CameraPage::on_buttonProfileByDefault_clicked()
 {
     if (settings_display_guard)
         return;
