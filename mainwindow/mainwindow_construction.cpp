@@ -156,9 +156,6 @@ MainWindow::~MainWindow()
     write_unanswered_picture_saves();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-    // The pages' state is saved while the pages are still there.
-    if (fully_built)
-        save_menu_settings();
     // The settings are read from the pages' controls, so before they go.
     if (fully_built)
         save_menu_settings();

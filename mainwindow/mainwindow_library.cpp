@@ -1,10 +1,5 @@
 // What the library pages share: the toast for short results and the rows'
-// context menus. The pages themselves live in patients_page/,
-// mainwindow_atlas.cpp, mainwindow_compare.cpp and mainwindow_usb.cpp; the
-// gallery in mainwindow_gallery.cpp and mainwindow_photo_page.cpp.
-// themselves live in mainwindow_patients.cpp, atlas_page/,
-// comparison_page/ and mainwindow_usb.cpp; the gallery in
-// shared/media_gallery.cpp and photo_page/.
+// context menus. The pages themselves live in their own folders.
 
 #include "mainwindow.h"
 

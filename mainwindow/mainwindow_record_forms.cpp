@@ -1,7 +1,4 @@
-// Opening the record editors of the patients page (patient card, study)
-// through the editors' own preparation calls; a table row
-// Opening the atlas page's record editors through the editors' own
-// preparation calls; a table row travels to them as a record of its columns.
+// The patients page's table rows, as the atlas page's editor still asks for them.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"

@@ -185,12 +185,11 @@ private slots:
     void one_component_serves_the_five_panes()
     {
         const QList<QPair<ImageViewerPane *, QGraphicsView *>> panes = {
-            {w->gallery_image_pane(), ui()->viewGalleryImage},
+            {w->photo_page()->gallery_image_pane(), ui()->viewGalleryImage},
             {w->atlas_page()->diagnosis_image_pane(), ui()->viewDiagnosisImage},
             {w->atlas_page()->atlas_cmp_image_pane(), ui()->viewAtlasCmpImage},
             {w->comparison_page()->cmp_image1_pane(), ui()->viewCmpImage1},
             {w->comparison_page()->cmp_image2_pane(), ui()->viewCmpImage2}};
-            {w->photo_page()->gallery_image_pane(), ui()->viewGalleryImage},   {w->diagnosis_image_pane(), ui()->viewDiagnosisImage},
         for (const auto &pane : panes) {
             QVERIFY(pane.first);
             QCOMPARE(pane.first->view(), pane.second);
