@@ -63,6 +63,10 @@ void QMetaObject::activate(QObject *sender, const QMetaObject *m, int local_sign
 {
     using activate_fn = void (*)(QObject *, const QMetaObject *, int, void **);
     static const auto next = next_definition<activate_fn>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    // Qt reads the connection list with an acquire that pairs with the
+    // release of connectImpl below: a slot connected in another thread is
+    // seen whole here.
+    __tsan_acquire(&handoff_marker);
     release_handoff();
     next(sender, m, local_signal_index, argv);
     __tsan_acquire(&handoff_marker);
@@ -72,9 +76,28 @@ void QMetaObject::activate(QObject *sender, int signal_offset, int local_signal_
 {
     using activate_fn = void (*)(QObject *, int, int, void **);
     static const auto next = next_definition<activate_fn>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    __tsan_acquire(&handoff_marker);
     release_handoff();
     next(sender, signal_offset, local_signal_index, argv);
     __tsan_acquire(&handoff_marker);
+}
+
+// A connection made while the sender's thread is emitting: Qt publishes the
+// new slot under its own mutex, which the sanitizer cannot see.
+QMetaObject::Connection QObject::connectImpl(const QObject *sender, void **signal, const QObject *receiver,
+                                             void **slot, QtPrivate::QSlotObjectBase *slotObj,
+                                             Qt::ConnectionType type, const int *types,
+                                             const QMetaObject *senderMetaObject)
+{
+    using connect_fn = QMetaObject::Connection (*)(const QObject *, void **, const QObject *, void **,
+                                                   QtPrivate::QSlotObjectBase *, Qt::ConnectionType, const int *,
+                                                   const QMetaObject *);
+    static const auto next = next_definition<connect_fn>(
+        "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    release_handoff();
+    QMetaObject::Connection made = next(sender, signal, receiver, slot, slotObj, type, types, senderMetaObject);
+    release_handoff();
+    return made;
 }
 
 namespace {
