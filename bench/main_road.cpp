@@ -320,13 +320,16 @@ int main(int argc, char **argv)
     QObject stored_relay;
     int snaps_arrived = 0;
     camera *worker = w->camera_worker();
+    // The relays outlive the page: a frame queued while the window is taken
+    // down finds no page to go to.
+    const QPointer<CameraPage> page = w->camera_page();
     bool ok = QObject::disconnect(worker, SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), w->camera_page(),
                                   SLOT(get_cam_snap(QImage *, DataPreviewItem *, QString)));
     ok &= bool(QObject::connect(
         worker, &camera::send_snap, &snap_relay,
         [&](QImage *snap, DataPreviewItem *item, const QString &info) {
             ++snaps_arrived;
-            QMetaObject::invokeMethod(w->camera_page(), "get_cam_snap", Qt::DirectConnection, Q_ARG(QImage *, snap),
+            QMetaObject::invokeMethod(page, "get_cam_snap", Qt::DirectConnection, Q_ARG(QImage *, snap),
                                       Q_ARG(DataPreviewItem *, item), Q_ARG(QString, info));
         },
         Qt::QueuedConnection));
@@ -337,7 +340,7 @@ int main(int argc, char **argv)
     ok &= bool(QObject::connect(
         worker, &camera::send_frame, &frame_relay,
         [&](const QImage &frame, bool stabilise, const cv::Mat &image) {
-            QMetaObject::invokeMethod(w->camera_page(), "display_first_cam_frame", Qt::DirectConnection,
+            QMetaObject::invokeMethod(page, "display_first_cam_frame", Qt::DirectConnection,
                                       Q_ARG(QImage, frame), Q_ARG(bool, stabilise), Q_ARG(cv::Mat, image));
         },
         Qt::QueuedConnection));
