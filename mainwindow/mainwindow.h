@@ -13,7 +13,6 @@
 #include "live_view.h"
 #include "media_gallery.h"
 #include "menu_settings.h"
-#include "forwarded_pointer.h"
 #include "patients_page.h"
 #include "pelco_d_camera.h"
 #include "picture_requests.h"
@@ -149,69 +148,9 @@ public:
     // The gallery's models, which the pages are given.
     MediaGallery &media_gallery() { return media_gallery_; }
 
-    // Forwarding to the photo page until its callers move
-    void measure_on_pane(ImageViewerPane *pane, bool on);
-    void save_img_to_disk_selected(DataPreviewItem *img_info);
-    void on_buttonAddNewGalleryImage_clicked();
-    void update_media_data() { media_gallery_.update_media_data(); }
-    void save_img_to_disk(DataPreviewItem *img_info, QImage *img) { media_gallery_.save_img_to_disk(img_info, img); }
 private:
     MediaGallery media_gallery_;
-    QStandardItemModel *recent_media_model = nullptr;
-    QStandardItemModel *patient_media_model = nullptr;
-    QPointer<DataPreviewItem> &current_item = media_gallery_.current_item;
-    bool &suppress_gallery_fetch = media_gallery_.suppress_gallery_fetch;
-    ImageViewerPane *gallery_pane = nullptr;
 public:
-
-    // Forwarding to the drive page until its callers move: the held-button
-    // repeat and the measurement read the page's pane and clicked file.
-    ImageViewerPane *usb_pane = nullptr;
-    struct drive_current_item
-    {
-        const MainWindow *window;
-        operator DataPreviewItem *() const;
-        DataPreviewItem *operator->() const { return *this; }
-    };
-    drive_current_item usb_current_item{this};
-
-    // Forwarding to the atlas and comparison pages until their callers move
-    void reload_patient_lists() { for (ComparisonList *list : comparison_lists()) list->reload_patient(); }
-    void show_patient_pictures_in_lists(bool any, const QString &message)
-    {
-        for (ComparisonList *list : comparison_lists())
-            list->show_patient_pictures(any, message);
-    }
-    void on_atlasImages_fitWindow() { if (atlas_page_) atlas_page_->on_atlasImages_fitWindow(); }
-    // The pages' comparison lists, the atlas page's first; none before the pages are made.
-    QList<ComparisonList *> comparison_lists() const
-    {
-        if (!atlas_page_ || !comparison_page_)
-            return {};
-        return {atlas_page_->comparison_list(), comparison_page_->first_list(), comparison_page_->second_list()};
-    }
-    // The lists' panes and sources (0 gallery, 1 the chosen patient's), as the gallery reads them.
-    QPointer<ImageViewerPane> atlas_cmp_pane, cmp1_pane, cmp2_pane;
-    struct forwarded_source
-    {
-        QPointer<ComparisonList> list;
-        operator int() const { return list ? list->source() : 0; }
-    };
-    forwarded_source atlas_cmp_source, cmp1_source, cmp2_source;
-
-    // Forwarding to the patients page until its callers move
-    void update_patient_media() { patients_page_->update_patient_media(); }
-    void on_actData_update() { patients_page_->on_actData_update(); }
-    bool patient_media_pending() const { return patients_page_->patient_media_pending(); }
-    static QSqlRecord table_row_record(const QAbstractItemModel *model, int row);
-    ForwardedPointer<PatientsTableModel> patients_table_model{[this] { return patients_page_ ? patients_page_->patients_table() : nullptr; }};
-    ForwardedPointer<PatientSortFilterProxyModel> patients_filter_model{[this] { return patients_page_ ? patients_page_->patients_filter() : nullptr; }};
-    ForwardedPointer<NonHierarchicalProxyModel> patient_media_flat_model{[this] { return patients_page_ ? patients_page_->patient_media_flat() : nullptr; }};
-    ForwardedPointer<HierarchicalListItemDelegate> strip_item_delegate{[this] { return patients_page_ ? patients_page_->strip_delegate() : nullptr; }};
-
-    // Forwarding to the camera page until its callers move
-    // The page's side panel, for the photo page's slide show (set in create_camera_page()).
-    slider_camera *camera_panel_ = nullptr;
 
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
@@ -345,17 +284,6 @@ private slots:
     // hot keys of the patients page
     // gallery data flow (mainwindow_gallery.cpp)
     void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
-    // the photo page's picture pane (mainwindow_panes.cpp): the entries the
-    // hot keys, the voice commands and the picture loaders call
-    // galleryImage
-    void zoom_in_gallery_image();
-    void zoom_out_gallery_image();
-    void move_up_gallery_image();
-    void move_down_gallery_image();
-    void move_left_gallery_image();
-    void move_right_gallery_image();
-    void green_filter_on_gallery_image();
-    void gallery_image_inbounds();
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -410,9 +338,6 @@ private:
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
     void on_auto_update_value_changed(bool value);
     void on_buttonHold_timer_tick();
-    // The pane's scale-menu entry (a plain member: no form widget has
-    // this name).
-    void on_action_galleryImageFitWindow_triggered();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
     void on_action_saveDisk_triggered(bool checked);
@@ -432,6 +357,7 @@ private:
     void create_drive_page();
     void create_negatoscope_page();
     void delete_pages();
+    bool connect_patient_list(ComparisonList *list);
     // What the comparison lists and the two-picture pages are given (mainwindow_panes.cpp).
     ComparisonSources comparison_sources();
     PaneHoldState pane_hold(bool *held);
@@ -479,7 +405,6 @@ private:
     void customize_tabBar();
     void put_camera_view_back();
     // picture panes (mainwindow_panes.cpp)
-    void create_image_panes();
     // One repeat of the held pane button on a library page (2, 3 or 4).
     void step_held_panes(int page);
     // library views (mainwindow_library.cpp)
@@ -493,8 +418,10 @@ private:
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
-    void reset_list_pane(database::TargetName target);
-    void select_last_list_row(database::TargetName target);
+    // The pages' comparison lists, the atlas page's first; none before the
+    // pages are made; and the list a picture request's target belongs to.
+    QList<ComparisonList *> comparison_lists() const;
+    ComparisonList *comparison_list_of(database::TargetName target) const;
     // The comparison lists' part of a refill: emptied, then filled.
     void reset_list_panes();
     void select_last_list_rows();

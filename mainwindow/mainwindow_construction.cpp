@@ -99,7 +99,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_media_models();
 
     create_camera_page();
-    create_image_panes();
     create_photo_page();
     create_patients_page();
     create_atlas_page();
@@ -312,8 +311,6 @@ void MainWindow::start_voice_server()
 void MainWindow::create_media_models()
 {
     media_gallery_.create_models();
-    recent_media_model = media_gallery_.recent_media_model();
-    patient_media_model = media_gallery_.patient_media_model();
     media_gallery_.connect_database(db_worker);
     // A refill drops what is still fetched for the rows, and the comparison
     // lists follow it.
@@ -324,12 +321,12 @@ void MainWindow::create_media_models()
     ok &= bool(connect(&media_gallery_, &MediaGallery::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);
     // The atlas record editor offers the pictures of both models.
-    atlas_dialog->set_recent_media_source(recent_media_model);
-    atlas_dialog->set_patient_media_source(patient_media_model);
+    atlas_dialog->set_recent_media_source(media_gallery_.recent_media_model());
+    atlas_dialog->set_patient_media_source(media_gallery_.patient_media_model());
     // The study window takes pictures from the gallery and finds a stored
     // study's own in the patient's media.
-    act_dialog->set_recent_media_source(recent_media_model);
-    act_dialog->set_patient_media_source(patient_media_model);
+    act_dialog->set_recent_media_source(media_gallery_.recent_media_model());
+    act_dialog->set_patient_media_source(media_gallery_.patient_media_model());
 }
 
 void MainWindow::create_timers()
