@@ -5,6 +5,7 @@
 // picture full screen and the desktop's file dialogs.
 
 #include "mainwindow.h"
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "date_text.h"
@@ -13,9 +14,7 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
-#include "jpeg_recompress.h"
 #include "message_presenter.h"
-#include "ordered_worker.h"
 #include "page_manager.h"
 #include "atlas_page.h"
 #include "comparison_list.h"
@@ -95,7 +94,7 @@ void MainWindow::reset_list_panes()
 
 void MainWindow::on_gallery_rows_filled()
 {
-    camera_media_proxy->invalidate();
+    camera_page_->refresh_recent_media();
     select_last_list_rows();
     // Fitted once the views have their final size.
     QTimer::singleShot(20, atlas_page_, &AtlasPage::on_atlasImages_fitWindow);
@@ -108,39 +107,6 @@ void MainWindow::select_last_list_rows()
 }
 
 // ---- new pictures ---------------------------------------------------------------
-
-void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
-{
-    unanswered_saves.remove(img_info);
-    if (media_gallery_.is_refilling()) {
-        // Stored before the refill was read: it comes with the refill's rows.
-        delete img_info;
-        delete img;
-        return;
-    }
-    media_gallery_.add_item_to_media_model(img_info);
-    // The picture is shown as the database keeps it: encoding and decoding
-    // it again at full size is done on the picture worker's thread. Pictures
-    // are filed at once, in order; of several stored quickly only the newest
-    // is shown, and nothing for an entry a refill has taken meanwhile.
-    ++gallery_shows_pending;
-    const QImage stored = *img;
-    delete img;
-    const QPointer<DataPreviewItem> item(img_info);
-    snapshot_worker->run(
-        this,
-        [stored] {
-            QImage in = stored;
-            QImage shown;
-            jpeg_recompress(&shown, &in);
-            return shown;
-        },
-        [this, item](const QImage &shown) {
-            if (--gallery_shows_pending > 0 || !item)
-                return;
-            add_img_to_bands(item, shown);
-        });
-}
 
 void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
 {
@@ -224,15 +190,6 @@ void MainWindow::on_get_img_res(bool result, database::TargetName target)
 void MainWindow::set_current_serie_id(int serie_id)
 {
     current_serie = serie_id;
-}
-
-void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
-{
-    if (media_gallery_.is_refilling()) {
-        delete vid_info; // comes with the refill's rows, as above
-        return;
-    }
-    media_gallery_.add_item_to_media_model(vid_info);
 }
 
 // ---- the gallery picture full screen ----------------------------------------------

@@ -49,6 +49,7 @@ void MainWindow::create_camera_page()
             return choose_save_file(caption, start, filter);
         });
     page->register_key_actions(key_dispatch);
+    page->show_recent_media(media_gallery_.recent_media_model());
     bool ok = true;
     ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
     // The slide show waits while a series runs.
@@ -105,16 +106,6 @@ void MainWindow::create_photo_page()
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_rows_changed, this, &MainWindow::select_last_list_rows));
     ok &= bool(connect(photo_page_, &PhotoPage::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);
-
-    // Recent strip of the camera page: what the camera made since start,
-    // newest first.
-    camera_media_proxy = new HierarchicalListSortFilterProxyModel;
-    camera_media_proxy->setParent(this);
-    camera_media_proxy->show_videos = true;
-    camera_media_proxy->only_new_items = true;
-    camera_media_proxy->setSourceModel(media_gallery_.recent_media_model());
-    camera_media_proxy->sort(0, Qt::DescendingOrder);
-    ui->treeRecentMedia->setModel(camera_media_proxy);
 }
 
 
@@ -148,8 +139,6 @@ void MainWindow::create_patients_page()
 
 void MainWindow::create_atlas_page()
 {
-    recent_media_flat_model = new NonHierarchicalProxyModel(this);
-    recent_media_flat_model->setSourceModel(media_gallery_.recent_media_model());
     const auto chosen_study = [this]() -> std::optional<QPair<int, int>> {
         if (!ui->tableActs->selectionModel() || !ui->tableActs->currentIndex().isValid())
             return std::nullopt;

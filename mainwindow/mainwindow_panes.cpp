@@ -2,6 +2,10 @@
 // comparison lists are given of the gallery and of the chosen patient.
 
 #include "mainwindow.h"
+#include "atlas_page.h"
+#include "comparison_list.h"
+#include "comparison_page.h"
+#include "patients_page.h"
 #include "ui_mainwindow.h"
 
 #include "clicked_graphics_scene.h"
@@ -19,7 +23,7 @@ PaneHoldState MainWindow::pane_hold(bool *held)
 ComparisonSources MainWindow::comparison_sources()
 {
     ComparisonSources sources;
-    sources.gallery_flat = recent_media_flat_model;
+    sources.gallery_flat = media_gallery_.recent_media_flat_model();
     sources.gallery = media_gallery_.recent_media_model();
     sources.patient_flat = patients_page_->patient_media_flat();
     sources.patient_media = media_gallery_.patient_media_model();
