@@ -337,6 +337,9 @@ int main(int argc, char **argv)
     ok &= bool(QObject::connect(
         worker, &camera::send_frame, &frame_relay,
         [&](const QImage &frame, bool stabilise, const cv::Mat &image) {
+            // A frame still queued while the window is taken down goes nowhere.
+            if (!w)
+                return;
             QMetaObject::invokeMethod(w->camera_page(), "display_first_cam_frame", Qt::DirectConnection,
                                       Q_ARG(QImage, frame), Q_ARG(bool, stabilise), Q_ARG(cv::Mat, image));
         },
