@@ -1,90 +1,40 @@
 #pragma once
 
-#include "atlas_page.h"
 #include "camera_type.h"
-#include "comparison_page.h"
-#include "custom_device.h"
 #include "database.h"
 #include "database_record_types.h"
 #include "model_handoffs.h"
 #include "key_combinations.h"
 #include "key_dispatch.h"
-#include "light_levels.h"
-#include "live_view.h"
 #include "media_gallery.h"
 #include "menu_settings.h"
-#include "forwarded_pointer.h"
-#include "patients_page.h"
-#include "pelco_d_camera.h"
 #include "picture_requests.h"
 #include "platform_services.h"
-#include "touptek_settings.h"
-#include "video_recorder_thread.h"
 
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QImage>
-#include <QMap>
-#include <QPersistentModelIndex>
-#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
-#include <QUrl>
 #include <QWidget>
-#include <QPointF>
-#include <QRectF>
-#include <QSizeF>
-#include <QVector>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <opencv2/core.hpp>
-#include <optional>
 
 namespace Ui {
 class MainWindow;
 }
 class FramelessWindowManager;
-class LiveFrameStabilizer;
 class OrderedWorker;
 class LanguageChooser;
 class MessageWaitingWidget;
 class PageManager;
-class AtlasSortFilterProxyModel;
-class HierarchicalListItemDelegate;
-class HierarchicalListSortFilterProxyModel;
-class ImageViewerPane;
-class ThumbnailLoader;
-class NonHierarchicalProxyModel;
-class PatientSortFilterProxyModel;
-class QAbstractItemModel;
-class QAbstractItemView;
 class QGraphicsScene;
-class QGraphicsSceneContextMenuEvent;
-class QGraphicsSceneMouseEvent;
-class QLabel;
-class QGraphicsView;
-class QListView;
-class QAbstractButton;
-class ElidedLabel;
-class QSqlRecord;
-class ZoomedGraphicsView;
-class clickedGraphicsScene;
-class QModelIndex;
 class QMouseEvent;
-class QPushButton;
-class QToolButton;
 class QShortcut;
-class QStandardItemModel;
 class QThread;
 class QTreeView;
 class Preview;
 class QActionGroup;
-class QStandardItem;
-class QWheelEvent;
 class SaveDeleteProgressWidget;
 class SettingsMenu;
 class SpeechServer;
@@ -94,6 +44,9 @@ class PatientsPage;
 class PhotoPage;
 class AtlasPage;
 class ComparisonPage;
+class ComparisonList;
+struct ComparisonSources;
+struct PaneHoldState;
 class DrivePage;
 class NegatoscopePage;
 class add_act;
@@ -106,26 +59,30 @@ class filter_photo;
 class keyboard_settings;
 class patient_window;
 class post_client;
-class slider_camera;
-class slider_images;
 class update_program;
-class StudiesTableModel;
 class authorization;
 class camera;
-class clickedGraphicsScene;
 class clickedGraphicsView;
-class QGraphicsSceneMouseEvent;
 
-// The one top-level window of the workstation. Its constructor brings the
-// whole program up in a fixed order (database worker and login first, then
-// frame, dialogs, camera worker, pages, voice server, saved settings) and its
-// destructor takes it down again: worker threads stopped before their
-// workers are deleted, menu settings saved.
+// The one top-level window of the workstation. It hosts the seven pages
+// (camera, patients, photo, atlas, comparison, removable drive,
+// negatoscope), each a class of its own made from the one form, and the
+// gallery's models they share. Its constructor brings the whole program up
+// in a fixed order (database worker and login first, then frame, dialogs,
+// camera worker, gallery models, pages, voice server, saved settings) and
+// its destructor takes it down again: pages deleted before the workers,
+// worker threads stopped before their workers are deleted, menu settings
+// saved.
 //
 // The implementation is split by concern into mainwindow_*.cpp files:
-// construction (and teardown), login (and the database wiring), settings
-// (menu_settings.ini), window_state, navigation, monitors (brightness,
-// patient screen, drives, power-off) and camera_page.
+// construction (and teardown), login (and the database wiring), pages (each
+// page made and wired to the workers and to the others), gallery (the
+// picture requests and their answers routed to the page that asked),
+// panes (press-and-hold repeat, what the comparison lists are given),
+// picture_backups, settings (menu_settings.ini), settings_menu,
+// window_state, navigation, monitors (brightness, patient screen, drives,
+// power-off), dialogs, updates, hotkeys (keys and voice) and library (the
+// toast).
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -149,70 +106,6 @@ public:
     // The gallery's models, which the pages are given.
     MediaGallery &media_gallery() { return media_gallery_; }
 
-    // Forwarding to the photo page until its callers move
-    void measure_on_pane(ImageViewerPane *pane, bool on);
-    void save_img_to_disk_selected(DataPreviewItem *img_info);
-    void on_buttonAddNewGalleryImage_clicked();
-    void update_media_data() { media_gallery_.update_media_data(); }
-    void save_img_to_disk(DataPreviewItem *img_info, QImage *img) { media_gallery_.save_img_to_disk(img_info, img); }
-private:
-    MediaGallery media_gallery_;
-    QStandardItemModel *recent_media_model = nullptr;
-    QStandardItemModel *patient_media_model = nullptr;
-    QPointer<DataPreviewItem> &current_item = media_gallery_.current_item;
-    bool &suppress_gallery_fetch = media_gallery_.suppress_gallery_fetch;
-    ImageViewerPane *gallery_pane = nullptr;
-public:
-
-    // Forwarding to the drive page until its callers move: the held-button
-    // repeat and the measurement read the page's pane and clicked file.
-    ImageViewerPane *usb_pane = nullptr;
-    struct drive_current_item
-    {
-        const MainWindow *window;
-        operator DataPreviewItem *() const;
-        DataPreviewItem *operator->() const { return *this; }
-    };
-    drive_current_item usb_current_item{this};
-
-    // Forwarding to the atlas and comparison pages until their callers move
-    void reload_patient_lists() { for (ComparisonList *list : comparison_lists()) list->reload_patient(); }
-    void show_patient_pictures_in_lists(bool any, const QString &message)
-    {
-        for (ComparisonList *list : comparison_lists())
-            list->show_patient_pictures(any, message);
-    }
-    void on_atlasImages_fitWindow() { if (atlas_page_) atlas_page_->on_atlasImages_fitWindow(); }
-    // The pages' comparison lists, the atlas page's first; none before the pages are made.
-    QList<ComparisonList *> comparison_lists() const
-    {
-        if (!atlas_page_ || !comparison_page_)
-            return {};
-        return {atlas_page_->comparison_list(), comparison_page_->first_list(), comparison_page_->second_list()};
-    }
-    // The lists' panes and sources (0 gallery, 1 the chosen patient's), as the gallery reads them.
-    QPointer<ImageViewerPane> atlas_cmp_pane, cmp1_pane, cmp2_pane;
-    struct forwarded_source
-    {
-        QPointer<ComparisonList> list;
-        operator int() const { return list ? list->source() : 0; }
-    };
-    forwarded_source atlas_cmp_source, cmp1_source, cmp2_source;
-
-    // Forwarding to the patients page until its callers move
-    void update_patient_media() { patients_page_->update_patient_media(); }
-    void on_actData_update() { patients_page_->on_actData_update(); }
-    bool patient_media_pending() const { return patients_page_->patient_media_pending(); }
-    static QSqlRecord table_row_record(const QAbstractItemModel *model, int row);
-    ForwardedPointer<PatientsTableModel> patients_table_model{[this] { return patients_page_ ? patients_page_->patients_table() : nullptr; }};
-    ForwardedPointer<PatientSortFilterProxyModel> patients_filter_model{[this] { return patients_page_ ? patients_page_->patients_filter() : nullptr; }};
-    ForwardedPointer<NonHierarchicalProxyModel> patient_media_flat_model{[this] { return patients_page_ ? patients_page_->patient_media_flat() : nullptr; }};
-    ForwardedPointer<HierarchicalListItemDelegate> strip_item_delegate{[this] { return patients_page_ ? patients_page_->strip_delegate() : nullptr; }};
-
-    // Forwarding to the camera page until its callers move
-    // The page's side panel, for the photo page's slide show (set in create_camera_page()).
-    slider_camera *camera_panel_ = nullptr;
-
     // For the program's checks.
     authorization *login_dialog() const { return auth_dialog; }
     database *database_worker() const { return db_worker; }
@@ -224,11 +117,10 @@ public:
     PageManager *page_manager() const { return pages; }
     FramelessWindowManager *frame_manager() const { return frameless; }
     QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
-    // The library views' models, as the pages show them.
-    // The picture a request of the given pane is answered into; one buffer
-    // per pane, so answers for different panes never share one.
-    // The picture last answered for a target (photo page, comparison panes,
-    // save roads), and whether a request of that target is still out.
+    // The picture a request of the given target (photo page, comparison
+    // panes, save roads) is answered into, one buffer per target, so answers
+    // for different panes never share one; the scene it is shown in; and
+    // whether a request of that target is still out.
     QImage *fetch_buffer(database::TargetName target) { return picture_requests.picture(target); }
     QGraphicsScene *pane_scene(database::TargetName target) const;
     bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
@@ -255,13 +147,11 @@ public:
     SettingsMenu *settings_menu() const { return settings_menu_; }
     // The press-and-hold repeat of the zoom and move buttons.
     QTimer *hold_repeat_timer() { return &hold_timer; }
-    // Seams for the checks: the file chooser of the mail (the
-    // removable volumes when unset) and the mail client (taken over).
+    // A seam for the checks: the mail client (taken over).
     void replace_mail_client(post_client *client);
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
     Ui::MainWindow *form() const { return ui; }
-    // The photo page's picture pane (mainwindow_panes.cpp).
     // Press-and-hold state shared by the camera page and the panes.
     int held_step() const { return hold_step; }
     int held_action() const { return hold_action; }
@@ -339,23 +229,11 @@ private slots:
     void show_progress(QString caption, int value, int max_value = 0);
     // navigation
     void on_buttonCameraFullScreen_clicked();
-    // library views (mainwindow_library.cpp)
-    void set_current_serie_id(int serie_id);
-    // hot keys of the atlas page
-    // hot keys of the patients page
     // gallery data flow (mainwindow_gallery.cpp)
+    void set_current_serie_id(int serie_id);
+    // A new picture filed in the gallery, shown on the photo page and in the
+    // comparison lists that show the gallery.
     void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
-    // the photo page's picture pane (mainwindow_panes.cpp): the entries the
-    // hot keys, the voice commands and the picture loaders call
-    // galleryImage
-    void zoom_in_gallery_image();
-    void zoom_out_gallery_image();
-    void move_up_gallery_image();
-    void move_down_gallery_image();
-    void move_left_gallery_image();
-    void move_right_gallery_image();
-    void green_filter_on_gallery_image();
-    void gallery_image_inbounds();
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
@@ -402,17 +280,12 @@ private:
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
     void on_get_img_res(bool result, database::TargetName target);
-    void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
     void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
-    void on_save_video_preview_succeed(DataPreviewItem *vid_info);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
     void on_auto_update_value_changed(bool value);
     void on_buttonHold_timer_tick();
-    // The pane's scale-menu entry (a plain member: no form widget has
-    // this name).
-    void on_action_galleryImageFitWindow_triggered();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
     void on_action_saveDisk_triggered(bool checked);
@@ -432,6 +305,8 @@ private:
     void create_drive_page();
     void create_negatoscope_page();
     void delete_pages();
+    // A comparison list follows the patient chosen on the patients page.
+    bool connect_patient_list(ComparisonList *list);
     // What the comparison lists and the two-picture pages are given (mainwindow_panes.cpp).
     ComparisonSources comparison_sources();
     PaneHoldState pane_hold(bool *held);
@@ -479,22 +354,18 @@ private:
     void customize_tabBar();
     void put_camera_view_back();
     // picture panes (mainwindow_panes.cpp)
-    void create_image_panes();
     // One repeat of the held pane button on a library page (2, 3 or 4).
     void step_held_panes(int page);
-    // library views (mainwindow_library.cpp)
-    // Another user signed in: the patients page forgets its patient, and the
-    // lists the patient they showed.
+    // Another user signed in: the patients page forgets its patient
+    // (mainwindow_window_state.cpp).
     void forget_chosen_patient();
-    // A context menu of a view's rows, opened only over a row.
-    void popup_menu(QAbstractItemView *view, const QPoint &position,
-                    const QList<QPair<QString, void (MainWindow::*)()>> &entries);
-    // record editors (mainwindow_record_forms.cpp)
     // gallery data flow (mainwindow_gallery.cpp)
     void send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                               database::TargetName target);
-    void reset_list_pane(database::TargetName target);
-    void select_last_list_row(database::TargetName target);
+    // The pages' comparison lists, the atlas page's first; none before the
+    // pages are made; and the list a picture request's target belongs to.
+    QList<ComparisonList *> comparison_lists() const;
+    ComparisonList *comparison_list_of(database::TargetName target) const;
     // The comparison lists' part of a refill: emptied, then filled.
     void reset_list_panes();
     void select_last_list_rows();
@@ -502,6 +373,7 @@ private:
     bool pages_current_is_photo() const;
     // The photo page's picture fills the screen.
     void enter_gallery_fullscreen();
+    // library (mainwindow_library.cpp): a short result for the user
     void toast(const QString &text);
     // monitors (mainwindow_monitors.cpp)
     void connect_volume_watcher();
@@ -522,9 +394,7 @@ private:
     void apply_microphone(int mic_number);
 
     // Members held by value, in the order they come up.
-    CustomDevice light_controller;
-    QTimer fps_timer;
-    QTimer record_timer;
+    MediaGallery media_gallery_;
     QTimer hold_timer;
     // Press-and-hold repeat of the zoom and move buttons: the step grows by
     // 25 per tick of hold_timer; the held flags tell the two-picture pages
@@ -537,7 +407,6 @@ private:
     // Full-size picture work of the snapshots and the gallery (disk copies,
     // the stored look of a new picture), in order, off the GUI thread.
     OrderedWorker *snapshot_worker = nullptr;
-    int gallery_shows_pending = 0;
     int selected_patient_id = -1;
     int selected_patient_src = -1;
     QTranslator translator;
@@ -589,11 +458,6 @@ private:
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
     bool voice_control_on = false;
-    // Library views. The worker hands over a new table model with every
-    // fill; the window owns it from then on.
-    HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
-    // The gallery's flat view, which the comparison lists show.
-    NonHierarchicalProxyModel *recent_media_flat_model = nullptr;
     // Every picture request of the window: each owns its buffer and a copy
     // of its item, so the worker never touches the items on screen.
     PictureRequests picture_requests{[this](PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,

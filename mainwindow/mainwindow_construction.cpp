@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+#include "atlas_page.h"
+#include "patients_page.h"
 
 #include "camera_page.h"
 
@@ -99,7 +101,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_media_models();
 
     create_camera_page();
-    create_image_panes();
     create_photo_page();
     create_patients_page();
     create_atlas_page();
@@ -195,8 +196,7 @@ MainWindow::~MainWindow()
     delete auth_dialog;
     delete waiting_widget;
     delete language_chooser;
-    // The views' proxies go before the models under them.
-    delete camera_media_proxy;
+    // The views' proxies went with the pages, before the models under them.
     media_gallery_.delete_models();
     delete fullscreen_list_view.data();
     if (popup_widget) {
@@ -312,8 +312,7 @@ void MainWindow::start_voice_server()
 void MainWindow::create_media_models()
 {
     media_gallery_.create_models();
-    recent_media_model = media_gallery_.recent_media_model();
-    patient_media_model = media_gallery_.patient_media_model();
+    media_gallery_.set_picture_worker(snapshot_worker);
     media_gallery_.connect_database(db_worker);
     // A refill drops what is still fetched for the rows, and the comparison
     // lists follow it.
@@ -321,15 +320,16 @@ void MainWindow::create_media_models()
                            [this] { picture_requests.drop_all(); }));
     ok &= bool(connect(&media_gallery_, &MediaGallery::rows_cleared, this, &MainWindow::reset_list_panes));
     ok &= bool(connect(&media_gallery_, &MediaGallery::rows_filled, this, &MainWindow::on_gallery_rows_filled));
+    ok &= bool(connect(&media_gallery_, &MediaGallery::filed_picture_ready, this, &MainWindow::add_img_to_bands));
     ok &= bool(connect(&media_gallery_, &MediaGallery::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);
     // The atlas record editor offers the pictures of both models.
-    atlas_dialog->set_recent_media_source(recent_media_model);
-    atlas_dialog->set_patient_media_source(patient_media_model);
+    atlas_dialog->set_recent_media_source(media_gallery_.recent_media_model());
+    atlas_dialog->set_patient_media_source(media_gallery_.patient_media_model());
     // The study window takes pictures from the gallery and finds a stored
     // study's own in the patient's media.
-    act_dialog->set_recent_media_source(recent_media_model);
-    act_dialog->set_patient_media_source(patient_media_model);
+    act_dialog->set_recent_media_source(media_gallery_.recent_media_model());
+    act_dialog->set_patient_media_source(media_gallery_.patient_media_model());
 }
 
 void MainWindow::create_timers()

@@ -5,6 +5,7 @@
 // picture full screen and the desktop's file dialogs.
 
 #include "mainwindow.h"
+#include "camera_page.h"
 #include "ui_mainwindow.h"
 
 #include "date_text.h"
@@ -13,10 +14,11 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
-#include "jpeg_recompress.h"
 #include "message_presenter.h"
-#include "ordered_worker.h"
 #include "page_manager.h"
+#include "atlas_page.h"
+#include "comparison_list.h"
+#include "comparison_page.h"
 #include "photo_page.h"
 
 #include <QFileDialog>
@@ -55,150 +57,56 @@ QGraphicsScene *MainWindow::pane_scene(database::TargetName target) const
     case database::gallery_view:
         return photo_page_->gallery_image_pane()->scene();
     case database::atlas_page:
-        return atlas_cmp_pane->scene();
     case database::compare_first:
-        return cmp1_pane->scene();
     case database::compare_second:
-        return cmp2_pane->scene();
+        return comparison_list_of(target)->pane()->scene();
     default:
         return nullptr;
     }
 }
 
-namespace {
-
-// The widgets of one comparison list and its pane, by target.
-struct list_pane
+QList<ComparisonList *> MainWindow::comparison_lists() const
 {
-    int source; // 0 gallery pictures, 1 the study's pictures
-    QListView *list;
-    QAbstractButton *go_left;
-    QAbstractButton *go_right;
-    ElidedLabel *name;
-    QLabel *date;
-    QLabel *message;
-    ImageViewerPane *pane;
-};
+    if (!atlas_page_ || !comparison_page_)
+        return {};
+    return {atlas_page_->comparison_list(), comparison_page_->first_list(), comparison_page_->second_list()};
+}
 
-} // namespace
-
-#define LIST_PANE(flag, List, Prefix, pane_member)                                                                \
-    list_pane                                                                                                      \
-    {                                                                                                              \
-        flag, ui->List, ui->button##Prefix##GoLeft, ui->button##Prefix##GoRight, ui->label##Prefix##Name,         \
-            ui->label##Prefix##Date, ui->label##Prefix##Message, pane_member                                       \
-    }
-
-static list_pane list_pane_of(Ui::MainWindow *ui, database::TargetName target, int atlas_source, int cmp1_source,
-                              int cmp2_source, ImageViewerPane *atlas, ImageViewerPane *cmp1, ImageViewerPane *cmp2)
+ComparisonList *MainWindow::comparison_list_of(database::TargetName target) const
 {
     switch (target) {
     case database::atlas_page:
-        return LIST_PANE(atlas_source, listAtlasCmpImages, AtlasCmpImage, atlas);
+        return atlas_page_->comparison_list();
     case database::compare_first:
-        return LIST_PANE(cmp1_source, listCmpImages1, CmpImage1, cmp1);
+        return comparison_page_->first_list();
     default:
-        return LIST_PANE(cmp2_source, listCmpImages2, CmpImage2, cmp2);
+        return comparison_page_->second_list();
     }
-}
-
-#undef LIST_PANE
-
-namespace {
-const database::TargetName list_targets[] = {database::atlas_page, database::compare_first, database::compare_second};
-} // namespace
-
-void MainWindow::reset_list_pane(database::TargetName target)
-{
-    const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane, cmp1_pane,
-                                     cmp2_pane);
-    if (p.source != 0)
-        return;
-    p.go_left->setEnabled(false);
-    p.go_right->setEnabled(false);
-    p.list->hide();
-    p.name->setText(QString());
-    p.date->setText(date_prefix);
-    p.message->setText(tr("Изображения в галерее отсутствуют"));
-    p.message->show();
-    p.pane->clear();
-}
-
-void MainWindow::select_last_list_row(database::TargetName target)
-{
-    const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane, cmp1_pane,
-                                     cmp2_pane);
-    if (p.source != 0)
-        return;
-    if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(p.list->model()))
-        proxy->invalidate();
-    if (QAbstractItemModel *model = p.list->model()) {
-        if (model->rowCount() > 0)
-            p.list->setCurrentIndex(model->index(model->rowCount() - 1, 0));
-    }
-    p.go_left->setEnabled(true);
-    p.go_right->setEnabled(true);
-    p.message->setText(QString());
-    p.message->hide();
-    p.list->show();
 }
 
 // ---- refill ---------------------------------------------------------------------
 
 void MainWindow::reset_list_panes()
 {
-    for (database::TargetName target : list_targets)
-        reset_list_pane(target);
+    for (ComparisonList *list : comparison_lists())
+        list->reset_list_pane();
 }
 
 void MainWindow::on_gallery_rows_filled()
 {
-    camera_media_proxy->invalidate();
+    camera_page_->refresh_recent_media();
     select_last_list_rows();
     // Fitted once the views have their final size.
-    QTimer::singleShot(20, this, &MainWindow::on_atlasImages_fitWindow);
+    QTimer::singleShot(20, atlas_page_, &AtlasPage::on_atlasImages_fitWindow);
 }
 
 void MainWindow::select_last_list_rows()
 {
-    for (database::TargetName target : list_targets)
-        select_last_list_row(target);
+    for (ComparisonList *list : comparison_lists())
+        list->select_last_list_row();
 }
 
 // ---- new pictures ---------------------------------------------------------------
-
-void MainWindow::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
-{
-    unanswered_saves.remove(img_info);
-    if (media_gallery_.is_refilling()) {
-        // Stored before the refill was read: it comes with the refill's rows.
-        delete img_info;
-        delete img;
-        return;
-    }
-    media_gallery_.add_item_to_media_model(img_info);
-    // The picture is shown as the database keeps it: encoding and decoding
-    // it again at full size is done on the picture worker's thread. Pictures
-    // are filed at once, in order; of several stored quickly only the newest
-    // is shown, and nothing for an entry a refill has taken meanwhile.
-    ++gallery_shows_pending;
-    const QImage stored = *img;
-    delete img;
-    const QPointer<DataPreviewItem> item(img_info);
-    snapshot_worker->run(
-        this,
-        [stored] {
-            QImage in = stored;
-            QImage shown;
-            jpeg_recompress(&shown, &in);
-            return shown;
-        },
-        [this, item](const QImage &shown) {
-            if (--gallery_shows_pending > 0 || !item)
-                return;
-            add_img_to_bands(item, shown);
-        });
-}
 
 void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
 {
@@ -207,15 +115,11 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
     media_gallery_.suppress_gallery_fetch = true;
     photo_page_->show_filed_picture(preview, shown);
 
-    for (database::TargetName target : list_targets) {
-        const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane,
-                                         cmp1_pane, cmp2_pane);
-        if (p.source != 0)
+    for (ComparisonList *list : comparison_lists()) {
+        if (list->source() != ComparisonList::gallery_source)
             continue;
-        select_last_list_row(target);
-        p.name->setText(preview->text());
-        p.date->setText(moment_text);
-        p.pane->show_picture(shown);
+        list->select_last_list_row();
+        list->show_picture(shown, preview->text(), moment_text);
     }
     photo_page_->on_enable_pagePhoto_controls();
     media_gallery_.suppress_gallery_fetch = false;
@@ -267,11 +171,9 @@ void MainWindow::on_get_img_res(bool result, database::TargetName target)
     case database::atlas_page:
     case database::compare_first:
     case database::compare_second: {
-        const list_pane p = list_pane_of(ui, target, atlas_cmp_source, cmp1_source, cmp2_source, atlas_cmp_pane,
-                                         cmp1_pane, cmp2_pane);
-        p.pane->show_picture(picture);
-        p.name->setText(item ? item->text() : QString());
-        p.date->setText(date_prefix + (item ? date_text::shown_moment(item->date_time) : QString()));
+        comparison_list_of(target)->show_picture(picture, item ? item->text() : QString(),
+                                                 date_prefix +
+                                                     (item ? date_text::shown_moment(item->date_time) : QString()));
         break;
     }
     case database::save_to_disk:
@@ -288,15 +190,6 @@ void MainWindow::on_get_img_res(bool result, database::TargetName target)
 void MainWindow::set_current_serie_id(int serie_id)
 {
     current_serie = serie_id;
-}
-
-void MainWindow::on_save_video_preview_succeed(DataPreviewItem *vid_info)
-{
-    if (media_gallery_.is_refilling()) {
-        delete vid_info; // comes with the refill's rows, as above
-        return;
-    }
-    media_gallery_.add_item_to_media_model(vid_info);
 }
 
 // ---- the gallery picture full screen ----------------------------------------------
@@ -338,12 +231,3 @@ void MainWindow::use_desktop_file_dialogs()
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     };
 }
-
-// ---- forwarding to the photo page -----------------------------------------------
-
-void MainWindow::measure_on_pane(ImageViewerPane *pane, bool on) { photo_page_->measure_on_pane(pane, on); }
-void MainWindow::save_img_to_disk_selected(DataPreviewItem *img_info)
-{
-    photo_page_->save_img_to_disk_selected(img_info);
-}
-void MainWindow::on_buttonAddNewGalleryImage_clicked() { photo_page_->on_buttonAddNewGalleryImage_clicked(); }

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "patients_page.h"
 
 #include "camera_page.h"
 #include "ui_mainwindow.h"

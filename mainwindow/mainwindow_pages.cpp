@@ -37,7 +37,6 @@ void MainWindow::create_camera_page()
     camera_page_ =
         new CameraPage(ui, this, snapshot_worker, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
     CameraPage *page = camera_page_;
-    camera_panel_ = page->camera_panel();
     page->set_page_shown([this] { return pages->currentPage() == 0; });
     page->set_patient_monitor(patient_monitor);
     page->set_settings_menu(settings_menu_);
@@ -50,6 +49,7 @@ void MainWindow::create_camera_page()
             return choose_save_file(caption, start, filter);
         });
     page->register_key_actions(key_dispatch);
+    page->show_recent_media(media_gallery_.recent_media_model());
     bool ok = true;
     ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
     // The slide show waits while a series runs.
@@ -76,7 +76,6 @@ void MainWindow::create_photo_page()
     const PaneHoldState hold{&hold_timer, &hold_step, &hold_action, nullptr};
     photo_page_ = new PhotoPage(ui, media_gallery_, picture_requests, hold,
                                 {filter_dialog, description_dialog_, save_progress, delete_progress}, this);
-    gallery_pane = photo_page_->gallery_image_pane();
     photo_page_->choose_open_file = [this](const QString &caption, const QString &dir, const QString &filter) {
         return choose_open_file(caption, dir, filter);
     };
@@ -88,7 +87,10 @@ void MainWindow::create_photo_page()
     };
     photo_page_->is_current_page = [this] { return pages_current_is_photo(); };
     photo_page_->is_gallery_fullscreen = [this] { return is_gallery_fullscreen(); };
-    photo_page_->drive_picture_name = [this] { return usb_current_item ? usb_current_item->text() : QString(); };
+    photo_page_->drive_picture_name = [this] {
+        DataPreviewItem *item = drive_page_ ? drive_page_->current_item() : nullptr;
+        return item ? item->text() : QString();
+    };
     photo_page_->drive_measure_button = ui->buttonMeasureUsb;
     photo_page_->connect_database(db_worker);
     photo_page_->register_key_actions(key_dispatch);
@@ -98,25 +100,12 @@ void MainWindow::create_photo_page()
                        &MainWindow::enter_gallery_fullscreen));
     ok &= bool(connect(photo_page_, &PhotoPage::exit_fullscreen_wanted, this, &MainWindow::exit_fullscreen));
     ok &= bool(connect(photo_page_, &PhotoPage::slideshow_running_changed, this, [this](bool running) {
-        if (camera_panel_)
-            camera_panel_->get_buttonStartSeries()->setEnabled(!running);
+        camera_page_->camera_panel()->get_buttonStartSeries()->setEnabled(!running);
         ui->buttonStartSnapSeries->setEnabled(!running);
     }));
-    ok &= bool(connect(photo_page_, &PhotoPage::media_deleted, this, &MainWindow::update_patient_media));
-    ok &= bool(connect(photo_page_, &PhotoPage::gallery_emptied, this, &MainWindow::on_actData_update));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_rows_changed, this, &MainWindow::select_last_list_rows));
     ok &= bool(connect(photo_page_, &PhotoPage::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);
-
-    // Recent strip of the camera page: what the camera made since start,
-    // newest first.
-    camera_media_proxy = new HierarchicalListSortFilterProxyModel;
-    camera_media_proxy->setParent(this);
-    camera_media_proxy->show_videos = true;
-    camera_media_proxy->only_new_items = true;
-    camera_media_proxy->setSourceModel(media_gallery_.recent_media_model());
-    camera_media_proxy->sort(0, Qt::DescendingOrder);
-    ui->treeRecentMedia->setModel(camera_media_proxy);
 }
 
 
@@ -125,7 +114,7 @@ void MainWindow::create_patients_page()
 {
     PatientsPage::Services services;
     services.db_worker = db_worker;
-    services.patient_media_model = patient_media_model;
+    services.patient_media_model = media_gallery_.patient_media_model();
     services.patient_dialog = patient_dialog;
     services.act_dialog = act_dialog;
     services.preview_dialog = preview_dialog_;
@@ -136,11 +125,11 @@ void MainWindow::create_patients_page()
     patients_page_->register_key_actions(key_dispatch);
     PatientsPage *page = patients_page_;
     bool ok = true;
-    ok &= bool(connect(page, &PatientsPage::patient_changed, this, [this] { reload_patient_lists(); }));
-    ok &= bool(connect(page, &PatientsPage::patient_pictures_arrived, this,
-                       &MainWindow::show_patient_pictures_in_lists));
-    ok &= bool(connect(page, &PatientsPage::media_data_outdated, this, &MainWindow::update_media_data));
-    ok &= bool(connect(page, &PatientsPage::saving_strip_picture, this, &MainWindow::save_img_to_disk_selected));
+    ok &= bool(connect(page, &PatientsPage::media_data_outdated, &media_gallery_, &MediaGallery::update_media_data));
+    ok &= bool(connect(page, &PatientsPage::saving_strip_picture, photo_page_, &PhotoPage::save_img_to_disk_selected));
+    // The photo page's deletions change the chosen patient's pictures.
+    ok &= bool(connect(photo_page_, &PhotoPage::media_deleted, page, &PatientsPage::update_patient_media));
+    ok &= bool(connect(photo_page_, &PhotoPage::gallery_emptied, page, &PatientsPage::on_actData_update));
     ok &= bool(connect(page, &PatientsPage::toast_requested, this, &MainWindow::toast));
     ok &= bool(connect(page, &PatientsPage::mail_service_failed, this, [this] { replace_mail_client(nullptr); }));
     check_connected(ok, Q_FUNC_INFO);
@@ -150,8 +139,6 @@ void MainWindow::create_patients_page()
 
 void MainWindow::create_atlas_page()
 {
-    recent_media_flat_model = new NonHierarchicalProxyModel(this);
-    recent_media_flat_model->setSourceModel(recent_media_model);
     const auto chosen_study = [this]() -> std::optional<QPair<int, int>> {
         if (!ui->tableActs->selectionModel() || !ui->tableActs->currentIndex().isValid())
             return std::nullopt;
@@ -161,15 +148,14 @@ void MainWindow::create_atlas_page()
     };
     atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, pane_hold(&left_pane_held),
                                 pane_hold(&right_pane_held), comparison_sources(), chosen_study, key_dispatch, this);
-    atlas_page_->set_row_record(&MainWindow::table_row_record);
+    atlas_page_->set_row_record(&PatientsPage::table_row_record);
     atlas_page_->use_atlas_group(settings_menu_->first_atlas_group());
     atlas_page_->connect_database(db_worker);
-    atlas_cmp_pane = atlas_page_->atlas_cmp_image_pane();
-    atlas_cmp_source.list = atlas_page_->comparison_list();
     bool ok = true;
     ok &= bool(connect(atlas_page_, &AtlasPage::toast_requested, this, &MainWindow::toast));
-    ok &= bool(connect(atlas_page_, &AtlasPage::add_new_gallery_image_requested, this,
-                       &MainWindow::on_buttonAddNewGalleryImage_clicked));
+    ok &= bool(connect(atlas_page_, &AtlasPage::add_new_gallery_image_requested, photo_page_,
+                       &PhotoPage::on_buttonAddNewGalleryImage_clicked));
+    ok &= connect_patient_list(atlas_page_->comparison_list());
     ok &= bool(connect(atlas_dialog, &add_atlas_record::send_data_to_add_record_atlas, atlas_page_,
                        &AtlasPage::on_recordAtlas_add));
     ok &= bool(connect(atlas_dialog, &add_atlas_record::send_data_to_edit_record_atlas, atlas_page_,
@@ -179,17 +165,26 @@ void MainWindow::create_atlas_page()
 
 
 
+// A comparison list follows the patient chosen on the patients page.
+bool MainWindow::connect_patient_list(ComparisonList *list)
+{
+    bool ok = bool(connect(patients_page_, &PatientsPage::patient_changed, list, &ComparisonList::reload_patient));
+    ok &= bool(connect(patients_page_, &PatientsPage::patient_pictures_arrived, list,
+                       &ComparisonList::show_patient_pictures));
+    return ok;
+}
+
+
+
 void MainWindow::create_comparison_page()
 {
     comparison_page_ = new ComparisonPage(ui, compare_dialog, pane_hold(&left_pane_held), pane_hold(&right_pane_held),
                                           comparison_sources(), key_dispatch, this);
-    cmp1_pane = comparison_page_->cmp_image1_pane();
-    cmp2_pane = comparison_page_->cmp_image2_pane();
-    cmp1_source.list = comparison_page_->first_list();
-    cmp2_source.list = comparison_page_->second_list();
-    check_connected(connect(comparison_page_, &ComparisonPage::add_new_gallery_image_requested, this,
-                            &MainWindow::on_buttonAddNewGalleryImage_clicked),
-                    Q_FUNC_INFO);
+    bool ok = bool(connect(comparison_page_, &ComparisonPage::add_new_gallery_image_requested, photo_page_,
+                           &PhotoPage::on_buttonAddNewGalleryImage_clicked));
+    ok &= connect_patient_list(comparison_page_->first_list());
+    ok &= connect_patient_list(comparison_page_->second_list());
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 
@@ -198,19 +193,13 @@ void MainWindow::create_drive_page()
 {
     drive_page_ = new DrivePage(ui, {{&hold_timer, &hold_step, &hold_action, nullptr}, filter_dialog,
                                      description_dialog_, this});
-    usb_pane = drive_page_->usb_image_pane();
     bool ok = bool(connect(this, &MainWindow::usbDrivePlugUnplug, drive_page_, &DrivePage::updateUsbDrives));
     ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, this,
-                       [this](bool on) { measure_on_pane(drive_page_->usb_image_pane(), on); }));
+                       [this](bool on) { photo_page_->measure_on_pane(drive_page_->usb_image_pane(), on); }));
     ok &= bool(connect(drive_page_, &DrivePage::show_description_form, this, &MainWindow::show_description_form));
-    ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_disk, this, &MainWindow::save_img_to_disk));
+    ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_disk, &media_gallery_, &MediaGallery::save_img_to_disk));
     ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
     check_connected(ok, Q_FUNC_INFO);
-}
-
-MainWindow::drive_current_item::operator DataPreviewItem *() const
-{
-    return window->drive_page_ ? window->drive_page_->current_item() : nullptr;
 }
 
 
@@ -243,7 +232,6 @@ void MainWindow::delete_pages()
 
     delete drive_page_;
     drive_page_ = nullptr;
-    usb_pane = nullptr;
 
     delete comparison_page_;
     comparison_page_ = nullptr;

@@ -1,6 +1,10 @@
 #include "mainwindow.h"
+#include "patients_page.h"
 
 #include "camera_page.h"
+#include "comparison_list.h"
+#include "image_viewer_pane.h"
+#include "photo_page.h"
 #include "ui_mainwindow.h"
 
 #include "authorization.h"
@@ -30,8 +34,10 @@ void MainWindow::on_widgetPages_currentChanged(int index)
         const bool changed = id != selected_patient_id || src != selected_patient_src;
         selected_patient_id = id;
         selected_patient_src = src;
-        if (changed)
-            reload_patient_lists();
+        if (changed) {
+            for (ComparisonList *list : comparison_lists())
+                list->reload_patient();
+        }
     }
     // The picture panes of the page refit themselves as they are shown.
 }
@@ -57,7 +63,7 @@ void MainWindow::exit_fullscreen()
         ui->widgetGalleryImage->layout()->addWidget(ui->viewGalleryImage);
         ui->viewGalleryImage->setStyleSheet(QString());
         // Fitted again once the view has its normal size back.
-        QTimer::singleShot(10, this, &MainWindow::on_action_galleryImageFitWindow_triggered);
+        QTimer::singleShot(10, photo_page_, [page = photo_page_] { page->gallery_image_pane()->fit_window(); });
     }
     restore_bars_and_window(was_maximized);
 }
@@ -114,7 +120,8 @@ void MainWindow::update_content()
     forget_chosen_patient();
     patients_page_->update_tableActs();
     // Every list that showed the patient's pictures asks for a patient now.
-    reload_patient_lists();
+    for (ComparisonList *list : comparison_lists())
+        list->reload_patient();
 }
 
 void MainWindow::forget_chosen_patient()

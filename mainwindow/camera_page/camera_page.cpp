@@ -4,6 +4,8 @@
 
 #include "camera_page.h"
 
+#include "hierarchical_list_sort_filter_proxy_model.h"
+
 #include "action_combo_box_widget.h"
 #include "clicked_graphics_view.h"
 #include "connection_check.h"
@@ -47,6 +49,22 @@ CameraPage::CameraPage(Ui::MainWindow *ui, QWidget *dialog_parent, OrderedWorker
     check_connected(ok, Q_FUNC_INFO);
     customize_pageCamera();
     connect_form_widgets();
+}
+
+void CameraPage::show_recent_media(QStandardItemModel *recent_media)
+{
+    camera_media_proxy = new HierarchicalListSortFilterProxyModel;
+    camera_media_proxy->setParent(this);
+    camera_media_proxy->show_videos = true;
+    camera_media_proxy->only_new_items = true;
+    camera_media_proxy->setSourceModel(recent_media);
+    camera_media_proxy->sort(0, Qt::DescendingOrder);
+    ui->treeRecentMedia->setModel(camera_media_proxy);
+}
+
+void CameraPage::refresh_recent_media()
+{
+    camera_media_proxy->invalidate();
 }
 
 CameraPage::~CameraPage()

@@ -31,7 +31,9 @@ namespace Ui {
 class MainWindow;
 }
 class LiveFrameStabilizer;
+class HierarchicalListSortFilterProxyModel;
 class OrderedWorker;
+class QStandardItemModel;
 class QGraphicsSceneMouseEvent;
 class QPushButton;
 class QToolButton;
@@ -84,6 +86,11 @@ public:
     }
     // Registers the page's key actions under the names the keys dispatch.
     void register_key_actions(KeyDispatch &dispatch);
+    // The page's recent strip over the gallery's recent media: what the
+    // camera made since start, newest first; sorted and filtered again
+    // after a refill of the gallery.
+    void show_recent_media(QStandardItemModel *recent_media);
+    void refresh_recent_media();
 
     clickedGraphicsView *camera_view() const { return first_cam_view; }
     QPushButton *floating_snap_button() const { return snap_button; }
@@ -381,6 +388,7 @@ private:
     file_chooser choose_save_file;
     // Full-size picture work of the snapshots and the gallery (disk copies,
     // the stored look of a new picture), in order, off the GUI thread.
+    HierarchicalListSortFilterProxyModel *camera_media_proxy = nullptr;
     OrderedWorker *snapshot_worker = nullptr;
     PaneHoldState hold;
 

@@ -133,7 +133,24 @@ void PhotoPage::register_key_actions(KeyDispatch &keys)
     keys.set_action(QStringLiteral("update_media_gallery"), [this] { update_media_gallery(); });
     keys.set_action(QStringLiteral("move_to_next_serie_img"), [this] { move_to_next_serie_img(); });
     keys.set_action(QStringLiteral("move_to_prev_serie_img"), [this] { move_to_prev_serie_img(); });
+    keys.set_action(QStringLiteral("zoom_in_gallery_image"), [this] { zoom_in_gallery_image(); });
+    keys.set_action(QStringLiteral("zoom_out_gallery_image"), [this] { zoom_out_gallery_image(); });
+    keys.set_action(QStringLiteral("move_up_gallery_image"), [this] { move_up_gallery_image(); });
+    keys.set_action(QStringLiteral("move_down_gallery_image"), [this] { move_down_gallery_image(); });
+    keys.set_action(QStringLiteral("move_left_gallery_image"), [this] { move_left_gallery_image(); });
+    keys.set_action(QStringLiteral("move_right_gallery_image"), [this] { move_right_gallery_image(); });
+    keys.set_action(QStringLiteral("green_filter_on_gallery_image"), [this] { green_filter_on_gallery_image(); });
+    keys.set_action(QStringLiteral("gallery_image_inbounds"), [this] { gallery_image_inbounds(); });
 }
+
+void PhotoPage::zoom_in_gallery_image() { gallery_pane->key_zoom_in(); }
+void PhotoPage::zoom_out_gallery_image() { gallery_pane->key_zoom_out(); }
+void PhotoPage::move_up_gallery_image() { gallery_pane->key_move_up(); }
+void PhotoPage::move_down_gallery_image() { gallery_pane->key_move_down(); }
+void PhotoPage::move_left_gallery_image() { gallery_pane->key_move_left(); }
+void PhotoPage::move_right_gallery_image() { gallery_pane->key_move_right(); }
+void PhotoPage::green_filter_on_gallery_image() { gallery_pane->key_green_filter(); }
+void PhotoPage::gallery_image_inbounds() { gallery_pane->fit_window(); }
 
 // ---- the gallery emptied, refilled or changed -------------------------------------
 

@@ -59,7 +59,7 @@ public:
 
     // Requests to the database worker that the page sends itself.
     void connect_database(database *db);
-    // The page's keys (add, delete, update, the series steps).
+    // The page's keys (add, delete, update, the series steps, the picture pane).
     void register_key_actions(KeyDispatch &keys);
 
     // The page's state, for the program's checks.
@@ -140,6 +140,15 @@ public slots:
     // page's picture.
     void measure_on_pane(ImageViewerPane *pane, bool on);
     void update_media_views();
+    // the page's picture pane, as the hot keys and the voice commands reach it
+    void zoom_in_gallery_image();
+    void zoom_out_gallery_image();
+    void move_up_gallery_image();
+    void move_down_gallery_image();
+    void move_left_gallery_image();
+    void move_right_gallery_image();
+    void green_filter_on_gallery_image();
+    void gallery_image_inbounds();
     // the page's form widgets, connected explicitly
     void on_buttonStartSlideshow_clicked();
     void on_buttonImageMeasure_toggled(bool checked);

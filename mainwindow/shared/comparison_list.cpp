@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
 ComparisonList::ComparisonList(const ComparisonListWidgets &widgets, ImageViewerPane *pane,
@@ -226,4 +227,42 @@ void ComparisonList::fetch(DataPreviewItem *chosen)
     pane_->show_picture(picture);
     ui.name->setText(chosen->text());
     ui.date->setText(tr("Дата создания снимка: ") + date_text::shown_moment(chosen->date_time));
+}
+
+void ComparisonList::reset_list_pane()
+{
+    if (source_ != gallery_source)
+        return;
+    ui.left->setEnabled(false);
+    ui.right->setEnabled(false);
+    ui.list->hide();
+    ui.name->setText(QString());
+    ui.date->setText(QStringLiteral("Дата создания снимка: "));
+    ui.message->setText(tr("Изображения в галерее отсутствуют"));
+    ui.message->show();
+    pane_->clear();
+}
+
+void ComparisonList::select_last_list_row()
+{
+    if (source_ != gallery_source)
+        return;
+    if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(ui.list->model()))
+        proxy->invalidate();
+    if (QAbstractItemModel *model = ui.list->model()) {
+        if (model->rowCount() > 0)
+            ui.list->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+    }
+    ui.left->setEnabled(true);
+    ui.right->setEnabled(true);
+    ui.message->setText(QString());
+    ui.message->hide();
+    ui.list->show();
+}
+
+void ComparisonList::show_picture(const QImage &picture, const QString &name, const QString &date_line)
+{
+    pane_->show_picture(picture);
+    ui.name->setText(name);
+    ui.date->setText(date_line);
 }

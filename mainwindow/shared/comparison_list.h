@@ -14,6 +14,7 @@ class HierarchicalListSortFilterProxyModel;
 class ImageViewerPane;
 class NonHierarchicalProxyModel;
 class QAbstractButton;
+class QImage;
 class QLabel;
 class QListView;
 class QModelIndex;
@@ -91,6 +92,13 @@ public:
     void show_patient_pictures(bool any, const QString &message);
     // A list showing the patient's pictures asks for the patient again.
     void reload_patient();
+    // The gallery's refill, followed by a list showing the gallery's
+    // pictures: emptied with its message, then its last row chosen.
+    void reset_list_pane();
+    void select_last_list_row();
+    // A picture answered or filed for the list, shown in its pane with its
+    // name and date line.
+    void show_picture(const QImage &picture, const QString &name, const QString &date_line);
 
 private:
     void clear_pane();

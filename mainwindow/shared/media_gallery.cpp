@@ -8,6 +8,9 @@
 #include "connection_check.h"
 #include "gallery_file_names.h"
 #include "globals.h"
+#include "jpeg_recompress.h"
+#include "non_hierarchical_proxy_model.h"
+#include "ordered_worker.h"
 #include "serie_collage.h"
 
 #include <QMetaMethod>
@@ -29,6 +32,8 @@ void MediaGallery::create_models()
 {
     recent_media = new QStandardItemModel;
     patient_media = new QStandardItemModel;
+    recent_media_flat = new NonHierarchicalProxyModel(this);
+    recent_media_flat->setSourceModel(recent_media);
     check_connected(connect(recent_media, &QStandardItemModel::itemChanged, this,
                             &MediaGallery::reset_serie_check_flags),
                     Q_FUNC_INFO);
@@ -36,6 +41,8 @@ void MediaGallery::create_models()
 
 void MediaGallery::delete_models()
 {
+    // The flat view goes before the model under it.
+    delete std::exchange(recent_media_flat, nullptr);
     delete std::exchange(recent_media, nullptr);
     delete std::exchange(patient_media, nullptr);
 }
@@ -215,4 +222,47 @@ void MediaGallery::reset_serie_check_flags(QStandardItem *item)
         }
     }
     serie_check_sync_active = false;
+}
+
+// ---- new pictures ---------------------------------------------------------------
+
+void MediaGallery::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
+{
+    if (is_refilling()) {
+        // Stored before the refill was read: it comes with the refill's rows.
+        delete img_info;
+        delete img;
+        return;
+    }
+    add_item_to_media_model(img_info);
+    // The picture is shown as the database keeps it: encoding and decoding
+    // it again at full size is done on the picture worker's thread. Pictures
+    // are filed at once, in order; of several stored quickly only the newest
+    // is shown, and nothing for an entry a refill has taken meanwhile.
+    ++gallery_shows_pending;
+    const QImage stored = *img;
+    delete img;
+    const QPointer<DataPreviewItem> item(img_info);
+    picture_worker->run(
+        this,
+        [stored] {
+            QImage in = stored;
+            QImage shown;
+            jpeg_recompress(&shown, &in);
+            return shown;
+        },
+        [this, item](const QImage &shown) {
+            if (--gallery_shows_pending > 0 || !item)
+                return;
+            emit filed_picture_ready(item, shown);
+        });
+}
+
+void MediaGallery::on_save_video_preview_succeed(DataPreviewItem *vid_info)
+{
+    if (is_refilling()) {
+        delete vid_info; // comes with the refill's rows, as above
+        return;
+    }
+    add_item_to_media_model(vid_info);
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+class NonHierarchicalProxyModel;
+class OrderedWorker;
 class QImage;
 class QStandardItem;
 class QStandardItemModel;
@@ -30,9 +32,13 @@ public:
     void delete_models();
     QStandardItemModel *recent_media_model() const { return recent_media; }
     QStandardItemModel *patient_media_model() const { return patient_media; }
+    // The recent media as one flat list, which the comparison lists show.
+    NonHierarchicalProxyModel *recent_media_flat_model() const { return recent_media_flat; }
 
     // The worker the refills go to; nothing is waited for without one.
     void connect_database(database *db);
+    // Where the stored look of a new picture is made, off the GUI thread.
+    void set_picture_worker(OrderedWorker *worker) { picture_worker = worker; }
 
     // Files an entry: a series picture under its series' root (made when
     // the series has none yet), anything else as a row of its own. The
@@ -68,11 +74,17 @@ signals:
     void rows_filled();
     // A short result for the user.
     void notice(const QString &text);
+    // A new picture was filed and its stored look made: the views that show
+    // the gallery show it (only the newest of several stored quickly).
+    void filed_picture_ready(DataPreviewItem *item, const QImage &shown);
     // Requests to the database worker.
     void filling_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
 
 public slots:
     void on_recent_media_data_filled();
+    // The worker's answers to the saves of new pictures and videos.
+    void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
+    void on_save_video_preview_succeed(DataPreviewItem *vid_info);
 
 private:
     // Notes the refill just asked for as running until the worker is past it.
@@ -83,7 +95,11 @@ private:
 
     QStandardItemModel *recent_media = nullptr;
     QStandardItemModel *patient_media = nullptr;
+    NonHierarchicalProxyModel *recent_media_flat = nullptr;
     QObject *worker = nullptr;
+    OrderedWorker *picture_worker = nullptr;
+    // New pictures whose stored look is still being made.
+    int gallery_shows_pending = 0;
     QMap<int, DataPreviewItem *> serie_roots;
     // A refill is with the worker; another was asked for meanwhile.
     bool refill_in_flight = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_platform.h"
+#include "patients_page.h"
 #include "login_driver.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "recording_presenter.h"

@@ -7,6 +7,8 @@
 
 #include "add_description.h"
 #include "admin_window_fixture.h"
+#include "atlas_page.h"
+#include "comparison_page.h"
 #include "pg_window_setup.h"
 
 #include "elided_label.h"

@@ -5,6 +5,8 @@
 // real one and emits chosen answers.
 
 #include "admin_window_fixture.h"
+#include "atlas_page.h"
+#include "patients_page.h"
 #include "missing_tool.h"
 #include "pg_window_setup.h"
 

@@ -9,6 +9,9 @@
 #include "bounded_picture_reader.h"
 #include "add_patient.h"
 #include "admin_window_fixture.h"
+#include "atlas_page.h"
+#include "comparison_page.h"
+#include "patients_page.h"
 #include "missing_tool.h"
 #include "pg_window_setup.h"
 

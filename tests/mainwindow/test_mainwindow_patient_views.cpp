@@ -7,6 +7,7 @@
 // cluster; the worker is held back with a gate where an answer must come late.
 
 #include "admin_window_fixture.h"
+#include "patients_page.h"
 #include "pg_window_setup.h"
 
 #include "authorization.h"

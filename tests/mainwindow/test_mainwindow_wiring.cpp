@@ -5,6 +5,8 @@
 // the arrow keys by page and the change of user.
 
 #include "admin_window_fixture.h"
+#include "atlas_page.h"
+#include "patients_page.h"
 #include "pg_window_setup.h"
 
 #include "about_program.h"
