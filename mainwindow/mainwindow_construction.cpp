@@ -361,6 +361,9 @@ void MainWindow::stop_worker_threads()
         // rows): deliver what it posted until it has finished.
         while (!thread->wait(20))
             QCoreApplication::sendPostedEvents();
+        // And what it posted last, as it ended: an answer owning a filed
+        // entry (a stored video) would otherwise be dropped with its receiver.
+        QCoreApplication::sendPostedEvents();
     };
     stop(db_thread, db_worker);
     if (first_cam && cam_thread && cam_thread->isRunning()) {

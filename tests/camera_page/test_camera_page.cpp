@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QtTest>
 #include <functional>
 #include <opencv2/videoio.hpp>
@@ -94,6 +95,16 @@ private:
         QVERIFY(invoke("set_aim", Q_ARG(QGraphicsSceneMouseEvent *, &press)));
     }
     slider_camera *panel() const { return w->camera_page()->camera_panel(); }
+    bool gallery_has_file(const QString &path) const
+    {
+        QStandardItemModel *recent = w->media_gallery().recent_media_model();
+        for (int row = 0; row < recent->rowCount(); ++row) {
+            auto *item = dynamic_cast<DataPreviewItem *>(recent->item(row));
+            if (item && item->file_path == path)
+                return true;
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase();
@@ -1168,8 +1179,9 @@ void TestCameraPage::recording_is_filed_at_power_off()
     cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
     QVERIFY(capture.isOpened());
     QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 5);
-    // The stored entry's answer, still queued for the window.
-    QCoreApplication::sendPostedEvents(w.get(), QEvent::MetaCall);
+    // The stored entry's answer, posted as the worker ended, reached the
+    // gallery before the stop returned: nothing of it is left queued.
+    QVERIFY(gallery_has_file(temp));
 }
 
 QTEST_MAIN(TestCameraPage)

@@ -238,8 +238,10 @@ private slots:
         picture_on_disk picture(filled(Qt::white, QSize(400, 300)));
         QVERIFY(picture.saved);
         editor.open_item(&picture.item);
-        QTest::qWait(20); // the fit after opening
         auto *view = editor.findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
+        // The picture is fitted to the view just after it opens; the scale is
+        // set by hand only once that has happened.
+        QTRY_VERIFY(!view->transform().isIdentity());
         view->resetTransform(); // one scene pixel per view pixel
         view->centerOn(200, 150);
         const auto scene_to_global = [view](QPointF p) {
