@@ -185,6 +185,8 @@ private:
     void on_media_data_deleted(bool is_succeed);
     void show_gallery_picture(const QImage &picture, const QString &name);
     void step_gallery(bool forwards);
+    // Moves within the selected series by one picture (+1 or -1).
+    void step_within_serie(int step);
     void collect_slideshow_items();
     QPointF cursor_in_gallery_scene() const;
     QString measured_picture_name() const;

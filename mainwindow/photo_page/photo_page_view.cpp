@@ -197,24 +197,15 @@ void PhotoPage::fullscreen_galleryImage_previous()
 
 void PhotoPage::move_to_next_serie_img()
 {
-    if (!is_current_page())
-        return;
-    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
-    DataPreviewItem *item = gallery_item_at(current);
-    if (!item)
-        return;
-    if (item->item_type == media_serie) {
-        const QModelIndex first = gallery_proxy->index(0, 0, current);
-        if (first.isValid())
-            ui->treeGalleryMultimedia->setCurrentIndex(first);
-    } else if (item->item_type == media_picture && item->serie_id != -1 && current.parent().isValid()) {
-        const int count = gallery_proxy->rowCount(current.parent());
-        ui->treeGalleryMultimedia->setCurrentIndex(
-            gallery_proxy->index((current.row() + 1) % count, 0, current.parent()));
-    }
+    step_within_serie(1);
 }
 
 void PhotoPage::move_to_prev_serie_img()
+{
+    step_within_serie(-1);
+}
+
+void PhotoPage::step_within_serie(int step)
 {
     if (!is_current_page())
         return;
@@ -223,13 +214,16 @@ void PhotoPage::move_to_prev_serie_img()
     if (!item)
         return;
     if (item->item_type == media_serie) {
+        // From the series itself the step goes in: forward to its first
+        // picture, back to its last.
         const int count = gallery_proxy->rowCount(current);
         if (count > 0)
-            ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(count - 1, 0, current));
+            ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(step > 0 ? 0 : count - 1, 0, current));
     } else if (item->item_type == media_picture && item->serie_id != -1 && current.parent().isValid()) {
+        // Within a series it goes round.
         const int count = gallery_proxy->rowCount(current.parent());
         ui->treeGalleryMultimedia->setCurrentIndex(
-            gallery_proxy->index((current.row() + count - 1) % count, 0, current.parent()));
+            gallery_proxy->index((current.row() + step + count) % count, 0, current.parent()));
     }
 }
 
