@@ -17,7 +17,7 @@
 #include "message_presenter.h"
 #include "mount_table.h"
 #include "ordered_worker.h"
-#include "picture_integrity.h"
+#include "picture_to_file.h"
 #include "scene_display.h"
 #include "thumbnail_loader.h"
 #include "thumbnails.h"
@@ -458,15 +458,9 @@ void DrivePage::save_usb_file_to_db(const QPersistentModelIndex &index)
         return;
     const QString path = listed->file_path;
     const QDateTime now = QDateTime::currentDateTime();
-    // Refused, never stored: a cut-off file (it decodes with a grey lower
-    // part) and one whose header claims more pixels than the bound.
     QImage whole;
-    QString fault;
-    if (!picture_integrity::read_whole_file(path, &whole, &fault)) {
-        show_warning(host, tr("Снимок не добавлен"),
-                     tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(path), fault));
+    if (!read_picture_to_file(host, path, &whole))
         return;
-    }
     auto *image = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(path, now, media_picture, false);
     item->setCheckable(true);

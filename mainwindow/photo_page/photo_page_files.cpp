@@ -14,8 +14,8 @@
 #include "media_gallery.h"
 #include "message_presenter.h"
 #include "picture_file_write.h"
-#include "picture_integrity.h"
 #include "picture_requests.h"
+#include "picture_to_file.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
 
@@ -31,15 +31,9 @@ void PhotoPage::on_buttonAddNewGalleryImage_clicked()
     if (file.isEmpty())
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    // Refused, never stored: a cut-off file (it decodes with a grey lower
-    // part) and one whose header claims more pixels than the bound.
     QImage whole;
-    QString fault;
-    if (!picture_integrity::read_whole_file(file, &whole, &fault)) {
-        show_warning(window, tr("Снимок не добавлен"),
-                     tr("Файл %1 не добавлен в базу данных: %2.").arg(QDir::toNativeSeparators(file), fault));
+    if (!read_picture_to_file(window, file, &whole))
         return;
-    }
     auto *picture = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
                                      media_picture, false);
