@@ -3,6 +3,8 @@
 #include "frame_builder.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -202,19 +204,32 @@ void TestLightController::trim_keeps_the_twenty_newest_requests()
     FakeLightController fake;
     QVERIFY(fake.ok());
     auto device = attached_device(fake);
-    // After the connect frame the port thread pauses 200 ms: the requests
-    // queue up meanwhile.
+    // The port thread is held before it opens the port, so every request is
+    // queued when the trim is asked for, however busy the machine.
+    QSemaphore entered;
+    QSemaphore release;
+    device->portThread().setPortOpener([&](QSerialPort &port, QSerialPort::SerialPortError *, QString *) {
+        entered.release();
+        release.acquire();
+        return port.open(QIODevice::ReadWrite);
+    });
+    auto let_go = qScopeGuard([&release] { release.release(); });
     device->connecttodevice();
-    QTRY_COMPARE(fake.frames.size(), 1);
+    QVERIFY(entered.tryAcquire(1, 30000));
     for (int level = 1; level <= 25; ++level)
         device->l_PWM(uchar(level));
+    QCOMPARE(device->portThread().pendingRequests(), 26);
     device->SendLastCommands();
-    QTRY_COMPARE(fake.frames.size(), 21);
+    let_go.dismiss();
+    release.release();
+    // The connect and the five oldest levels are dropped; the twenty newest
+    // go out oldest first.
+    QTRY_COMPARE(fake.frames.size(), 20);
     QTest::qWait(100);
-    QCOMPARE(fake.frames.size(), 21);
+    QCOMPARE(fake.frames.size(), 20);
     FrameBuilder builder;
     builder.buildPwm(1, 6);
-    QCOMPARE(fake.frames.at(1), builder.frame);
+    QCOMPARE(fake.frames.first(), builder.frame);
     builder.buildPwm(1, 25);
     QCOMPARE(fake.frames.last(), builder.frame);
 }
