@@ -39,7 +39,9 @@ ComparisonSources MainWindow::comparison_sources()
     sources.current_page = [this] { return ui->widgetPages->currentIndex(); };
     sources.fetch_suppressed = [this] { return media_gallery_.suppress_gallery_fetch; };
     sources.ask_picture = [this](database::TargetName target, DataPreviewItem *item) {
-        media_gallery_.current_item = item;
+        // Not the photo page's current item: a patient's entry may be gone
+        // with the next patient, and the photo page names its measurements
+        // after its own picture.
         if (!item->stored_in_db) {
             picture_requests.drop_waiting(target);
             return;
