@@ -86,7 +86,8 @@ public:
         const double start = thread_cpu_ms();
         const bool snapshot_road = receiver
                                    && (snapshot_receivers.contains(receiver)
-                                       || (snapshot_phase && (receiver == main_window || receiver == camera_page)
+                                       || (snapshot_phase && (receiver == main_window || receiver == camera_page
+                                                              || receiver == gallery)
                                            && event->type() == QEvent::MetaCall));
         // The event may delete its receiver (a deferred delete): it is named
         // only while it still exists.
@@ -143,6 +144,7 @@ public:
     // snapshots are being taken.
     QObject *main_window = nullptr;
     QObject *camera_page = nullptr;
+    QObject *gallery = nullptr;
     bool snapshot_phase = false;
     bool measuring = false;
     double snapshot_ms = 0;
@@ -333,8 +335,9 @@ int main(int argc, char **argv)
                                       Q_ARG(DataPreviewItem *, item), Q_ARG(QString, info));
         },
         Qt::QueuedConnection));
-    // The frames too, so the calls the main window gets itself are the data
-    // layer's answers: during the snapshot phases, those of the snapshots.
+    // The frames too, so the calls the window, its camera page and its gallery
+    // get are the data layer's answers: during the snapshot phases, those of
+    // the snapshots.
     ok &= QObject::disconnect(worker, SIGNAL(send_frame(QImage, bool, cv::Mat)), w->camera_page(),
                               SLOT(display_first_cam_frame(QImage, bool, cv::Mat)));
     ok &= bool(QObject::connect(
@@ -355,6 +358,7 @@ int main(int argc, char **argv)
     app.snapshot_receivers = {&snap_relay};
     app.main_window = w.get();
     app.camera_page = w->camera_page();
+    app.gallery = &w->media_gallery();
 
     // Live view at the full size.
     if (!bench::wait_until([&] { return !w->camera_page()->latest_camera_frame().isNull(); }, 20000)) {

@@ -143,6 +143,8 @@ void MainWindow::connect_dialogs_write_slots(database *db)
 
 void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)
 {
+    // Every picture from outside (the editor, a file, the drive) comes here:
+    // the disk copy is written before the picture is handed over.
     media_gallery_.save_img_to_disk(img_info, img);
     // No description and no backup file: a picture the database refuses is
     // dropped by the worker, which owns both from here on.

@@ -94,7 +94,7 @@ void MainWindow::create_photo_page()
     photo_page_->drive_measure_button = ui->buttonMeasureUsb;
     photo_page_->connect_database(db_worker);
     photo_page_->register_key_actions(key_dispatch);
-    bool ok = bool(connect(photo_page_, &PhotoPage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
+    bool ok = bool(connect(photo_page_, &PhotoPage::importing_picture, this, &MainWindow::on_filtered_img_add));
     ok &= bool(connect(photo_page_, &PhotoPage::show_description_form, this, &MainWindow::show_description_form));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_fullscreen_wanted, this,
                        &MainWindow::enter_gallery_fullscreen));
@@ -197,8 +197,7 @@ void MainWindow::create_drive_page()
     ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, this,
                        [this](bool on) { photo_page_->measure_on_pane(drive_page_->usb_image_pane(), on); }));
     ok &= bool(connect(drive_page_, &DrivePage::show_description_form, this, &MainWindow::show_description_form));
-    ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_disk, &media_gallery_, &MediaGallery::save_img_to_disk));
-    ok &= bool(connect(drive_page_, &DrivePage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
+    ok &= bool(connect(drive_page_, &DrivePage::importing_picture, this, &MainWindow::on_filtered_img_add));
     check_connected(ok, Q_FUNC_INFO);
 }
 

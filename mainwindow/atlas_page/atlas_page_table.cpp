@@ -21,6 +21,7 @@
 #include "globals.h"
 #include "image_viewer_pane.h"
 #include "message_presenter.h"
+#include "row_menu.h"
 #include "scene_comparison.h"
 #include "settings_menu.h"
 #include "thumbnails.h"
@@ -229,18 +230,9 @@ void AtlasPage::on_action_editAtlasRecord_triggered()
 
 void AtlasPage::custom_menu_tableAtlas(const QPoint &position)
 {
-    // Opened only over a row.
-    if (!ui->tableAtlas->indexAt(position).isValid())
-        return;
-    auto *menu = new QMenu(window);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(menu_style_sheet);
-    bool ok = bool(connect(menu->addAction(tr("Открыть запись")), &QAction::triggered, this,
-                           &AtlasPage::on_action_editAtlasRecord_triggered));
-    ok &= bool(connect(menu->addAction(tr("Удалить запись")), &QAction::triggered, this,
-                       &AtlasPage::on_action_deleteAtlasRecord_triggered));
-    check_connected(ok, Q_FUNC_INFO);
-    menu->popup(ui->tableAtlas->viewport()->mapToGlobal(position));
+    popup_row_menu(this, ui->tableAtlas, position,
+                   {{tr("Открыть запись"), [this] { on_action_editAtlasRecord_triggered(); }},
+                    {tr("Удалить запись"), [this] { on_action_deleteAtlasRecord_triggered(); }}});
 }
 
 void AtlasPage::on_action_deleteAtlasRecord_triggered()

@@ -17,12 +17,11 @@
 #include "message_presenter.h"
 #include "mount_table.h"
 #include "ordered_worker.h"
-#include "picture_to_file.h"
+#include "picture_import.h"
 #include "scene_display.h"
 #include "thumbnail_loader.h"
 #include "thumbnails.h"
 #include "wavelength_filter.h"
-#include "zoomed_graphics_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +131,6 @@ void DrivePage::create_usb_pane()
     usb_scene = new clickedGraphicsScene(this);
     options.scene = usb_scene;
     usb_pane = new ImageViewerPane(widgets, hold, options, this);
-    usb_zoom = usb_pane->zoom_controller();
 }
 
 void DrivePage::customize_pageUsb()
@@ -459,17 +457,14 @@ void DrivePage::save_usb_file_to_db(const QPersistentModelIndex &index)
     const QString path = listed->file_path;
     const QDateTime now = QDateTime::currentDateTime();
     QImage whole;
-    if (!read_picture_to_file(host, path, &whole))
+    if (!read_picture_for_import(host, path, &whole))
         return;
     auto *image = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(path, now, media_picture, false);
     item->setCheckable(true);
     item->setCheckState(Qt::Unchecked);
     item->setText(date_text::imported_picture_name(now));
-    // The disk copy is written first: once handed over, the picture belongs
-    // to the data layer until its answer.
-    emit saving_img_to_disk(item, image);
-    emit saving_img_to_db(item, image, QString(), false, true);
+    emit importing_picture(item, image);
 }
 
 void DrivePage::delete_usb_file(const QPersistentModelIndex &index)

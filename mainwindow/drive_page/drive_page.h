@@ -24,7 +24,6 @@ class QPoint;
 class QStandardItemModel;
 class QWidget;
 class ThumbnailLoader;
-class ZoomedGraphicsView;
 class add_description;
 class clickedGraphicsScene;
 class filter_photo;
@@ -90,11 +89,9 @@ signals:
     void measure_toggled(bool on);
     // Opening the description dialog for a file of the drive.
     void show_description_form(DataPreviewItem *info);
-    // A file of the drive imported: first copied to the pictures folder,
-    // then handed to the data layer.
-    void saving_img_to_disk(DataPreviewItem *img_info, QImage *img);
-    void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
-                          bool add_to_gallery);
+    // A file of the drive imported: the window files it as any picture from
+    // outside; both belong to the receiver from here on.
+    void importing_picture(DataPreviewItem *img_info, QImage *img);
 
 private slots:
     // the page's form widgets, connected in customize_pageUsb
@@ -136,7 +133,6 @@ private:
     HierarchicalListSortFilterProxyModel *usb_images_filter = nullptr;
     DataPreviewItem *usb_current_item = nullptr;
     clickedGraphicsScene *usb_scene = nullptr;
-    ZoomedGraphicsView *usb_zoom = nullptr;
     QImage usb_image;
     QImage usb_image_green;
     QImage usb_image_blue;

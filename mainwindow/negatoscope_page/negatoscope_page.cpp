@@ -63,8 +63,7 @@ void NegatoscopePage::enter_negatoscope()
     ui->widgetFullscreen->show();
     // Leaving the light box comes back to the state it was entered from.
     window.show_full_screen();
-    if (negatoscope_close)
-        place_close_button();
+    place_close_button();
 }
 
 void NegatoscopePage::return_negatoscope_view()

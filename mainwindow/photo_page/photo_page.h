@@ -99,9 +99,10 @@ public:
     void take_measure_press(QMouseEvent *event);
 
 signals:
+    // A picture chosen from a file: the window files it as any picture from
+    // outside; both belong to the receiver from here on.
+    void importing_picture(DataPreviewItem *img_info, QImage *img);
     // Requests to the database worker.
-    void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
-                          bool wait_query_end);
     // The keys of the entries to delete, collected in this thread: the
     // worker never reads the models on screen.
     void deleting_selected_media_data(media_key_groups keys);

@@ -14,8 +14,8 @@
 #include "media_gallery.h"
 #include "message_presenter.h"
 #include "picture_file_write.h"
+#include "picture_import.h"
 #include "picture_requests.h"
-#include "picture_to_file.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
 
@@ -32,15 +32,12 @@ void PhotoPage::on_buttonAddNewGalleryImage_clicked()
         return;
     const QDateTime now = QDateTime::currentDateTime();
     QImage whole;
-    if (!read_picture_to_file(window, file, &whole))
+    if (!read_picture_for_import(window, file, &whole))
         return;
     auto *picture = new QImage(std::move(whole));
     auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
                                      media_picture, false);
-    gallery.save_img_to_disk(item, picture);
-    // No description and no backup file: a picture the database refuses is
-    // dropped by the worker, which owns both from here on.
-    emit saving_img_to_db(item, picture, QString(), false, true);
+    emit importing_picture(item, picture);
 }
 
 void PhotoPage::on_buttonEditGalleryImage_clicked()

@@ -565,12 +565,15 @@ private slots:
         // The chosen patient's pictures.
         choose_test_patient();
         wait_idle();
+        DataPreviewItem *photo_page_item = w->media_gallery().current_item;
         QTest::mouseClick(ui()->buttonActImagesToCmp2, Qt::LeftButton);
         QVERIFY(ui()->labelCmpImage2Message->isHidden());
         QCOMPARE(ui()->listCmpImages2->model()->rowCount(), 7);
         QCOMPARE(ui()->labelCmpImage2Patient->text(), QStringLiteral("Пациент: тестовый тестовый тестовый"));
         wait_idle();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->viewCmpImage2->scene()->items().size(), 1, 30000);
+        // The patient's picture compared is not taken for the photo page's own.
+        QCOMPARE(w->media_gallery().current_item, photo_page_item);
         screenshot(QStringLiteral("comparison.png"));
         QTest::mouseClick(ui()->buttonGalleryImagesToCmp2, Qt::LeftButton);
         wait_idle();
@@ -728,9 +731,11 @@ private slots:
 
         // A file added to the shown volume relists it, and only it.
         QStandardItemModel *before = w->drive_page()->usb_images();
+        // Both volumes are watched: the change to the hidden one is seen and
+        // weighed (the relist timer runs out) without listing anything anew.
+        QSignalSpy weighed(w->drive_page()->usb_relist_timer(), &QTimer::timeout);
         QVERIFY(filled(Qt::blue, QSize(8, 8)).save(volume_a.filePath(QStringLiteral("other.jpg")), "JPG"));
-        QMetaObject::invokeMethod(w.get(), [this] {}, Qt::QueuedConnection);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(weighed.count() >= 1, 5000);
         QCOMPARE(w->drive_page()->usb_images(), before);
         QVERIFY(filled(Qt::blue, QSize(8, 8)).save(volume_b.filePath(QStringLiteral("new.jpg")), "JPG"));
         QTRY_VERIFY_WITH_TIMEOUT(w->drive_page()->usb_images() != before && w->drive_page()->usb_images()->rowCount() == 7, 5000);

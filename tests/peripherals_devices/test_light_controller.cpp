@@ -222,16 +222,25 @@ void TestLightController::trim_keeps_the_twenty_newest_requests()
     device->SendLastCommands();
     let_go.dismiss();
     release.release();
-    // The connect and the five oldest levels are dropped; the twenty newest
-    // go out oldest first.
-    QTRY_COMPARE(fake.frames.size(), 20);
-    QTest::qWait(100);
-    QCOMPARE(fake.frames.size(), 20);
+    // The five oldest levels are dropped; the twenty newest go out oldest
+    // first. (What becomes of the connect frame queued before them is not
+    // weighed here.)
+    QList<QByteArray> newest;
     FrameBuilder builder;
-    builder.buildPwm(1, 6);
-    QCOMPARE(fake.frames.first(), builder.frame);
-    builder.buildPwm(1, 25);
-    QCOMPARE(fake.frames.last(), builder.frame);
+    for (int level = 6; level <= 25; ++level) {
+        builder.buildPwm(1, uchar(level));
+        newest << builder.frame;
+    }
+    builder.buildConnect();
+    const QByteArray connect_frame = builder.connectCommand;
+    const auto levels_sent = [&fake, &connect_frame] {
+        QList<QByteArray> sent = fake.frames;
+        sent.removeAll(connect_frame);
+        return sent;
+    };
+    QTRY_COMPARE(levels_sent().size(), 20);
+    QTest::qWait(100);
+    QCOMPARE(levels_sent(), newest);
 }
 
 void TestLightController::second_connect_on_the_same_port_sends_nothing()

@@ -8,4 +8,4 @@ class QWidget;
 // file (it decodes with a grey lower part) and one whose header claims more
 // pixels than the bound are refused, never stored: the user is told why
 // and false comes back.
-bool read_picture_to_file(QWidget *parent, const QString &path, QImage *picture);
+bool read_picture_for_import(QWidget *parent, const QString &path, QImage *picture);

@@ -1,4 +1,4 @@
-#include "picture_to_file.h"
+#include "picture_import.h"
 
 #include "message_presenter.h"
 #include "picture_integrity.h"
@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QImage>
 
-bool read_picture_to_file(QWidget *parent, const QString &path, QImage *picture)
+bool read_picture_for_import(QWidget *parent, const QString &path, QImage *picture)
 {
     QString fault;
     if (picture_integrity::read_whole_file(path, picture, &fault))
