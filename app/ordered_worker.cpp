@@ -21,6 +21,8 @@ OrderedWorker::~OrderedWorker()
 void OrderedWorker::finish()
 {
     stop_thread();
+    // From here on a job is run by its giver, also one an answer below gives.
+    finished = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

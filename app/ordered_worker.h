@@ -15,7 +15,10 @@
 // A job must not touch Qt objects of other threads; it gets its input by
 // value (images are shared, not copied) and returns its result by value.
 // On destruction every job already given still runs (a picture's disk copy
-// is not lost); answers not yet delivered are dropped (see finish()).
+// is not lost); answers not yet delivered are dropped (see finish()). A job
+// given once the worker has finished runs at once, on the caller's thread,
+// and answers before run() returns: what reaches the worker as the program
+// closes (a snapshot posted by a thread that is stopping) is not lost.
 class OrderedWorker : public QObject
 {
 public:
@@ -27,8 +30,20 @@ public:
     // still exists.
     template <typename Job, typename Answer> void run(QObject *receiver, Job job, Answer answer)
     {
-        ++unanswered;
         QPointer<QObject> to(receiver);
+        if (finished) {
+            if constexpr (std::is_void_v<decltype(job())>) {
+                job();
+                if (to)
+                    answer();
+            } else {
+                auto result = job();
+                if (to)
+                    answer(std::move(result));
+            }
+            return;
+        }
+        ++unanswered;
         QMetaObject::invokeMethod(
             context,
             [this, to, job = std::move(job), answer = std::move(answer)]() mutable {
@@ -53,8 +68,8 @@ public:
     int pending() const { return unanswered; }
 
     // Runs every job given, then delivers their answers now, in order; later
-    // jobs are dropped. For the end of the program, so what a job answers
-    // (a picture to be stored) still goes where it must.
+    // jobs run at once (see above). For the end of the program, so what a
+    // job answers (a picture to be stored) still goes where it must.
     void finish();
 
 private:
@@ -73,4 +88,5 @@ private:
     QThread thread;
     QObject *context = nullptr; // lives in thread
     int unanswered = 0;
+    bool finished = false;
 };

@@ -1,6 +1,7 @@
 // The worker that takes heavy work off the GUI thread: jobs run on its own
 // thread one at a time, answers come back in the order of the jobs, an
-// answer to a receiver gone is dropped, and finishing loses no job.
+// answer to a receiver gone is dropped, and finishing loses no job, also one
+// given after it.
 
 #include "ordered_worker.h"
 
@@ -84,6 +85,55 @@ private slots:
         worker.finish();
         QCOMPARE(answers, (QList<int>{0, 1, 2, 3, 4}));
         QCOMPARE(worker.pending(), 0);
+    }
+
+    // What reaches the worker as the program closes: given after finish(),
+    // by the caller or by an answer finish() delivers, each job still runs
+    // and answers, in order, before its run() returns.
+    void jobs_given_after_finishing_still_run()
+    {
+        OrderedWorker worker(QStringLiteral("test"));
+        QObject receiver;
+        QStringList events;
+        worker.run(
+            &receiver, [] { return QStringLiteral("before"); },
+            [&](const QString &result) {
+                events << result;
+                // Given while finish() delivers.
+                worker.run(&receiver, [] { return QStringLiteral("from an answer"); },
+                           [&events](const QString &later) { events << later; });
+            });
+        worker.finish();
+        QThread *job_thread = nullptr;
+        worker.run(
+            &receiver,
+            [&job_thread] {
+                job_thread = QThread::currentThread();
+                return QStringLiteral("after");
+            },
+            [&events](const QString &result) { events << result; });
+        events << QStringLiteral("run returned");
+        QCOMPARE(events, (QStringList{QStringLiteral("before"), QStringLiteral("from an answer"),
+                                      QStringLiteral("after"), QStringLiteral("run returned")}));
+        QCOMPARE(job_thread, QThread::currentThread());
+        QCOMPARE(worker.pending(), 0);
+
+        // A job without a result, and one whose receiver is gone: it runs,
+        // its answer is dropped.
+        bool ran = false;
+        bool answered = false;
+        {
+            QObject gone;
+            worker.run(&gone, [&ran] { ran = true; }, [&answered] { answered = true; });
+        }
+        QVERIFY(ran);
+        QVERIFY(answered);
+        auto receiver_gone = std::make_unique<QObject>();
+        QPointer<QObject> watch(receiver_gone.get());
+        bool dropped_answer = false;
+        worker.run(watch.data(), [&receiver_gone] { receiver_gone.reset(); }, [&dropped_answer] { dropped_answer = true; });
+        QVERIFY(!watch);
+        QVERIFY(!dropped_answer);
     }
 
     void destruction_lets_given_jobs_run()
