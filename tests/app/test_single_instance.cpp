@@ -249,6 +249,13 @@ void TestSingleInstance::workstation_creates_its_folders_and_holds_the_lock()
     QProcess *probe = start(probe_path(), {}, environment);
     verify_refused(probe);
     QCOMPARE(station->state(), QProcess::Running);
+
+    // SIGTERM (a logout, a shutdown) is a close like any other: the login
+    // ends and the program with it, in order, not killed by the signal.
+    QCOMPARE(::kill(static_cast<pid_t>(station->processId()), SIGTERM), 0);
+    QVERIFY(station->waitForFinished(30000));
+    QCOMPARE(station->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station->exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
