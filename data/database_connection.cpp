@@ -2,6 +2,7 @@
 // helpers every request of the worker shares.
 
 #include "database.h"
+#include "query_failure_state.h"
 
 #include "globals.h"
 #include "installation_settings.h"
@@ -38,6 +39,12 @@ database::database(QObject *parent) : QObject(parent)
 // The registrations stay until the process ends; only our handle goes.
 database::~database() = default;
 
+QString &last_query_failure_state()
+{
+    thread_local QString state;
+    return state;
+}
+
 bool database::require_connection()
 {
     // Inside a transaction the request has just used the connection.
@@ -55,6 +62,7 @@ bool database::require_connection()
 
 void database::report_query_failure(const QString &phrase, const QSqlError &error)
 {
+    last_query_failure_state() = error.nativeErrorCode();
     report_failure(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
     if (!held_reports_)
         note_if_link_broken();

@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "picture_integrity.h"
 #include "picture_parts.h"
+#include "query_failure_state.h"
 #include "pg_binary.h"
 #include "thread_call.h"
 #include "thumbnails.h"
@@ -273,6 +274,18 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
         emit query_finished();
 }
 
+namespace {
+
+// SQLSTATE classes of a server's definite no: data exceptions (22),
+// integrity constraints (23) and a trigger's own exception (P0).
+bool server_refused(const QString &state)
+{
+    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
+           state.startsWith(QLatin1String("P0"));
+}
+
+} // namespace
+
 bool database::store_picture_backup(picture_backup backup)
 {
     // Sent when the connection is back: gone again, it waits for the next time.
@@ -310,8 +323,24 @@ bool database::store_picture_backup(picture_backup backup)
     if (!found) {
         const QImage icon = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
         const QString format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
-        if (!store_picture(row, picture, icon, format, backup.description)) {
+        QList<QPair<QString, QString>> held;
+        held_reports_ = &held;
+        last_query_failure_state().clear();
+        const bool stored = store_picture(row, picture, icon, format, backup.description);
+        held_reports_ = nullptr;
+        if (!stored) {
             rollback_work(began);
+            // The server answered and said no (a doctor's row deleted
+            // meanwhile, a value it does not take): offered again it would
+            // say the same. A lost connection or a deadline is tried later,
+            // without a word each time.
+            const QString reason = held.isEmpty() ? QString() : held.last().second;
+            if (server_refused(last_query_failure_state())) {
+                emit picture_backup_refused(backup, reason);
+            } else {
+                qWarning("A disk backup waits for the next try: %s", qUtf8Printable(reason));
+                note_if_link_broken();
+            }
             return false;
         }
         id = row.id;

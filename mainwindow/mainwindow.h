@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
@@ -114,6 +115,7 @@ public:
     QThread *database_thread() const { return db_thread; }
     QThread *camera_thread() const { return cam_thread; }
     QThread *voice_thread() const { return voice_thread_; }
+    OrderedWorker *picture_worker() const { return snapshot_worker; }
     PageManager *page_manager() const { return pages; }
     FramelessWindowManager *frame_manager() const { return frameless; }
     QTreeView *fullscreen_list() const { return fullscreen_list_view.data(); }
@@ -128,6 +130,14 @@ public:
     int current_serie_id() const { return current_serie; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
+    // How long the close waits for the database to answer a picture save
+    // before it writes the picture as a disk backup (3 s).
+    void set_close_save_deadline(int ms) { close_save_deadline_ms = ms; }
+    // How often a picture kept only in memory (the database away and the
+    // disk full) is tried on disk again (15 s).
+    void set_memory_retry_interval(int ms) { memory_retry_timer.setInterval(ms); }
+    // Pictures neither stored nor on disk, kept in memory until one of the two comes back.
+    int pictures_only_in_memory() const;
     QString caption_title() const { return caption_title_text; }
     const menu_settings_values &menu_settings() const { return settings; }
     // The dialogs and panels the window made, for the program's checks.
@@ -487,17 +497,44 @@ private:
     // pictures kept on disk while the database is away, and saves still
     // unanswered at exit (mainwindow_picture_backups.cpp)
     void connect_picture_backups(database *db);
-    // Sends every backup waiting on disk to the worker.
+    // Sends every backup waiting on disk, and every picture kept in memory,
+    // to the worker.
     void resend_picture_backups();
     void on_picture_backup_stored(const picture_backup &backup, int id, int src);
     void on_picture_backup_refused(const picture_backup &backup, const QString &reason);
-    // Writes a picture the database could not take into the images folder,
-    // whole or not at all, and registers it to be stored later; the path, or
-    // empty with the reason in `fault`.
-    QString write_picture_backup(DataPreviewItem *item, const QImage &picture, QString *fault);
-    // At exit, once the worker's thread has ended: a save whose answer never
-    // came is either stored (its answer was dropped) or written as a backup.
+    // What a backup of the item would be registered with (no path yet).
+    picture_backup backup_of(const DataPreviewItem *item, const QString &description) const;
+    // Writes a picture the database could not take into the images folder on
+    // the picture worker, whole or not at all, and registers it to be stored
+    // later; when it cannot be written the entry keeps the picture in memory.
+    void keep_picture_on_disk(DataPreviewItem *item, const QImage &picture);
+    void on_picture_kept_on_disk(DataPreviewItem *item, const QImage &picture, const picture_backup &backup,
+                                 const QString &fault);
+    void retry_pictures_in_memory();
+    // Saves the database has not answered: written as backups from the
+    // copies taken as they left (the worker may still hold the originals).
     void write_unanswered_picture_saves();
-    // Saves asked with a disk backup and not answered yet, with their pictures.
-    QHash<DataPreviewItem *, QImage *> unanswered_saves;
+    // A report of the data layer: a box, a toast while a picture save is
+    // out (nothing modal stands between the snapshot key and the camera),
+    // printed and kept for the next start while the window closes.
+    void tell_database_report(QMessageBox::Icon icon, const QString &header, const QString &text);
+    // Says what a closing run kept for this start.
+    void tell_notes_of_last_run();
+    struct unanswered_save
+    {
+        QImage *img = nullptr;  // the worker's, never touched here
+        picture_backup backup;  // taken as the save left
+        QImage picture;         // shared copy, read only
+        bool written = false;   // written as a backup at close
+    };
+    // Saves asked with a disk backup and not answered yet.
+    QHash<DataPreviewItem *, unanswered_save> unanswered_saves;
+    // Entries whose picture is neither stored nor on disk.
+    QList<QPointer<DataPreviewItem>> pictures_in_memory;
+    QTimer memory_retry_timer;
+    bool database_link_lost = false;
+    bool memory_only_told = false;
+    // From the close on, nothing opens a dialog.
+    bool closing = false;
+    int close_save_deadline_ms = 3000;
 };

@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLayout>
@@ -79,9 +80,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     current_act_type = 1;
     create_overlays();
     create_dialogs();
+    // Before the write slots: a picture save is noted before the worker has it.
+    connect_picture_backups(db_worker);
     connect_db_read_slots(db_worker);
     connect_db_write_slots(db_worker);
-    connect_picture_backups(db_worker);
     // From here on a later login refreshes the views and the users dialog;
     // the start-up one did not need to, the first fill below does it.
     connect(auth_dialog, &authorization::update_content, this, &MainWindow::update_content);
@@ -125,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
         const QString failed_update = update_program::take_failure_report();
         if (!failed_update.isEmpty())
             show_warning(this, tr("Обновление"), failed_update);
+        tell_notes_of_last_run();
     });
     media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
@@ -148,13 +151,17 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
 MainWindow::~MainWindow()
 {
+    // Nothing opens a dialog from here on (answers delivered below included).
+    closing = true;
     if (negatoscope_page_)
         negatoscope_page_->restore_negatoscope_brightness();
     // A recording not yet filed goes to the database worker before it stops.
     if (camera_page_)
         camera_page_->finish_recording_before_exit();
     stop_worker_threads();
+    // Saves the worker never answered (none, unless its answer was lost).
     write_unanswered_picture_saves();
+    unanswered_saves.clear();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     // The settings are read from the pages' controls, so before they go.
@@ -343,11 +350,11 @@ void MainWindow::stop_worker_threads()
     if (threads_stopped)
         return;
     threads_stopped = true;
-    // Snapshots whose disk copies are still being written go on to the
-    // data layer before it stops.
-    if (snapshot_worker)
-        snapshot_worker->finish();
-    const auto stop = [](QThread *thread, QObject *worker) {
+    // Each waits until its worker has handled what was queued before and
+    // delivers what it posts meanwhile; past the deadline (a hung server)
+    // `late` runs once.
+    const auto stop = [](QThread *thread, QObject *worker, int deadline_ms = -1,
+                         const std::function<void()> &late = {}) {
         if (!thread)
             return;
         if (worker && thread->isRunning()) {
@@ -357,15 +364,26 @@ void MainWindow::stop_worker_threads()
         } else {
             thread->quit();
         }
+        QElapsedTimer waited;
+        waited.start();
+        bool late_done = !late;
         // A worker may be waiting for this thread (a blocking hand-over of
         // rows): deliver what it posted until it has finished.
-        while (!thread->wait(20))
+        while (!thread->wait(20)) {
             QCoreApplication::sendPostedEvents();
+            if (!late_done && waited.elapsed() >= deadline_ms) {
+                late_done = true;
+                late();
+            }
+        }
         // And what it posted last, as it ended: an answer owning a filed
         // entry (a stored video) would otherwise be dropped with its receiver.
         QCoreApplication::sendPostedEvents();
     };
-    stop(db_thread, db_worker);
+    // Producers before their consumers: what the voice and camera threads
+    // post as they stop (a snapshot) still reaches the picture worker, and
+    // what that answers (a picture to be stored) the database worker.
+    stop(voice_thread_, voice_server);
     if (first_cam && cam_thread && cam_thread->isRunning()) {
         // The camera is let go in its own thread, with its timers, before
         // that thread ends; from then on the worker reports nothing.
@@ -373,7 +391,14 @@ void MainWindow::stop_worker_threads()
         QMetaObject::invokeMethod(cam, [cam] { cam->shut_down(); }, Qt::QueuedConnection);
     }
     stop(cam_thread, first_cam);
-    stop(voice_thread_, voice_server);
+    // Snapshots whose disk copies are still being written go on to the
+    // data layer before it stops; later jobs run at once.
+    if (snapshot_worker)
+        snapshot_worker->finish();
+    // A picture save the database does not answer in time is written as a
+    // disk backup, so nothing is lost should the program be ended while it
+    // still waits for the server.
+    stop(db_thread, db_worker, close_save_deadline_ms, [this] { write_unanswered_picture_saves(); });
 }
 
 void MainWindow::remove_exit_leftovers()

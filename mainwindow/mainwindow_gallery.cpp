@@ -1,8 +1,7 @@
 // What the window does for the gallery: the picture requests of every page
 // and the routing of fetched pictures to the pane that asked for them, the
 // comparison lists' part of a refill, the immediate display of a new
-// picture, the backup file when the database refuses a picture, the gallery
-// picture full screen and the desktop's file dialogs.
+// picture, the gallery picture full screen and the desktop's file dialogs.
 
 #include "mainwindow.h"
 #include "camera_page.h"
@@ -123,34 +122,6 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
     }
     photo_page_->on_enable_pagePhoto_controls();
     media_gallery_.suppress_gallery_fetch = false;
-}
-
-void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
-{
-    unanswered_saves.remove(img_info);
-    // Written whole and checked before the user is told where it is.
-    img_info->stored_in_db = false;
-    QString fault;
-    const QString path = write_picture_backup(img_info, *img, &fault);
-    img_info->file_path = path;
-    if (path.isEmpty()) {
-        // No file: the picture stays in memory with its entry, so it is not
-        // lost while the program runs.
-        img_info->setImage(*img);
-    }
-    delete img;
-    // Filed before the message: while it is shown the server may come back
-    // and the backup be stored, which looks for its entry.
-    media_gallery_.add_item_to_media_model(img_info);
-    if (!path.isEmpty()) {
-        show_information(this, tr("Не удалось добавить изображение в базу данных"),
-                         tr("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
-    } else {
-        show_critical(this, tr("Не удалось сохранить изображение"),
-                      tr("Изображение не добавлено в базу данных и не записано на диск: ") + images_path +
-                          QStringLiteral(" (") + fault + QStringLiteral(")") +
-                          tr("\nОно доступно до закрытия программы; сохраните его вручную."));
-    }
 }
 
 // ---- fetched pictures -----------------------------------------------------------

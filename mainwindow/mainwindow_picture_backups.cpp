@@ -1,7 +1,11 @@
 // Pictures the database could not take: written whole into the images folder
-// as "…_backup" files, registered, and stored by the worker once the server
-// answers again; the doctor is told when the connection goes and comes back.
-// At exit every save still unanswered is stored or written as such a backup.
+// as "…_backup" files (on the picture worker), registered, and stored by the
+// worker once the server answers again; kept in memory while neither the
+// database nor the disk takes them. The doctor is told once when the
+// connection goes and when it comes back, without a box between the
+// snapshot key and the camera. At close a save the database has not answered
+// in time is written as such a backup; while the window closes nothing opens
+// a dialog: what must be said is printed and said at the next start.
 
 #include "mainwindow.h"
 
@@ -9,32 +13,43 @@
 #include "gallery_file_names.h"
 #include "globals.h"
 #include "message_presenter.h"
+#include "next_start_notes.h"
+#include "ordered_worker.h"
+#include "picture_backup_register.h"
 #include "picture_file_write.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardItemModel>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
-// The item of the model whose picture waits in the file, if any.
-DataPreviewItem *item_with_file(QStandardItemModel *model, const QString &path)
+struct written_backup
 {
-    if (!model || path.isEmpty())
-        return nullptr;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        auto *top = dynamic_cast<DataPreviewItem *>(model->item(row));
-        if (!top)
-            continue;
-        if (top->file_path == path)
-            return top;
-        for (int k = 0; k < top->rowCount(); ++k) {
-            auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
-            if (child && child->file_path == path)
-                return child;
-        }
+    picture_backup backup; // with its path when written
+    QString fault;
+};
+
+// Encodes and writes the picture whole under a new "…_backup" name of the
+// images folder. Touches no Qt object but the picture: runs on the picture
+// worker (its names are taken one after the other there, so two pictures
+// of the same name never choose the same file).
+written_backup write_backup_file(picture_backup backup, const QImage &picture, int image_format)
+{
+    written_backup written{std::move(backup), QString()};
+    const QString path = unique_file_path(images_path, written.backup.name + QStringLiteral("_backup"),
+                                          picture_suffix(image_format));
+    if (path.isEmpty()) {
+        written.fault = QStringLiteral("недопустимое имя файла");
+        return written;
     }
-    return nullptr;
+    // The best quality: the picture is encoded once more when it is stored.
+    if (picture_file::write_whole(picture, path, image_format != 0 ? "BMP" : "JPEG", 100, &written.fault))
+        written.backup.file_path = path;
+    return written;
 }
 
 } // namespace
@@ -42,40 +57,77 @@ DataPreviewItem *item_with_file(QStandardItemModel *model, const QString &path)
 void MainWindow::connect_picture_backups(database *db)
 {
     register_picture_backup_meta_type();
-    bool ok = true;
+    memory_retry_timer.setInterval(15000);
+    bool ok = bool(connect(&memory_retry_timer, &QTimer::timeout, this, &MainWindow::retry_pictures_in_memory));
     ok &= bool(connect(db, &database::connection_lost, this, [this] {
+        database_link_lost = true;
         toast(tr("Соединение с базой данных потеряно. Снимки сохраняются на диск; подключение будет восстановлено "
                  "автоматически."));
     }));
     ok &= bool(connect(db, &database::connection_restored, this, [this] {
+        database_link_lost = false;
+        memory_only_told = false;
         toast(tr("Соединение с базой данных восстановлено"));
         resend_picture_backups();
     }));
     ok &= bool(connect(this, &MainWindow::storing_picture_backup, db, &database::store_picture_backup));
     ok &= bool(connect(db, &database::picture_backup_stored, this, &MainWindow::on_picture_backup_stored));
     ok &= bool(connect(db, &database::picture_backup_refused, this, &MainWindow::on_picture_backup_refused));
-    // Noted here, in this thread, as the request leaves: the answer may be
-    // the one thing dropped at exit.
+    // Noted here, in this thread, as the request leaves, and before the
+    // worker has it (this is connected before the worker's slot): what a
+    // backup needs is copied now, so the close can write it while the worker
+    // still holds the save.
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, this,
-                       [this](DataPreviewItem *item, QImage *img, QString, bool disk_backup, bool) {
+                       [this](DataPreviewItem *item, QImage *img, QString description, bool disk_backup, bool) {
                            if (disk_backup && item && img)
-                               unanswered_saves.insert(item, img);
+                               unanswered_saves.insert(item, {img, backup_of(item, description), *img, false});
                        },
                        Qt::DirectConnection));
     check_connected(ok, Q_FUNC_INFO);
 }
 
+int MainWindow::pictures_only_in_memory() const
+{
+    int kept = 0;
+    for (const QPointer<DataPreviewItem> &item : pictures_in_memory)
+        kept += item ? 1 : 0;
+    return kept;
+}
+
 void MainWindow::resend_picture_backups()
 {
+    // Written before a crash or a failed register write: taken in first.
+    picture_backup_register::take_in_unregistered(images_path);
     const QList<picture_backup> waiting = picture_backup_register::waiting();
     for (const picture_backup &backup : waiting)
         emit storing_picture_backup(backup);
+    // Pictures neither stored nor on disk go the ordinary road again; a
+    // refusal brings them back here.
+    const QList<QPointer<DataPreviewItem>> in_memory = std::exchange(pictures_in_memory, {});
+    for (const QPointer<DataPreviewItem> &kept : in_memory) {
+        DataPreviewItem *item = media_gallery_.take_entry(kept.data());
+        if (!item || !item->image)
+            continue;
+        auto *picture = new QImage(*item->image);
+        const QString description = item->property(picture_description_property).toString();
+        emit saving_img_to_db(item, picture, description, true, false);
+    }
+    if (pictures_in_memory.isEmpty())
+        memory_retry_timer.stop();
 }
 
 void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, int src)
 {
     picture_backup_register::remove(backup.file_path);
-    if (DataPreviewItem *item = item_with_file(media_gallery_.recent_media_model(), backup.file_path)) {
+    // A study window that took the entry meanwhile follows it.
+    picture_backup_register::note_stored(backup.file_path, id, src);
+    bool aside = false;
+    DataPreviewItem *item = media_gallery_.entry_with_file(backup.file_path, &aside);
+    if (item && aside) {
+        // Set aside by a refill the worker runs after this store: its rows
+        // bring the stored picture, so the entry of the file goes.
+        delete media_gallery_.take_entry(item);
+    } else if (item) {
         item->id = id;
         item->src = src;
         item->stored_in_db = true;
@@ -89,26 +141,20 @@ void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, 
 
 void MainWindow::on_picture_backup_refused(const picture_backup &backup, const QString &reason)
 {
-    // Told once: the file stays where it is for the doctor to look at.
-    picture_backup_register::remove(backup.file_path);
-    show_warning(this, tr("Снимок не добавлен в базу данных"),
-                 tr("Резервная копия снимка %1 не может быть добавлена в базу данных: %2.\nФайл оставлен на диске.")
-                     .arg(QDir::toNativeSeparators(backup.file_path), reason));
+    // Offered again the server would say the same: the file is set aside
+    // where the doctor finds it, and is not offered again.
+    const QString kept_at = picture_backup_register::set_aside_refused(backup.file_path);
+    const QString where = kept_at.isEmpty() ? backup.file_path : kept_at;
+    if (DataPreviewItem *item = media_gallery_.entry_with_file(backup.file_path))
+        item->file_path = kept_at;
+    tell_database_report(QMessageBox::Warning, tr("Снимок не добавлен в базу данных"),
+                         tr("Резервная копия снимка %1 не может быть добавлена в базу данных: %2.\nФайл сохранён: %3")
+                             .arg(backup.name, reason, QDir::toNativeSeparators(where)));
 }
 
-QString MainWindow::write_picture_backup(DataPreviewItem *item, const QImage &picture, QString *fault)
+picture_backup MainWindow::backup_of(const DataPreviewItem *item, const QString &description) const
 {
-    const QString path = unique_file_path(images_path, item->text() + QStringLiteral("_backup"),
-                                          picture_suffix(current_image_format));
-    if (path.isEmpty()) {
-        *fault = tr("недопустимое имя файла");
-        return QString();
-    }
-    // The best quality: the picture is encoded once more when it is stored.
-    if (!picture_file::write_whole(picture, path, current_image_format != 0 ? "BMP" : "JPEG", 100, fault))
-        return QString();
     picture_backup backup;
-    backup.file_path = path;
     backup.name = item->text();
     backup.date_time = item->date_time;
     backup.act_id = item->act_id;
@@ -117,25 +163,167 @@ QString MainWindow::write_picture_backup(DataPreviewItem *item, const QImage &pi
     const doctor_info user = current_user.get();
     backup.doctor_id = user.id;
     backup.doctor_src = user.src;
-    backup.description = item->property(picture_description_property).toString();
-    picture_backup_register::add(backup);
-    return path;
+    backup.description = description;
+    return backup;
+}
+
+void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
+{
+    const unanswered_save note = unanswered_saves.take(img_info);
+    if (note.written) {
+        // Written as a backup at close, before this answer came.
+        delete img_info;
+        delete img;
+        return;
+    }
+    img_info->stored_in_db = false;
+    const QImage picture = *img;
+    delete img;
+    // Filed at once, so the doctor sees it; the file follows.
+    media_gallery_.add_item_to_media_model(img_info);
+    keep_picture_on_disk(img_info, picture);
+}
+
+void MainWindow::keep_picture_on_disk(DataPreviewItem *item, const QImage &picture)
+{
+    const picture_backup backup = backup_of(item, item->property(picture_description_property).toString());
+    const int image_format = current_image_format;
+    const QPointer<DataPreviewItem> entry(item);
+    snapshot_worker->run(
+        this, [backup, picture, image_format] { return write_backup_file(backup, picture, image_format); },
+        [this, entry, picture](const written_backup &written) {
+            on_picture_kept_on_disk(entry.data(), picture, written.backup, written.fault);
+        });
+}
+
+void MainWindow::on_picture_kept_on_disk(DataPreviewItem *item, const QImage &picture, const picture_backup &backup,
+                                         const QString &fault)
+{
+    // Sent to the database again meanwhile (the connection came back): the
+    // worker has the entry now. A backup written all the same is registered
+    // (the store finds the row and adds nothing), the entry is not touched.
+    const bool handed_on = item && !media_gallery_.holds(item);
+    if (!backup.file_path.isEmpty()) {
+        if (!item) {
+            // The doctor deleted the entry while its file was written.
+            QFile::remove(backup.file_path);
+            return;
+        }
+        QString register_fault;
+        if (!picture_backup_register::add(backup, &register_fault))
+            toast(tr("Снимок %1 записан на диск, но не внесён в список ожидающих: %2. Он будет добавлен при следующем "
+                     "запуске.")
+                      .arg(backup.name, register_fault));
+        pictures_in_memory.removeAll(item);
+        if (handed_on)
+            return;
+        item->file_path = backup.file_path;
+        if (item->serie_id == -1)
+            delete std::exchange(item->image, nullptr);
+        if (pictures_in_memory.isEmpty())
+            memory_retry_timer.stop();
+        // Lost connection: told once, as it went. Otherwise the server said
+        // no to this one picture.
+        if (!database_link_lost)
+            toast(tr("Снимок %1 не добавлен в базу данных и сохранён на диск: %2")
+                      .arg(backup.name, QDir::toNativeSeparators(backup.file_path)));
+        return;
+    }
+    if (!item || handed_on)
+        return;
+    // Neither the database nor the disk takes it: the entry keeps it until
+    // one of them comes back.
+    if (!item->image || item->image->size() != picture.size())
+        item->setImage(picture);
+    if (!pictures_in_memory.contains(item))
+        pictures_in_memory << item;
+    if (!memory_retry_timer.isActive())
+        memory_retry_timer.start();
+    if (closing || memory_only_told)
+        return;
+    memory_only_told = true;
+    toast(database_link_lost
+              ? tr("Нет соединения с базой данных, и снимок не записан на диск (%1). Снимки хранятся в памяти "
+                   "программы и будут сохранены, как только вернётся соединение или место на диске.")
+                    .arg(fault)
+              : tr("Снимок не добавлен в базу данных и не записан на диск (%1). Он хранится в памяти программы и "
+                   "будет сохранён, как только это станет возможно.")
+                    .arg(fault));
+}
+
+void MainWindow::retry_pictures_in_memory()
+{
+    pictures_in_memory.removeAll(nullptr);
+    if (pictures_in_memory.isEmpty()) {
+        memory_retry_timer.stop();
+        return;
+    }
+    for (const QPointer<DataPreviewItem> &item : qAsConst(pictures_in_memory)) {
+        if (item && item->image)
+            keep_picture_on_disk(item, *item->image);
+    }
 }
 
 void MainWindow::write_unanswered_picture_saves()
 {
-    const auto saves = unanswered_saves;
-    unanswered_saves.clear();
-    for (auto it = saves.cbegin(); it != saves.cend(); ++it) {
-        DataPreviewItem *item = it.key();
-        QImage *img = it.value();
-        if (!item->stored_in_db) {
-            QString fault;
-            const QString path = write_picture_backup(item, *img, &fault);
-            if (path.isEmpty())
-                qCritical("A picture could not be stored nor written to disk at exit: %s", qUtf8Printable(fault));
+    for (auto it = unanswered_saves.begin(); it != unanswered_saves.end(); ++it) {
+        unanswered_save &save = it.value();
+        if (save.written)
+            continue;
+        save.written = true;
+        const written_backup written = write_backup_file(save.backup, save.picture, current_image_format);
+        QString fault = written.fault;
+        if (written.backup.file_path.isEmpty() || !picture_backup_register::add(written.backup, &fault)) {
+            next_start_notes::keep(tr("Снимок не сохранён"),
+                                   tr("Снимок %1 не добавлен в базу данных при закрытии программы и не записан на "
+                                      "диск: %2")
+                                       .arg(save.backup.name, fault));
+            continue;
         }
-        delete img;
-        delete item;
+        next_start_notes::keep(tr("Снимок сохранён на диск"),
+                               tr("База данных не ответила при закрытии программы: снимок %1 сохранён на диск (%2) и "
+                                  "будет добавлен в базу данных.")
+                                   .arg(save.backup.name, QDir::toNativeSeparators(written.backup.file_path)));
     }
+}
+
+void MainWindow::tell_database_report(QMessageBox::Icon icon, const QString &header, const QString &text)
+{
+    if (closing) {
+        next_start_notes::keep(header, text);
+        return;
+    }
+    if (database_link_lost) {
+        // The outage was told as it began; a picture save's own road says
+        // what became of the picture, anything else is said without a box.
+        if (unanswered_saves.isEmpty())
+            toast(header + QStringLiteral(": ") + text);
+        else
+            qWarning("%s: %s", qUtf8Printable(header), qUtf8Printable(text));
+        return;
+    }
+    if (!unanswered_saves.isEmpty()) {
+        // Part of a picture save (the server said no to it): nothing modal
+        // stands between the snapshot key and the camera.
+        toast(header + QStringLiteral(": ") + text);
+        return;
+    }
+    switch (icon) {
+    case QMessageBox::Critical:
+        show_critical(nullptr, header, text);
+        break;
+    case QMessageBox::Warning:
+        show_warning(nullptr, header, text);
+        break;
+    default:
+        show_information(nullptr, header, text);
+        break;
+    }
+}
+
+void MainWindow::tell_notes_of_last_run()
+{
+    const QList<next_start_note> notes = next_start_notes::take();
+    for (const next_start_note &note : notes)
+        show_warning(this, note.title, note.text);
 }

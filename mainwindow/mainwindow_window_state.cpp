@@ -98,6 +98,8 @@ void MainWindow::remember_normal_size()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // From here on nothing opens a dialog: the window is going.
+    closing = true;
     // A running recording is filed as at its stop, before the program ends.
     camera_page_->finish_recording_before_exit();
     camera_page_->on_buttonMainLightsOff_clicked();
@@ -140,12 +142,12 @@ void MainWindow::check_updates()
 
 void MainWindow::show_error_message(QString error_header, QString error_text)
 {
-    show_critical(nullptr, error_header, error_text);
+    tell_database_report(QMessageBox::Critical, error_header, error_text);
 }
 
 void MainWindow::show_warning_message(QString error_header, QString error_text)
 {
-    show_warning(nullptr, error_header, error_text);
+    tell_database_report(QMessageBox::Warning, error_header, error_text);
 }
 
 void MainWindow::show_progress(QString caption, int value, int max_value)

@@ -182,6 +182,8 @@ private:
     void on_action_saveSelectedGalleryImagesToDisk_triggered();
     // Takes the rows the worker has deleted out of the gallery.
     void remove_deleted_rows(bool is_succeed);
+    static bool no_stored_rows(const media_key_groups &keys);
+    static void discard_backups_of(DataPreviewItem *item);
     void on_selected_media_data_deleted(bool is_succeed);
     void on_media_data_deleted(bool is_succeed);
     void show_gallery_picture(const QImage &picture, const QString &name);

@@ -13,6 +13,8 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "media_gallery.h"
 #include "message_presenter.h"
+#include "picture_backup.h"
+#include "picture_backup_register.h"
 #include "picture_file_write.h"
 #include "picture_import.h"
 #include "picture_requests.h"
@@ -21,6 +23,8 @@
 
 #include <QDir>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 // ---- adding, editing, refreshing ------------------------------------------------
 
@@ -221,6 +225,10 @@ void PhotoPage::on_buttonDeleteAllGalleryImages_clicked()
     if (!confirm_deletion(tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?")))
         return;
     const media_key_groups keys = collect_media_keys(false, deleting_rows);
+    if (no_stored_rows(keys)) {
+        on_media_data_deleted(true);
+        return;
+    }
     dialogs.delete_progress->setProgressMaximum(gallery.recent_media_model()->rowCount());
     dialogs.delete_progress->setProgressValue(0);
     dialogs.delete_progress->show();
@@ -237,9 +245,32 @@ void PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked()
     const media_key_groups keys = collect_media_keys(true, deleting_rows);
     if (keys.isEmpty())
         return;
+    if (no_stored_rows(keys)) {
+        on_selected_media_data_deleted(true);
+        return;
+    }
     dialogs.delete_progress->setProgressMaximum(keys.size());
     dialogs.delete_progress->show();
     emit deleting_selected_media_data(keys);
+}
+
+bool PhotoPage::no_stored_rows(const media_key_groups &keys)
+{
+    // Only backups and pictures kept in memory: nothing for the database to
+    // do, which may be away (the backups of an outage are deleted then).
+    return std::all_of(keys.cbegin(), keys.cend(), [](const QVector<media_key> &group) { return group.isEmpty(); });
+}
+
+void PhotoPage::discard_backups_of(DataPreviewItem *item)
+{
+    // A deleted entry still only on disk: its file and its register entry go
+    // with it, so it never reaches the database.
+    if (!item)
+        return;
+    if (!item->stored_in_db)
+        picture_backup_register::discard(item->file_path);
+    for (int k = 0; k < item->rowCount(); ++k)
+        discard_backups_of(dynamic_cast<DataPreviewItem *>(item->child(k)));
 }
 
 void PhotoPage::remove_deleted_rows(bool is_succeed)
@@ -258,6 +289,7 @@ void PhotoPage::remove_deleted_rows(bool is_succeed)
             touched_roots << parent;
         if (auto *root = dynamic_cast<DataPreviewItem *>(item); root && root->item_type == media_serie)
             gallery.series_roots().remove(root->serie_id);
+        discard_backups_of(dynamic_cast<DataPreviewItem *>(item));
         touched_roots.removeAll(item);
         gallery.recent_media_model()->removeRow(row.row(), row.parent());
     }

@@ -116,6 +116,64 @@ void MediaGallery::forget_unstored_pictures()
     qDeleteAll(std::exchange(unstored_pictures_aside, {}));
 }
 
+DataPreviewItem *MediaGallery::entry_with_file(const QString &path, bool *aside_too) const
+{
+    if (aside_too)
+        *aside_too = false;
+    if (path.isEmpty())
+        return nullptr;
+    for (DataPreviewItem *item : unstored_pictures_aside) {
+        if (item->file_path == path) {
+            if (aside_too)
+                *aside_too = true;
+            return item;
+        }
+    }
+    for (int row = 0; recent_media && row < recent_media->rowCount(); ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (!top)
+            continue;
+        if (top->file_path == path)
+            return top;
+        for (int k = 0; k < top->rowCount(); ++k) {
+            auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
+            if (child && child->file_path == path)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+bool MediaGallery::holds(const DataPreviewItem *entry) const
+{
+    return entry && ((recent_media && entry->model() == recent_media) ||
+                     unstored_pictures_aside.contains(const_cast<DataPreviewItem *>(entry)));
+}
+
+DataPreviewItem *MediaGallery::take_entry(DataPreviewItem *entry)
+{
+    if (!entry)
+        return nullptr;
+    if (unstored_pictures_aside.removeOne(entry))
+        return entry;
+    if (entry->model() != recent_media)
+        return nullptr;
+    QStandardItem *parent = entry->QStandardItem::parent();
+    if (!parent) {
+        recent_media->takeRow(entry->row());
+        return entry;
+    }
+    parent->takeRow(entry->row());
+    auto *root = dynamic_cast<DataPreviewItem *>(parent);
+    if (root && root->rowCount() == 0) {
+        serie_roots.remove(root->serie_id);
+        recent_media->removeRow(root->row());
+    } else if (root) {
+        make_serie_icon(root, 150, 150);
+    }
+    return entry;
+}
+
 void MediaGallery::watch_refill()
 {
     if (!worker || !isSignalConnected(QMetaMethod::fromSignal(&MediaGallery::filling_recent_media_data)))

@@ -57,6 +57,14 @@ public:
     void reset_serie_check_flags(QStandardItem *item);
     // Frees the pictures set aside for a refill that will not end.
     void forget_unstored_pictures();
+    // The entry whose picture waits in the file: in the rows, or set aside
+    // by a refill that is with the worker (aside_too).
+    DataPreviewItem *entry_with_file(const QString &path, bool *aside_too = nullptr) const;
+    // The entry is in the rows or set aside by a refill (not handed to the worker).
+    bool holds(const DataPreviewItem *entry) const;
+    // Takes an entry out of the rows (its series root goes when it was the
+    // last picture) or out of what a refill set aside; the caller owns it.
+    DataPreviewItem *take_entry(DataPreviewItem *entry);
 
     // The item whose picture was last asked for or shown on the photo page
     // or a comparison list.

@@ -1,12 +1,18 @@
 // The signed-in window's snapshots through a database outage, at exit and on
 // bad files, on a cluster of the test's own that it stops and starts: the
-// doctor is told when the connection goes and comes back, a snapshot kept
-// on disk reaches its row once the server answers, a save still unanswered
-// at exit lands on disk and is stored at the next start, the disk copy on a
-// full disk is reported and leaves nothing cut off, and a cut-off file is
-// never added.
+// doctor is told once when the connection goes and comes back, without a
+// box between the snapshot key and the camera; a snapshot kept on disk
+// reaches its row once the server answers, one the doctor deleted never; a
+// snapshot reaching the window as it closes and a save the database does not
+// answer in time at close land on disk and are stored at the next start;
+// nothing opens a dialog while the window closes; a backup the server
+// refuses is set aside once; with the database and the disk both away a
+// picture waits in memory; the disk copy on a full disk is reported and
+// leaves nothing cut off, and a cut-off file is never added.
 
 #include "hostile_pictures.h"
+#include "next_start_notes.h"
+#include "ordered_worker.h"
 #include "noise_picture.h"
 #include "own_pg_cluster.h"
 
@@ -19,6 +25,7 @@
 #include "globals.h"
 #include "photo_page.h"
 #include "picture_backup.h"
+#include "picture_backup_register.h"
 #include "picture_file_write.h"
 #include "picture_integrity.h"
 #include "pop_up_widget.h"
@@ -27,6 +34,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
+
+#include <algorithm>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -48,28 +58,6 @@ QStringList backup_files()
     return QDir(images_path).entryList({QStringLiteral("*_backup*")}, QDir::Files);
 }
 
-// Message boxes that, like a doctor who leaves one open, let the program
-// run on while they are shown.
-class LingeringPresenter : public RecordingPresenter
-{
-public:
-    QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                     const QString &text, QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton default_button) override
-    {
-        const auto answer = RecordingPresenter::show(parent, icon, title, text, buttons, default_button);
-        if (while_shown && title == linger_on) {
-            // Once: a message shown meanwhile does not linger again.
-            const std::function<void()> linger = std::move(while_shown);
-            while_shown = nullptr;
-            linger();
-        }
-        return answer;
-    }
-    QString linger_on;
-    std::function<void()> while_shown;
-};
-
 int gallery_entries_named(QStandardItemModel *model, const QString &name)
 {
     int found = 0;
@@ -77,6 +65,29 @@ int gallery_entries_named(QStandardItemModel *model, const QString &name)
         found += model->item(row)->text() == name ? 1 : 0;
     return found;
 }
+
+DataPreviewItem *gallery_entry_named(QStandardItemModel *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row)->text() == name)
+            return static_cast<DataPreviewItem *>(model->item(row));
+    }
+    return nullptr;
+}
+
+bool registered(const QString &name)
+{
+    const QList<picture_backup> waiting = picture_backup_register::waiting();
+    return std::any_of(waiting.cbegin(), waiting.cend(), [&name](const picture_backup &b) { return b.name == name; });
+}
+
+// The server takes no picture while this trigger is on (a definite no, as
+// for a row it cannot take).
+const QStringList refuse_pictures = {
+    QStringLiteral("CREATE OR REPLACE FUNCTION refuse_picture() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                   "'refused'; END $$ LANGUAGE plpgsql"),
+    QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON pictures FOR EACH ROW EXECUTE FUNCTION refuse_picture()")};
+const QStringList take_pictures = {QStringLiteral("DROP TRIGGER IF EXISTS refuse ON pictures")};
 
 } // namespace
 
@@ -120,71 +131,234 @@ private slots:
     void snapshots_through_an_outage()
     {
         short_reconnect_pauses();
-        presenter.reset();
-        auto lingering = std::make_unique<LingeringPresenter>();
-        LingeringPresenter *shown = lingering.get();
-        presenter = std::move(lingering);
-        // The doctor leaves the backup's message open while the server comes
-        // back: without a restart and without a request the timer finds the
-        // server, and the backup reaches its row and leaves the disk.
-        QStringList files_while_away;
-        QString toast_while_away;
-        shown->linger_on = QStringLiteral("Не удалось добавить изображение в базу данных");
-        shown->while_shown = [&] {
-            files_while_away = backup_files();
-            toast_while_away = popup_widget->popupText();
-            QVERIFY(cluster->start());
-            QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away")), 1, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
-            QTRY_VERIFY(popup_widget->popupText().contains(QStringLiteral("добавлен в базу данных")));
-        };
+        presenter->messages.clear();
         QVERIFY(cluster->stop());
-        snapshot(QStringLiteral("away"));
-        // Kept on disk, with the two messages the doctor had before, and
-        // the loss told.
-        QTRY_VERIFY_WITH_TIMEOUT(!files_while_away.isEmpty(), 20000);
-        QCOMPARE(files_while_away.size(), 1);
-        QVERIFY2(toast_while_away.startsWith(QStringLiteral("Соединение с базой данных потеряно")),
-                 qPrintable(toast_while_away));
-        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away")), 1, 30000);
-        QVERIFY(std::any_of(presenter->messages.cbegin(), presenter->messages.cend(), [](const auto &m) {
-            return m.title == QStringLiteral("Отсутствует подключение к базе данных");
-        }));
-        // One entry in the gallery, the stored one, also once a refill the
-        // answers may have asked for is over.
+        // Three presses during the outage: no box stands between them and
+        // the camera, the loss is told once, each picture is kept on disk.
+        for (const QString &name : {QStringLiteral("away 1"), QStringLiteral("away 2"), QStringLiteral("away 3")})
+            snapshot(name);
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("away 1")) && registered(QStringLiteral("away 2")) &&
+                                     registered(QStringLiteral("away 3")),
+                                 20000);
+        QCOMPARE(backup_files().size(), 3);
+        QVERIFY2(popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных потеряно")),
+                 qPrintable(popup_widget->popupText()));
+        for (const auto &m : qAsConst(presenter->messages))
+            qWarning("box: %s: %s", qPrintable(m.title), qPrintable(m.text));
+        QCOMPARE(presenter->messages.size(), 0);
+
+        // The doctor deletes one of them while the server is away: its entry,
+        // file and register entry go.
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        DataPreviewItem *deleted = gallery_entry_named(gallery, QStringLiteral("away 2"));
+        QVERIFY(deleted);
+        QVERIFY(!deleted->stored_in_db);
+        const QString deleted_file = deleted->file_path;
+        QVERIFY(QFileInfo::exists(deleted_file));
+        for (int row = 0; row < gallery->rowCount(); ++row)
+            gallery->item(row)->setCheckState(gallery->item(row) == deleted ? Qt::Checked : Qt::Unchecked);
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked"));
+        QTRY_COMPARE(gallery_entries_named(gallery, QStringLiteral("away 2")), 0);
+        QVERIFY(!QFileInfo::exists(deleted_file));
+        QVERIFY(!registered(QStringLiteral("away 2")));
+        // Only the question whether to delete was a box.
+        QCOMPARE(presenter->messages.size(), 1);
+        presenter->messages.clear();
+
+        // The server comes back: the kept ones are stored once each, the
+        // deleted one never, and one entry each is left in the gallery.
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away 1")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away 3")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
+        QVERIFY(picture_backup_register::waiting().isEmpty());
         for (int round = 0; round < 2; ++round)
             QVERIFY(settle_worker(w->database_worker()));
-        QCOMPARE(gallery_entries_named(w->media_gallery().recent_media_model(), QStringLiteral("away")), 1);
-        DataPreviewItem *filed = nullptr;
-        for (int row = 0; row < w->media_gallery().recent_media_model()->rowCount(); ++row) {
-            auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(row));
-            if (item->text() == QStringLiteral("away"))
-                filed = item;
+        QCOMPARE(pictures_named(QStringLiteral("away 2")), 0);
+        for (const QString &name : {QStringLiteral("away 1"), QStringLiteral("away 3")}) {
+            QCOMPARE(gallery_entries_named(gallery, name), 1);
+            DataPreviewItem *filed = gallery_entry_named(gallery, name);
+            QVERIFY(filed->stored_in_db);
+            QVERIFY(filed->file_path.isEmpty());
         }
-        QVERIFY(filed);
-        QVERIFY(filed->stored_in_db);
-        QVERIFY(filed->file_path.isEmpty());
-        QCOMPARE(worker_harness::scalar(main_db, QStringLiteral("SELECT description FROM pictures WHERE name = 'away'")),
+        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("away 2")), 0);
+        QCOMPARE(worker_harness::scalar(main_db, QStringLiteral("SELECT description FROM pictures WHERE name = 'away 1'")),
                  QStringLiteral("камера"));
+        QVERIFY(popup_widget->popupText().contains(QStringLiteral("добавлен в базу данных")) ||
+                popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных восстановлено")));
+        QCOMPARE(presenter->messages.size(), 0);
 
         snapshot(QStringLiteral("back"));
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("back")), 1, 20000);
-        QCOMPARE(pictures_named(QStringLiteral("away")), 1);
         QVERIFY(picture_backup_register::waiting().isEmpty());
     }
 
+    // The backup is encoded and written on the picture worker: while that
+    // is busy, the entry is filed and nothing is written yet.
+    void backup_is_written_off_the_gui_thread()
+    {
+        QVERIFY(test_pg::exec(main_db, refuse_pictures));
+        presenter->messages.clear();
+        auto release = std::make_shared<QSemaphore>();
+        w->picture_worker()->run(w.get(), [release] { release->acquire(); }, [] {});
+        snapshot(QStringLiteral("refused once"));
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        QTRY_COMPARE_WITH_TIMEOUT(gallery_entries_named(gallery, QStringLiteral("refused once")), 1, 20000);
+        const bool written_meanwhile = !backup_files().isEmpty();
+        release->release();
+        QVERIFY(!written_meanwhile);
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("refused once")), 20000);
+        QCOMPARE(gallery_entry_named(gallery, QStringLiteral("refused once"))->file_path,
+                 picture_backup_register::waiting().first().file_path);
+        // The server said no to this picture, not the connection: told by a
+        // toast, still no box.
+        QTRY_VERIFY(popup_widget->popupText().contains(QStringLiteral("refused once")));
+        QCOMPARE(presenter->messages.size(), 0);
+        QVERIFY(test_pg::exec(main_db, take_pictures));
+    }
+
+    // A backup stored while a gallery refill is with the worker leaves one
+    // entry, the stored one, and no entry of the removed file.
+    void backup_stored_during_a_refill_leaves_no_ghost()
+    {
+        const QList<picture_backup> waiting = picture_backup_register::waiting();
+        QCOMPARE(waiting.size(), 1);
+        // The store is with the worker before the refill, and answers while
+        // the refill has the unstored entries set aside.
+        emit w->storing_picture_backup(waiting.first());
+        w->media_gallery().update_media_data();
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("refused once")), 1, 20000);
+        for (int round = 0; round < 3; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
+        QTRY_VERIFY(!w->media_gallery().is_refilling());
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("refused once")), 1);
+        DataPreviewItem *entry = gallery_entry_named(gallery, QStringLiteral("refused once"));
+        QVERIFY(entry->stored_in_db);
+        QVERIFY(entry->file_path.isEmpty());
+        QCOMPARE(backup_files().size(), 0);
+    }
+
+    // A backup the server refuses is set aside in "refused" beside the
+    // backups, the doctor told once where it is, and it is not offered again.
+    void refused_backup_is_set_aside_once()
+    {
+        QVERIFY(test_pg::exec(main_db, refuse_pictures));
+        snapshot(QStringLiteral("never taken"));
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("never taken")), 20000);
+        presenter->messages.clear();
+        const QString file_name = QFileInfo(picture_backup_register::waiting().first().file_path).fileName();
+        // Offered as at a reconnect, twice.
+        for (int round = 0; round < 2; ++round) {
+            emit w->database_worker()->connection_restored();
+            QVERIFY(settle_worker(w->database_worker()));
+            QCoreApplication::processEvents();
+        }
+        const QString refused = QDir(picture_backup_register::refused_folder()).filePath(file_name);
+        QTRY_VERIFY(QFileInfo::exists(refused));
+        QVERIFY(!registered(QStringLiteral("never taken")));
+        QCOMPARE(backup_files().size(), 0);
+        QCOMPARE(presenter->messages.size(), 1);
+        QVERIFY2(presenter->messages.first().text.contains(QDir::toNativeSeparators(refused)),
+                 qPrintable(presenter->messages.first().text));
+        QVERIFY(test_pg::exec(main_db, take_pictures));
+        QCOMPARE(pictures_named(QStringLiteral("never taken")), 0);
+        QVERIFY(QDir(picture_backup_register::refused_folder()).removeRecursively());
+    }
+
+    // With the database away and the disk not taking the file, the picture
+    // is kept in memory, said once, and written when the disk comes back.
+    void database_and_disk_away_keep_the_picture_in_memory()
+    {
+        short_reconnect_pauses();
+        presenter->messages.clear();
+        QVERIFY(cluster->stop());
+        // The images folder turned into a file: nothing can be written there.
+        const QString away = images_path + QStringLiteral(".away");
+        QVERIFY(QDir().rename(images_path, away));
+        {
+            QFile blocker(images_path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        w->set_memory_retry_interval(200);
+        snapshot(QStringLiteral("in memory 1"));
+        snapshot(QStringLiteral("in memory 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->pictures_only_in_memory(), 2, 20000);
+        const QString told = popup_widget->popupText();
+        QVERIFY2(told.contains(QStringLiteral("в памяти")), qPrintable(told));
+        QCOMPARE(presenter->messages.size(), 0);
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("in memory 1")), 1);
+        // The disk comes back.
+        QVERIFY(QFile::remove(images_path));
+        QVERIFY(QDir().rename(away, images_path));
+        QTRY_COMPARE_WITH_TIMEOUT(w->pictures_only_in_memory(), 0, 20000);
+        QVERIFY(registered(QStringLiteral("in memory 1")));
+        QVERIFY(registered(QStringLiteral("in memory 2")));
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("in memory 1")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("in memory 2")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
+        QCOMPARE(presenter->messages.size(), 0);
+    }
+
+    // The other way round: the disk stays away, the database comes back.
+    void picture_in_memory_is_stored_when_the_database_comes_back()
+    {
+        short_reconnect_pauses();
+        QVERIFY(cluster->stop());
+        const QString away = images_path + QStringLiteral(".away");
+        QVERIFY(QDir().rename(images_path, away));
+        {
+            QFile blocker(images_path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        snapshot(QStringLiteral("in memory 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->pictures_only_in_memory(), 1, 20000);
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("in memory 3")), 1, 30000);
+        QTRY_COMPARE(w->pictures_only_in_memory(), 0);
+        QVERIFY(QFile::remove(images_path));
+        QVERIFY(QDir().rename(away, images_path));
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
+        QTRY_COMPARE(gallery_entries_named(w->media_gallery().recent_media_model(), QStringLiteral("in memory 3")), 1);
+        QVERIFY(gallery_entry_named(w->media_gallery().recent_media_model(), QStringLiteral("in memory 3"))->stored_in_db);
+    }
+
+    // A snapshot posted to the window just before it closes (as the camera
+    // thread does while it stops) is stored or kept as a registered backup.
+    void snapshot_at_the_moment_of_close_is_kept()
+    {
+        auto *item = new DataPreviewItem(QStringLiteral("at close"), QDateTime::currentDateTime(), media_picture, true);
+        QVERIFY(QMetaObject::invokeMethod(w->camera_page(), "get_cam_snap", Qt::QueuedConnection,
+                                          Q_ARG(QImage *, new QImage(noise(64, 48, 2))), Q_ARG(DataPreviewItem *, item),
+                                          Q_ARG(QString, QStringLiteral("камера"))));
+        w.reset();
+        presenter.reset();
+        QVERIFY2(pictures_named(QStringLiteral("at close")) == 1 || registered(QStringLiteral("at close")),
+                 "the snapshot was neither stored nor kept on disk");
+        open_admin_window();
+        QVERIFY(w->is_logged_in());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("at close")), 1, 30000);
+    }
+
+    // A save the database does not answer within the close's deadline is
+    // written as a registered backup from what was noted as it left, while
+    // the worker still waits; the late answer adds nothing, and the next
+    // start stores it once.
     void save_unanswered_at_exit_lands_on_disk()
     {
-        // A slow database that refuses the picture in the end: its answer,
-        // the one order to write the backup, comes as the worker stops.
-        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION slow_refusal() RETURNS trigger AS $$ BEGIN "
-                                                       "PERFORM pg_sleep(1); RAISE EXCEPTION 'slow refusal'; END $$ "
-                                                       "LANGUAGE plpgsql"),
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION slow_picture() RETURNS trigger AS $$ BEGIN "
+                                                       "PERFORM pg_sleep(3); RETURN NEW; END $$ LANGUAGE plpgsql"),
                                         QStringLiteral("CREATE TRIGGER slow BEFORE INSERT ON pictures FOR EACH ROW "
-                                                       "EXECUTE FUNCTION slow_refusal()")}));
+                                                       "EXECUTE FUNCTION slow_picture()")}));
+        w->set_close_save_deadline(300);
         snapshot(QStringLiteral("at exit"));
+        presenter->messages.clear();
         // Closed right after the snapshot.
         w.reset();
+        QCOMPARE(presenter->messages.size(), 0);
         presenter.reset();
         QCOMPARE(backup_files().size(), 1);
         const QList<picture_backup> waiting = picture_backup_register::waiting();
@@ -194,11 +368,48 @@ private slots:
         QImage kept;
         QVERIFY(picture_integrity::read_whole_file(waiting.first().file_path, &kept));
         QCOMPARE(kept.size(), QSize(64, 48));
+        // The worker stored it all the same, late.
+        QCOMPARE(pictures_named(QStringLiteral("at exit")), 1);
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER slow ON pictures")}));
 
-        // The next start stores it (on fresh databases: the setup drops them).
+        // The next start finds it stored: the backup goes, nothing doubled;
+        // what the close could not say is said now.
         open_admin_window();
         QVERIFY(w->is_logged_in());
-        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("at exit")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 30000);
+        QCOMPARE(pictures_named(QStringLiteral("at exit")), 1);
+        QTRY_VERIFY(std::any_of(presenter->messages.cbegin(), presenter->messages.cend(), [](const auto &m) {
+            return m.title == QStringLiteral("Снимок сохранён на диск") && m.text.contains(QStringLiteral("at exit"));
+        }));
+    }
+
+    // While the window closes nothing opens a dialog: the data layer's
+    // report and the backup of a picture the server refused then are
+    // printed and said at the next start.
+    void nothing_opens_while_closing()
+    {
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION slow_refusal() RETURNS trigger AS $$ BEGIN "
+                                                       "PERFORM pg_sleep(1); RAISE EXCEPTION 'slow refusal'; END $$ "
+                                                       "LANGUAGE plpgsql"),
+                                        QStringLiteral("CREATE TRIGGER slow_no BEFORE INSERT ON pictures FOR EACH ROW "
+                                                       "EXECUTE FUNCTION slow_refusal()")}));
+        w->set_close_save_deadline(30000);
+        snapshot(QStringLiteral("refused at exit"));
+        presenter->messages.clear();
+        w.reset();
+        QCOMPARE(presenter->messages.size(), 0);
+        presenter.reset();
+        QVERIFY(registered(QStringLiteral("refused at exit")));
+        QVERIFY(QFileInfo::exists(next_start_notes::file_path()));
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER slow_no ON pictures")}));
+
+        open_admin_window();
+        QVERIFY(w->is_logged_in());
+        QTRY_VERIFY(std::any_of(presenter->messages.cbegin(), presenter->messages.cend(), [](const auto &m) {
+            return m.text.contains(QStringLiteral("slow refusal"));
+        }));
+        QVERIFY(!QFileInfo::exists(next_start_notes::file_path()));
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("refused at exit")), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
     }
 
