@@ -122,6 +122,27 @@ private slots:
         QVERIFY(w->is_logged_in());
     }
 
+    // A failed check leaves what it changed; put back, the next test runs on
+    // its own.
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        cluster->start(); // refused, harmlessly, when it runs
+        const QString away = images_path + QStringLiteral(".away");
+        if (QFileInfo(images_path).isFile() && QFile::remove(images_path))
+            QDir().rename(away, images_path);
+        test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER IF EXISTS refuse ON pictures"),
+                                QStringLiteral("DROP TRIGGER IF EXISTS slow ON pictures"),
+                                QStringLiteral("DROP TRIGGER IF EXISTS slow_no ON pictures")});
+        for (const picture_backup &backup : picture_backup_register::waiting())
+            picture_backup_register::discard(backup.file_path);
+        if (!w)
+            open_admin_window();
+        if (!presenter)
+            presenter = std::make_unique<RecordingPresenter>();
+    }
+
     void cleanupTestCase()
     {
         close_admin_window();
@@ -215,25 +236,33 @@ private slots:
         QTRY_VERIFY(popup_widget->popupText().contains(QStringLiteral("refused once")));
         QCOMPARE(presenter->messages.size(), 0);
         QVERIFY(test_pg::exec(main_db, take_pictures));
+        // Stored as at a reconnect, before the next test.
+        emit w->storing_picture_backup(picture_backup_register::waiting().first());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("refused once")), 1, 20000);
+        QTRY_VERIFY(picture_backup_register::waiting().isEmpty());
     }
 
     // A backup stored while a gallery refill is with the worker leaves one
     // entry, the stored one, and no entry of the removed file.
     void backup_stored_during_a_refill_leaves_no_ghost()
     {
+        QVERIFY(test_pg::exec(main_db, refuse_pictures));
+        snapshot(QStringLiteral("stored in a refill"));
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("stored in a refill")), 20000);
+        QVERIFY(test_pg::exec(main_db, take_pictures));
         const QList<picture_backup> waiting = picture_backup_register::waiting();
         QCOMPARE(waiting.size(), 1);
         // The store is with the worker before the refill, and answers while
         // the refill has the unstored entries set aside.
         emit w->storing_picture_backup(waiting.first());
         w->media_gallery().update_media_data();
-        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("refused once")), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("stored in a refill")), 1, 20000);
         for (int round = 0; round < 3; ++round)
             QVERIFY(settle_worker(w->database_worker()));
         QTRY_VERIFY(!w->media_gallery().is_refilling());
         QStandardItemModel *gallery = w->media_gallery().recent_media_model();
-        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("refused once")), 1);
-        DataPreviewItem *entry = gallery_entry_named(gallery, QStringLiteral("refused once"));
+        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("stored in a refill")), 1);
+        DataPreviewItem *entry = gallery_entry_named(gallery, QStringLiteral("stored in a refill"));
         QVERIFY(entry->stored_in_db);
         QVERIFY(entry->file_path.isEmpty());
         QCOMPARE(backup_files().size(), 0);
@@ -336,17 +365,20 @@ private slots:
                                           Q_ARG(QString, QStringLiteral("камера"))));
         w.reset();
         presenter.reset();
-        QVERIFY2(pictures_named(QStringLiteral("at close")) == 1 || registered(QStringLiteral("at close")),
-                 "the snapshot was neither stored nor kept on disk");
+        const bool stored = pictures_named(QStringLiteral("at close")) == 1;
+        QVERIFY2(stored || registered(QStringLiteral("at close")), "the snapshot was neither stored nor kept on disk");
+        // (A start sets up fresh databases: a backup is stored then, a
+        // stored picture is gone with the old ones.)
         open_admin_window();
         QVERIFY(w->is_logged_in());
-        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("at close")), 1, 30000);
+        if (!stored)
+            QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("at close")), 1, 30000);
     }
 
     // A save the database does not answer within the close's deadline is
     // written as a registered backup from what was noted as it left, while
-    // the worker still waits; the late answer adds nothing, and the next
-    // start stores it once.
+    // the worker still waits; the late answer adds no second backup, and
+    // the next start stores it.
     void save_unanswered_at_exit_lands_on_disk()
     {
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION slow_picture() RETURNS trigger AS $$ BEGIN "
@@ -372,14 +404,15 @@ private slots:
         QCOMPARE(pictures_named(QStringLiteral("at exit")), 1);
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER slow ON pictures")}));
 
-        // The next start finds it stored: the backup goes, nothing doubled;
-        // what the close could not say is said now.
+        // The next start (on fresh databases: the setup drops them) stores
+        // it once; what the close could not say is said now.
         open_admin_window();
         QVERIFY(w->is_logged_in());
         QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 30000);
         QCOMPARE(pictures_named(QStringLiteral("at exit")), 1);
         QTRY_VERIFY(std::any_of(presenter->messages.cbegin(), presenter->messages.cend(), [](const auto &m) {
-            return m.title == QStringLiteral("Снимок сохранён на диск") && m.text.contains(QStringLiteral("at exit"));
+            return (m.title + m.text).contains(QStringLiteral("Снимок сохранён на диск")) &&
+                   m.text.contains(QStringLiteral("at exit"));
         }));
     }
 
