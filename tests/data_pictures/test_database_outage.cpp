@@ -11,6 +11,7 @@
 
 #include "media_test_support.h"
 #include "picture_file_write.h"
+#include "test_pg.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -241,6 +242,32 @@ private slots:
         w->request([backup](database *db) { db->store_picture_backup(backup); });
         QVERIFY(w->settle());
         QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
+        QVERIFY(QFile::exists(path));
+    }
+
+    // The server's definite no (here a trigger's exception, as for a row it
+    // cannot take): refused with the server's reason, without a box; offered
+    // again it would say the same, so the window sets it aside.
+    void backup_the_server_refuses_is_told_as_refused()
+    {
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE OR REPLACE FUNCTION no_picture() RETURNS trigger AS $$ "
+                                                       "BEGIN RAISE EXCEPTION 'no such doctor'; END $$ LANGUAGE plpgsql"),
+                                        QStringLiteral("CREATE TRIGGER no_picture BEFORE INSERT ON pictures FOR EACH ROW "
+                                                       "EXECUTE FUNCTION no_picture()")}));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("said_no_backup.jpg"));
+        QVERIFY(picture_file::write_whole(noise(20, 20, 3), path, "JPEG", 100));
+        picture_backup backup;
+        backup.file_path = path;
+        backup.name = QStringLiteral("said no");
+        backup.date_time = QDateTime::currentDateTime();
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER no_picture ON pictures")}));
+        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
+        QVERIFY2(w->of(QStringLiteral("backup_refused")).first().at(1).toString().contains(QStringLiteral("no such doctor")),
+                 qPrintable(w->describe()));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
         QVERIFY(QFile::exists(path));
     }

@@ -332,7 +332,8 @@ private slots:
         auto *picture = new QImage(8, 8, QImage::Format_RGB32);
         picture->fill(Qt::gray);
         emit refused.save_img_to_db_disk_backup(item, picture);
-        QVERIFY(!item->file_path.isEmpty());
+        // Written on the picture worker.
+        QTRY_VERIFY(!item->file_path.isEmpty());
         const QString file = item->file_path;
         const auto listed = [this](const QString &name) {
             int found = 0;

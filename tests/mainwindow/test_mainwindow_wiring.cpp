@@ -25,6 +25,7 @@
 #include "keyboard_settings.h"
 #include "page_manager.h"
 #include "patient_window.h"
+#include "pop_up_widget.h"
 #include "post_client.h"
 #include "preview.h"
 #include "settings_menu.h"
@@ -316,10 +317,11 @@ private slots:
         item->stored_in_db = true;
 
         emit fake.save_img_to_db_disk_backup(item, grey_picture());
-        QCOMPARE(presenter->messages.size(), 1);
-        QCOMPARE(presenter->messages.first().title, QStringLiteral("Не удалось добавить изображение в базу данных"));
-        QCOMPARE(presenter->messages.first().text,
-                 QStringLiteral("Изображение будет сохранено на диск: ") + images_path + QLatin1Char('/'));
+        // Filed at once; the file is written on the picture worker, and the
+        // doctor told by a toast, not a box.
+        QCOMPARE(model->rowCount(), rows + 1);
+        QTRY_VERIFY(!item->file_path.isEmpty());
+        QCOMPARE(presenter->messages.size(), 0);
         // BMP is the saved format of this run.
         const QString path = images_path + QStringLiteral("/refused_backup.bmp");
         QCOMPARE(item->file_path, path);
@@ -348,11 +350,12 @@ private slots:
         }
         DataPreviewItem *item = picture_item(QStringLiteral("../refused"), -1);
         emit fake.save_img_to_db_disk_backup(item, grey_picture());
+        QTRY_COMPARE(w->pictures_only_in_memory(), 1);
         QFile::remove(images_path);
         QVERIFY(QDir().rename(moved, images_path));
-        // One critical report, no promise of a file.
-        QCOMPARE(presenter->messages.size(), 1);
-        QCOMPARE(presenter->messages.first().icon, QMessageBox::Critical);
+        // Said once, without a box and without a promise of a file.
+        QCOMPARE(presenter->messages.size(), 0);
+        QVERIFY2(popup_widget->popupText().contains(QStringLiteral("в памяти")), qPrintable(popup_widget->popupText()));
         // The entry stays, holding its picture instead of a file.
         QCOMPARE(model->rowCount(), rows + 1);
         QVERIFY(item->file_path.isEmpty());
