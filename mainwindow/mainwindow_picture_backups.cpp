@@ -105,8 +105,10 @@ void MainWindow::resend_picture_backups()
     // refusal brings them back here.
     const QList<QPointer<DataPreviewItem>> in_memory = std::exchange(pictures_in_memory, {});
     for (const QPointer<DataPreviewItem> &kept : in_memory) {
+        if (!kept || !kept->image)
+            continue;
         DataPreviewItem *item = media_gallery_.take_entry(kept.data());
-        if (!item || !item->image)
+        if (!item)
             continue;
         auto *picture = new QImage(*item->image);
         const QString description = item->property(picture_description_property).toString();
@@ -118,6 +120,13 @@ void MainWindow::resend_picture_backups()
 
 void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, int src)
 {
+    if (!picture_backup_register::contains(backup.file_path) && !media_gallery_.entry_with_file(backup.file_path)) {
+        // The doctor deleted it while the worker stored it: the row goes too.
+        database *db = db_worker;
+        const media_key_groups row{{media_key{id, src, media_picture}}};
+        QMetaObject::invokeMethod(db, [db, row] { db->delete_media_keys(row, false); }, Qt::QueuedConnection);
+        return;
+    }
     picture_backup_register::remove(backup.file_path);
     // A study window that took the entry meanwhile follows it.
     picture_backup_register::note_stored(backup.file_path, id, src);
@@ -323,7 +332,16 @@ void MainWindow::tell_database_report(QMessageBox::Icon icon, const QString &hea
 
 void MainWindow::tell_notes_of_last_run()
 {
+    // One box for all of them: the last close may have had several things to say.
     const QList<next_start_note> notes = next_start_notes::take();
+    if (notes.isEmpty())
+        return;
+    if (notes.size() == 1) {
+        show_warning(this, notes.first().title, notes.first().text);
+        return;
+    }
+    QStringList lines;
     for (const next_start_note &note : notes)
-        show_warning(this, note.title, note.text);
+        lines << note.title + QStringLiteral(": ") + note.text;
+    show_warning(this, tr("При последнем закрытии программы"), lines.join(QStringLiteral("\n\n")));
 }

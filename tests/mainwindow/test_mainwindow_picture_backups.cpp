@@ -214,6 +214,37 @@ private slots:
         QVERIFY(picture_backup_register::waiting().isEmpty());
     }
 
+    // Deleted by the doctor while the worker stores it: the stored row goes
+    // too, it is not filed back by a refill.
+    void backup_deleted_while_it_is_stored_never_stays()
+    {
+        QVERIFY(test_pg::exec(main_db, refuse_pictures));
+        snapshot(QStringLiteral("deleted while stored"));
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("deleted while stored")), 20000);
+        QVERIFY(test_pg::exec(main_db, take_pictures));
+        const picture_backup backup = picture_backup_register::waiting().first();
+        // Stored before this thread hears of it.
+        database *db = w->database_worker();
+        QVERIFY(QMetaObject::invokeMethod(db, [db, backup] { db->store_picture_backup(backup); },
+                                          Qt::BlockingQueuedConnection));
+        QCOMPARE(pictures_named(QStringLiteral("deleted while stored")), 1);
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        presenter->messages.clear();
+        for (int row = 0; row < gallery->rowCount(); ++row) {
+            gallery->item(row)->setCheckState(gallery->item(row)->text() == QStringLiteral("deleted while stored")
+                                                  ? Qt::Checked
+                                                  : Qt::Unchecked);
+        }
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked"));
+        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("deleted while stored")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("deleted while stored")), 0, 20000);
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
+        QTRY_VERIFY(!w->media_gallery().is_refilling());
+        QCOMPARE(gallery_entries_named(gallery, QStringLiteral("deleted while stored")), 0);
+        QVERIFY(picture_backup_register::waiting().isEmpty());
+    }
+
     // The backup is encoded and written on the picture worker: while that
     // is busy, the entry is filed and nothing is written yet.
     void backup_is_written_off_the_gui_thread()
