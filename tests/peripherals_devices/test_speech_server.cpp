@@ -84,6 +84,7 @@ private slots:
     void grammar_after_registering_snapshot_and_video();
     void grammar_escapes_quotes_and_backslashes();
     void recognizer_arguments_and_end_by_pid();
+    void recognizer_that_keeps_ending_is_given_up();
     void english_grammar_goes_to_its_own_folder();
     void held_port_is_named_and_tried_again_data();
     void held_port_is_named_and_tried_again();
@@ -361,6 +362,37 @@ void TestSpeechServer::recognizer_arguments_and_end_by_pid()
     QCOMPARE(launcher.calls().last().arguments,
              (QStringList{QStringLiteral("-l"), SpeechServer::audioDevicesFile()}));
     QCOMPARE(launcher.calls().last().timeout_ms, 10000);
+}
+
+void TestSpeechServer::recognizer_that_keeps_ending_is_given_up()
+{
+    // A recogniser that ends at once, as one given a recording it cannot
+    // take did: started again while it ends quickly, then given up.
+    const QString folder = data_folder_path + QStringLiteral("/ending_program");
+    QVERIFY(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/orvanta-recognizer"));
+    QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\necho started >> ending_recognizer_runs.txt\nexit 1\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString runs = data_folder_path + QStringLiteral("/ending_recognizer_runs.txt");
+    QFile::remove(runs);
+    const QByteArray program_dir = qgetenv("ORVANTA_PROGRAM_DIR");
+    qputenv("ORVANTA_PROGRAM_DIR", QFile::encodeName(folder));
+    SpeechServer voice(false, nullptr, 0);
+    QCOMPARE(voice.recognizerWatchInterval(), 1000);
+    voice.setRecognizerWatchInterval(50);
+    QSignalSpy failed(&voice, &SpeechServer::recognizerFailed);
+    QVERIFY(voice.startRecognizer(0));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    if (program_dir.isNull())
+        qunsetenv("ORVANTA_PROGRAM_DIR");
+    else
+        qputenv("ORVANTA_PROGRAM_DIR", program_dir);
+    QCOMPARE(file_bytes(runs).count("started"), SpeechServer::quick_ends_to_give_up);
+    QCOMPARE(voice.recognizerPid(), qint64(0));
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("завершается сразу после запуска")),
+             qPrintable(failed.first().first().toString()));
 }
 
 void TestSpeechServer::english_grammar_goes_to_its_own_folder()
