@@ -92,6 +92,7 @@ class TestRecognizerInput : public QObject
 private slots:
     void hostile_wave_headers_are_refused_data();
     void hostile_wave_headers_are_refused();
+    void check_says_a_recording_cannot_be_taken();
     void usable_recordings_are_taken_data();
     void usable_recordings_are_taken();
     void help_prints_the_usage();
@@ -135,19 +136,34 @@ void TestRecognizerInput::hostile_wave_headers_are_refused()
     const QString out = data_folder_path + QStringLiteral("/hostile.16k.wav");
     QFile::remove(out);
     QVERIFY(!resample_wave_16k(in, out));
+    QVERIFY(!QFile::exists(out));
+    // The byte form, which the fuzzer drives, says the same.
+    QVERIFY(resample_wave_16k(bytes).isEmpty());
+}
 
+void TestRecognizerInput::check_says_a_recording_cannot_be_taken()
+{
     // The program says so when asked, before the workstation shows voice as
     // on, and without crashing.
-    QProcess check;
-    check.start(recognizer_program(),
-                {QStringLiteral("-s"), QStringLiteral("--wav"), in, QStringLiteral("--check")});
-    QVERIFY(check.waitForFinished(30000));
-    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(check.exitCode(), 3);
-    const QString said = QString::fromUtf8(check.readAllStandardOutput());
-    QVERIFY2(said.contains(QStringLiteral("check: ")), qPrintable(said));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous")).isEmpty())
-        QVERIFY2(said.contains(QStringLiteral("не является записью WAV")), qPrintable(said));
+    wave_fields slow;
+    slow.rate = 1;
+    wave_fields long_chunk;
+    long_chunk.before_data = chunk("LIST", 0x7ffffff0u, "abcd");
+    const QList<QByteArray> files{wave_bytes(slow), wave_bytes(long_chunk), wave_bytes({}).left(30)};
+    for (const QByteArray &bytes : files) {
+        const QString in = written(QStringLiteral("hostile.wav"), bytes);
+        QVERIFY(!in.isEmpty());
+        QProcess check;
+        check.start(recognizer_program(),
+                    {QStringLiteral("-s"), QStringLiteral("--wav"), in, QStringLiteral("--check")});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(check.exitCode(), 3);
+        const QString said = QString::fromUtf8(check.readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("check: ")), qPrintable(said));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous")).isEmpty())
+            QVERIFY2(said.contains(QStringLiteral("не является записью WAV")), qPrintable(said));
+    }
 }
 
 void TestRecognizerInput::usable_recordings_are_taken_data()
