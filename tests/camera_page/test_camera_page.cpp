@@ -137,7 +137,7 @@ private slots:
     void recording_saved_elsewhere_replaces_and_cleans_up();
     void recording_without_a_frame_is_not_filed();
     void recording_that_cannot_start_or_be_copied_is_reported();
-    void recording_on_a_full_disk_is_not_filed();
+    void recording_on_a_full_disk_files_what_was_recorded();
     void recording_is_filed_when_the_window_closes();
     // Last: the window's threads are stopped by it.
     void recording_is_filed_at_power_off();
@@ -1073,13 +1073,13 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
 }
 
 // The disk of the video folder fills while recording: the recording stops by
-// itself, the doctor is told why, and nothing is left or filed: no cut-off
-// file with a play icon.
-void TestCameraPage::recording_on_a_full_disk_is_not_filed()
+// itself, what was recorded is filed (a video that plays, in the temporary
+// folder, no dialog asking where), and the doctor is told why it stopped.
+void TestCameraPage::recording_on_a_full_disk_files_what_was_recorded()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
     const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
-    SmallFileSystem disk(folder, 24);
+    SmallFileSystem disk(folder, 32);
     if (!disk.is_mounted())
         QSKIP("a file system of its own needs root");
     show_frames(1, false, noise_picture(640, 480, 0));
@@ -1088,15 +1088,17 @@ void TestCameraPage::recording_on_a_full_disk_is_not_filed()
         ++asked;
         return QString();
     });
-    int previews = 0;
+    QStringList events;
+    DataPreviewItem *filed = nullptr;
     QObject receiver;
-    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
-                    [&](DataPreviewItem *) { ++previews; }));
+    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *item) {
+        filed = item;
+        events << QStringLiteral("filed");
+    }));
     const int warnings = presenter->messages.size();
     w->form()->buttonVideoGrab->click();
     QVERIFY(w->camera_page()->is_recording());
     const QString temp = w->camera_page()->video_temp_file();
-    QVERIFY(disk.fill(2 * 1024 * 1024));
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; w->camera_page()->is_recording() && clock.elapsed() < 60000; ++i) {
@@ -1104,16 +1106,21 @@ void TestCameraPage::recording_on_a_full_disk_is_not_filed()
         QTest::qWait(40);
     }
     QVERIFY(!w->camera_page()->is_recording());
+    events << QStringLiteral("stopped");
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
     QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);
     QTRY_COMPARE(presenter->messages.size(), warnings + 1);
-    QCOMPARE(presenter->messages.last().title, QStringLiteral("Видео не сохранено"));
-    QVERIFY(presenter->messages.last().text.contains(QStringLiteral("места")));
-    QTest::qWait(100);
     w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
-    QCOMPARE(previews, 0);
+    QCOMPARE(events, (QStringList{QStringLiteral("stopped"), QStringLiteral("filed")}));
+    QCOMPARE(presenter->messages.last().title, QStringLiteral("Запись видео остановлена"));
+    QVERIFY(presenter->messages.last().text.contains(QStringLiteral("места")));
+    QVERIFY(presenter->messages.last().text.contains(temp));
     QCOMPARE(asked, 0);
-    QVERIFY(!QFile::exists(temp));
+    QCOMPARE(filed->file_path, temp);
+    cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
+    QVERIFY(capture.isOpened());
+    QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 20);
 }
 
 // Closing the window while recording: the video is finished and filed as at
