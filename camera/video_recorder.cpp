@@ -357,13 +357,16 @@ void VideoRecorder::discard()
     QFile::remove(path);
 }
 
-QList<VideoRecorder::Recovered> VideoRecorder::recover(const QString &folder)
+QStringList VideoRecorder::leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("video_*.parts")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<VideoRecorder::Recovered> VideoRecorder::recover(const QString &folder, const QStringList &only)
 {
     QList<Recovered> made;
     QDir dir(folder);
-    const QStringList leftovers =
-        dir.entryList({QStringLiteral("video_*.parts")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : leftovers) {
+    for (const QString &name : only.isEmpty() ? leftovers(folder) : only) {
         const QString parts = dir.filePath(name);
         const QString target = dir.filePath(name.left(name.size() - int(qstrlen(".parts"))) + QStringLiteral(".mp4"));
         // The piece being written when the program ended has no index and

@@ -73,13 +73,15 @@ public:
     static QString pieces_folder(const QString &video_path);
     // What a recording cut off (the program killed) left in folder: each
     // leftover's pieces joined into its own file. Returns the videos made;
-    // leftovers with nothing playable are removed.
+    // leftovers with nothing playable are removed. only: the leftovers'
+    // folder names to take (all when empty).
     struct Recovered
     {
         QString file;
         int frames = 0;
     };
-    static QList<Recovered> recover(const QString &folder);
+    static QList<Recovered> recover(const QString &folder, const QStringList &only = QStringList());
+    static QStringList leftovers(const QString &folder);
 
     bool is_recording() const { return bool(writer); }
     QString file_path() const { return path; }

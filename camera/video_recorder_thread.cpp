@@ -1,7 +1,6 @@
 #include "video_recorder_thread.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -269,12 +268,14 @@ void VideoRecorderThread::file(const QString &target, filed_handler done)
 
 void VideoRecorderThread::recover(const QString &folder, recovered_handler done)
 {
-    // Most starts find nothing: the thread is not started for them.
-    if (QDir(folder).entryList({QStringLiteral("video_*.parts")}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+    // Most starts find nothing: the thread is not started for them. Those
+    // found now are taken, never the pieces of a recording started since.
+    const QStringList found = VideoRecorder::leftovers(folder);
+    if (found.isEmpty())
         return;
-    post([this, folder, done] {
+    post([this, folder, found, done] {
         QList<VideoRecordingOutcome> videos;
-        for (const VideoRecorder::Recovered &made : VideoRecorder::recover(folder)) {
+        for (const VideoRecorder::Recovered &made : VideoRecorder::recover(folder, found)) {
             VideoRecordingOutcome outcome;
             outcome.temp_path = made.file;
             outcome.file = made.file;
