@@ -42,10 +42,9 @@ void CameraPage::request_snapshot()
 QString CameraPage::snapshot_refusal() const
 {
     const auto text = [](const char *source) { return QCoreApplication::translate("MainWindow", source); };
-    if (series_running)
-        return text("Снимок не сделан: идёт серия снимков.");
-    // Greyed while there is no camera: lost, or being opened again.
-    if (!ui->buttonCameraSnap->isEnabled())
+    // Greyed while there is no camera (lost, or being opened again), and
+    // during a series, which a snapshot joins as the panel's button does.
+    if (!series_running && !ui->buttonCameraSnap->isEnabled())
         return text("Снимок не сделан: камера не подключена или переподключается. Повторите снимок, когда "
                     "появится изображение.");
     if (settings_display_guard)
