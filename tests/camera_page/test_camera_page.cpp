@@ -19,11 +19,13 @@
 #include "pop_up_widget.h"
 #include "patient_window.h"
 #include "settings_menu.h"
+#include "heap_in_use.h"
 #include "small_file_system.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMutex>
 #include <QComboBox>
@@ -138,6 +140,7 @@ private slots:
     void recording_without_a_frame_is_not_filed();
     void recording_that_cannot_start_or_be_copied_is_reported();
     void recording_on_a_full_disk_files_what_was_recorded();
+    void snapshot_keeps_no_more_than_its_gallery_entry();
     void recording_is_filed_when_the_window_closes();
     // Last: the window's threads are stopped by it.
     void recording_is_filed_at_power_off();
@@ -1121,6 +1124,44 @@ void TestCameraPage::recording_on_a_full_disk_files_what_was_recorded()
     cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
     QVERIFY(capture.isOpened());
     QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 20);
+}
+
+// What a snapshot keeps through the whole window (the data layer, the
+// gallery, the camera page's strip, the photo page): the heap grows by
+// about one gallery entry (its 150 x 150 icon) per snapshot, never by a
+// full-size picture. The figures go to the log.
+void TestCameraPage::snapshot_keeps_no_more_than_its_gallery_entry()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+    int taken = 0;
+    const auto snapshots = [&](int count) {
+        for (int i = 0; i < count; ++i, ++taken) {
+            const int before = gallery->rowCount();
+            auto *picture = new QImage(2592, 1944, QImage::Format_RGB32);
+            picture->fill(QColor::fromHsv(taken * 7 % 360, 200, 200));
+            emit fake.send_snap(picture,
+                                new DataPreviewItem(QStringLiteral("soak-%1").arg(taken), QDateTime::currentDateTime(),
+                                                    media_picture, true),
+                                QString());
+            // One at a time, as a doctor's presses come.
+            QTRY_COMPARE_WITH_TIMEOUT(gallery->rowCount(), before + 1, 20000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    snapshots(5); // the first use of each road allocates for good
+    const qint64 base = heap_in_use();
+    snapshots(20);
+    const qint64 at_20 = heap_in_use();
+    snapshots(20);
+    const qint64 at_40 = heap_in_use();
+    const qint64 per_snapshot = (at_40 - base) / 40;
+    qInfo("VALUE window_heap_per_snapshot %lld bytes (first 20: %lld KB, next 20: %lld KB; 2592 x 1944 pictures of "
+          "%lld KB each)",
+          per_snapshot, (at_20 - base) / 1024, (at_40 - at_20) / 1024, qint64(2592) * 1944 * 4 / 1024);
+    // A full-size picture held per snapshot would be 19 MB each.
+    QVERIFY2(per_snapshot < 1024 * 1024, qPrintable(QString::number(per_snapshot)));
 }
 
 // Closing the window while recording: the video is finished and filed as at
