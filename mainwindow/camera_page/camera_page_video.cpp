@@ -3,7 +3,9 @@
 // step with the clock, into a temporary file of the data folder; on stop the
 // writing thread finishes the file and copies it where the user wants it,
 // then the video is filed with a thumbnail in the gallery and the database.
-// A video that could not be written whole is never filed.
+// A recording ended early (a full disk) files what was recorded and says
+// why it stopped; one cut off by the program's end is filed at the next
+// start. Nothing that would not play is ever filed.
 
 #include "camera_page.h"
 
