@@ -756,7 +756,7 @@ private slots:
         QSignalSpy saved(w.get(), &MainWindow::saving_img_to_db);
         QModelIndex first = w->drive_page()->usb_images_proxy()->index(0, 0);
         QVERIFY(trigger_menu_entry(tree, first, QStringLiteral("Сохранить в БД")));
-        QCOMPARE(saved.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 20000); // read on a worker
         QCOMPARE(files_at_request, files_before + 1);
         QCOMPARE(saved.first().at(3).toBool(), false); // no backup file
         QCOMPARE(saved.first().at(4).toBool(), true);
