@@ -233,8 +233,9 @@ void add_act::take_file_check(const QPersistentModelIndex &row, const QString &p
     // gives.
     if (!checked.file_there)
         return;
-    discard_item(act_media->takeItem(row.row()));
-    act_media->removeRow(row.row());
+    const int at = row.row();
+    discard_item(act_media->takeItem(at));
+    act_media->removeRow(at);
     show_warning(this, tr("Снимок не добавлен"),
                  tr("Файл %1 не добавлен в исследование: %2.").arg(QDir::toNativeSeparators(path), checked.fault));
 }
