@@ -300,7 +300,7 @@ void DrivePage::forget_usb_listing()
 
 void DrivePage::take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason)
 {
-    // A thumbnail of a file no longer listed is only kept for later.
+    // A thumbnail of a file no longer listed has no row to go to.
     if (DataPreviewItem *item = usb_listed.value(path))
         set_thumbnail(item, thumbnail, reason);
 }
