@@ -849,9 +849,11 @@ private slots:
         QVERIFY(hostile::write(volume.filePath("empty.jpg"), QByteArray()));
         QVERIFY(hostile::write(volume.filePath("text.jpg"), hostile::text_file()));
         QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(400, 300))));
+        QVERIFY(hostile::write(volume.filePath("big.bmp"), hostile::bmp_claiming(4000, 3000, 1024)));
+        QVERIFY(hostile::write(volume.filePath("short.bmp"), hostile::bmp_claiming(300, 200, 16)));
         const qint64 before = resident_kib();
         show_drive(volume);
-        QCOMPARE(w->drive_page()->usb_images()->rowCount(), 6);
+        QCOMPARE(w->drive_page()->usb_images()->rowCount(), 8);
         QTRY_VERIFY_WITH_TIMEOUT(drive_row("huge_png.jpg").data(Qt::ToolTipRole).toString().contains(
                                      QStringLiteral("слишком велико")), 30000);
         QVERIFY(drive_row("photo.jpg").data(Qt::ToolTipRole).toString().isEmpty());
@@ -863,7 +865,9 @@ private slots:
         };
         for (const opened &file : {opened{"huge_png.jpg", "слишком велико: 30000 × 30000"},
                                    opened{"huge.JPEG", "слишком велико: 30000 × 30000"}, opened{"empty.jpg", "пуст"},
-                                   opened{"text.jpg", "не является изображением"}, opened{"photo.jpg", nullptr}}) {
+                                   opened{"text.jpg", "не является изображением"}, opened{"big.bmp", "обрезан"},
+                                   opened{"short.bmp", "обрезан"}, opened{"cut.jpg", "обрезан"},
+                                   opened{"photo.jpg", nullptr}}) {
             presenter->messages.clear();
             open_drive_file(drive_row(QString::fromUtf8(file.name)));
             if (file.reason) {
@@ -876,11 +880,6 @@ private slots:
                 QCOMPARE(w->drive_page()->usb_picture().size(), QSize(400, 300));
             }
         }
-        // A JPEG cut short shows what the decoder makes of it, never more
-        // than its header's size.
-        presenter->messages.clear();
-        open_drive_file(drive_row(QStringLiteral("cut.jpg")));
-        QVERIFY(w->drive_page()->usb_picture().width() <= 640 && w->drive_page()->usb_picture().height() <= 480);
         // Every filter on a refused file works on the no-image picture.
         open_drive_file(drive_row(QStringLiteral("huge_png.jpg")));
         ui()->buttonFilterGUsb->click();
