@@ -62,6 +62,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -886,6 +888,53 @@ private slots:
         ui()->buttonFilterGUsb->click();
         QVERIFY(!ui()->buttonFilterGUsb->isChecked());
         // Far below the gigabytes a full decode of one such file would take.
+        const qint64 grown_mib = (resident_kib() - before) / 1024;
+        QVERIFY2(grown_mib < 300, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown_mib)));
+        presenter->messages.clear();
+    }
+
+    // The photo page's "add from file" in the window: every hostile file is
+    // refused with its reason, read on a worker (the window's thread comes
+    // back before any answer: a link to /dev/zero or a FIFO froze it), and
+    // the window stays within its memory bound.
+    void add_from_file_refuses_hostile_files_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+            QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
+        QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
+                                                  << "слишком велико";
+        QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
+        QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+    }
+
+    void add_from_file_refuses_hostile_files()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        if (name == QLatin1String("zero.jpg"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (name == QLatin1String("fifo.jpg"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(hostile::write(path, bytes));
+        const qint64 before = resident_kib();
+        QSignalSpy saves(w.get(), &MainWindow::saving_img_to_db);
+        presenter->messages.clear();
+        const auto chooser = w->choose_open_file;
+        w->choose_open_file = [path](const QString &, const QString &, const QString &) { return path; };
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked"));
+        w->choose_open_file = chooser;
+        QVERIFY(presenter->messages.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(presenter->messages.size(), 1, 30000);
+        QCOMPARE(saves.count(), 0);
+        QCOMPARE(presenter->messages.first().title, QStringLiteral("Снимок не добавлен"));
+        QVERIFY2(presenter->messages.first().text.contains(reason), qPrintable(presenter->messages.first().text));
         const qint64 grown_mib = (resident_kib() - before) / 1024;
         QVERIFY2(grown_mib < 300, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown_mib)));
         presenter->messages.clear();
