@@ -14,8 +14,10 @@
 //   acquire by the caller once it returned, on a marker of that one call;
 // - a connection made is a release of its sender's marker, which the next
 //   emission of that sender acquires;
-// - a thread ended is a release of its thread's marker after its last
-//   delivery, which QThread::wait acquires only when it saw the thread end.
+// - a thread ended is a release of its thread's marker after all it did,
+//   which QThread::wait acquires only when it saw the thread end;
+// - (qt_locks.cpp) each of Qt's locks is a marker of its own, and
+//   (qt_thread_pool.cpp) each task handed to a thread pool.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -183,12 +185,17 @@ private:
             self->inner_->destroyIfLastRef();
             delete self;
             break;
-        case Call:
+        case Call: {
+            // Nothing of this object is touched after the releases: the
+            // thread that acquires them may destroy it.
+            char *called = &self->called_;
+            char *call_done = self->call_done_;
             self->inner_->call(receiver, args);
-            __tsan_release(&self->called_);
-            if (self->call_done_)
-                __tsan_release(self->call_done_);
+            __tsan_release(called);
+            if (call_done)
+                __tsan_release(call_done);
             break;
+        }
         case Compare:
             if (ret)
                 *ret = false;
@@ -219,8 +226,9 @@ bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *
     return invoked;
 }
 
-// Only ever queued without blocking by this code base; a blocking call by
-// name would need the call's own marker, which Qt gives no place to keep.
+// A blocking call by name (Qt's network library makes some) has no functor
+// to carry a marker of its own: the caller acquires the receiving thread's
+// end marker, which that thread released once the call's delivery was over.
 bool QMetaObject::invokeMethod(QObject *obj, const char *member, Qt::ConnectionType type, QGenericReturnArgument ret,
                                QGenericArgument val0, QGenericArgument val1, QGenericArgument val2,
                                QGenericArgument val3, QGenericArgument val4, QGenericArgument val5,
@@ -233,10 +241,12 @@ bool QMetaObject::invokeMethod(QObject *obj, const char *member, Qt::ConnectionT
     static next_definition<invoke_fn> next(
         "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_"
         "S7_S7_S7_S7_S7_S7_S7_S7_");
-    if (type == Qt::BlockingQueuedConnection)
-        qFatal("ThreadSanitizer hand-off bridge: blocking call of %s by name is not modelled", member);
+    const QThread *receiving = obj ? obj->thread() : nullptr;
     release_to_thread_of(obj);
-    return next(obj, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
+    const bool invoked = next(obj, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
+    if (type == Qt::BlockingQueuedConnection && invoked && receiving)
+        __tsan_acquire(end_marker(receiving));
+    return invoked;
 }
 
 // Besides the wake-up above: a post to a thread whose event loop has not
@@ -249,16 +259,35 @@ void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
     next(receiver, event, priority);
 }
 
-// A thread's end: whatever its run() did (a thread of ours without an event
-// loop) is released as it emits finished(); what it delivers after that (the
-// deferred deletes of its objects) by the delivery itself.
+// A thread's end. Qt ends a thread by emitting finished(), delivering the
+// deferred deletes of its objects and then deleting its event dispatcher,
+// which lets go of the thread's GLib context: that is after everything the
+// thread did, slots connected to finished() included, and it is where the
+// thread releases its end marker. Which thread that is, the thread learns
+// from the first slot of its finished(), connected here.
+namespace {
+
+thread_local QThread *ending_thread = nullptr;
+
+} // namespace
+
 void QThread::start(Priority priority)
 {
     using start_fn = void (*)(QThread *, Priority);
     static next_definition<start_fn> next("_ZN7QThread5startENS_8PriorityE");
-    void *ended = end_marker(this);
-    QObject::connect(this, &QThread::finished, this, [ended] { __tsan_release(ended); }, Qt::DirectConnection);
+    QObject::connect(this, &QThread::finished, this, [this] { ending_thread = this; }, Qt::DirectConnection);
     next(this, priority);
+}
+
+extern "C" void g_main_context_pop_thread_default(GMainContext *context)
+{
+    using pop_fn = void (*)(GMainContext *);
+    static next_definition<pop_fn> next("g_main_context_pop_thread_default");
+    if (QThread *thread = ending_thread) {
+        ending_thread = nullptr;
+        __tsan_release(end_marker(thread));
+    }
+    next(context);
 }
 
 // Qt ends its threads detached, through a wait condition on a mutex of its
