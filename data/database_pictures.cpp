@@ -275,9 +275,13 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
 
 bool database::store_picture_backup(picture_backup backup)
 {
-    // Sent when the connection is back: gone again, it waits for the next time.
+    // Sent when the connection is back: gone again, it waits for the next
+    // time. Tried first, quietly: a failure here is no news to the doctor.
+    if (connected_)
+        guard_request();
     if (!(connected_ && link_answers()) && !(link_established_ && restore_link()))
         return false;
+    guard_request();
     // Stored already by an earlier order for the same backup (the window
     // sends the waiting ones each time the connection is back).
     if (!QFile::exists(backup.file_path))

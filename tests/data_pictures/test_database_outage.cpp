@@ -249,14 +249,22 @@ private slots:
         delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
         w->events.clear();
 
+        std::unique_ptr<DataPreviewItem> item;
         QVERIFY(cluster->pause());
+        // Whatever the outcome, the server goes on and the worker is done
+        // with the item before it goes.
         struct resumed
         {
             OwnPgCluster *cluster;
-            ~resumed() { cluster->resume(); }
-        } resume_at_the_end{cluster.get()};
+            worker_harness::Worker *worker;
+            ~resumed()
+            {
+                cluster->resume();
+                worker->settle();
+            }
+        } resume_at_the_end{cluster.get(), w.get()};
         QImage *picture = nullptr;
-        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("while paused"), &picture));
+        item.reset(save_snapshot(QStringLiteral("while paused"), &picture));
         // Bounded: the stall time, the watchdog's question, one connect
         // timeout for the attempt to reconnect; generously.
         QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 90000);
@@ -295,27 +303,39 @@ private slots:
             delete saved.at(1).value<QImage *>();
         w->events.clear();
 
-        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
-        locker.setHostName(test_pg::host());
-        locker.setPort(test_pg::port());
-        locker.setUserName(QStringLiteral("postgres"));
-        locker.setDatabaseName(main_db);
-        QVERIFY(locker.open());
-        QVERIFY(locker.transaction());
-        QVERIFY(QSqlQuery(locker).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
-        QImage *picture = nullptr;
-        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("while locked"), &picture));
-        QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 60000);
-        QVERIFY(locker.rollback());
-        locker.close();
-        locker = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        std::unique_ptr<DataPreviewItem> item;
+        {
+            // Another session holds the table; whatever the outcome, it lets
+            // go and the worker is done with the item before it goes.
+            struct table_lock
+            {
+                worker_harness::Worker *worker;
+                QSqlDatabase db;
+                ~table_lock()
+                {
+                    if (db.isOpen())
+                        db.rollback();
+                    db.close();
+                    db = QSqlDatabase();
+                    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+                    worker->settle();
+                }
+            } lock{w.get(), QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"))};
+            lock.db.setHostName(test_pg::host());
+            lock.db.setPort(test_pg::port());
+            lock.db.setUserName(QStringLiteral("postgres"));
+            lock.db.setDatabaseName(main_db);
+            QVERIFY(lock.db.open());
+            QVERIFY(lock.db.transaction());
+            QVERIFY(QSqlQuery(lock.db).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
+            QImage *picture = nullptr;
+            item.reset(save_snapshot(QStringLiteral("while locked"), &picture));
+            QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 60000);
+            delete picture;
+        }
         QVERIFY2(w->names().contains(QStringLiteral("failed")), qPrintable(w->describe()));
         QVERIFY(!w->names().contains(QStringLiteral("lost")));
         QVERIFY(w->db->is_connected());
-        delete picture;
-        for (const QVariantList &saved : w->of(QStringLiteral("saved")))
-            delete saved.at(1).value<QImage *>();
         w->in_worker([this] { w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms); });
         QVERIFY(cluster->stop());
         QVERIFY(cluster->start());
