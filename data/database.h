@@ -228,6 +228,8 @@ private:
     // Convention of the record requests: false (after the warning) when the
     // start-up has not succeeded.
     bool require_connection();
+    // "Отсутствует подключение к базе данных".
+    void warn_no_connection();
     // "Ошибка при выполнении запроса" with the operation's phrase and the
     // driver's text.
     void report_query_failure(const QString &phrase, const QSqlError &error);

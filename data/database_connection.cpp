@@ -6,6 +6,7 @@
 #include "database_watchdog.h"
 #include "globals.h"
 #include "installation_settings.h"
+#include "pg_binary.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,14 +61,28 @@ bool database::require_connection()
         link_used_.start();
         return true;
     }
+    warn_no_connection();
+    return false;
+}
+
+void database::warn_no_connection()
+{
     emit database_warned(QStringLiteral("Отсутствует подключение к базе данных"),
                          QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к "
                                         "системному администратору"));
-    return false;
 }
 
 void database::report_query_failure(const QString &phrase, const QSqlError &error)
 {
+    // A connection that went away under the request is told as such, once,
+    // not as a fault of the request: the next request opens it again.
+    if (!held_reports_ && link_established_ && pg_binary::broken(pg_binary::native_handle(working_connection()))) {
+        if (connected_) {
+            warn_no_connection();
+            note_link_lost();
+        }
+        return;
+    }
     report_failure(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
     if (!held_reports_)
         note_if_link_broken();

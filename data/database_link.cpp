@@ -143,7 +143,13 @@ bool database::store_picture_retrying(picture_row &row, const QImage &picture, c
     // Only a connection that broke under the save is retried: one found gone
     // before it was already tried again by require_connection.
     if (!stored && link_established_ && connected_ &&
-        pg_binary::broken(pg_binary::native_handle(working_connection())) && restore_link()) {
+        pg_binary::broken(pg_binary::native_handle(working_connection()))) {
+        if (!restore_link()) {
+            // Gone, not refused: told as a lost connection, as a request
+            // that finds it gone is.
+            warn_no_connection();
+            return false;
+        }
         // The server may have committed the first attempt before the
         // connection broke: a row of this picture is then taken as stored.
         int id = -1;
