@@ -4,8 +4,10 @@
 #include "database.h"
 #include "query_failure_state.h"
 
+#include "database_watchdog.h"
 #include "globals.h"
 #include "installation_settings.h"
+#include "pg_binary.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,7 +19,7 @@ const QString database::atlas_database_name = QStringLiteral("Corvessa atlas");
 const QString database::main_database_name = QStringLiteral("Corvessa Orvanta");
 const QString database::metadata_database_name = QStringLiteral("Corvessa Metadata DB");
 
-database::database(QObject *parent) : QObject(parent)
+database::database(QObject *parent) : QObject(parent), watchdog_(std::make_unique<request_watchdog>())
 {
     // The types this worker sends across threads; registering twice is harmless.
     qRegisterMetaType<doctor_info>("doctor_info");
@@ -47,22 +49,48 @@ QString &last_query_failure_state()
 
 bool database::require_connection()
 {
-    // Inside a transaction the request has just used the connection.
-    if (connected_ && (in_transaction_ || link_answers()))
-        return true;
+    if (connected_) {
+        guard_request();
+        // Inside a transaction the request has just used the connection; one
+        // used a moment ago is taken as it is, and only after a pause is it
+        // tried first. A request that fails on a connection gone meanwhile
+        // notes the loss, and the next one opens it again.
+        const bool recently_used = link_used_.isValid() && link_used_.elapsed() < idle_check_ms_;
+        if (in_transaction_ || recently_used || link_answers()) {
+            link_used_.start();
+            return true;
+        }
+    }
     // Gone since the last request (a restarted server): opened again before
     // the request runs, which then goes on as if nothing had happened.
-    if (link_established_ && restore_link())
+    if (link_established_ && restore_link()) {
+        guard_request();
+        link_used_.start();
         return true;
+    }
+    warn_no_connection();
+    return false;
+}
+
+void database::warn_no_connection()
+{
     emit database_warned(QStringLiteral("Отсутствует подключение к базе данных"),
                          QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к "
                                         "системному администратору"));
-    return false;
 }
 
 void database::report_query_failure(const QString &phrase, const QSqlError &error)
 {
     last_query_failure_state() = error.nativeErrorCode();
+    // A connection that went away under the request is told as such, once,
+    // not as a fault of the request: the next request opens it again.
+    if (!held_reports_ && link_established_ && pg_binary::broken(pg_binary::native_handle(working_connection()))) {
+        if (connected_) {
+            warn_no_connection();
+            note_link_lost();
+        }
+        return;
+    }
     report_failure(QStringLiteral("Ошибка при выполнении запроса"), phrase + error.text());
     if (!held_reports_)
         note_if_link_broken();
@@ -129,10 +157,15 @@ QSqlDatabase &database::working_connection()
 bool database::switch_working_database(const QString &name)
 {
     QSqlDatabase &db = working_connection();
+    // The watchdog never shuts down a socket that is no longer the request's.
+    watchdog_->disarm();
     if (db.isOpen())
         db.close();
     db.setDatabaseName(name);
-    return db.open();
+    if (!db.open())
+        return false;
+    guard_request();
+    return true;
 }
 
 bool database::open_atlas()

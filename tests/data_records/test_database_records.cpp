@@ -211,7 +211,9 @@ private slots:
 
     // ---- not connected ---------------------------------------------------------
 
-    void requests_before_start_up_only_warn()
+    // Each request warns; one that has an answer for a failure gives it, so
+    // that nobody waits for an answer that never comes.
+    void requests_before_start_up_warn_and_answer_failures()
     {
         auto w = make_worker();
         PatientsTableModel model;
@@ -231,7 +233,18 @@ private slots:
             db->delete_atlas_record(0, 0);
         });
         w->settle();
-        COMPARE_EVENTS(*w, QStringList(QVector<QString>(10, QStringLiteral("warned")).toList()));
+        COMPARE_EVENTS(*w, (QStringList{"warned", "warned", "warned", "warned", "warned", "doctors_filled", "warned",
+                                        "doctor_data", "warned", "atlas_filled", "warned", "atlas_filled", "warned",
+                                        "warned"}));
+        const QStringList answers{"doctors_filled", "doctor_data", "atlas_filled"};
+        for (const QString &answer : answers) {
+            for (const QVariantList &args : w->of(answer))
+                QCOMPARE(args.at(0).toBool(), false);
+        }
+        // The empty tables of the failed fills are handed over like any other.
+        delete w->of(QStringLiteral("doctors_filled")).first().at(1).value<DoctorSqlTableModel *>();
+        for (const QVariantList &args : w->of(QStringLiteral("atlas_filled")))
+            delete args.at(1).value<AtlasTableModel *>();
         QCOMPARE(w->events.at(0).args.at(0).toString(), QStringLiteral("Отсутствует подключение к базе данных"));
         QCOMPARE(w->events.at(0).args.at(1).toString(),
                  QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к системному "
