@@ -14,6 +14,8 @@
 #include "clicked_graphics_view.h"
 #include "database.h"
 #include "globals.h"
+#include "media_item_lookup.h"
+#include "data_preview_item.h"
 #include "ini_file.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -297,8 +299,20 @@ private slots:
         const double played = capture.get(cv::CAP_PROP_FRAME_COUNT) / capture.get(cv::CAP_PROP_FPS);
         QVERIFY2(qAbs(played - recorded) <= 0.05 * recorded,
                  qPrintable(QStringLiteral("played %1 s of %2 s recorded").arg(played).arg(recorded)));
-        // The gallery files it once the database has stored it.
-        QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), before + 1, 20000);
+        // The gallery files it once the database has stored it (an earlier
+        // row's late answer may be filed meanwhile, so look for this one).
+        const QString video_path = preview->file_path;
+        const auto filed = [&] {
+            const QAbstractItemModel *model = w->media_gallery().recent_media_model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const DataPreviewItem *item = media_item_lookup::item_at(model->index(row, 0), false);
+                if (item && item->file_path == video_path)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(filed(), 20000);
+        QVERIFY(w->media_gallery().recent_media_model()->rowCount() > before);
     }
 };
 
