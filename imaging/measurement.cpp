@@ -3,7 +3,12 @@
 #include "common_helpers.h"
 #include "globals.h"
 
+#include <QCoreApplication>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
 #include <QImage>
+#include <QPainterPath>
+#include <QPen>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <vector>
@@ -43,7 +48,59 @@ std::vector<cv::Point> area_polygon(const QList<QPointF> &points, const QImage &
     return polygon;
 }
 
+// Two decimals at most, trailing zeros dropped: 2151680, 123.46, 0.5.
+QString plain_number(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString measured_text(double value, const char *pixel_unit, const char *other_unit)
+{
+    if (value < 0)
+        return QString::number(value);
+    const char *unit = measure_draw_settings.length_coefficient == 1.0 ? pixel_unit : other_unit;
+    return plain_number(value) + QLatin1Char(' ') + QCoreApplication::translate("measurement", unit);
+}
+
+constexpr qreal overlay_pen_width = 2.0;
+// The colour measure_area traces the outline in.
+const QColor outline_colour(44, 255, 111);
+
 } // namespace
+
+QString measured_length_text(double length)
+{
+    return measured_text(length, "пикс.", "ед.");
+}
+
+QString measured_area_text(double area)
+{
+    return measured_text(area, "пикс.²", "ед.²");
+}
+
+void add_measure_overlay(QGraphicsScene *scene, const QList<QPointF> &points, bool closed)
+{
+    if (!scene || points.size() < 2)
+        return;
+    QPainterPath path(points.first());
+    for (int i = 1; i < points.size(); ++i)
+        path.lineTo(points.at(i));
+    if (closed)
+        path.closeSubpath();
+    const cv::Scalar &c = measure_draw_settings.line_color;
+    const QColor colour = closed ? outline_colour : QColor(int(c[0]), int(c[1]), int(c[2]));
+    QPen pen(colour, overlay_pen_width);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    auto *item = scene->addPath(path, pen);
+    item->setData(0, QStringLiteral("measureOverlay"));
+}
 
 double measure_length(QImage *image, QList<QPointF> *points)
 {

@@ -9,8 +9,10 @@
 #include "camera.h"
 #include "clicked_graphics_view.h"
 #include "common_helpers.h"
+#include "connection_check.h"
 #include "frameless_window_manager.h"
 #include "page_manager.h"
+#include "photo_page.h"
 
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>
@@ -143,8 +145,13 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     // The list of the previous entry goes with the emptied layout; the
     // guarded pointer forgets it when it is deleted.
     auto *list = new QTreeView;
-    if (QAbstractItemModel *recent = ui->treeRecentMedia->model())
+    if (QAbstractItemModel *recent = ui->treeRecentMedia->model()) {
         list->setModel(recent);
+        // An item chosen there is shown as the gallery shows its own.
+        check_connected(connect(list->selectionModel(), &QItemSelectionModel::currentChanged, photo_page_,
+                                &PhotoPage::on_treeGalleryMultimedia_currentChanged),
+                        Q_FUNC_INFO);
+    }
     clear_layout(full, true);
     fullscreen_list_view = list;
 

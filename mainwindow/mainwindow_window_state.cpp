@@ -9,7 +9,9 @@
 
 #include "authorization.h"
 #include "clicked_graphics_view.h"
+#include "com_thread.h"
 #include "common_helpers.h"
+#include "custom_device.h"
 #include "frameless_window_manager.h"
 #include "message_presenter.h"
 #include "negatoscope_page.h"
@@ -19,10 +21,20 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+
+namespace {
+
+// How long a closing window waits at most for the lights-off commands to go
+// out, and how often it looks.
+constexpr qint64 lights_off_wait_ms = 1000;
+constexpr int lights_off_poll_ms = 20;
+
+} // namespace
 
 void MainWindow::on_widgetPages_currentChanged(int index)
 {
@@ -107,12 +119,26 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // The screen goes back to its own brightness whatever page was shown.
     if (negatoscope_page_)
         negatoscope_page_->restore_negatoscope_brightness();
-    QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
-    QTimer::singleShot(10, this, &QWidget::hide);
     if (patient_monitor && patient_monitor->isVisible()) {
         patient_monitor->clear_screen();
         patient_monitor->close();
     }
+    // The window goes at once. The program ends as soon as the light
+    // controller has sent the lights-off commands (its port thread drops
+    // what is still queued when it stops), at most a second later; the
+    // teardown then waits only for the worker threads.
+    hide();
+    auto *sending = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    CustomDevice &lights = camera_page_->light_device();
+    connect(sending, &QTimer::timeout, this, [sending, since, &lights] {
+        if (lights.portThread().pendingRequests() > 0 && since.elapsed() < lights_off_wait_ms)
+            return;
+        sending->stop();
+        QCoreApplication::quit();
+    });
+    sending->start(lights_off_poll_ms);
 }
 
 void MainWindow::update_content()

@@ -254,8 +254,10 @@ void filter_photo::draw_measurement(const QList<QPointF> &points)
     QList<QPointF> drawn = points;
     const double length = measure_length(&shown_picture, &drawn);
     const QString name = source.name();
-    ui->labelImageName->setText(name + tr(", длина %1").arg(length, 0, 'g', 6));
+    ui->labelImageName->setText(name + tr(", длина %1").arg(measured_length_text(length)));
     show_image_in_scene(&shown_picture, scene, ui->graphicsView);
+    if (length >= 0)
+        add_measure_overlay(scene, drawn, false);
 }
 
 void filter_photo::mousePressEvent(QMouseEvent *event)

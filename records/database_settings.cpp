@@ -166,8 +166,13 @@ void database_settings::on_table_doctors_filled(bool succeed, DoctorSqlTableMode
 void database_settings::apply_column_widths()
 {
     const int width = ui->table_users->width();
-    for (const auto &share : column_shares)
-        ui->table_users->setColumnWidth(share.column, int(width * share.share));
+    // A share of a narrow table is never less than the column's widest
+    // text: "Администратор" cut to "Администр…" reads as a fault.
+    for (const auto &share : column_shares) {
+        ui->table_users->resizeColumnToContents(share.column);
+        const int needed = ui->table_users->columnWidth(share.column);
+        ui->table_users->setColumnWidth(share.column, qMax(int(width * share.share), needed));
+    }
 }
 
 int database_settings::current_model_row() const

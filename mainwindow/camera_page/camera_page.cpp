@@ -11,6 +11,7 @@
 #include "connection_check.h"
 #include "effect_overlap_guard.h"
 #include "globals.h"
+#include "panel_clearance.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -197,6 +198,8 @@ void CameraPage::customize_pageCamera()
     camera_panel_->raise();
     // The toolbar's shadow would paint the toolbar over the open panel.
     new effect_overlap_guard(ui->widgetCameraToolbar, camera_panel_, this);
+    // Open, the panel pushes the toolbar and the live picture aside.
+    new panel_clearance(camera_panel_, ui->cameraLayout, this);
     video_item = nullptr;
     video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
                      .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);

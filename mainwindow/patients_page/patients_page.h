@@ -167,6 +167,9 @@ private:
     void connect_widgets();
     void make_strips();
     void choose_patient(const QModelIndex &current);
+    // The patient the data layer has just added, as the table shows him;
+    // invalid when there is none.
+    QModelIndex added_patient_index();
     void on_buttonMenuSearchPatient_filterChanged(int index);
     void on_tablePatients_currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void on_tableActs_currentRowChanged(const QModelIndex &current, const QModelIndex &previous);

@@ -249,8 +249,32 @@ void PatientsPage::on_buttonAddPatient_clicked()
 
 void PatientsPage::on_patient_addSucceed()
 {
-    choose_patient(ui->tablePatients->currentIndex());
+    const QModelIndex added = added_patient_index();
+    if (added.isValid() && added.row() != ui->tablePatients->currentIndex().row()) {
+        // Becoming current chooses him: his studies and pictures are read.
+        ui->tablePatients->setCurrentIndex(added);
+    } else {
+        choose_patient(ui->tablePatients->currentIndex());
+    }
+    if (added.isValid())
+        ui->tablePatients->scrollTo(added);
     emit toast_requested(tr("Новый пациент добавлен в базу"));
+}
+
+QModelIndex PatientsPage::added_patient_index()
+{
+    // The data layer appends the new patient to the model just before it
+    // answers: he is the last row.
+    if (!patients_table_model || !patients_filter_model || patients_table_model->rowCount() == 0)
+        return {};
+    const QModelIndex last = patients_table_model->index(patients_table_model->rowCount() - 1, 0);
+    QModelIndex shown = patients_filter_model->mapFromSource(last);
+    if (!shown.isValid() && !ui->editSearchPatient->text().isEmpty()) {
+        // A search the new patient does not match would hide him.
+        ui->editSearchPatient->clear();
+        shown = patients_filter_model->mapFromSource(last);
+    }
+    return shown;
 }
 
 void PatientsPage::on_tablePatients_doubleClicked(const QModelIndex &index)

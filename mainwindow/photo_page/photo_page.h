@@ -123,6 +123,9 @@ signals:
     void notice(const QString &text);
 
 public slots:
+    // Shows the item that became current in the gallery or in another list
+    // of the same items (the camera's full-screen side list).
+    void on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &previous);
     void fullscreen_galleryImage_next();
     void fullscreen_galleryImage_previous();
     void move_to_next_serie_img();
@@ -169,7 +172,6 @@ private:
     void connect_form();
     void on_rows_cleared();
     void on_rows_filled();
-    void on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &previous);
     void on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event);
     void custom_menu_galleryImageScene(QGraphicsSceneContextMenuEvent *event);
     void on_action_galleryImageFullscreen_triggered();

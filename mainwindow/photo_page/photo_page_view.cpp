@@ -18,12 +18,15 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "image_viewer_pane.h"
 #include "measurement.h"
+#include "message_presenter.h"
 #include "media_gallery.h"
 #include "picture_requests.h"
 #include "scene_display.h"
 #include "thumbnails.h"
 
+#include <QAbstractProxyModel>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsSceneContextMenuEvent>
@@ -59,8 +62,11 @@ QFileInfo local_video_file(const DataPreviewItem *preview)
 
 DataPreviewItem *PhotoPage::gallery_item_at(const QModelIndex &proxy_index) const
 {
-    const QModelIndex source = gallery_proxy->mapToSource(proxy_index);
-    if (!source.isValid())
+    // The index may come from another proxy over the same items.
+    QModelIndex source = proxy_index;
+    while (auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+        source = proxy->mapToSource(source);
+    if (!source.isValid() || source.model() != gallery.recent_media_model())
         return nullptr;
     return dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->itemFromIndex(source));
 }
@@ -317,7 +323,7 @@ QString PhotoPage::measured_picture_name() const
 void PhotoPage::show_measured_area(double area, bool finished)
 {
     const QString name = measured_picture_name();
-    const QString text = area < 0 ? name : name + tr(", площадь %1").arg(area);
+    const QString text = area < 0 ? name : name + tr(", площадь %1").arg(measured_area_text(area));
     if (measured_pane == gallery_pane) {
         ui->labelGalleryImageName->setText(text);
         return;
@@ -351,6 +357,7 @@ void PhotoPage::set_image_measure_mode(bool on)
     const double area = measure_area(&drawn, &measure_points);
     show_measured_area(area, true);
     show_image_in_scene(&drawn, measured_pane->scene(), measured_pane->view());
+    add_measure_overlay(measured_pane->scene(), measure_points, true);
 }
 
 void PhotoPage::add_measure_point(QPointF point)
@@ -391,6 +398,7 @@ void PhotoPage::measure_tick()
     // Below three corners there is no area to show yet.
     show_measured_area(area, false);
     show_image_in_scene(&drawn, measured_pane->scene(), measured_pane->view());
+    add_measure_overlay(measured_pane->scene(), measure_points, measure_points.size() > 2);
     // The cursor is never left behind as a corner of its own.
     measure_points.removeLast();
 }
@@ -400,8 +408,14 @@ void PhotoPage::measure_tick()
 void PhotoPage::open_video_file(DataPreviewItem *preview)
 {
     const QFileInfo file = local_video_file(preview);
-    if (!file.filePath().isEmpty())
-        open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath()));
+    if (file.filePath().isEmpty())
+        return;
+    // Without a player the desktop only says so on the terminal.
+    if (!open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath())))
+        show_warning(nullptr, tr("Внимание"),
+                     tr("Не найдена программа для просмотра видео «%1». Установите видеопроигрыватель или откройте "
+                        "файл в другой программе: %2")
+                         .arg(file.fileName(), QDir::toNativeSeparators(file.absoluteFilePath())));
 }
 
 void PhotoPage::open_video_folder(DataPreviewItem *preview)

@@ -1,6 +1,8 @@
 #include "globals.h"
 #include "measurement.h"
 
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
 #include <QtTest>
 
 namespace {
@@ -193,6 +195,51 @@ private slots:
         PointList points{{5, 5}, {30, 5}, {30, 30}};
         QCOMPARE(measure_area(&picture, &points), 0.0);
         QCOMPARE(picture, before);
+    }
+
+    void shown_values_are_plain_numbers_with_their_unit_data()
+    {
+        QTest::addColumn<double>("coefficient");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<QString>("area");
+        // A large picture's area, written "2.15168e+06" in the general form.
+        QTest::newRow("large area") << 1.0 << 2151680.0 << "2151680 пикс." << "2151680 пикс.²";
+        QTest::newRow("decimals") << 1.0 << 123.4567 << "123.46 пикс." << "123.46 пикс.²";
+        QTest::newRow("trailing zeros") << 1.0 << 12.5 << "12.5 пикс." << "12.5 пикс.²";
+        QTest::newRow("zero") << 1.0 << 0.0 << "0 пикс." << "0 пикс.²";
+        QTest::newRow("tiny") << 1.0 << 0.001 << "0 пикс." << "0 пикс.²";
+        QTest::newRow("coefficient set") << 0.05 << 1e7 << "10000000 ед." << "10000000 ед.²";
+        QTest::newRow("nothing measured") << 1.0 << -1.0 << "-1" << "-1";
+    }
+
+    void shown_values_are_plain_numbers_with_their_unit()
+    {
+        QFETCH(double, coefficient);
+        QFETCH(double, value);
+        QFETCH(QString, length);
+        QFETCH(QString, area);
+        measure_draw_settings.length_coefficient = coefficient;
+        QCOMPARE(measured_length_text(value), length);
+        QCOMPARE(measured_area_text(value), area);
+        measure_draw_settings.length_coefficient = 1.0;
+    }
+
+    void overlay_keeps_its_screen_width()
+    {
+        QGraphicsScene scene;
+        add_measure_overlay(&scene, {{0, 0}}, false);
+        QVERIFY(scene.items().isEmpty()); // one point draws nothing
+        add_measure_overlay(&scene, {{0, 0}, {4000, 3000}, {0, 3000}}, true);
+        QCOMPARE(scene.items().size(), 1);
+        auto *outline = qgraphicsitem_cast<QGraphicsPathItem *>(scene.items().first());
+        QVERIFY(outline);
+        QVERIFY(outline->pen().isCosmetic());
+        QVERIFY(outline->pen().widthF() >= 2);
+        QCOMPARE(outline->pen().color(), QColor(44, 255, 111));
+        // Closed: back at the first corner.
+        const QPainterPath path = outline->path();
+        QCOMPARE(path.currentPosition(), QPointF(0, 0));
     }
 };
 

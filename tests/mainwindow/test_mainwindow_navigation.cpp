@@ -9,7 +9,9 @@
 #include "camera.h"
 #include "camera_page.h"
 #include "clicked_graphics_view.h"
+#include "data_preview_item.h"
 #include "frameless_window_manager.h"
+#include "media_gallery.h"
 #include "negatoscope_page.h"
 #include "page_manager.h"
 #include "ribbon_tab_bar.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
 #include <QtTest>
@@ -148,6 +152,36 @@ private slots:
         ui()->buttonCameraFullScreen->click();
         QVERIFY(!w->is_camera_fullscreen());
         QVERIFY(camera_view_in(ui()->widgetNormalScreen));
+    }
+
+    void full_screen_list_shows_the_chosen_item()
+    {
+        // A picture of this session, kept on disk (no database read).
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("side.png"));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(file));
+        auto *item = new DataPreviewItem(QStringLiteral("side list"), QDateTime::currentDateTime(), media_picture, true);
+        item->file_path = file;
+        item->setIcon(QIcon(QPixmap::fromImage(picture))); // lists show only items with a tile
+        w->media_gallery().recent_media_model()->appendRow(item);
+
+        ui()->buttonCameraFullScreen->click();
+        QTreeView *list = w->fullscreen_list();
+        QVERIFY(list && list->model());
+        QModelIndex shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data().toString() == QStringLiteral("side list"))
+                shown = list->model()->index(row, 0);
+        }
+        QVERIFY(shown.isValid());
+        list->setCurrentIndex(shown);
+        QCOMPARE(w->media_gallery().current_item.data(), item);
+        QTRY_COMPARE(ui()->labelGalleryImageName->text(), QStringLiteral("side list"));
+        ui()->buttonCameraFullScreen->click();
+        QVERIFY(!w->is_camera_fullscreen());
+        w->media_gallery().recent_media_model()->removeRow(item->row());
     }
 
     void double_click_switches_only_with_the_left_button()

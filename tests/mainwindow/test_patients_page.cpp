@@ -107,6 +107,23 @@ private slots:
         QCOMPARE(page->patients_filter()->rowCount(), 0);
     }
 
+    void added_patient_is_chosen_and_shown()
+    {
+        choose_row(0);
+        QSignalSpy studies(page, &PatientsPage::filling_table_acts);
+        // A search the new patient does not match is let go; the worker
+        // appends his row just before it answers.
+        ui.editSearchPatient->setText(QStringLiteral("Втор"));
+        QCOMPARE(page->patients_filter()->rowCount(), 1);
+        page->patients_table()->append_row(patient_row(12, 1, QStringLiteral("Новая")));
+        page->on_patient_addSucceed();
+        QCOMPARE(page->chosen_patient(), qMakePair(12, 1));
+        QVERIFY(ui.editSearchPatient->text().isEmpty());
+        QVERIFY(ui.tablePatients->selectionModel()->isRowSelected(ui.tablePatients->currentIndex().row(), {}));
+        QVERIFY(!studies.isEmpty());
+        QCOMPARE(studies.last().at(1).toString(), QStringLiteral("12"));
+    }
+
     void chosen_patient_follows_table_and_search()
     {
         QSignalSpy changed(page, &PatientsPage::patient_changed);

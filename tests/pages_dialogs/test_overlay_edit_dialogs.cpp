@@ -18,6 +18,7 @@
 #include <QGraphicsPixmapItem>
 #include <QPainter>
 #include <QGraphicsScene>
+#include <QGraphicsPathItem>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -262,11 +263,22 @@ private slots:
         // The live line follows the scripted cursor on the ticks.
         cursor = scene_to_global(QPointF(100, 200));
         QTRY_VERIFY_WITH_TIMEOUT(caption->text() != QStringLiteral("снимок, длина -1"), 2000);
-        const double first_length = caption->text().section(QStringLiteral("длина "), 1).toDouble();
-        QVERIFY2(qAbs(first_length - 100) <= 2, qPrintable(caption->text()));
+        // A plain number and its unit.
+        const auto shown_length = [caption] {
+            return caption->text().section(QStringLiteral("длина "), 1).section(QLatin1Char(' '), 0, 0).toDouble();
+        };
+        QVERIFY2(qAbs(shown_length() - 100) <= 2, qPrintable(caption->text()));
+        QVERIFY2(caption->text().endsWith(QStringLiteral(" пикс.")), qPrintable(caption->text()));
         cursor = scene_to_global(QPointF(250, 100));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(caption->text().section(QStringLiteral("длина "), 1).toDouble() - 150) <= 2,
-                                 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(shown_length() - 150) <= 2, 2000);
+        // Over the picture, the line keeps its screen width at any zoom.
+        QGraphicsPathItem *overlay = nullptr;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (auto *path = qgraphicsitem_cast<QGraphicsPathItem *>(item))
+                overlay = path;
+        QVERIFY(overlay);
+        QVERIFY(overlay->pen().isCosmetic());
+        QVERIFY(overlay->pen().widthF() >= 2);
         // The line is drawn on a copy: the shown picture is no longer all white there.
         bool drawn = false;
         for (int y = 96; y <= 104; ++y)

@@ -1,0 +1,155 @@
+// Every label and button of the dialogs and of the camera panel shows its
+// whole text at the smallest size: a text cut at the edge ("умолчани",
+// "Дата последней менструац") reads as a fault to the doctor. Each page of
+// a dialog's stacked pages is looked at in turn.
+
+#include "add_act.h"
+#include "add_atlas_record.h"
+#include "add_patient.h"
+#include "add_user.h"
+#include "database_settings.h"
+#include "elided_label.h"
+#include "database_record_types.h"
+#include "globals.h"
+#include "recording_presenter.h"
+#include "slider_camera.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTextDocument>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(std::function<QWidget *()>)
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// Why the widget's text does not fit, or an empty text when it does.
+QString clipped(QWidget *widget)
+{
+    if (qobject_cast<ElidedLabel *>(widget))
+        return {}; // shortens its text on purpose, with an ellipsis
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        const QString text = plain(label->text());
+        if (text.trimmed().isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
+            return {};
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(label->width());
+            return need > label->height() + 1 ? QStringLiteral("needs height %1, has %2").arg(need).arg(label->height())
+                                              : QString();
+        }
+        const int need = label->sizeHint().width();
+        return need > label->width() + 1 ? QStringLiteral("needs width %1, has %2").arg(need).arg(label->width())
+                                         : QString();
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        if (plain(button->text()).trimmed().isEmpty())
+            return {};
+        if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        const int need = button->sizeHint().width();
+        return need > button->width() + 1 ? QStringLiteral("needs width %1, has %2").arg(need).arg(button->width())
+                                          : QString();
+    }
+    return {};
+}
+
+QString describe(QWidget *widget)
+{
+    QString text;
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        text = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        text = button->text();
+    return widget->objectName() + QStringLiteral(" \"") + text + QLatin1Char('"');
+}
+
+// Looks at what is shown now; then at each page of every stacked widget.
+// With ORVANTA_SCREENSHOT_DIR set, each look is saved as a picture there.
+void collect_clipped(QWidget *window, const QString &name, QStringList &found)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    int shot = 0;
+    const auto look = [&] {
+        QCoreApplication::processEvents();
+        if (!folder.isEmpty())
+            window->grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(shot++));
+        for (QWidget *child : window->findChildren<QWidget *>()) {
+            if (!child->isVisible())
+                continue;
+            const QString why = clipped(child);
+            if (!why.isEmpty())
+                found << describe(child) + QStringLiteral(": ") + why;
+        }
+    };
+    look();
+    for (QStackedWidget *stack : window->findChildren<QStackedWidget *>()) {
+        const int shown = stack->currentIndex();
+        for (int page = 0; page < stack->count(); ++page) {
+            stack->setCurrentIndex(page);
+            look();
+        }
+        stack->setCurrentIndex(shown);
+    }
+    found.removeDuplicates();
+}
+
+} // namespace
+
+class TestTextsFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        register_record_meta_types();
+        qRegisterMetaType<QImage *>("QImage*");
+    }
+
+    void texts_fit_at_the_smallest_size_data()
+    {
+        QTest::addColumn<std::function<QWidget *()>>("make");
+        QTest::newRow("study") << std::function<QWidget *()>([] { return new add_act; });
+        QTest::newRow("patient") << std::function<QWidget *()>([] { return new add_patient; });
+        QTest::newRow("user") << std::function<QWidget *()>([] {
+            auto *editor = new add_user;
+            editor->prepare_add_form();
+            return editor;
+        });
+        QTest::newRow("atlas record") << std::function<QWidget *()>([] { return new add_atlas_record; });
+        QTest::newRow("users and database") << std::function<QWidget *()>([] { return new database_settings; });
+        QTest::newRow("camera panel") << std::function<QWidget *()>([] { return new slider_camera; });
+    }
+
+    void texts_fit_at_the_smallest_size()
+    {
+        QFETCH(std::function<QWidget *()>, make);
+        RecordingPresenter presenter;
+        std::unique_ptr<QWidget> window(make());
+        const QSize smallest = window->minimumSize().isEmpty() ? window->minimumSizeHint() : window->minimumSize();
+        window->resize(smallest.expandedTo(QSize(1, 1)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStringList found;
+        collect_clipped(window.get(), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')), found);
+        window->hide();
+        // One line each: a long joined message would be cut short.
+        for (const QString &line : qAsConst(found))
+            qWarning("clipped: %s", qPrintable(line));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 texts clipped").arg(found.size())));
+    }
+};
+
+
+QTEST_MAIN(TestTextsFit)
+#include "test_texts_fit.moc"
