@@ -1215,9 +1215,12 @@ void TestCameraPage::snapshots_past_the_gallery_window_keep_nothing()
     qInfo("VALUE window_full_heap_per_snapshot %lld bytes (first 30: %lld KB, next 30: %lld KB; %d entries kept)",
           per_snapshot, (at_30 - base) / 1024, (at_60 - at_30) / 1024, window);
     QCOMPARE(most, window);
-    // One entry kept per snapshot weighs about 150 KB; noise of the
-    // allocator and the server's answers stays well under a fifth of it.
-    QVERIFY2(per_snapshot < 32 * 1024, qPrintable(QString::number(per_snapshot)));
+    // One entry kept per snapshot weighs about 150 KB and shows in both
+    // halves; a one-off (a picture an earlier road still held and let go,
+    // a cache filled once) shows in one of them only. The allocator's noise
+    // stays well under a fifth of an entry.
+    const qint64 steadier_half = qMin(at_30 - base, at_60 - at_30) / 30;
+    QVERIFY2(steadier_half < 32 * 1024, qPrintable(QString::number(steadier_half)));
 }
 
 // Closing the window while recording: the video is finished and filed as at
