@@ -5,6 +5,7 @@
 #include "database.h"
 
 #include "globals.h"
+#include "picture_backup_register.h"
 #include "picture_integrity.h"
 #include "picture_parts.h"
 #include "query_failure_state.h"
@@ -352,6 +353,9 @@ bool database::store_picture_backup(picture_backup backup)
     }
     if (!commit_work(began))
         return false;
+    // Noted before the file goes: a study the doctor saves before the window
+    // hears of this store still names the file, and finds the row here.
+    picture_backup_register::note_stored(backup.file_path, id, src);
     // Only now: until the row is committed the file is the picture's one copy.
     QFile::remove(backup.file_path);
     emit picture_backup_stored(backup, id, src);
@@ -613,8 +617,16 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         return true;
 
     QImage picture;
+    int backup_id = -1;
+    int backup_src = -1;
     if (item->stored_in_db) {
         if (!read_picture(item->id, key_src(item), &picture, nullptr))
+            return false;
+        picture = picture_or_placeholder(picture);
+    } else if (picture_backup_register::stored_as(item->file_path, &backup_id, &backup_src)) {
+        // A backup this worker stored after the study took it: its file is
+        // gone, the row holds the picture.
+        if (!read_picture(backup_id, backup_src, &picture, nullptr))
             return false;
         picture = picture_or_placeholder(picture);
     } else {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtDebug>
@@ -33,6 +34,22 @@ QString group_of(const QString &picture_path)
 namespace picture_backup_register {
 
 namespace {
+
+struct stored_row
+{
+    int id = -1;
+    int src = -1;
+};
+
+// Noted by the database worker as it stores a backup, read by the window and
+// by the worker's own study saves.
+QMutex stored_lock;
+
+QHash<QString, stored_row> &stored_this_run()
+{
+    static QHash<QString, stored_row> stored;
+    return stored;
+}
 
 QString write_fault(const QSettings &ini)
 {
@@ -73,6 +90,11 @@ void add(const picture_backup &backup)
 
 bool add(const picture_backup &backup, QString *fault)
 {
+    {
+        // A new backup under the name of one stored earlier is a picture of its own.
+        QMutexLocker hold(&stored_lock);
+        stored_this_run().remove(backup.file_path);
+    }
     QSettings ini(file_path(), QSettings::IniFormat);
     open_register(ini);
     ini.beginGroup(group_of(backup.file_path));
@@ -196,23 +218,32 @@ int take_in_unregistered(const QString &folder)
 
 namespace {
 
-struct stored_row
+bool stored_row_of(const QString &picture_path, stored_row *row)
 {
-    int id = -1;
-    int src = -1;
-};
-
-QHash<QString, stored_row> &stored_this_run()
-{
-    static QHash<QString, stored_row> stored;
-    return stored;
+    QMutexLocker hold(&stored_lock);
+    const auto found = stored_this_run().constFind(picture_path);
+    if (found == stored_this_run().constEnd())
+        return false;
+    *row = found.value();
+    return true;
 }
 
 } // namespace
 
 void note_stored(const QString &picture_path, int id, int src)
 {
+    QMutexLocker hold(&stored_lock);
     stored_this_run().insert(picture_path, {id, src});
+}
+
+bool stored_as(const QString &picture_path, int *id, int *src)
+{
+    stored_row row;
+    if (picture_path.isEmpty() || !stored_row_of(picture_path, &row))
+        return false;
+    *id = row.id;
+    *src = row.src;
+    return true;
 }
 
 int follow_stored(QStandardItem *root)
@@ -223,9 +254,9 @@ int follow_stored(QStandardItem *root)
         if (!item)
             continue;
         followed += follow_stored(item);
-        if (item->stored_in_db || item->file_path.isEmpty() || !stored_this_run().contains(item->file_path))
+        stored_row stored;
+        if (item->stored_in_db || item->file_path.isEmpty() || !stored_row_of(item->file_path, &stored))
             continue;
-        const stored_row stored = stored_this_run().value(item->file_path);
         item->id = stored.id;
         item->src = stored.src;
         item->stored_in_db = true;

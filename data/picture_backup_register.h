@@ -39,6 +39,10 @@ int take_in_unregistered(const QString &folder);
 // from the gallery while it was a backup (into a study window) refers to the
 // stored picture from then on, not to the removed file.
 void note_stored(const QString &picture_path, int id, int src);
+// The row a backup stored during this run became; false for any other path.
+// Safe on any thread: the worker notes a backup as it stores it, before the
+// window hears, and a study saved meanwhile finds the row here.
+bool stored_as(const QString &picture_path, int *id, int *src);
 // Makes every entry under `root` (the model's invisible root, or a series)
 // that refers to a backup stored meanwhile refer to its row. Returns how many.
 int follow_stored(QStandardItem *root);

@@ -16,6 +16,7 @@
 #include <QMetaMethod>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <utility>
 
 MediaGallery::MediaGallery(QObject *parent) : QObject(parent)
@@ -74,10 +75,16 @@ void MediaGallery::update_media_data()
     recent_media->removeRows(0, recent_media->rowCount());
     serie_roots.clear(); // the roots went with the rows
     emit rows_cleared();
-    emit filling_recent_media_data(recent_media, 500, 250);
+    emit filling_recent_media_data(recent_media, window_pictures, window_videos);
     watch_refill();
     if (!refill_in_flight)
         put_back_unstored_pictures();
+}
+
+void MediaGallery::set_window(int pictures, int videos)
+{
+    window_pictures = qMax(1, pictures);
+    window_videos = qMax(1, videos);
 }
 
 void MediaGallery::set_aside_unstored_pictures()
@@ -220,6 +227,7 @@ void MediaGallery::add_item_to_media_model(DataPreviewItem *item)
 {
     if (item->item_type == media_video || (item->item_type == media_picture && item->serie_id == -1)) {
         recent_media->appendRow(item);
+        keep_within_window(item->item_type, item);
         return;
     }
     if (item->item_type != media_picture) {
@@ -251,6 +259,59 @@ void MediaGallery::add_item_to_media_model(DataPreviewItem *item)
     }
     root->appendRow(item);
     make_serie_icon(root, 150, 150);
+    keep_within_window(media_picture, item);
+}
+
+void MediaGallery::keep_within_window(int type, const DataPreviewItem *filed)
+{
+    // Only stored entries count and leave, as a refill brings the newest
+    // stored rows; backups on disk, pictures kept in memory and saves not
+    // yet answered stay until they are stored. Entries lent to dialogs and
+    // requests are copies, which outlive the gallery's own.
+    if (refill_in_flight || (type == media_picture && !filed->stored_in_db))
+        return;
+    const int window = type == media_video ? window_videos : window_pictures;
+    QVector<DataPreviewItem *> stored;
+    for (int row = 0; row < recent_media->rowCount(); ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (!top)
+            continue;
+        if (type == media_video && top->item_type == media_video && top->id >= 0)
+            stored << top;
+        if (type == media_picture && top->item_type == media_picture && top->stored_in_db)
+            stored << top;
+        if (type == media_picture && top->item_type == media_serie) {
+            for (int k = 0; k < top->rowCount(); ++k) {
+                auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
+                if (child && child->item_type == media_picture && child->stored_in_db)
+                    stored << child;
+            }
+        }
+    }
+    int excess = stored.size() - window;
+    if (excess <= 0)
+        return;
+    // The refill's order: the highest keys are the newest.
+    std::sort(stored.begin(), stored.end(), [](const DataPreviewItem *a, const DataPreviewItem *b) {
+        return std::make_pair(a->src, a->id) < std::make_pair(b->src, b->id);
+    });
+    for (DataPreviewItem *entry : qAsConst(stored)) {
+        if (excess == 0)
+            break;
+        if (!may_leave_window(entry, filed))
+            continue;
+        delete take_entry(entry);
+        --excess;
+    }
+}
+
+bool MediaGallery::may_leave_window(const DataPreviewItem *entry, const DataPreviewItem *filed) const
+{
+    // What a view shows stays, series and all, until the doctor moves on.
+    if (entry == filed || entry == current_item.data())
+        return false;
+    const QStandardItem *parent = entry->QStandardItem::parent();
+    return !parent || parent != static_cast<const QStandardItem *>(current_item.data());
 }
 
 // ---- series check marks ---------------------------------------------------------

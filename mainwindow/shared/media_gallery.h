@@ -48,6 +48,12 @@ public:
     void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
     // Empties the recent media and asks the worker to fill them again.
     void update_media_data();
+    // How many stored pictures and videos the recent media hold: a refill
+    // brings that many, and filing a new one lets the oldest go, so the
+    // gallery does not grow over a long day. Small in tests.
+    void set_window(int pictures, int videos);
+    int picture_window() const { return window_pictures; }
+    int video_window() const { return window_videos; }
     // A gallery refill is with the worker.
     bool is_refilling() const { return refill_in_flight; }
     // Roots of series filed since the last refill, by series number.
@@ -100,6 +106,9 @@ private:
     void on_refill_settled();
     void set_aside_unstored_pictures();
     void put_back_unstored_pictures();
+    // Lets the oldest stored entries of the kind go past the window.
+    void keep_within_window(int type, const DataPreviewItem *filed);
+    bool may_leave_window(const DataPreviewItem *entry, const DataPreviewItem *filed) const;
 
     QStandardItemModel *recent_media = nullptr;
     QStandardItemModel *patient_media = nullptr;
@@ -109,6 +118,8 @@ private:
     // New pictures whose stored look is still being made.
     int gallery_shows_pending = 0;
     QMap<int, DataPreviewItem *> serie_roots;
+    int window_pictures = 500;
+    int window_videos = 250;
     // A refill is with the worker; another was asked for meanwhile.
     bool refill_in_flight = false;
     bool refill_again = false;

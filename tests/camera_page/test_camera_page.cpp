@@ -141,6 +141,7 @@ private slots:
     void recording_that_cannot_start_or_be_copied_is_reported();
     void recording_on_a_full_disk_files_what_was_recorded();
     void snapshot_keeps_no_more_than_its_gallery_entry();
+    void snapshots_past_the_gallery_window_keep_nothing();
     void recording_is_filed_when_the_window_closes();
     // Last: the window's threads are stopped by it.
     void recording_is_filed_at_power_off();
@@ -1162,6 +1163,64 @@ void TestCameraPage::snapshot_keeps_no_more_than_its_gallery_entry()
           per_snapshot, (at_20 - base) / 1024, (at_40 - at_20) / 1024, qint64(2592) * 1944 * 4 / 1024);
     // A full-size picture held per snapshot would be 19 MB each.
     QVERIFY2(per_snapshot < 1024 * 1024, qPrintable(QString::number(per_snapshot)));
+}
+
+// Past the gallery's window of entries (small here, 500 in use) each new
+// picture lets the oldest stored one go: over many snapshots the heap stays
+// flat instead of growing by one entry each. The figures go to the log.
+void TestCameraPage::snapshots_past_the_gallery_window_keep_nothing()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    MediaGallery &gallery = w->media_gallery();
+    const int window = 12;
+    gallery.set_window(window, gallery.video_window());
+    QStandardItemModel *model = gallery.recent_media_model();
+    const auto stored_pictures = [model] {
+        int stored = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            auto *top = dynamic_cast<DataPreviewItem *>(model->item(row));
+            stored += top && top->item_type == media_picture && top->stored_in_db ? 1 : 0;
+            for (int k = 0; top && k < top->rowCount(); ++k)
+                stored += static_cast<DataPreviewItem *>(top->child(k))->stored_in_db ? 1 : 0;
+        }
+        return stored;
+    };
+    const auto last_row_name = [model] {
+        const int rows = model->rowCount();
+        return rows > 0 ? model->item(rows - 1)->text() : QString();
+    };
+    int taken = 0;
+    int most = 0;
+    const auto snapshots = [&](int count) {
+        for (int i = 0; i < count; ++i, ++taken) {
+            const QString name = QStringLiteral("window-%1").arg(taken);
+            auto *picture = new QImage(2592, 1944, QImage::Format_RGB32);
+            picture->fill(QColor::fromHsv(taken * 11 % 360, 200, 200));
+            emit fake.send_snap(picture, new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true),
+                                QString());
+            QTRY_COMPARE_WITH_TIMEOUT(last_row_name(), name, 20000);
+            most = qMax(most, stored_pictures());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    snapshots(window + 8); // the window fills, and each road has been used once
+    const qint64 base = heap_in_use();
+    snapshots(30);
+    const qint64 at_30 = heap_in_use();
+    snapshots(30);
+    const qint64 at_60 = heap_in_use();
+    gallery.set_window(500, gallery.video_window());
+    const qint64 per_snapshot = (at_60 - base) / 60;
+    qInfo("VALUE window_full_heap_per_snapshot %lld bytes (first 30: %lld KB, next 30: %lld KB; %d entries kept)",
+          per_snapshot, (at_30 - base) / 1024, (at_60 - at_30) / 1024, window);
+    QCOMPARE(most, window);
+    // One entry kept per snapshot weighs about 150 KB and shows in both
+    // halves; a one-off (a picture an earlier road still held and let go,
+    // a cache filled once) shows in one of them only. The allocator's noise
+    // stays well under a fifth of an entry.
+    const qint64 steadier_half = qMin(at_30 - base, at_60 - at_30) / 30;
+    QVERIFY2(steadier_half < 32 * 1024, qPrintable(QString::number(steadier_half)));
 }
 
 // Closing the window while recording: the video is finished and filed as at

@@ -4,8 +4,11 @@
 
 #include "hostile_pictures.h"
 #include "media_test_support.h"
+#include "picture_backup.h"
+#include "picture_backup_register.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +77,7 @@ private slots:
         w->record(&database::edit_act_succeed, QStringLiteral("edited"));
         w->record(&database::delete_act_succeed, QStringLiteral("deleted"));
         w->record(&database::setting_serie_id, QStringLiteral("serie_id"));
+        w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
     }
 
     void cleanupTestCase() { w.reset(); }
@@ -182,6 +186,53 @@ private slots:
         QCOMPARE(video->act_id, -1);
         QCOMPARE(scalar(main_db, QStringLiteral("SELECT name || '|' || id_act || '|' || src_act || '|' || id FROM pictures WHERE src = 1")),
                  QStringLiteral("%1|%2|1|%3").arg(fresh->text()).arg(key.first).arg(fresh->id));
+    }
+
+    // A disk backup taken into a study is stored by the worker just before
+    // the study's save, and the window has not heard of it when the doctor
+    // saves: the save finds the row the backup became, not the removed file.
+    void backup_stored_just_before_the_study_is_saved()
+    {
+        QTemporaryDir dir;
+        picture_backup backup;
+        backup.name = QStringLiteral("2026-12-14 09-00-00_001");
+        backup.file_path = dir.filePath(backup.name + QStringLiteral("_backup.png"));
+        backup.date_time = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, 1));
+        backup.doctor_id = 0;
+        backup.doctor_src = 0;
+        QImage shot(48, 32, QImage::Format_RGB32);
+        shot.fill(Qt::darkMagenta);
+        QVERIFY(shot.save(backup.file_path));
+        QStandardItemModel media;
+        auto *taken = new DataPreviewItem(backup.name, backup.date_time, media_picture, true);
+        taken->file_path = backup.file_path;
+        media.appendRow(taken);
+        const int pictures_before = count(QStringLiteral("SELECT count(*) FROM pictures"));
+
+        // The worker is held until both are queued: the store first, then
+        // the study's save, asked for before the store's answer arrives.
+        auto hold = std::make_shared<QSemaphore>();
+        w->request([hold](database *) { hold->acquire(); });
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QCOMPARE(picture_backup_register::follow_stored(media.invisibleRootItem()), 0);
+        w->request([&media](database *db) { db->add_act(new_act(), new_contents(), &media); });
+        hold->release();
+        QVERIFY(w->settle());
+
+        QVERIFY2(!w->names().contains(QStringLiteral("failed")), qPrintable(w->names().join(QLatin1Char(' '))));
+        QCOMPARE(w->of(QStringLiteral("backup_stored")).size(), 1);
+        QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
+        QVERIFY(!QFile::exists(backup.file_path));
+        const QStringList key = scalar(main_db, QStringLiteral("SELECT id || '|' || src FROM acts WHERE src = 1"))
+                                    .split(QLatin1Char('|'));
+        QCOMPARE(key.size(), 2);
+        QCOMPARE(taken->act_id, key.at(0).toInt());
+        // The backup's own row, and the study's copy of it.
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), pictures_before + 2);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE id_act = %1 AND src_act = 1").arg(key.at(0))),
+                 1);
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT id FROM pictures WHERE id_act = %1").arg(key.at(0))).toInt(),
+                 taken->id);
     }
 
     void a_picture_that_cannot_be_stored_leaves_no_study()
