@@ -2,7 +2,7 @@
 #include "ui_report_preview.h"
 
 #include "connection_check.h"
-#include "globals.h"
+#include "data_folder.h"
 #include "message_presenter.h"
 #include "report_engine.h"
 
@@ -57,7 +57,8 @@ void ReportPreview::print()
 
 void ReportPreview::choose_pdf_file()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), images_path,
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"),
+                                                      orvanta::images_folder(orvanta::resolve_data_folder()),
                                                       QStringLiteral("*.pdf"));
     if (!path.isEmpty())
         export_pdf(path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));

@@ -695,6 +695,40 @@ private slots:
         QTest::newRow("too large") << QByteArray("<report>") + QByteArray(report_template::max_file_bytes, ' ') +
                                           QByteArray("</report>")
                                    << QStringLiteral("слишком велик");
+        // Hostile templates: each breaks one bound and is refused by name.
+        QTest::newRow("90,000 nested elements in a text")
+            << QByteArray("<report><text>") + QByteArray("<b>").repeated(90000) + "x" +
+                   QByteArray("</b>").repeated(90000) + "</text></report>"
+            << QStringLiteral("глубже 8 уровней");
+        QTest::newRow("nested unknown elements") << QByteArray("<report>") + QByteArray("<x>").repeated(20) +
+                                                        QByteArray("</x>").repeated(20) + "<line/></report>"
+                                                 << QStringLiteral("глубже 8 уровней");
+        QTest::newRow("spacer height 1e10")
+            << QByteArray("<report><spacer height=\"1e10\"/><text>$V{patient_info}</text></report>")
+            << QStringLiteral("height=\"1e10\" элемента <spacer>");
+        QTest::newRow("image width inf") << QByteArray("<report><image variable=\"emblem\" width=\"inf\"/></report>")
+                                         << QStringLiteral("width=\"inf\" элемента <image>");
+        QTest::newRow("font size not a number") << QByteArray("<report><font size=\"big\"/><line/></report>")
+                                                << QStringLiteral("size=\"big\" элемента <font>");
+        QTest::newRow("negative label width")
+            << QByteArray("<report><field label=\"a\" label-width=\"-5\">b</field></report>")
+            << QStringLiteral("label-width=\"-5\"");
+        QTest::newRow("page huge") << QByteArray("<report><page width=\"1e300\"/><line/></report>")
+                                   << QStringLiteral("width=\"1e300\" элемента <page>");
+        QTest::newRow("margins leave no room")
+            << QByteArray("<report><page width=\"50\" height=\"50\" margin=\"40\"/><text>$V{notes}</text></report>")
+            << QStringLiteral("меньше 30 мм");
+        QTest::newRow("empty report") << QByteArray("<report/>") << QStringLiteral("нет ни одного блока");
+        QTest::newRow("only unknown elements") << QByteArray("<report><chart/></report>")
+                                               << QStringLiteral("нет ни одного блока");
+        QTest::newRow("6 KB of page breaks") << QByteArray("<report>") +
+                                                    QByteArray("<spacer height=\"900\"/><line/>").repeated(200) +
+                                                    "</report>"
+                                             << QStringLiteral("больше 20 страниц");
+        QTest::newRow("too many blocks") << QByteArray("<report>") + QByteArray("<line/>").repeated(501) + "</report>"
+                                         << QStringLiteral("больше 500 блоков");
+        QTest::newRow("too much text") << QByteArray("<report><text>") + QByteArray(50001, 'a') + "</text></report>"
+                                       << QStringLiteral("больше 50000 знаков");
     }
 
     void missing_or_broken_template_gives_the_plain_layout()
