@@ -5,6 +5,23 @@ bool has_line_break(const QString& text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+bool has_control_character(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t') || (u >= 0x7f && u <= 0x9f))
+            return true;
+    }
+    return false;
+}
+
+QString shortened(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return QStringLiteral("%1… (ещё %2 знаков)").arg(text.left(limit)).arg(text.size() - limit);
+}
+
 namespace {
 
 bool is_atext(QChar c)
@@ -111,11 +128,13 @@ bool MailAddress::parse(const QString& text, MailAddress* out, QString* error)
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("адрес «%1»: %2").arg(text, why);
+            *error = QStringLiteral("адрес «%1»: %2").arg(shortened(text).simplified(), why);
         return false;
     };
     if (has_line_break(text))
         return refuse(QStringLiteral("содержит перевод строки"));
+    if (has_control_character(text))
+        return refuse(QStringLiteral("содержит управляющий символ"));
     const QString value = text.trimmed();
     if (value.isEmpty())
         return refuse(QStringLiteral("нет адреса"));
