@@ -815,6 +815,25 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("Конец отчёта")), qPrintable(text.right(400)));
     }
 
+    void report_stops_at_the_page_bound()
+    {
+        // A conclusion pasted a thousand times over: the report is cut at
+        // the bound instead of drawing pages on the GUI thread for minutes.
+        QStringList lines;
+        for (int k = 1; k <= 9000; ++k)
+            lines << QStringLiteral("строка %1").arg(k);
+        ReportEngine report;
+        report.setReportVariable(QStringLiteral("conclusion"), lines.join(QLatin1Char('\n')));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(!report.exportToPdf(pdf));
+        const QString text = pdf_text(pdf);
+        const int pages = text.count(QLatin1Char('\f'));
+        QVERIFY2(pages > ReportEngine::max_pages / 2 && pages <= ReportEngine::max_pages, qPrintable(QString::number(pages)));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("строка 1\\s*\n"))));
+        QVERIFY(!text.contains(QStringLiteral("строка 9000")));
+    }
+
     void report_key_and_button_open_the_preview()
     {
         add_act window;
