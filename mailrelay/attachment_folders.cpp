@@ -16,7 +16,7 @@ bool AttachmentFolders::permits(const QString& path, QString* error) const
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("вложение «%1»: %2").arg(shortened(path).simplified(), why);
+            *error = QStringLiteral("вложение «%1»: %2").arg(for_console(path), why);
         return false;
     };
     // The real place of the file: a link inside the folders that points out
@@ -24,9 +24,14 @@ bool AttachmentFolders::permits(const QString& path, QString* error) const
     const QString real = QFileInfo(QDir::current().absoluteFilePath(path)).canonicalFilePath();
     if (real.isEmpty())
         return refuse(QStringLiteral("файл не найден"));
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity case_sensitivity = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity case_sensitivity = Qt::CaseSensitive;
+#endif
     for (const QString& folder : folders_) {
         const QString real_folder = QFileInfo(folder).canonicalFilePath();
-        if (!real_folder.isEmpty() && real.startsWith(real_folder + QLatin1Char('/')))
+        if (!real_folder.isEmpty() && real.startsWith(real_folder + QLatin1Char('/'), case_sensitivity))
             return true;
     }
     return refuse(QStringLiteral("файл не из папок изображений и видео рабочей станции (%1), не отправлен")

@@ -15,11 +15,16 @@ bool has_control_character(const QString& text)
     return false;
 }
 
-QString shortened(const QString& text, int limit)
+QString for_console(const QString& text, int limit)
 {
-    if (text.size() <= limit)
-        return text;
-    return QStringLiteral("%1… (ещё %2 знаков)").arg(text.left(limit)).arg(text.size() - limit);
+    QString shown = text.left(limit);
+    for (QChar& c : shown) {
+        if (has_control_character(QString(c)) || c == QLatin1Char('\t'))
+            c = QChar::ReplacementCharacter;
+    }
+    if (text.size() > limit)
+        shown += QStringLiteral("… (ещё %1 знаков)").arg(text.size() - limit);
+    return shown;
 }
 
 namespace {
@@ -128,7 +133,7 @@ bool MailAddress::parse(const QString& text, MailAddress* out, QString* error)
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("адрес «%1»: %2").arg(shortened(text).simplified(), why);
+            *error = QStringLiteral("адрес «%1»: %2").arg(for_console(text), why);
         return false;
     };
     if (has_line_break(text))

@@ -22,5 +22,7 @@ bool has_line_break(const QString& text);
 // command may carry, and nothing a terminal should be sent.
 bool has_control_character(const QString& text);
 
-// The text cut to `limit` characters for a message, with how much was left out.
-QString shortened(const QString& text, int limit = 200);
+// Outside text as a console line may quote it: cut to `limit` characters
+// (saying how many were left out), each control character shown as U+FFFD,
+// so that no escape sequence or line break reaches the terminal.
+QString for_console(const QString& text, int limit = 200);

@@ -421,9 +421,9 @@ QString MailOrder::masked_echo() const
     const int files_shown = 10;
     const QString mask = QStringLiteral("********");
     QJsonObject o;
-    o.insert(QStringLiteral("from"), shortened(from, text_limit));
-    o.insert(QStringLiteral("to"), shortened(to, text_limit));
-    o.insert(QStringLiteral("server"), shortened(server, text_limit));
+    o.insert(QStringLiteral("from"), for_console(from, text_limit));
+    o.insert(QStringLiteral("to"), for_console(to, text_limit));
+    o.insert(QStringLiteral("server"), for_console(server, text_limit));
     // A port beyond 2^53 would lose digits as a double; the text keeps it exact.
     const qint64 exact = qint64(1) << 53;
     if (port > -exact && port < exact)
@@ -434,7 +434,7 @@ QString MailOrder::masked_echo() const
     o.insert(QStringLiteral("password"), mask);
     QJsonArray shown;
     for (int i = 0; i < files.size() && i < files_shown; ++i)
-        shown.append(shortened(files.at(i), text_limit));
+        shown.append(for_console(files.at(i), text_limit));
     if (files.size() > files_shown)
         shown.append(QStringLiteral("… ещё %1 файлов").arg(files.size() - files_shown));
     o.insert(QStringLiteral("files"), shown);

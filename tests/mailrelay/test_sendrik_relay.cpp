@@ -515,9 +515,12 @@ void TestSendrikRelay::fails_sends()
     const int line = relay->wait_for_line(QStringLiteral("^DialAndSend err "), 30000);
     QVERIFY2(line >= 0, qPrintable(relay->output()));
     QVERIFY2(relay->lines().at(line).contains(reason), qPrintable(relay->lines().at(line)));
-    // However large the order, the console gets a few short lines of it.
-    for (const QString& printed : relay->lines())
+    // However large the order, the console gets a few short lines of it,
+    // and no control character of it reaches the terminal.
+    for (const QString& printed : relay->lines()) {
         QVERIFY2(printed.size() < 2000, qPrintable(printed.left(300)));
+        QVERIFY2(!printed.contains(QChar(0x1b)) && !printed.contains(QChar(0)), qPrintable(printed.toUtf8().toHex()));
+    }
     if (last_command.isEmpty()) {
         QTest::qWait(200);
         QCOMPARE(smtp->connection_count(), 0);
