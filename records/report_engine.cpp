@@ -242,12 +242,13 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
 {
     const report_template layout = layout_to_render();
     set_page(device, layout);
+    render_cut = false;
     QPainter painter;
     if (!painter.begin(device))
         return false;
     // A report longer than the bound is cut there and counts as failed.
-    const bool whole = lay_out(layout, device, &painter, max_pages) > 0;
-    return painter.end() && whole;
+    render_cut = lay_out(layout, device, &painter, max_pages) < 0;
+    return painter.end() && !render_cut;
 }
 
 bool ReportEngine::exportToPdf(const QString &path) const

@@ -50,6 +50,8 @@ public:
     // Draws every page; false when the device cannot be painted on or the
     // report runs past max_pages.
     bool render(QPagedPaintDevice *device) const;
+    // Whether the last render stopped at max_pages.
+    bool last_render_cut() const { return render_cut; }
     // Writes the report as a PDF file; false when it cannot be written.
     bool exportToPdf(const QString &path) const;
     // Opens the preview window (not blocking); it lives as long as the engine.
@@ -74,4 +76,5 @@ private:
     QString load_failure;
     QList<QPair<QString, QVariant>> variables;
     QPointer<ReportPreview> preview;
+    mutable bool render_cut = false;
 };

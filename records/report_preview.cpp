@@ -40,6 +40,11 @@ void ReportPreview::refresh()
     pages->fitToWidth();
 }
 
+QString ReportPreview::cut_text(const QString &what_happened)
+{
+    return QStringLiteral("Отчет длиннее %1 страниц: %2 только первые %1.").arg(ReportEngine::max_pages).arg(what_happened);
+}
+
 int ReportPreview::page_count() const
 {
     return pages->pageCount();
@@ -51,7 +56,11 @@ void ReportPreview::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!engine->render(&printer))
+    if (engine->render(&printer))
+        return;
+    if (engine->last_render_cut())
+        show_warning(this, QStringLiteral("Печать"), cut_text(QStringLiteral("напечатаны")));
+    else
         show_warning(this, QStringLiteral("Печать"), QStringLiteral("Не удалось напечатать отчет."));
 }
 
@@ -68,6 +77,9 @@ bool ReportPreview::export_pdf(const QString &path)
 {
     if (engine->exportToPdf(path))
         return true;
-    show_warning(this, QStringLiteral("Экспорт в PDF"), QStringLiteral("Не удалось сохранить отчет в файл %1").arg(path));
+    if (engine->last_render_cut())
+        show_warning(this, QStringLiteral("Экспорт в PDF"), cut_text(QStringLiteral("сохранены в файл %1").arg(path)));
+    else
+        show_warning(this, QStringLiteral("Экспорт в PDF"), QStringLiteral("Не удалось сохранить отчет в файл %1").arg(path));
     return false;
 }

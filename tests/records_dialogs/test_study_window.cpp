@@ -824,9 +824,17 @@ private slots:
             lines << QStringLiteral("строка %1").arg(k);
         ReportEngine report;
         report.setReportVariable(QStringLiteral("conclusion"), lines.join(QLatin1Char('\n')));
+        RecordingPresenter presenter;
+        ReportPreview *preview = report.previewReport();
+        QVERIFY(preview->page_count() > ReportEngine::max_pages / 2 && preview->page_count() <= ReportEngine::max_pages);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
-        QVERIFY(!report.exportToPdf(pdf));
+        QVERIFY(!preview->export_pdf(pdf));
+        QVERIFY(report.last_render_cut());
+        // The doctor learns that the file holds only the first pages.
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("длиннее 100 страниц")),
+                 qPrintable(presenter.messages.first().text));
         const QString text = pdf_text(pdf);
         const int pages = text.count(QLatin1Char('\f'));
         QVERIFY2(pages > ReportEngine::max_pages / 2 && pages <= ReportEngine::max_pages, qPrintable(QString::number(pages)));
