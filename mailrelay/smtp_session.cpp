@@ -277,7 +277,7 @@ bool SmtpSession::send(const MailOrder& order, QString* error)
     for (const QString& path : order.files) {
         QString why;
         if (!folders.permits(path, &why))
-            return finish(fail(why));
+            return finish(fail(QStringLiteral("вложение «%1»: %2").arg(for_console(path), why)));
     }
 
     if (!connect_to(order.server, static_cast<quint16>(order.port)))

@@ -3,7 +3,9 @@
 #include "patients_page.h"
 #include "ui_mainwindow.h"
 
+#include "attachment_folders.h"
 #include "connection_check.h"
+#include "data_folder.h"
 #include "data_preview_item.h"
 #include "dialog_frame.h"
 #include "globals.h"
@@ -21,6 +23,7 @@
 #include "slider_images.h"
 #include "studies_table_model.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -607,6 +610,22 @@ void PatientsPage::on_SendEmail()
         choose_files(window, tr("Открыть"), images_path, QStringLiteral("(*.png *.jpg *.bmp *.pdf)"));
     if (files.isEmpty())
         return; // cancelled: nothing to send
+    // The relay attaches only what lies in the station's picture and video
+    // folders (it refuses the rest where the doctor cannot see it), so a file
+    // from elsewhere is named here and nothing goes.
+    const AttachmentFolders folders(orvanta::resolve_data_folder());
+    QStringList refused;
+    for (const QString &path : files) {
+        QString why;
+        if (!folders.permits(path, &why))
+            refused << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    }
+    if (!refused.isEmpty()) {
+        show_warning(window, tr("Отправка почты"),
+                     tr("Письмо не отправлено. Отправлять можно только файлы из папок изображений и видео "
+                        "рабочей станции:\n%1").arg(refused.join(QLatin1Char('\n'))));
+        return;
+    }
     if (!mail_client->sendEmail(files, recipient, mailSettings::get_sender(), mailSettings::get_server(),
                                 mailSettings::get_port(), mailSettings::get_password()))
         show_warning(window, tr("Ошибка сервиса отправки почты"),

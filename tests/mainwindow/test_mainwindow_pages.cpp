@@ -327,7 +327,9 @@ private slots:
         QVERIFY(smtp.start());
         QVERIFY(mailSettings::store(options.user, options.password, QStringLiteral("127.0.0.1"),
                                     QString::number(smtp.serverPort())));
-        QTemporaryDir files;
+        // The relay attaches files from the station's picture folder only.
+        QVERIFY(QDir().mkpath(images_path));
+        QTemporaryDir files(images_path + QStringLiteral("/mail-XXXXXX"));
         QVERIFY(files.isValid());
         const QStringList attachments = {files.filePath(QStringLiteral("снимок.jpg")),
                                          files.filePath(QStringLiteral("протокол.pdf"))};
@@ -376,6 +378,22 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(smtp.completed_messages(), 1);
         QVERIFY(presenter->messages.isEmpty());
+
+        // A file from elsewhere is named to the doctor and nothing goes.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("чужой.pdf"));
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bytes of чужой.pdf");
+        }
+        chosen = QStringList{attachments.first(), outside};
+        QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
+                                   QStringLiteral("Отправить данные по email")));
+        QCOMPARE(presenter->messages.size(), 1);
+        QVERIFY(presenter->messages.first().text.contains(QDir::toNativeSeparators(outside)));
+        QVERIFY(!presenter->messages.first().text.contains(QDir::toNativeSeparators(attachments.first())));
+        presenter->messages.clear();
 
         // The relay gone: the user is told.
         chosen = QStringList{attachments.first()};

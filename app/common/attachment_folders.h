@@ -12,9 +12,10 @@ class AttachmentFolders
 public:
     explicit AttachmentFolders(const QString& data_folder);
 
-    // True when the path (a relative one taken from the relay's working
-    // folder) names an existing file that, every link resolved, lies inside
-    // one of the folders; else false with the reason.
+    // True when the path (a relative one taken from the working folder)
+    // names an existing file that, every link resolved, lies inside one of
+    // the folders; else false with the reason. The workstation asks before
+    // it hands a mail over, the relay again before it sends.
     bool permits(const QString& path, QString* error) const;
 
 private:

@@ -1,7 +1,6 @@
 #include "attachment_folders.h"
 
 #include "data_folder.h"
-#include "mail_address.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +15,7 @@ bool AttachmentFolders::permits(const QString& path, QString* error) const
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("вложение «%1»: %2").arg(for_console(path), why);
+            *error = why;
         return false;
     };
     // The real place of the file: a link inside the folders that points out
