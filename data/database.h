@@ -5,9 +5,12 @@
 #include "database_media_types.h"
 #include "picture_backup.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 class QSqlError;
 class QSqlQuery;
@@ -16,6 +19,7 @@ class DoctorSqlTableModel;
 class AtlasTableModel;
 class StudiesTableModel;
 class QTimer;
+class request_watchdog;
 
 Q_DECLARE_METATYPE(database_target::TargetName)
 
@@ -50,6 +54,24 @@ public:
     void set_reconnect_delays(int first_ms, int longest_ms);
     static const int reconnect_first_delay_ms = 2000;
     static const int reconnect_longest_delay_ms = 30000;
+
+    // Every request has a deadline: each statement is bounded by the
+    // server's statement timeout, and a server that stops answering
+    // altogether (paused, frozen) is found by a watchdog once a request has
+    // run for the stall time; the request then ends as a failure. Called
+    // in the worker's thread; the statement timeout is taken by the next
+    // opening of the connection (tests shorten them).
+    void set_request_deadlines(int statement_timeout_ms, int stall_ms);
+    static constexpr int statement_timeout_ms = 20000;
+    static constexpr int request_stall_ms = 10000;
+    // A connection unused for this long is tried with one round trip before
+    // a request runs on it; one used more recently is taken as it is (a
+    // request that fails on it finds out).
+    void set_idle_check_ms(int idle_ms);
+    static constexpr int idle_check_ms = 10000;
+    // The round trips made to try the connection before a request (tests
+    // count them).
+    int link_checks() const { return link_checks_; }
 
     // Fixed database and connection names.
     static const QString local_connection_name;
@@ -380,6 +402,15 @@ private:
     // The key of a row stored earlier for the same picture (this station,
     // name and time), if any.
     bool find_stored_picture(const picture_row &row, int &id, int &src, bool &found);
+    // Arms the watchdog on the working connection for the request that is
+    // beginning; it is disarmed when the worker's thread goes idle.
+    void guard_request();
+    std::unique_ptr<request_watchdog> watchdog_;
+    bool idle_hook_set_ = false;
+    int statement_timeout_ms_ = statement_timeout_ms;
+    int idle_check_ms_ = idle_check_ms;
+    QElapsedTimer link_used_;
+    int link_checks_ = 0;
     bool link_established_ = false; // a start-up has succeeded on this worker
     bool link_lost_told_ = false;   // connection_lost sent, connection_restored not yet
     QTimer *reconnect_timer_ = nullptr;

@@ -79,32 +79,35 @@ bool database::end_atlas_write(bool stored, void (database::*answer)(), const QS
 bool database::list_atlas(const QString *atlas_name)
 {
     register_record_meta_types();
-    if (!begin_atlas_request())
-        return false;
+    // Not connected, the answer is a failed one with an empty table.
+    const bool connected = begin_atlas_request();
 
     bool result = false;
     RecordTableModel::Rows rows;
-    {
-        QSqlQuery query(working_connection());
-        QString sql = QStringLiteral("SELECT id, src, index, diagnosis_name, "
-                                     "atlas_number, atlas_name FROM atlas");
-        // Compared as a bound value, so "%" and "_" in a name stand for themselves.
-        if (atlas_name)
-            sql += QStringLiteral(" WHERE atlas_name = :atlas_name");
-        sql += QStringLiteral(" ORDER BY src, id");
-        query.prepare(sql);
-        if (atlas_name)
-            query.bindValue(QStringLiteral(":atlas_name"), *atlas_name);
+    if (connected) {
+        {
+            QSqlQuery query(working_connection());
+            QString sql = QStringLiteral("SELECT id, src, index, diagnosis_name, "
+                                         "atlas_number, atlas_name FROM atlas");
+            // Compared as a bound value, so "%" and "_" in a name stand for themselves.
+            if (atlas_name)
+                sql += QStringLiteral(" WHERE atlas_name = :atlas_name");
+            sql += QStringLiteral(" ORDER BY src, id");
+            query.prepare(sql);
+            if (atlas_name)
+                query.bindValue(QStringLiteral(":atlas_name"), *atlas_name);
 
-        result = exec_prepared(query);
-        if (result) {
-            while (query.next())
-                rows << current_row(query);
-        } else {
-            report_query_failure(QStringLiteral("Не удалось извлечь информацию об атласе: "), query.lastError());
+            result = exec_prepared(query);
+            if (result) {
+                while (query.next())
+                    rows << current_row(query);
+            } else {
+                report_query_failure(QStringLiteral("Не удалось извлечь информацию об атласе: "), query.lastError());
+            }
         }
+        // The query is gone before the connection goes back to the main database.
+        end_atlas_request();
     }
-    end_atlas_request();
 
     auto *model = new AtlasTableModel;
     model->set_rows(rows);

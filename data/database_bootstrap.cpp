@@ -6,6 +6,7 @@
 #include "database.h"
 
 #include "database_schema.h"
+#include "database_watchdog.h"
 #include "globals.h"
 #include "installation_settings.h"
 
@@ -68,12 +69,14 @@ bool database::exec_schema(const QString &statement, const char *tolerated, cons
 bool database::connect_and_prepare()
 {
     QSqlDatabase &db = working_connection();
+    watchdog_->disarm();
     if (db.isOpen())
         db.close();
-    installation::apply(db, {local_host_, local_port_, local_user_, local_password_});
+    installation::apply(db, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_);
     db.setDatabaseName(QString());
     if (!db.open())
         return false;
+    guard_request();
 
     int step = 0;
     if (!prepare_atlas_database(step))

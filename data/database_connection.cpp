@@ -4,6 +4,7 @@
 #include "database.h"
 #include "query_failure_state.h"
 
+#include "database_watchdog.h"
 #include "globals.h"
 #include "installation_settings.h"
 
@@ -17,7 +18,7 @@ const QString database::atlas_database_name = QStringLiteral("Corvessa atlas");
 const QString database::main_database_name = QStringLiteral("Corvessa Orvanta");
 const QString database::metadata_database_name = QStringLiteral("Corvessa Metadata DB");
 
-database::database(QObject *parent) : QObject(parent)
+database::database(QObject *parent) : QObject(parent), watchdog_(std::make_unique<request_watchdog>())
 {
     // The types this worker sends across threads; registering twice is harmless.
     qRegisterMetaType<doctor_info>("doctor_info");
@@ -47,13 +48,25 @@ QString &last_query_failure_state()
 
 bool database::require_connection()
 {
-    // Inside a transaction the request has just used the connection.
-    if (connected_ && (in_transaction_ || link_answers()))
-        return true;
+    if (connected_) {
+        guard_request();
+        // Inside a transaction the request has just used the connection; one
+        // used a moment ago is taken as it is, and only after a pause is it
+        // tried first. A request that fails on a connection gone meanwhile
+        // notes the loss, and the next one opens it again.
+        const bool recently_used = link_used_.isValid() && link_used_.elapsed() < idle_check_ms_;
+        if (in_transaction_ || recently_used || link_answers()) {
+            link_used_.start();
+            return true;
+        }
+    }
     // Gone since the last request (a restarted server): opened again before
     // the request runs, which then goes on as if nothing had happened.
-    if (link_established_ && restore_link())
+    if (link_established_ && restore_link()) {
+        guard_request();
+        link_used_.start();
         return true;
+    }
     emit database_warned(QStringLiteral("Отсутствует подключение к базе данных"),
                          QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к "
                                         "системному администратору"));
@@ -129,10 +142,15 @@ QSqlDatabase &database::working_connection()
 bool database::switch_working_database(const QString &name)
 {
     QSqlDatabase &db = working_connection();
+    // The watchdog never shuts down a socket that is no longer the request's.
+    watchdog_->disarm();
     if (db.isOpen())
         db.close();
     db.setDatabaseName(name);
-    return db.open();
+    if (!db.open())
+        return false;
+    guard_request();
+    return true;
 }
 
 bool database::open_atlas()

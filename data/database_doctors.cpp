@@ -78,16 +78,16 @@ bool database::select_doctor_rows(QVector<QVariantList> &rows, QSqlError &error)
 bool database::fill_table_doctors()
 {
     register_record_meta_types();
-    if (!require_connection())
-        return false;
+    // Not connected, the answer is an empty table, as for a failed read.
+    const bool connected = require_connection();
 
     auto *model = new DoctorSqlTableModel;
     QVector<QVariantList> rows;
     QSqlError error;
-    const bool succeed = select_doctor_rows(rows, error);
+    const bool succeed = connected && select_doctor_rows(rows, error);
     if (succeed)
         model->set_rows(rows);
-    else
+    else if (connected)
         report_query_failure(QStringLiteral("Не удалось извлечь данные о пользователях : "), error);
     model->moveToThread(QCoreApplication::instance()->thread());
     emit table_doctors_filled(succeed, model);
@@ -430,8 +430,10 @@ bool database::delete_doctor(DoctorSqlTableModel *table, int id, int src)
 
 bool database::count_user_records(int id, int src)
 {
-    if (!require_connection())
+    if (!require_connection()) {
+        emit user_records_counted(false, id, src, -1, -1, -1);
         return false;
+    }
     emit query_started();
 
     // What the schema deletes together with the user: the patients they
@@ -472,8 +474,10 @@ bool database::get_doctor_data(int id, int src)
 
 bool database::get_doctor_data(int id, int src, database::TargetName target)
 {
-    if (!require_connection())
+    if (!require_connection()) {
+        emit get_doctor_data_result(false, QString(), QString(), target);
         return false;
+    }
     emit query_started();
 
     QSqlQuery query(working_connection());

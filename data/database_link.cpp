@@ -6,12 +6,17 @@
 #include "database.h"
 
 #include "connection_check.h"
+#include "database_watchdog.h"
+#include "installation_settings.h"
 #include "pg_binary.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+
+#include <libpq-fe.h>
 
 void database::set_reconnect_delays(int first_ms, int longest_ms)
 {
@@ -20,8 +25,43 @@ void database::set_reconnect_delays(int first_ms, int longest_ms)
     reconnect_delay_ms_ = reconnect_first_ms_;
 }
 
+void database::set_request_deadlines(int statement_timeout, int stall_ms)
+{
+    statement_timeout_ms_ = qMax(0, statement_timeout);
+    watchdog_->set_limits(stall_ms, request_watchdog::default_probe_timeout_s);
+    // Taken by the next opening of the working connection.
+    if (db_.isValid())
+        installation::apply(db_, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_);
+}
+
+void database::set_idle_check_ms(int idle_ms)
+{
+    idle_check_ms_ = qMax(0, idle_ms);
+}
+
+void database::guard_request()
+{
+    if (!idle_hook_set_) {
+        // The worker's thread goes idle once its requests are done.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+            request_watchdog *watchdog = watchdog_.get();
+            check_connected(connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                    [watchdog] { watchdog->disarm(); }, Qt::DirectConnection),
+                            Q_FUNC_INFO);
+            idle_hook_set_ = true;
+        }
+    }
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        watchdog_->disarm();
+        return;
+    }
+    watchdog_->arm(PQsocket(conn), working_connection().hostName().toUtf8(), working_connection().port());
+}
+
 bool database::link_answers()
 {
+    ++link_checks_;
     return pg_binary::answers(pg_binary::native_handle(working_connection()));
 }
 
@@ -36,6 +76,7 @@ void database::note_if_link_broken()
 bool database::restore_link()
 {
     QSqlDatabase &db = working_connection();
+    watchdog_->disarm();
     db.close();
     in_transaction_ = false;
     // A request on the atlas switches there and back by itself; the
@@ -50,6 +91,7 @@ bool database::restore_link()
     if (reconnect_timer_)
         reconnect_timer_->stop();
     reconnect_delay_ms_ = reconnect_first_ms_;
+    link_used_.start();
     if (link_lost_told_) {
         link_lost_told_ = false;
         emit connection_restored();
@@ -81,8 +123,11 @@ void database::note_link_lost()
 
 void database::on_reconnect_timer()
 {
-    if (connected_ && link_answers())
-        return;
+    if (connected_) {
+        guard_request();
+        if (link_answers())
+            return;
+    }
     // The pause before the attempt after this one.
     reconnect_delay_ms_ = qMin(reconnect_delay_ms_ * 2, reconnect_longest_ms_);
     restore_link();

@@ -249,8 +249,10 @@ bool database::fill_recent_media_data(QStandardItemModel *model, int img_preview
 
 bool database::fill_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src)
 {
-    if (!require_connection())
+    if (!require_connection()) {
+        emit patient_media_data_filled(false);
         return false;
+    }
     emit query_started();
     const doctor_info user = current_user.get();
     QSqlQuery acts(working_connection());

@@ -397,8 +397,13 @@ bool database::read_picture(int id, int src, QImage *img, int *stored_size)
 
 bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetName target)
 {
-    if (!require_connection())
+    if (!require_connection()) {
+        // Answered all the same: a requester waits for its answer before it
+        // asks again, and would wait for good.
+        if (target != internal)
+            emit img_got(false, target);
         return false;
+    }
     if (target != internal && target != save_selected_to_folder)
         emit query_started();
     int stored_size = 0;
@@ -416,8 +421,12 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
 
 bool database::get_imgs_description(DataPreviewItem *img_info, database::TargetName target)
 {
-    if (!require_connection() || !img_info)
+    if (!img_info)
         return false;
+    if (!require_connection()) {
+        emit imgs_description_got(false, QString(), target);
+        return false;
+    }
     emit query_started();
     QSqlQuery query(working_connection());
     const bool prepared = query.prepare(QStringLiteral("SELECT description FROM pictures WHERE id = :id AND src = :src"));
@@ -642,8 +651,13 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
 
 bool database::save_video_preview(DataPreviewItem *vid_info)
 {
-    if (!require_connection() || !vid_info)
+    if (!vid_info)
         return false;
+    if (!require_connection()) {
+        // Given to this request like a failed save's: nobody else frees it.
+        delete vid_info;
+        return false;
+    }
     emit query_started();
     pg_conn *conn = pg_binary::native_handle(working_connection());
     const QString failure = QStringLiteral("Не удалось сохранить информацию о записанном видео: ");

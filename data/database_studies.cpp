@@ -108,8 +108,14 @@ bool database::read_new_study_id(const QString &table, int &id)
 bool database::fill_table_acts(QString type_act, QString user_id, QString user_src)
 {
     Q_UNUSED(type_act)
-    if (!require_connection())
+    if (!require_connection()) {
+        // The page takes a failed answer's empty table as "keep what it shows".
+        auto *model = new StudiesTableModel;
+        if (QCoreApplication::instance())
+            model->moveToThread(QCoreApplication::instance()->thread());
+        emit table_acts_filled(false, model);
         return false;
+    }
     const doctor_info user = current_user.get();
     StudiesTableModel::Rows rows;
     QSqlQuery query(working_connection());

@@ -61,7 +61,7 @@ std::optional<QByteArray> initial_password(const QString &key)
     return orvanta::read_protected_setting(settings_file_path(), group, key);
 }
 
-void apply(QSqlDatabase &db, const endpoint &where)
+void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms)
 {
     db.setHostName(where.host);
     db.setPort(where.port);
@@ -69,8 +69,18 @@ void apply(QSqlDatabase &db, const endpoint &where)
     db.setPassword(where.password);
     // The schema is created with IF NOT EXISTS at every start; the server's
     // "already exists, skipping" notices are noise on the doctor's terminal.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;options='-c client_min_messages=warning'")
-                             .arg(connect_timeout_seconds));
+    QString server_options = QStringLiteral("-c client_min_messages=warning");
+    if (statement_timeout_ms > 0)
+        server_options += QStringLiteral(" -c statement_timeout=%1").arg(statement_timeout_ms);
+    // Keep-alives find a peer that went away without a word (a cable pulled,
+    // a machine switched off) while a request waits for its answer.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
+                                        "keepalives_count=%4;options='%5'")
+                             .arg(connect_timeout_seconds)
+                             .arg(keepalive_idle_seconds)
+                             .arg(keepalive_interval_seconds)
+                             .arg(keepalive_count)
+                             .arg(server_options));
 }
 
 } // namespace installation

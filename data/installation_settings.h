@@ -37,9 +37,14 @@ QString update_host();
 std::optional<QByteArray> initial_password(const QString &key);
 
 // Points a connection at an endpoint, with a connect timeout so that an
-// unreachable server cannot hold the worker (and the login) for long.
-void apply(QSqlDatabase &db, const endpoint &where);
+// unreachable server cannot hold the worker (and the login) for long, and
+// TCP keep-alives. A positive statement timeout bounds every statement on
+// the connection at the server.
+void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms = 0);
 
 constexpr int connect_timeout_seconds = 10;
+constexpr int keepalive_idle_seconds = 10;
+constexpr int keepalive_interval_seconds = 5;
+constexpr int keepalive_count = 3;
 
 } // namespace installation

@@ -51,9 +51,9 @@ private:
     QPointer<DataPreviewItem> item;
     bool waiting = false;
     // Copies lent to the worker, oldest first, and whether each was a read.
-    // The worker takes requests in order; a read is answered unless the
-    // database is out of reach, a save only when it succeeds, and the save
-    // answer is shared with other requesters. So a read's answer is what
+    // The worker takes requests in order; a read is always answered (also
+    // as a failure when the database is out of reach), a save only when it
+    // succeeds, and the save answer is shared with other requesters. So a read's answer is what
     // tells that the worker is done with the oldest read and all before it;
     // the rest wait for a later read's answer or for the dialog's end.
     struct lent_request

@@ -120,6 +120,7 @@ void add_atlas_record::reset_picture_panel()
     image_source = source_none;
     record_image = QImage();
     file_image = QImage();
+    fetches_outdated = true;
 }
 
 void add_atlas_record::prepare_add_form(bool checked)
@@ -217,6 +218,7 @@ void add_atlas_record::on_action_addImageFromFile_triggered()
 {
     scene->clear();
     image_source = source_file;
+    fetches_outdated = true;
     if (gallery_shown) {
         gallery_shown = false;
         animate_panel(0);
@@ -325,28 +327,36 @@ void add_atlas_record::on_treeGalleryMedia_currentChanged(const QModelIndex &cur
     if (item->stored_in_db) {
         picture_buffers.push_back({std::make_unique<QImage>(), std::make_unique<LentItem>(item)});
         const gallery_fetch &fetch = picture_buffers.back();
+        fetches_outdated = false;
         emit getting_img(fetch.lent->copy(), fetch.picture.get(), database::atlas_record_gallery);
         return;
     }
-    picture_buffers.push_back({std::make_unique<QImage>(item->file_path), nullptr});
-    on_get_img_res(true, database::atlas_record_gallery);
+    // An entry not yet stored is a file the doctor imported: read here, under
+    // the pixel bound, and shown at once. The fetches still at the worker
+    // keep their buffers; their answers no longer change the picture.
+    fetches_outdated = true;
+    show_gallery_picture(read_outside_picture(item->file_path));
 }
 
 void add_atlas_record::on_get_img_res(bool result, database::TargetName target)
 {
-    // Every picture request is answered, in order: the oldest is this one's.
+    // The worker answers every picture request, in order: the oldest fetch
+    // is this answer's, and only now are its buffers no longer read.
     if (target != database::atlas_record_gallery || picture_buffers.empty())
         return;
     const std::unique_ptr<QImage> picture = std::move(picture_buffers.front().picture);
     if (picture_buffers.front().lent)
         picture_buffers.front().lent->give_back();
     picture_buffers.pop_front();
-    // Only the newest row's picture is shown.
-    if (!picture_buffers.empty())
+    // Only the newest choice's picture is shown.
+    if (!picture_buffers.empty() || fetches_outdated)
         return;
-    record_image = *picture;
-    if (!result || record_image.isNull())
-        record_image = no_image();
+    show_gallery_picture(result ? *picture : QImage());
+}
+
+void add_atlas_record::show_gallery_picture(const QImage &picture)
+{
+    record_image = picture.isNull() ? no_image() : picture;
     shown_image = record_image;
     QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
 }

@@ -31,7 +31,8 @@ class QStandardItemModel;
 // a list and a picture of its own, which the editor leaves alone until the
 // data layer is certainly done with them: the worker serves requests one
 // at a time and in order, so an answer also ends every earlier request of
-// the editor, failed ones (which get no answer) included.
+// the editor. A picture request is answered also when it fails, so each
+// answer is matched to its own fetch.
 class add_atlas_record : public QDialog
 {
     Q_OBJECT
@@ -116,6 +117,9 @@ private:
     void reset_picture_panel();
     void animate_panel(int width);
     void release_finished_saves();
+    // The picture of the list's newest choice; the "no image" picture for a
+    // null one.
+    void show_gallery_picture(const QImage &picture);
     void show_list_source(picture_source source);
     // A save's own copy of the list and the picture.
     struct save_buffers
@@ -161,6 +165,9 @@ private:
         std::unique_ptr<LentItem> lent;
     };
     std::deque<gallery_fetch> picture_buffers;
+    // A picture was chosen after the last fetch (a file entry of the list,
+    // the file source, a new form): the fetches' answers change nothing.
+    bool fetches_outdated = false;
     std::deque<std::unique_ptr<save_buffers>> save_lists;
     std::function<QString()> choose_file;
 };

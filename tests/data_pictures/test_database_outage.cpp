@@ -3,7 +3,9 @@
 // next request, a stopped one is told once and reconnected by the timer
 // when it is back; a save whose connection breaks under it is retried once;
 // a picture kept on disk reaches its row once, with its time, and its file
-// goes only after the commit.
+// goes only after the commit. A server that hangs (paused) or holds a
+// statement (a lock) ends a save within its deadline; the connection is
+// tried before a request only after a pause.
 
 #include "hostile_pictures.h"
 #include "noise_picture.h"
@@ -15,6 +17,8 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -228,6 +232,147 @@ private slots:
         w->in_worker([this] {
             w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
         });
+    }
+
+    // A hung server (its processes paused, the connection open): a picture
+    // save ends as a failure within bounded time and comes back for its disk
+    // backup, the loss is told; once the server goes on, the next save is
+    // stored.
+    void save_on_a_paused_server_comes_back_for_its_backup()
+    {
+        w->in_worker([this] {
+            w->db->set_request_deadlines(database::statement_timeout_ms, 500);
+            w->db->set_reconnect_delays(600000, 600000);
+        });
+        // The connection has just been used: the save runs on it at once.
+        std::unique_ptr<DataPreviewItem> before(save_snapshot(QStringLiteral("before the pause")));
+        QVERIFY(w->settle());
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        w->events.clear();
+
+        QVERIFY(cluster->pause());
+        struct resumed
+        {
+            OwnPgCluster *cluster;
+            ~resumed() { cluster->resume(); }
+        } resume_at_the_end{cluster.get()};
+        QImage *picture = nullptr;
+        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("while paused"), &picture));
+        // Bounded: the stall time, the watchdog's question, one connect
+        // timeout for the attempt to reconnect; generously.
+        QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 90000);
+        QVERIFY2(w->names().contains(QStringLiteral("lost")), qPrintable(w->describe()));
+        QVERIFY(!w->names().contains(QStringLiteral("saved")));
+        QCOMPARE(item->property(picture_description_property).toString(), QStringLiteral("камера"));
+
+        QVERIFY(cluster->resume());
+        QVERIFY(w->settle());
+        w->events.clear();
+        std::unique_ptr<DataPreviewItem> after(save_snapshot(QStringLiteral("after the pause")));
+        QVERIFY(w->settle());
+        QVERIFY2(w->names().contains(QStringLiteral("saved")), qPrintable(w->describe()));
+        QVERIFY(!w->names().contains(QStringLiteral("backup")));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'while paused'")), 0);
+        delete picture;
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        w->in_worker([this] {
+            w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms);
+            w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
+        });
+    }
+
+    // A statement the server holds (a lock another session keeps) ends at
+    // the statement timeout; the save comes back for its disk backup and
+    // the connection stays.
+    void save_held_by_a_lock_ends_at_the_statement_timeout()
+    {
+        w->in_worker([this] { w->db->set_request_deadlines(1000, database::request_stall_ms); });
+        // The timeout is part of the connection: reconnect to take it.
+        QVERIFY(cluster->stop());
+        QVERIFY(cluster->start());
+        std::unique_ptr<DataPreviewItem> first(save_snapshot(QStringLiteral("reconnecting")));
+        QVERIFY(w->settle());
+        for (const QVariantList &saved : w->of(QStringLiteral("saved")))
+            delete saved.at(1).value<QImage *>();
+        w->events.clear();
+
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+        locker.setHostName(test_pg::host());
+        locker.setPort(test_pg::port());
+        locker.setUserName(QStringLiteral("postgres"));
+        locker.setDatabaseName(main_db);
+        QVERIFY(locker.open());
+        QVERIFY(locker.transaction());
+        QVERIFY(QSqlQuery(locker).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
+        QImage *picture = nullptr;
+        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("while locked"), &picture));
+        QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 60000);
+        QVERIFY(locker.rollback());
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QVERIFY2(w->names().contains(QStringLiteral("failed")), qPrintable(w->describe()));
+        QVERIFY(!w->names().contains(QStringLiteral("lost")));
+        QVERIFY(w->db->is_connected());
+        delete picture;
+        for (const QVariantList &saved : w->of(QStringLiteral("saved")))
+            delete saved.at(1).value<QImage *>();
+        w->in_worker([this] { w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms); });
+        QVERIFY(cluster->stop());
+        QVERIFY(cluster->start());
+    }
+
+    // Requests on a connection in use go without a round trip to try it
+    // first; one after a pause tries it, and a server restarted meanwhile
+    // is reconnected without a word.
+    void connection_is_tried_only_after_a_pause()
+    {
+        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("to read")));
+        QVERIFY(w->settle());
+        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        w->record(&database::img_got, QStringLiteral("img_got"));
+        QImage picture;
+        const auto read = [&] {
+            DataPreviewItem *asked = item.get();
+            QImage *into = &picture;
+            w->request([asked, into](database *db) { db->get_img(asked, into, database::gallery_view); });
+        };
+
+        w->in_worker([this] { w->db->set_idle_check_ms(600000); });
+        int checks = 0;
+        w->in_worker([this, &checks] { checks = w->db->link_checks(); });
+        w->events.clear();
+        for (int i = 0; i < 5; ++i)
+            read();
+        QVERIFY(w->settle());
+        QCOMPARE(w->of(QStringLiteral("img_got")).size(), 5);
+        int checks_after = 0;
+        w->in_worker([this, &checks_after] { checks_after = w->db->link_checks(); });
+        QCOMPARE(checks_after, checks);
+
+        // After a pause the connection is tried, and a restarted server is
+        // opened again before the request runs.
+        w->in_worker([this] { w->db->set_idle_check_ms(0); });
+        restart_server();
+        w->events.clear();
+        read();
+        QVERIFY(w->settle());
+        QVERIFY2(!w->names().contains(QStringLiteral("failed")), qPrintable(w->describe()));
+        QCOMPARE(w->of(QStringLiteral("img_got")).size(), 1);
+        QCOMPARE(w->of(QStringLiteral("img_got")).first().at(0).toBool(), true);
+
+        // Restarted while the connection counts as in use: the request on
+        // it fails and notes the loss, the next one reconnects.
+        w->in_worker([this] { w->db->set_idle_check_ms(600000); });
+        restart_server();
+        w->events.clear();
+        read();
+        read();
+        QVERIFY(w->settle());
+        const QList<QVariantList> answers = w->of(QStringLiteral("img_got"));
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.at(1).at(0).toBool(), true);
+        w->in_worker([this] { w->db->set_idle_check_ms(database::idle_check_ms); });
     }
 
     void cut_backup_is_refused_and_kept()

@@ -8,14 +8,20 @@
 #include "add_act.h"
 #include "add_atlas_record.h"
 #include "data_preview_item.h"
+#include "hostile_pictures.h"
+#include "thumbnails.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QtTest>
@@ -151,6 +157,103 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown(), filled(Qt::magenta), 10000);
         if (!removed)
             QVERIFY(item->stored_size > 0);
+    }
+
+    void atlas_editor_shows_the_newest_choice_data()
+    {
+        QTest::addColumn<bool>("file_entry_last");
+        QTest::newRow("stored picture, then a file entry") << true;
+        QTest::newRow("file entry, then a stored picture") << false;
+    }
+
+    // The list holds a stored picture and an imported file not yet stored;
+    // the doctor picks one and then the other while the worker is still
+    // busy with the stored picture's request. The fetch keeps its buffers
+    // until its own answer, and the picture shown is the newest choice's.
+    void atlas_editor_shows_the_newest_choice()
+    {
+        QFETCH(bool, file_entry_last);
+        DataPreviewItem *stored = add_gallery_picture();
+        QVERIFY(stored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("imported.png"));
+        QVERIFY(filled(Qt::cyan).save(path, "PNG"));
+        auto *imported = new DataPreviewItem(QStringLiteral("из файла"), QDateTime::currentDateTime(), media_picture, true);
+        imported->file_path = path;
+        imported->setData(QIcon(QPixmap::fromImage(filled(Qt::cyan))), Qt::DecorationRole);
+        gallery.appendRow(imported);
+
+        QStandardItemModel patient;
+        add_atlas_record editor;
+        bool ok = bool(connect(&editor, &add_atlas_record::getting_img, w->db, &database::get_img));
+        ok &= bool(connect(w->db, &database::img_got, &editor, &add_atlas_record::on_get_img_res));
+        QVERIFY(ok);
+        editor.set_recent_media_source(&gallery);
+        editor.set_patient_media_source(&patient);
+        editor.prepare_add_form(false);
+        auto *list = child<QTreeView>(editor, "treeGalleryMedia");
+        auto *proxy = qobject_cast<QSortFilterProxyModel *>(list->model());
+        QVERIFY(proxy);
+        const auto choose = [list, proxy](DataPreviewItem *item) {
+            const QModelIndex row = proxy->mapFromSource(item->index());
+            QVERIFY(row.isValid());
+            list->setCurrentIndex(row);
+        };
+
+        QSemaphore busy;
+        w->request([&busy](database *) { busy.acquire(); });
+        // Hidden, the editor picks the list's last row by itself at once.
+        editor.on_action_addImageFromGallery_triggered();
+        QTRY_VERIFY(list->currentIndex().isValid());
+        if (file_entry_last) {
+            choose(stored);
+            choose(imported);
+        } else {
+            choose(imported);
+            choose(stored);
+        }
+        busy.release();
+        QVERIFY(w->settle());
+
+        auto *view = child<QGraphicsView>(editor, "viewImage");
+        const auto shown = [view] {
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            auto *pixmap = items.size() == 1 ? dynamic_cast<QGraphicsPixmapItem *>(items.first()) : nullptr;
+            return pixmap ? middle(pixmap->pixmap().toImage()) : QColor();
+        };
+        const QColor newest = file_entry_last ? QColor(Qt::cyan) : QColor(Qt::magenta);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), newest, 10000);
+        // Every answer is in: nothing changes the picture any more.
+        QTest::qWait(50);
+        QCOMPARE(shown(), newest);
+    }
+
+    // An imported file in the list is read under the pixel bound: a header
+    // claiming a huge picture is refused, not decoded.
+    void atlas_editor_refuses_an_oversized_file_entry()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(hostile::write(path, hostile::png_claiming(11000, 11000)));
+        auto *imported = new DataPreviewItem(QStringLiteral("из файла"), QDateTime::currentDateTime(), media_picture, true);
+        imported->file_path = path;
+        imported->setData(QIcon(QPixmap::fromImage(filled(Qt::gray))), Qt::DecorationRole);
+        gallery.appendRow(imported);
+
+        QStandardItemModel patient;
+        add_atlas_record editor;
+        editor.set_recent_media_source(&gallery);
+        editor.set_patient_media_source(&patient);
+        editor.prepare_add_form(false);
+        editor.on_action_addImageFromGallery_triggered();
+        auto *view = child<QGraphicsView>(editor, "viewImage");
+        const auto shown_size = [view] {
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            auto *pixmap = items.size() == 1 ? dynamic_cast<QGraphicsPixmapItem *>(items.first()) : nullptr;
+            return pixmap ? pixmap->pixmap().size() : QSize();
+        };
+        QTRY_VERIFY(shown_size().isValid());
+        QCOMPARE(shown_size(), no_image_picture().size());
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QTextStream>
 #include <QtDebug>
 
+#include <signal.h>
 #include <unistd.h>
 
 class OwnPgCluster
@@ -74,7 +75,49 @@ public:
                        QStringLiteral("start")});
     }
 
+    // A hung server: the postmaster and every backend paused (SIGSTOP), so
+    // connections stay open and the kernel still accepts new ones, but
+    // nothing answers. resume() lets them go on.
+    bool pause() { return signal_server(SIGSTOP); }
+    bool resume() { return signal_server(SIGCONT); }
+
 private:
+    // The postmaster's id, from the first line of its pid file.
+    qint64 postmaster_pid() const
+    {
+        QFile file(dir_ + QStringLiteral("/data/postmaster.pid"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return -1;
+        bool ok = false;
+        const qint64 pid = QString::fromLatin1(file.readLine()).trimmed().toLongLong(&ok);
+        return ok ? pid : -1;
+    }
+
+    // The postmaster first (no new backend is started once it is paused),
+    // then its children.
+    bool signal_server(int signal_number) const
+    {
+        const qint64 postmaster = postmaster_pid();
+        if (postmaster <= 0 || ::kill(pid_t(postmaster), signal_number) != 0)
+            return false;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool numeric = false;
+            const qint64 pid = entry.toLongLong(&numeric);
+            if (!numeric)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == postmaster)
+                ::kill(pid_t(pid), signal_number);
+        }
+        return true;
+    }
+
     static QString pg_bin()
     {
         const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
