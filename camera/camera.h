@@ -265,6 +265,7 @@ private:
     // camera_health.cpp
     static qint64 monotonic_ns();
     static QString stale_snapshot_notice();
+    static QString no_camera_snapshot_notice();
     void note_frame_arrival();
     void store_last_frame(const QImage &frame);
     bool last_frame_fresh(qint64 stamp_ns) const;
@@ -342,6 +343,11 @@ private:
     qint64 snaps_waiting_since_ns = 0; // a frame stored after this is of the moment asked for
     QTimer *snap_wait_timer = nullptr;
     bool still_waiting = false;
+    // The frame the last snapshot was made of (its stamp; for the OpenCV
+    // kinds the count of frames read then), so no frame makes two.
+    qint64 last_snap_stamp_ns = 0;
+    quint64 opencv_reads = 0;
+    quint64 last_snap_read = 0;
 
     timer_intervals intervals;
     std::shared_ptr<system_camera_list> system_cameras;

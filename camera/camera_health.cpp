@@ -25,6 +25,12 @@ QString camera::stale_snapshot_notice()
                           "Проверьте подключение камеры и повторите снимок.");
 }
 
+QString camera::no_camera_snapshot_notice()
+{
+    return QStringLiteral("Снимок не сделан: камера не подключена или переподключается. "
+                          "Повторите снимок, когда появится изображение.");
+}
+
 qint64 camera::monotonic_ns()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -86,6 +86,7 @@ void camera::get_other_cam_frame()
         notice_failed_read();
         return;
     }
+    ++opencv_reads;
     last_good_read.start();
     // One frame on its way at a time for these kinds too: a slow display
     // drops frames instead of piling them up in its queue.
@@ -177,13 +178,17 @@ void camera::make_opencv_snap()
         last_good_read.start();
     } else if (!cv_frame.empty()) {
         // The last frame read, while reading still works: a frame of a
-        // camera that stopped delivering a while ago is not this moment.
+        // camera that stopped delivering a while ago is not this moment,
+        // and a frame that made a picture already makes no second one.
         const qint64 fresh_ms = 2 * qint64(cam_type == camera_hdmi ? intervals.hdmi_frame : intervals.frame) + 50;
-        const bool fresh = frozen || (last_good_read.isValid() && last_good_read.elapsed() <= fresh_ms);
+        const bool unused = opencv_reads != last_snap_read;
+        const bool fresh =
+            frozen || (unused && last_good_read.isValid() && last_good_read.elapsed() <= fresh_ms);
         if (!fresh && capture_open() && !frozen) {
             cv::Mat read;
             if (capture->read(read) && !read.empty()) {
                 cv_frame = read;
+                ++opencv_reads;
                 last_good_read.start();
                 source = cv_frame;
             }
@@ -194,9 +199,12 @@ void camera::make_opencv_snap()
             emit send_camera_notice(stale_snapshot_notice());
             return;
         }
+        last_snap_read = opencv_reads;
     }
-    if (source.empty())
+    if (source.empty()) {
+        emit send_camera_notice(no_camera_snapshot_notice());
         return;
+    }
     DataPreviewItem *item = new_snapshot_item();
     cv::Mat rgb;
     cv::cvtColor(source, rgb, cv::COLOR_BGR2RGB);

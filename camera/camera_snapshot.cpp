@@ -76,8 +76,10 @@ void camera::make_snap()
     switch (cam_type.load()) {
     case camera_toupcam: {
         const HToupcam h = toupcam_handle.load();
-        if (!h)
+        if (!h) {
+            emit send_camera_notice(no_camera_snapshot_notice());
             return;
+        }
         bool have_frame = false;
         {
             std::lock_guard<std::mutex> lock(frame_lock);
@@ -101,11 +103,16 @@ void camera::make_snap()
     }
     case camera_uvcsam:
     case camera_scmcam:
-        if (snap_res != frame_res)
+        // The photo size follows the video size on these cameras; they
+        // differ only while a new size is being applied.
+        if (snap_res != frame_res) {
+            emit send_camera_notice(QStringLiteral("Снимок не сделан: камера меняет разрешение. Повторите снимок."));
             return;
+        }
         snap_from_last_frame();
         return;
     case camera_none:
+        emit send_camera_notice(no_camera_snapshot_notice());
         return;
     default:
         make_opencv_snap();
@@ -122,11 +129,16 @@ void camera::snap_from_last_frame()
         frame = last_frame;
         stamp = last_frame_stamp_ns;
     }
-    if (frame.isNull())
-        return;
     // A snapshot is a record of this moment: the frame the view was frozen
     // on, or one of the last period or two; an older one is never stored.
-    if (frozen || last_frame_fresh(stamp)) {
+    if (frozen && !frame.isNull()) {
+        emit_snapshot(frame);
+        return;
+    }
+    // One frame makes one picture: a press soon after the last one (or two
+    // presses while the camera stalls) waits for a frame of its own.
+    if (!frame.isNull() && last_frame_fresh(stamp) && stamp > last_snap_stamp_ns) {
+        last_snap_stamp_ns = stamp;
         emit_snapshot(frame);
         return;
     }
@@ -162,15 +174,25 @@ void camera::finish_waiting_snaps()
         stamp = last_frame_stamp_ns;
     }
     // A frame that came after the request is of the moment asked for, however
-    // long its hand-over to this thread took.
-    if (frame.isNull() || (stamp < snaps_waiting_since_ns && !last_frame_fresh(stamp))) {
+    // long its hand-over to this thread took; one that made a picture
+    // already makes no second one.
+    if (frame.isNull() || stamp <= last_snap_stamp_ns
+        || (stamp < snaps_waiting_since_ns && !last_frame_fresh(stamp))) {
         snaps_waiting += waiting;
+        return;
+    }
+    last_snap_stamp_ns = stamp;
+    emit_snapshot(frame);
+    if (--waiting > 0) {
+        // The other presses wait for the frames after this one, each with
+        // the whole wait again.
+        snaps_waiting += waiting;
+        if (snap_wait_timer)
+            snap_wait_timer->start(intervals.snap_wait);
         return;
     }
     if (!still_waiting && snap_wait_timer)
         snap_wait_timer->stop();
-    while (waiting-- > 0)
-        emit_snapshot(frame);
 }
 
 void camera::refuse_waiting_snaps()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QStringList>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -16,13 +18,21 @@ class VideoWriter;
 // The frame size is fixed by the first frame (rounded down to even numbers,
 // as the codec needs); later frames of another size are scaled to it.
 //
+// An .mp4 is only playable once its index is written, at its close: so the
+// frames go into short pieces (a folder beside the file, named like it with
+// ".parts"), each closed after a couple of seconds, and finishing joins them
+// into the file. A program killed while recording leaves closed pieces that
+// play; recover() joins them at the next start.
+//
 // The file plays at a fixed rate, so each frame has its place on the
 // timeline (its slot): a slot the caller could not fill in time repeats the
 // frame before it, so the video lasts as long as the recording did.
 //
 // Every write is checked as far as the encoder lets us: the free space of the
-// folder is watched while recording, and the closed file is read back; a
-// video that is not whole is removed and its reason kept.
+// folder is watched while recording (room is kept for the join), and every
+// closed piece is read back. A recording that cannot go on (the disk is full,
+// a piece could not be written) takes no more frames and keeps its reason;
+// what was recorded before is still joined and kept.
 class VideoRecorder
 {
 public:
@@ -52,22 +62,41 @@ public:
     bool write_at(const QImage &frame, qint64 slot);
     // Repeats the last frame until the file holds slot_count frames.
     void pad_to(qint64 slot_count);
-    // Closes the file and reads it back; returns the number of frames
-    // written. When the video is not whole (see is_whole) the file is removed.
+    // Closes the last piece, joins the pieces into the file and reads it
+    // back; returns the number of frames the file holds. When no frame
+    // could be kept (see is_whole) the file is removed.
     int finish();
-    // Closes and removes the file, whatever it holds.
+    // Closes and removes the file and its pieces, whatever they hold.
     void discard();
+
+    // A recording's file and the folder of its pieces.
+    static QString pieces_folder(const QString &video_path);
+    // What a recording cut off (the program killed) left in folder: each
+    // leftover's pieces joined into its own file. Returns the videos made;
+    // leftovers with nothing playable are removed. only: the leftovers'
+    // folder names to take (all when empty).
+    struct Recovered
+    {
+        QString file;
+        int frames = 0;
+    };
+    static QList<Recovered> recover(const QString &folder, const QStringList &only = QStringList());
+    static QStringList leftovers(const QString &folder);
 
     bool is_recording() const { return bool(writer); }
     QString file_path() const { return path; }
     QSize frame_size() const { return size; }
     double frame_rate() const { return rate; }
     int frames_written() const { return frames; }
-    // After finish: the file holds every frame written. False also when a
-    // write failed or the disk ran short of space while recording.
+    // After finish: the file holds a playable video (every frame written,
+    // or, after a failure, those written before it).
     bool is_whole() const { return whole; }
-    // Why the video is not whole: a sentence for the doctor.
+    // Why the recording stopped early or could not be kept: a sentence for
+    // the doctor.
     QString failure() const { return failure_text; }
+    // After finish: the pieces could not be joined (no room) and were kept
+    // for recover() at the next start.
+    bool is_kept_in_pieces() const { return kept_in_pieces; }
     // True once a write has failed; the recording takes no more frames.
     bool has_failed() const { return !failure_text.isEmpty(); }
 
@@ -77,24 +106,36 @@ public:
     // Free space kept on the video's disk: below it the recording stops, so
     // a frame is never cut off by a full disk.
     static constexpr qint64 minimum_free_bytes = 16 * 1024 * 1024;
+    // The length of a piece: at most this much is lost with a killed program.
+    static constexpr double piece_seconds = 2.0;
 
 private:
     // Converts frame to the writer's BGR frame (into bgr); false for a null
     // frame.
     bool convert(const QImage &frame);
     void encode_current();
+    bool open_piece();
+    // Closes the piece being written and reads it back.
+    void close_piece();
     void check_free_space();
     void fail(const QString &reason);
-    bool read_back_whole() const;
+    bool read_back_whole(const QString &file, int expected) const;
+    void remove_pieces();
 
     std::unique_ptr<cv::VideoWriter> writer;
     cv::Mat bgr;        // the last frame, as written
     cv::Mat converted;  // scratch for a frame of another size
     QString path;
     QString folder_path;
+    QStringList pieces;       // closed and read back whole
+    QString piece_path;       // the one being written
+    int piece_frames = 0;     // in the piece being written
+    qint64 pieces_bytes = 0;  // of the closed pieces
+    bool pending = false;     // claimed, not yet finished or discarded
     QSize size;
     double rate = 0;
     int frames = 0;
     bool whole = false;
+    bool kept_in_pieces = false;
     QString failure_text;
 };

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <cmath>
 #include <mutex>
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -47,6 +48,19 @@ bool copy_whole_file(const QString &from, const QString &to)
         return true;
     QFile::remove(to);
     return false;
+}
+
+QImage last_video_frame(const QString &path)
+{
+    cv::VideoCapture capture(path.toUtf8().toStdString(), cv::CAP_FFMPEG);
+    const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
+    if (count >= 1)
+        capture.set(cv::CAP_PROP_POS_FRAMES, count - 1);
+    cv::Mat bgr;
+    if (!capture.isOpened() || !capture.read(bgr) || bgr.empty() || bgr.type() != CV_8UC3)
+        return QImage();
+    return QImage(bgr.data, bgr.cols, bgr.rows, int(bgr.step), QImage::Format_BGR888)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -216,6 +230,7 @@ int VideoRecorderThread::stop()
         *s->written = recorder.frames_written();
         s->outcome.frames = recorder.frames_written();
         s->outcome.whole = handed > 0 && recorder.is_whole();
+        s->outcome.kept_in_pieces = recorder.is_kept_in_pieces();
         s->outcome.failure = recorder.failure();
         if (s->outcome.whole)
             s->outcome.file = s->outcome.temp_path;
@@ -247,6 +262,33 @@ void VideoRecorderThread::file(const QString &target, filed_handler done)
         answer([done, outcome] {
             if (done)
                 done(outcome);
+        });
+    });
+}
+
+void VideoRecorderThread::recover(const QString &folder, recovered_handler done)
+{
+    // Most starts find nothing: the thread is not started for them. Those
+    // found now are taken, never the pieces of a recording started since.
+    const QStringList found = VideoRecorder::leftovers(folder);
+    if (found.isEmpty())
+        return;
+    post([this, folder, found, done] {
+        QList<VideoRecordingOutcome> videos;
+        for (const VideoRecorder::Recovered &made : VideoRecorder::recover(folder, found)) {
+            VideoRecordingOutcome outcome;
+            outcome.temp_path = made.file;
+            outcome.file = made.file;
+            outcome.frames = made.frames;
+            outcome.whole = true;
+            outcome.last_frame = last_video_frame(made.file);
+            videos.append(outcome);
+        }
+        if (videos.isEmpty())
+            return;
+        answer([done, videos] {
+            if (done)
+                done(videos);
         });
     });
 }

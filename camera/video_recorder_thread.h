@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -19,12 +20,20 @@ struct VideoRecordingOutcome
     // Where the whole video is now; empty when there is none.
     QString file;
     int frames = 0;
-    // False: the video could not be written whole and was removed; failure
-    // says why.
+    // True: file plays (every frame, or those recorded before a failure that
+    // ended the recording early). False: nothing could be kept.
     bool whole = false;
+    // Why the recording ended early or could not be kept; empty when it
+    // went as asked.
     QString failure;
+    // Not whole, but what was recorded waits in pieces for the next start,
+    // which joins and files it.
+    bool kept_in_pieces = false;
     // The copy to the chosen place failed: the video stayed in temp_path.
     bool copy_failed = false;
+    // A video recovered from a recording cut off by the program's end: its
+    // last frame, for the thumbnail.
+    QImage last_frame;
 };
 
 // The camera page's recording off the GUI thread: a VideoRecorder that
@@ -44,6 +53,7 @@ class VideoRecorderThread
 public:
     using filed_handler = std::function<void(const VideoRecordingOutcome &)>;
     using failure_handler = std::function<void(const QString &temp_path, const QString &reason)>;
+    using recovered_handler = std::function<void(const QList<VideoRecordingOutcome> &videos)>;
 
     VideoRecorderThread();
     ~VideoRecorderThread();
@@ -70,6 +80,10 @@ public:
     // disk is full): the recording takes no more frames and should be
     // stopped.
     void set_failure_handler(failure_handler handler) { on_failure = std::move(handler); }
+    // In the writing thread: joins what recordings cut off by the program's
+    // end left in folder (VideoRecorder::recover); done is called in the
+    // calling thread with the videos made (none: not called).
+    void recover(const QString &folder, recovered_handler done);
     // Waits until every recording handed over is finished and filed, and
     // calls the answers still due now. For the end of the program.
     void wait_until_done();

@@ -170,6 +170,10 @@ void MainWindow::bind_command(const key_combinations &combination, const std::fu
         return;
     }
     QShortcut *shortcut = window_shortcut(keys, this);
+    // Each press of the snapshot key makes a picture: a held key, not one
+    // per repeat.
+    if (combination.ini_key == QLatin1String("snap_kc"))
+        shortcut->setAutoRepeat(false);
     check_connected(connect(shortcut, &QShortcut::activated, this, target), Q_FUNC_INFO);
     command_shortcuts.insert(combination.ini_key, shortcut);
 }

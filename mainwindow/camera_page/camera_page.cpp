@@ -49,6 +49,8 @@ CameraPage::CameraPage(Ui::MainWindow *ui, QWidget *dialog_parent, OrderedWorker
     check_connected(ok, Q_FUNC_INFO);
     customize_pageCamera();
     connect_form_widgets();
+    // Answered once the window runs, its data layer connected by then.
+    recover_cut_off_recordings();
 }
 
 void CameraPage::show_recent_media(QStandardItemModel *recent_media)

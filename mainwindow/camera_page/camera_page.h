@@ -269,6 +269,9 @@ private slots:
     void record_cam_frame();
     void snapSeries_make();
     void on_buttonCameraSnap_clicked();
+    // The snapshot key (or its spoken command, or the foot switch): one
+    // request per press, or a toast saying why none is made.
+    void press_snapshot_key();
     void on_buttonStartSnapSeries_clicked();
     void on_buttonVideoGrab_clicked();
     void save_video_preview(DataPreviewItem *entry, const QImage &frame);
@@ -334,6 +337,10 @@ private:
     void show_cam_frame(QImage frame);
     // A snapshot to the data layer once its disk copy is written.
     void store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const QString &camera_info);
+    // Asks the worker for a snapshot, or tells the doctor why not.
+    void request_snapshot();
+    // Why a snapshot cannot be asked for now; empty when it can.
+    QString snapshot_refusal() const;
     void start_recording();
     void stop_recording();
     // Stops the recording and files it; ask_target false keeps it in the
@@ -341,6 +348,9 @@ private:
     // write).
     void finish_recording(bool ask_target);
     void file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame);
+    // What a recording cut off by the program's end left behind: joined in
+    // the writing thread, filed, and the doctor told.
+    void recover_cut_off_recordings();
     QString video_temp_folder() const;
     void move_camera_view(QToolButton *button, QToolButton *opposite);
     // zoom and move (camera_page_zoom.cpp)

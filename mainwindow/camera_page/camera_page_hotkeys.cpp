@@ -1,6 +1,9 @@
 // The camera group of the shortcut table: each of its ten commands clicks
 // its button of the camera page or its side panel, so a key does exactly
 // what the button does (and nothing while the button is disabled). The
+// snapshot key is the exception: an animated click swallows a second press
+// within its 100 ms and does nothing on a disabled button, so each press
+// asks for a picture itself and is told when it cannot be taken. The
 // snapshot and the recording can also be spoken.
 
 #include "camera_page.h"
@@ -10,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +47,11 @@ void CameraPage::check_camera_hotkeys(key_combinations combination, const BindCo
         if (combination.ini_key != QLatin1String(command.ini_key))
             continue;
         QAbstractButton *button = command.button;
+        if (button == ui->buttonCameraSnap) {
+            const std::function<void()> press = [this] { press_snapshot_key(); };
+            bind_command(combination, press, press);
+            return;
+        }
         const std::function<void()> target =
             button ? std::function<void()>([button] { button->animateClick(); })
                    : std::function<void()>([this] { on_key_reflect_camera_image_clicked(); });
@@ -52,6 +61,17 @@ void CameraPage::check_camera_hotkeys(key_combinations combination, const BindCo
         bind_command(combination, target, spoken_target);
         return;
     }
+}
+
+void CameraPage::press_snapshot_key()
+{
+    // The button shows the press, as a click would, without clicking.
+    QAbstractButton *button = ui->buttonCameraSnap;
+    if (button->isEnabled() && !button->isDown()) {
+        button->setDown(true);
+        QTimer::singleShot(100, button, [button] { button->setDown(false); });
+    }
+    request_snapshot();
 }
 
 void CameraPage::on_key_reflect_camera_image_clicked()

@@ -11,6 +11,7 @@
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 
 #include <memory>
@@ -26,8 +27,31 @@ const int series_margin_ms = 3000;
 
 void CameraPage::on_buttonCameraSnap_clicked()
 {
-    if (!settings_display_guard && page_shown())
+    request_snapshot();
+}
+
+void CameraPage::request_snapshot()
+{
+    const QString refusal = snapshot_refusal();
+    if (refusal.isEmpty())
         emit send_snap_request();
+    else
+        toast(refusal);
+}
+
+QString CameraPage::snapshot_refusal() const
+{
+    const auto text = [](const char *source) { return QCoreApplication::translate("MainWindow", source); };
+    // Greyed while there is no camera (lost, or being opened again), and
+    // during a series, which a snapshot joins as the panel's button does.
+    if (!series_running && !ui->buttonCameraSnap->isEnabled())
+        return text("Снимок не сделан: камера не подключена или переподключается. Повторите снимок, когда "
+                    "появится изображение.");
+    if (settings_display_guard)
+        return text("Снимок не сделан: камера применяет настройки. Повторите снимок.");
+    if (!page_shown())
+        return text("Снимок не сделан: откройте страницу камеры.");
+    return QString();
 }
 
 void CameraPage::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString camera_info)

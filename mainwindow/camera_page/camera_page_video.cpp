@@ -135,8 +135,15 @@ void CameraPage::finish_recording(bool ask_target)
 
 void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame)
 {
+    if (!outcome.whole && outcome.kept_in_pieces) {
+        // Filed by the next start, which joins the pieces.
+        delete entry;
+        show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео остановлена"),
+                     outcome.failure);
+        return;
+    }
     if (!outcome.whole) {
-        // A video that could not be written whole is neither kept nor filed.
+        // Nothing that plays could be kept: nothing to file.
         delete entry;
         show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Видео не сохранено"),
                      outcome.failure
@@ -149,6 +156,36 @@ void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, DataP
     entry->setText(QFileInfo(outcome.file).fileName());
     entry->file_path = outcome.file;
     save_video_preview(entry, frame);
+    // Ended early (a full disk): what was recorded is filed, and the doctor
+    // learns why the recording stopped.
+    if (!outcome.failure.isEmpty())
+        show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео остановлена"),
+                     outcome.failure
+                         + QCoreApplication::translate("MainWindow", "\nЗаписанное до остановки видео сохранено: ")
+                         + outcome.file);
+}
+
+void CameraPage::recover_cut_off_recordings()
+{
+    video_recorder.recover(video_temp_folder(), [this](const QList<VideoRecordingOutcome> &videos) {
+        QStringList files;
+        for (const VideoRecordingOutcome &video : videos) {
+            const QString name = QFileInfo(video.file).fileName();
+            // "video_<dd_MM_yyyy_HH_mm_ss>_<unique>.mp4": when it was started.
+            QDateTime started = QDateTime::fromString(name.mid(6, 19), QStringLiteral("dd_MM_yyyy_HH_mm_ss"));
+            if (!started.isValid())
+                started = QFileInfo(video.file).lastModified();
+            auto *entry = new DataPreviewItem(name, started, media_video, true);
+            entry->file_path = video.file;
+            save_video_preview(entry, video.last_frame);
+            files << video.file;
+        }
+        show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
+                         QCoreApplication::translate("MainWindow",
+                                                     "Программа была прервана во время записи видео. Видео, записанное "
+                                                     "до сбоя, восстановлено и добавлено в список записей:\n")
+                             + files.join(QLatin1Char('\n')));
+    });
 }
 
 void CameraPage::finish_recording_before_exit()

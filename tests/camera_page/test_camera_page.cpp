@@ -19,11 +19,13 @@
 #include "pop_up_widget.h"
 #include "patient_window.h"
 #include "settings_menu.h"
+#include "heap_in_use.h"
 #include "small_file_system.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMutex>
 #include <QComboBox>
@@ -137,7 +139,8 @@ private slots:
     void recording_saved_elsewhere_replaces_and_cleans_up();
     void recording_without_a_frame_is_not_filed();
     void recording_that_cannot_start_or_be_copied_is_reported();
-    void recording_on_a_full_disk_is_not_filed();
+    void recording_on_a_full_disk_files_what_was_recorded();
+    void snapshot_keeps_no_more_than_its_gallery_entry();
     void recording_is_filed_when_the_window_closes();
     // Last: the window's threads are stopped by it.
     void recording_is_filed_at_power_off();
@@ -1073,13 +1076,13 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
 }
 
 // The disk of the video folder fills while recording: the recording stops by
-// itself, the doctor is told why, and nothing is left or filed: no cut-off
-// file with a play icon.
-void TestCameraPage::recording_on_a_full_disk_is_not_filed()
+// itself, what was recorded is filed (a video that plays, in the temporary
+// folder, no dialog asking where), and the doctor is told why it stopped.
+void TestCameraPage::recording_on_a_full_disk_files_what_was_recorded()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
     const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
-    SmallFileSystem disk(folder, 24);
+    SmallFileSystem disk(folder, 32);
     if (!disk.is_mounted())
         QSKIP("a file system of its own needs root");
     show_frames(1, false, noise_picture(640, 480, 0));
@@ -1088,15 +1091,17 @@ void TestCameraPage::recording_on_a_full_disk_is_not_filed()
         ++asked;
         return QString();
     });
-    int previews = 0;
+    QStringList events;
+    DataPreviewItem *filed = nullptr;
     QObject receiver;
-    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
-                    [&](DataPreviewItem *) { ++previews; }));
+    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *item) {
+        filed = item;
+        events << QStringLiteral("filed");
+    }));
     const int warnings = presenter->messages.size();
     w->form()->buttonVideoGrab->click();
     QVERIFY(w->camera_page()->is_recording());
     const QString temp = w->camera_page()->video_temp_file();
-    QVERIFY(disk.fill(2 * 1024 * 1024));
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; w->camera_page()->is_recording() && clock.elapsed() < 60000; ++i) {
@@ -1104,16 +1109,59 @@ void TestCameraPage::recording_on_a_full_disk_is_not_filed()
         QTest::qWait(40);
     }
     QVERIFY(!w->camera_page()->is_recording());
+    events << QStringLiteral("stopped");
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
     QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);
     QTRY_COMPARE(presenter->messages.size(), warnings + 1);
-    QCOMPARE(presenter->messages.last().title, QStringLiteral("Видео не сохранено"));
-    QVERIFY(presenter->messages.last().text.contains(QStringLiteral("места")));
-    QTest::qWait(100);
     w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
-    QCOMPARE(previews, 0);
+    QCOMPARE(events, (QStringList{QStringLiteral("stopped"), QStringLiteral("filed")}));
+    QCOMPARE(presenter->messages.last().title, QStringLiteral("Запись видео остановлена"));
+    QVERIFY(presenter->messages.last().text.contains(QStringLiteral("места")));
+    QVERIFY(presenter->messages.last().text.contains(temp));
     QCOMPARE(asked, 0);
-    QVERIFY(!QFile::exists(temp));
+    QCOMPARE(filed->file_path, temp);
+    cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
+    QVERIFY(capture.isOpened());
+    QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 20);
+}
+
+// What a snapshot keeps through the whole window (the data layer, the
+// gallery, the camera page's strip, the photo page): the heap grows by
+// about one gallery entry (its 150 x 150 icon) per snapshot, never by a
+// full-size picture. The figures go to the log.
+void TestCameraPage::snapshot_keeps_no_more_than_its_gallery_entry()
+{
+    w->settings_menu()->camera_action(camera_zenit)->trigger();
+    QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+    int taken = 0;
+    const auto snapshots = [&](int count) {
+        for (int i = 0; i < count; ++i, ++taken) {
+            const int before = gallery->rowCount();
+            auto *picture = new QImage(2592, 1944, QImage::Format_RGB32);
+            picture->fill(QColor::fromHsv(taken * 7 % 360, 200, 200));
+            emit fake.send_snap(picture,
+                                new DataPreviewItem(QStringLiteral("soak-%1").arg(taken), QDateTime::currentDateTime(),
+                                                    media_picture, true),
+                                QString());
+            // One at a time, as a doctor's presses come.
+            QTRY_COMPARE_WITH_TIMEOUT(gallery->rowCount(), before + 1, 20000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    snapshots(5); // the first use of each road allocates for good
+    const qint64 base = heap_in_use();
+    snapshots(20);
+    const qint64 at_20 = heap_in_use();
+    snapshots(20);
+    const qint64 at_40 = heap_in_use();
+    const qint64 per_snapshot = (at_40 - base) / 40;
+    qInfo("VALUE window_heap_per_snapshot %lld bytes (first 20: %lld KB, next 20: %lld KB; 2592 x 1944 pictures of "
+          "%lld KB each)",
+          per_snapshot, (at_20 - base) / 1024, (at_40 - at_20) / 1024, qint64(2592) * 1944 * 4 / 1024);
+    // A full-size picture held per snapshot would be 19 MB each.
+    QVERIFY2(per_snapshot < 1024 * 1024, qPrintable(QString::number(per_snapshot)));
 }
 
 // Closing the window while recording: the video is finished and filed as at

@@ -6,14 +6,26 @@
 #include "fake_camera_worker.h"
 
 #include "camera_page.h"
+#include "globals.h"
+#include "heap_in_use.h"
+#include "key_combinations.h"
 #include "ordered_worker.h"
+#include "recording_presenter.h"
+#include "thumbnails.h"
 #include "ui_mainwindow.h"
 
+#include <QDir>
+#include <QIcon>
+#include <QPixmapCache>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+#include <opencv2/videoio.hpp>
 
 using FormAction = std::function<void(Ui::MainWindow &)>;
 Q_DECLARE_METATYPE(FormAction)
@@ -97,6 +109,167 @@ private slots:
         ui.buttonCameraSnap->click();
         ui.buttonCameraFreeze->click();
         QCOMPARE(fake.total_calls(), 0);
+    }
+
+    // The snapshot key: each press asks once, however close the presses
+    // come (an animated click would swallow those within its 100 ms); a
+    // press that cannot make a picture (the camera being opened again, a
+    // series running) says why.
+    void every_snapshot_key_press_asks_or_says_why()
+    {
+        key_combinations snap;
+        snap.ini_key = QStringLiteral("snap_kc");
+        std::function<void()> key;
+        std::function<void()> spoken;
+        page->check_camera_hotkeys(snap, [&](const key_combinations &, const std::function<void()> &target,
+                                             const std::function<void()> &spoken_target) {
+            key = target;
+            spoken = spoken_target;
+        });
+        QVERIFY(key);
+        QVERIFY(spoken);
+        ui.buttonCameraSnap->setEnabled(true);
+        QSignalSpy toasts(page, &CameraPage::toast_requested);
+        key();
+        key();
+        spoken();
+        QTRY_VERIFY(!ui.buttonCameraSnap->isDown()); // any press animation is over
+        QCOMPARE(fake.calls("make_snap"), 3);
+        QCOMPARE(toasts.size(), 0);
+
+        // The camera lost and being opened again: the page greys its buttons.
+        page->reset_cam_interface(false);
+        key();
+        QTRY_VERIFY(!ui.buttonCameraSnap->isDown());
+        QCOMPARE(fake.calls("make_snap"), 3);
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY(toasts.at(0).at(0).toString().startsWith(QStringLiteral("Снимок не сделан: камера не подключена")));
+        page->reset_cam_interface(true);
+    }
+
+    // A recording cut off by the program's end leaves its closed pieces and
+    // the piece being written (no index yet). The page, as it comes up,
+    // joins what plays into the recording's file, files it as a video and
+    // tells the doctor; the pieces are gone.
+    void cut_off_recording_is_filed_at_start()
+    {
+        const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
+        const QString name = QStringLiteral("video_05_03_2026_14_07_09_Ab12Cd");
+        const QString video = QDir(folder).filePath(name + QStringLiteral(".mp4"));
+        const QString parts = QDir(folder).filePath(name + QStringLiteral(".parts"));
+        QVERIFY(QDir().mkpath(parts));
+        QVERIFY(QFile(video).open(QIODevice::WriteOnly)); // the claimed, empty file
+        const QString closed = QDir(parts).filePath(QStringLiteral("piece_00000.mp4"));
+        {
+            cv::VideoWriter writer(closed.toStdString(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v'),
+                                   20, cv::Size(160, 120), true);
+            QVERIFY(writer.isOpened());
+            for (int i = 0; i < 40; ++i)
+                writer.write(cv::Mat(120, 160, CV_8UC3, cv::Scalar(i * 5, 100, 200)));
+        }
+        {
+            // The piece being written: its frames, no index.
+            QFile whole(closed);
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QFile cut(QDir(parts).filePath(QStringLiteral("piece_00001.mp4")));
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(whole.read(whole.size() / 2));
+        }
+        RecordingPresenter presenter;
+        QWidget second_host;
+        Ui::MainWindow second_ui;
+        second_ui.setupUi(&second_host);
+        auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &second_host);
+        QTimer second_hold;
+        int step = 0;
+        int action = 0;
+        auto *second = new CameraPage(&second_ui, &second_host, pictures,
+                                      PaneHoldState{&second_hold, &step, &action, nullptr});
+        DataPreviewItem *filed = nullptr;
+        QVERIFY(connect(second, &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { filed = item; }));
+        QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);
+        const std::unique_ptr<DataPreviewItem> owned(filed);
+        QCOMPARE(filed->file_path, video);
+        QCOMPARE(filed->text(), name + QStringLiteral(".mp4"));
+        QCOMPARE(filed->item_type, int(media_video));
+        QCOMPARE(filed->date_time, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
+        QVERIFY(!filed->data(Qt::DecorationRole).value<QIcon>().isNull());
+        // Told after it was filed.
+        QTRY_COMPARE(presenter.messages.size(), 1);
+        QVERIFY(presenter.messages.first().text.contains(video));
+        cv::VideoCapture capture(video.toStdString(), cv::CAP_FFMPEG);
+        QVERIFY(capture.isOpened());
+        int frames = 0;
+        cv::Mat read;
+        while (capture.read(read))
+            ++frames;
+        QCOMPARE(frames, 40);
+        QVERIFY(!QFileInfo::exists(parts));
+        QVERIFY(QFile::remove(video));
+    }
+
+    // What a snapshot keeps, from the worker's picture through the page to
+    // the gallery's entry shown in the page's strip: the entry with its
+    // 150 x 150 icon (a pixmap made where it is drawn), nothing more. Taking
+    // snapshots grows the heap by about one entry each; the entries gone
+    // (a refill keeps the newest of the gallery's window), the page, the
+    // strip and its icons hold nothing of them.
+    void snapshot_keeps_only_its_gallery_entry()
+    {
+        QStandardItemModel gallery;
+        page->show_recent_media(&gallery);
+        host.resize(1280, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // The gallery's part, as the data layer and the gallery do it: a
+        // 150 x 150 icon of the picture, the picture itself let go.
+        QObject gallery_side;
+        QVERIFY(connect(page, &CameraPage::saving_img_to_db, &gallery_side,
+                        [&gallery](DataPreviewItem *item, QImage *picture) {
+                            QImage icon_picture = picture->scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
+                            delete picture;
+                            QIcon icon;
+                            image_to_icon(&icon_picture, &icon, 150, 150);
+                            item->setData(icon, Qt::DecorationRole);
+                            gallery.appendRow(item);
+                        }));
+        const auto snapshots = [&](int count) {
+            const int before = gallery.rowCount();
+            for (int i = 0; i < count; ++i) {
+                auto *picture = new QImage(2592, 1944, QImage::Format_RGB32);
+                picture->fill(QColor::fromHsv((before + i) * 3 % 360, 200, 200));
+                auto *item = new DataPreviewItem(QStringLiteral("snap %1").arg(before + i, 5, 10, QLatin1Char('0')),
+                                                 QDateTime::currentDateTime(), media_picture, true);
+                emit fake.send_snap(picture, item, QString());
+            }
+            QTRY_COMPARE(gallery.rowCount(), before + count);
+            ui.treeRecentMedia->viewport()->repaint(); // the strip draws its newest entries
+        };
+        const auto drop_all = [&] {
+            gallery.removeRows(0, gallery.rowCount());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Scaled copies of drawn icons: a cache of its own bounded size.
+            QPixmapCache::clear();
+        };
+        snapshots(10); // the first use of each path allocates for good
+        drop_all();
+        const qint64 base = heap_in_use();
+        snapshots(40);
+        const qint64 at_40 = heap_in_use();
+        snapshots(40);
+        const qint64 at_80 = heap_in_use();
+        drop_all();
+        const qint64 after = heap_in_use();
+        const qint64 per_snapshot = (at_80 - base) / 80;
+        qInfo("VALUE heap_per_snapshot_entry %lld bytes (40: %lld KB, 80: %lld KB over base, %lld KB left after the "
+              "entries are gone)",
+              per_snapshot, (at_40 - base) / 1024, (at_80 - base) / 1024, (after - base) / 1024);
+        // An entry and its icon: under half a megabyte each, growing with the
+        // entries only.
+        QVERIFY(per_snapshot > 0);
+        QVERIFY2(per_snapshot < 512 * 1024, qPrintable(QString::number(per_snapshot)));
+        QVERIFY2(after - base < 4 * per_snapshot, qPrintable(QString::number(after - base)));
+        host.hide();
     }
 
     void held_buttons_drive_the_given_hold_state_data()

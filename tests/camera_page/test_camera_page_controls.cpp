@@ -26,6 +26,7 @@
 #include "page_manager.h"
 #include "pedal_device.h"
 #include "pelco_d_camera.h"
+#include "pop_up_widget.h"
 #include "resizable_frame_item.h"
 #include "slider_camera.h"
 #include "speech_server.h"
@@ -886,10 +887,10 @@ void TestCameraPageControls::rebinding_the_snapshot_key()
     QCOMPARE(on_f6, 1);
     QVERIFY(w->voice_command_action(QStringLiteral("snap_kc")) != voice);
     QCOMPARE(pedal.opened, programmed + 1);
-    // Spoken, the snapshot clicks the page's button.
-    QSignalSpy clicked(ui()->buttonCameraSnap, &QAbstractButton::clicked);
+    // Spoken, the snapshot is asked for as by the key.
+    const int asked = fake.calls("make_snap");
     w->voice_command_action(QStringLiteral("snap_kc"))->trigger();
-    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(fake.calls("make_snap"), asked + 1);
     table[snap].sequence = QStringLiteral("F2");
     dialog->send_key_combinations();
 }
@@ -939,6 +940,22 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
     QVERIFY(target);
     // The white-balance controls are enabled outside the RGB gain mode.
     panel()->get_contentWhiteBalance()->setEnabled(true);
+    if (ini_key == QLatin1String("snap_kc")) {
+        // Each press asks the worker once, presses in quick succession
+        // too; the button only shows the press.
+        fake.forget_calls();
+        emit shortcut->activated();
+        emit shortcut->activated();
+        QCOMPARE(fake.calls("make_snap"), 2);
+        QVERIFY(!shortcut->autoRepeat()); // a held key is one press
+        // A greyed button (no camera): the press is told, not dropped.
+        ui()->buttonCameraSnap->setEnabled(false);
+        emit shortcut->activated();
+        QCOMPARE(fake.calls("make_snap"), 2);
+        QVERIFY(popup_widget->popupText().startsWith(QStringLiteral("Снимок не сделан")));
+        ui()->buttonCameraSnap->setEnabled(true);
+        return;
+    }
     QSignalSpy clicked(target, &QAbstractButton::clicked);
     emit shortcut->activated();
     QTRY_COMPARE(clicked.count(), 1);
@@ -949,14 +966,6 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
         panel()->get_buttonScreen()->click();
     if (ini_key == QLatin1String("snap_serie_kc"))
         emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
-    // A disabled button ignores its key.
-    if (ini_key == QLatin1String("snap_kc")) {
-        ui()->buttonCameraSnap->setEnabled(false);
-        emit shortcut->activated();
-        QTest::qWait(200);
-        QCOMPARE(clicked.count(), 1);
-        ui()->buttonCameraSnap->setEnabled(true);
-    }
 }
 
 void TestCameraPageControls::light_panel_shows_a_refused_port_as_not_connected()

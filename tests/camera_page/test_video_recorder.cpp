@@ -3,11 +3,14 @@
 // player reads back, a timeline as long as the time recorded, and a video
 // that cannot be written whole never kept.
 
+#include "helper_process.h"
 #include "small_file_system.h"
 #include "video_recorder.h"
 #include "video_recorder_thread.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +26,36 @@ QImage frame(int width, int height, QColor colour)
     QImage picture(width, height, QImage::Format_RGB888);
     picture.fill(colour);
     return picture;
+}
+
+// The frames a player reads from path; -1 when it cannot open it.
+int frames_played(const QString &path)
+{
+    cv::VideoCapture capture(path.toStdString(), cv::CAP_FFMPEG);
+    if (!capture.isOpened())
+        return -1;
+    int frames = 0;
+    cv::Mat read;
+    while (capture.read(read))
+        ++frames;
+    return frames;
+}
+
+// The child process of killed_recording_plays_after_the_next_start: records
+// into folder at the page's pace until it is killed.
+int record_until_killed(int argc, char **argv, const QString &folder)
+{
+    QCoreApplication app(argc, argv);
+    VideoRecorderThread recorder;
+    if (!recorder.start(folder, 20, frame(160, 120, Qt::green)))
+        return 2;
+    QTimer ticks;
+    int tick = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { recorder.write(frame(160, 120, QColor::fromHsv((tick++ * 7) % 360, 255, 255))); });
+    ticks.start(50);
+    printf("%s\n", qPrintable(recorder.file_path()));
+    fflush(stdout);
+    return app.exec();
 }
 
 // Files a stopped recording and waits for the answer.
@@ -52,7 +85,10 @@ private slots:
     void duration_follows_the_time_recorded_data();
     void duration_follows_the_time_recorded();
     void failed_write_leaves_no_video();
-    void full_disk_stops_the_recording();
+    void killed_recording_plays_after_the_next_start();
+    void full_disk_stops_the_recording_and_keeps_it_data();
+    void full_disk_stops_the_recording_and_keeps_it();
+    void no_room_starts_nothing();
     void copy_to_a_full_disk_keeps_the_video();
     void filing_answers_after_the_copy();
 };
@@ -149,10 +185,12 @@ void TestVideoRecorder::writer_that_cannot_open_fails_the_recording()
     QVERIFY(recorder.claim(data.path(), 20, frame(64, 48, Qt::red)));
     const QString claimed = recorder.file_path();
     QVERIFY(QFile::exists(claimed));
-    // A folder where the file was: no encoder can open it.
-    QVERIFY(QFile::remove(claimed));
-    QVERIFY(QDir().mkdir(claimed));
+    // A file where the folder of its pieces was: no encoder can open one.
+    const QString pieces = VideoRecorder::pieces_folder(claimed);
+    QVERIFY(QDir(pieces).removeRecursively());
+    QVERIFY(QFile(pieces).open(QIODevice::WriteOnly));
     QVERIFY(!recorder.open_writer());
+    QVERIFY(!QFile::exists(claimed));
     QVERIFY(!recorder.is_recording());
     QVERIFY(recorder.has_failed());
     QVERIFY(!recorder.write(frame(64, 48, Qt::red)));
@@ -160,9 +198,9 @@ void TestVideoRecorder::writer_that_cannot_open_fails_the_recording()
     QVERIFY(!recorder.is_whole());
 }
 
-// The page's recorder writes in its own thread: a frame handed over while
-// the thread is busy replaces the one still waiting, and the finished file
-// holds a frame for every slot up to the stop.
+// The page's recorder writes in its own thread: each frame it takes is in
+// the finished file, in its place, and the slots between repeat it. The
+// frames are read back from the file, not counted as handed over.
 void TestVideoRecorder::thread_writes_every_accepted_frame()
 {
     QTemporaryDir data;
@@ -171,24 +209,46 @@ void TestVideoRecorder::thread_writes_every_accepted_frame()
     QVERIFY(recorder.start(data.path(), 20, frame(65, 49, Qt::green)));
     QVERIFY(recorder.is_recording());
     QVERIFY(recorder.file_path().startsWith(data.path() + QStringLiteral("/video_")));
-    for (int i = 0; i < 40; ++i)
-        QVERIFY(recorder.write(frame(i % 2 ? 65 : 128, i % 2 ? 49 : 96, Qt::green)));
-    QTest::qWait(300);
-    QCOMPARE(recorder.stop(), 40);
+    // Distinct colours, each of another size than the file's, handed one
+    // at a time: the next only once the thread has written the one before
+    // and the clock has moved on to a new slot.
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black, Qt::yellow};
+    QString handed;
+    for (int i = 0; i < colours.size(); ++i) {
+        const int before = recorder.frames_written();
+        QVERIFY(recorder.write(frame(i % 2 ? 65 : 128, i % 2 ? 49 : 96, colours.at(i))));
+        handed += QString::number(i);
+        QTRY_VERIFY(recorder.frames_written() > before);
+        QTest::qWait(60); // the page's pace: a new slot for the next frame
+    }
+    recorder.stop();
     QVERIFY(!recorder.is_recording());
     QVERIFY(!recorder.write(frame(65, 49, Qt::green)));
     const VideoRecordingOutcome outcome = file_and_wait(recorder, QString());
     QVERIFY(outcome.whole);
     QCOMPARE(outcome.file, outcome.temp_path);
-    QVERIFY(outcome.frames >= 6); // 300 ms at 20 frames a second, at least
 
     cv::VideoCapture capture(outcome.file.toStdString());
     QVERIFY(capture.isOpened());
     QCOMPARE(int(capture.get(cv::CAP_PROP_FRAME_WIDTH)), 64);
+    QString played; // each frame's colour, a repeat folded into one
     int frames = 0;
     cv::Mat read;
-    while (capture.read(read))
+    while (capture.read(read)) {
         ++frames;
+        const cv::Vec3b pixel = read.at<cv::Vec3b>(24, 32);
+        int nearest = -1;
+        for (int c = 0; c < colours.size(); ++c) {
+            const QColor &colour = colours.at(c);
+            if (qAbs(pixel[2] - colour.red()) < 60 && qAbs(pixel[1] - colour.green()) < 60
+                && qAbs(pixel[0] - colour.blue()) < 60)
+                nearest = c;
+        }
+        const QString mark = nearest < 0 ? QStringLiteral("?") : QString::number(nearest);
+        if (!played.endsWith(mark))
+            played += mark;
+    }
+    QCOMPARE(played, handed);
     QCOMPARE(frames, outcome.frames);
 }
 
@@ -290,14 +350,61 @@ void TestVideoRecorder::failed_write_leaves_no_video()
     QVERIFY(!QFile::exists(recorder.file_path()));
 }
 
-// The disk of the video folder filling up while recording: the recording
-// stops taking frames, says why, and leaves nothing behind; a disk already
-// short of space starts nothing.
-void TestVideoRecorder::full_disk_stops_the_recording()
+// Killed while recording (kill -9), the program leaves the recording's
+// closed pieces: the next start joins them into a video that plays up to a
+// couple of seconds before the kill, and leaves nothing else behind.
+void TestVideoRecorder::killed_recording_plays_after_the_next_start()
 {
     QTemporaryDir data;
     const QString folder = data.filePath(QStringLiteral("video_tmp"));
-    SmallFileSystem disk(folder, 24);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_RECORDING_CHILD"), folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    const QString video = QString::fromLocal8Bit(first_output_line(child));
+    QVERIFY2(!video.isEmpty(), "the recording child did not start");
+    // Killed once the recording has closed two pieces and writes a third.
+    const QString third = QDir(VideoRecorder::pieces_folder(video)).filePath(QStringLiteral("piece_00002.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(third).size() > 0, 60000);
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    const QList<VideoRecorder::Recovered> recovered = VideoRecorder::recover(folder);
+    QCOMPARE(recovered.size(), 1);
+    QCOMPARE(recovered.first().file, video);
+    const int two_pieces = int(20 * 2 * VideoRecorder::piece_seconds);
+    QVERIFY2(recovered.first().frames >= two_pieces, qPrintable(QString::number(recovered.first().frames)));
+    QCOMPARE(frames_played(video), recovered.first().frames);
+    cv::VideoCapture capture(video.toStdString(), cv::CAP_FFMPEG);
+    QCOMPARE(int(capture.get(cv::CAP_PROP_FOURCC)), cv::VideoWriter::fourcc('m', 'p', '4', 'v'));
+    QCOMPARE(qRound(capture.get(cv::CAP_PROP_FPS)), 20);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(video).fileName()});
+    // Found once: a later start finds nothing more.
+    QVERIFY(VideoRecorder::recover(folder).isEmpty());
+}
+
+// The disk of the video folder filling up while recording: the recording
+// stops taking frames and says why, and what was recorded is kept as a
+// video that plays. Filled by the recording itself, room is left to join
+// it at once; filled from outside, the pieces stay and the next start
+// joins them.
+void TestVideoRecorder::full_disk_stops_the_recording_and_keeps_it_data()
+{
+    QTest::addColumn<bool>("filled_from_outside");
+    QTest::newRow("by the recording") << false;
+    QTest::newRow("from outside") << true;
+}
+
+void TestVideoRecorder::full_disk_stops_the_recording_and_keeps_it()
+{
+    QFETCH(bool, filled_from_outside);
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("video_tmp"));
+    // Room for a few seconds of noise before the recording's own margin.
+    SmallFileSystem disk(folder, 32);
     if (!disk.is_mounted())
         QSKIP("a file system of its own needs root");
     VideoRecorderThread recorder;
@@ -305,26 +412,56 @@ void TestVideoRecorder::full_disk_stops_the_recording()
     recorder.set_failure_handler([&](const QString &, const QString &reason) { reported = reason; });
     QVERIFY(recorder.start(folder, 20, noise_picture(640, 480, 0)));
     const QString temp = recorder.file_path();
-    QVERIFY(disk.fill(2 * 1024 * 1024));
+    const QString first_piece = QDir(VideoRecorder::pieces_folder(temp)).filePath(QStringLiteral("piece_00001.mp4"));
     QElapsedTimer clock;
     clock.start();
+    bool filled = false;
     for (int i = 0; reported.isEmpty() && clock.elapsed() < 60000; ++i) {
         recorder.write(noise_picture(640, 480, i));
         QTest::qWait(50);
+        // From outside: once a piece is closed, the disk is filled at once.
+        if (filled_from_outside && !filled && QFile::exists(first_piece))
+            filled = disk.fill(2 * 1024 * 1024);
     }
     QVERIFY(!reported.isEmpty());
+    QVERIFY(!filled_from_outside || filled);
     recorder.stop();
     const VideoRecordingOutcome outcome = file_and_wait(recorder, QString());
-    QVERIFY(!outcome.whole);
-    QVERIFY(outcome.file.isEmpty());
+    QVERIFY(outcome.failure.startsWith(reported));
+    if (filled_from_outside) {
+        // No room for the join: the pieces wait for the next start.
+        QVERIFY(!outcome.whole);
+        QVERIFY(outcome.kept_in_pieces);
+        QVERIFY(outcome.failure.contains(QStringLiteral("следующем запуске")));
+        QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("filler"))));
+        const QList<VideoRecorder::Recovered> recovered = VideoRecorder::recover(folder);
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(recovered.first().file, temp);
+        QVERIFY(recovered.first().frames >= int(20 * VideoRecorder::piece_seconds));
+        QCOMPARE(frames_played(temp), recovered.first().frames);
+        return;
+    }
+    QVERIFY(outcome.whole);
+    QCOMPARE(outcome.file, temp);
     QCOMPARE(outcome.failure, reported);
-    QVERIFY(!QFile::exists(temp));
+    QVERIFY2(outcome.frames >= 20, qPrintable(QString::number(outcome.frames)));
+    QCOMPARE(frames_played(temp), outcome.frames);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(temp).fileName()});
+}
 
-    // No room for a recording at all.
-    VideoRecorderThread second;
-    QVERIFY(!second.start(folder, 20, noise_picture(64, 48, 0)));
-    QVERIFY(!second.start_failure().isEmpty());
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+// No room for a recording at all: nothing starts, nothing is left.
+void TestVideoRecorder::no_room_starts_nothing()
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("video_tmp"));
+    SmallFileSystem disk(folder, 24);
+    if (!disk.is_mounted())
+        QSKIP("a file system of its own needs root");
+    QVERIFY(disk.fill(2 * 1024 * 1024));
+    VideoRecorderThread recorder;
+    QVERIFY(!recorder.start(folder, 20, noise_picture(64, 48, 0)));
+    QVERIFY(!recorder.start_failure().isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("filler")});
 }
 
 // The copy to the chosen place is whole or not made: a full disk there
@@ -382,5 +519,14 @@ void TestVideoRecorder::filing_answers_after_the_copy()
     QVERIFY(!QFile::exists(recorder.file_path()));
 }
 
-QTEST_MAIN(TestVideoRecorder)
+int main(int argc, char **argv)
+{
+    const QString child_folder = qEnvironmentVariable("ORVANTA_RECORDING_CHILD");
+    if (!child_folder.isEmpty())
+        return record_until_killed(argc, argv, child_folder);
+    QApplication app(argc, argv);
+    TestVideoRecorder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_video_recorder.moc"

@@ -239,6 +239,71 @@ private slots:
         }
     }
 
+    // Two presses while the camera stalls a moment: the first frame after
+    // the stall makes one picture, the second press takes the frame after
+    // it; no frame is stored twice.
+    void presses_during_a_stall_make_one_picture_per_frame_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("ToupTek") << int(camera_toupcam);
+        QTest::newRow("UVCSAM") << int(camera_uvcsam);
+    }
+
+    void presses_during_a_stall_make_one_picture_per_frame()
+    {
+        QFETCH(int, kind);
+        const camera_type k = camera_type(kind);
+        toupcam_sim::set_step_mode(true);
+        uvcsam_sim::set_step_mode(true);
+        auto f = live_camera(k, 320, 240, health_intervals(60000));
+        f->run([](camera *w) {
+            w->set_frame_resolution(2);
+            w->set_snap_resolution(2);
+        });
+        for (int i = 1; i <= 2; ++i) {
+            step(k, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(f->reports->frames.size(), i, 5000);
+            f->confirm();
+            QTest::qWait(50);
+        }
+        const std::uint32_t shown = frame_counter(f->reports->frames.last());
+        QTest::qWait(400); // the camera stalls: the last frame is stale
+        f->run([](camera *w) {
+            w->make_snap();
+            w->make_snap();
+        });
+        step(k, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->reports->snaps.isEmpty(), 5000);
+        f->confirm();
+        step(k, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->reports->snaps.size(), 2, 5000);
+        QCOMPARE(frame_counter(f->reports->snaps.at(0)), shown + 1);
+        QCOMPARE(frame_counter(f->reports->snaps.at(1)), shown + 2);
+    }
+
+    // A press while the camera is gone (lost, being opened again) is told,
+    // not silently dropped.
+    void press_without_a_camera_is_told()
+    {
+        auto f = streaming_camera(camera_toupcam);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->reports->frames.isEmpty(), 5000);
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
+        toupcam_sim::unplug(id_of(camera_toupcam));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->worker->isConnected(), 5000);
+        f->run([](camera *w) { w->make_snap(); });
+        const auto refused = [&notices] {
+            for (const QList<QVariant> &notice : notices) {
+                if (notice.at(0).toString().startsWith(QStringLiteral("Снимок не сделан: камера не подключена")))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), 5000);
+        QVERIFY(f->reports->snaps.isEmpty());
+        toupcam_sim::replug(id_of(camera_toupcam));
+    }
+
     void still_of_a_hung_camera_is_refused()
     {
         auto f = streaming_camera(camera_toupcam);

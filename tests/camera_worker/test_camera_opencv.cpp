@@ -482,6 +482,32 @@ private slots:
         QVERIFY(int(rgb[0]) != qRed(shown) || int(rgb[1]) != qGreen(shown) || int(rgb[2]) != qBlue(shown));
     }
 
+    // Two presses as the camera stalls: the frame read last makes one
+    // picture at most, and the other press is told rather than given the
+    // same frame again.
+    void one_frame_makes_one_picture()
+    {
+        auto f = worker_with({listed("Zenit Camera", "/dev/video0", 0)});
+        f->choose(camera_zenit);
+        QTRY_VERIFY_WITH_TIMEOUT(f->reports->log.contains("state(1,/dev/video0,0)"), 5000);
+        QTRY_VERIFY(!f->reports->frames.isEmpty());
+        QStringList notices;
+        QObject receiver;
+        QVERIFY(connect(
+            f->worker, &camera::send_camera_notice, &receiver, [&notices](const QString &text) { notices << text; },
+            Qt::QueuedConnection));
+        f->run([this](camera *w) {
+            log->reads_fail = true;
+            w->make_snap();
+            w->make_snap();
+        });
+        // Told after any picture: both come from the worker's thread in order.
+        QTRY_VERIFY(!notices.isEmpty());
+        QVERIFY(notices.first().startsWith(QStringLiteral("Снимок не сделан")));
+        QVERIFY2(f->reports->snaps.size() <= 1, qPrintable(QString::number(f->reports->snaps.size())));
+        log->reads_fail = false;
+    }
+
     void snapshot_before_any_frame_sends_nothing()
     {
         log->reads_fail = true;
