@@ -154,6 +154,7 @@ qint64 ProcessLauncher::start_detached(const QString &program, const QStringList
         reaped_ids.remove(pid);
     }
     reap_when_ended(pid);
+    QMutexLocker lock(&started_mutex());
     started_.insert(pid);
     return pid;
 }
@@ -227,9 +228,11 @@ int ProcessLauncher::run(const QString &program, const QStringList &arguments, i
 
 bool ProcessLauncher::end(qint64 pid, int graceMs)
 {
-    if (pid <= 0 || !started_.contains(pid))
-        return false;
-    started_.remove(pid);
+    {
+        QMutexLocker lock(&started_mutex());
+        if (pid <= 0 || !started_.remove(pid))
+            return false;
+    }
     if (reaped(pid) || ::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
         return true; // already gone
     QDeadlineTimer deadline(graceMs);
@@ -245,6 +248,14 @@ bool ProcessLauncher::end(qint64 pid, int graceMs)
     while (!reaped(pid) && !killed.hasExpired())
         QThread::msleep(10);
     return true;
+}
+
+bool ProcessLauncher::has_ended(qint64 pid) const { return pid > 0 && reaped(pid); }
+
+QMutex &ProcessLauncher::started_mutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
 
 ProcessLauncher &ProcessLauncher::instance()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
@@ -28,10 +29,17 @@ public:
     // graceMs). False for an id it did not start.
     virtual bool end(qint64 pid, int graceMs = 1000);
 
+    // Whether a program started detached here has ended on its own (or was
+    // ended); false while it runs, and for an id this launcher never started.
+    virtual bool has_ended(qint64 pid) const;
+
     static ProcessLauncher &instance();
     // Tests install a fake; nullptr restores the real launcher. Not owned.
     static void set_instance(ProcessLauncher *launcher);
 
 protected:
+    // Started and ended from more than one thread (the voice thread, the
+    // GUI thread): touched only under started_mutex().
     QSet<qint64> started_;
+    static QMutex &started_mutex();
 };

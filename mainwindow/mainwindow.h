@@ -161,6 +161,9 @@ public:
     void replace_mail_client(post_client *client);
     const key_combinations *published_key_combinations() const { return key_table; }
     bool is_voice_control_on() const { return voice_control_on; }
+    // Switched on and waiting for the voice thread's answer whether
+    // anything can be heard.
+    bool is_voice_switch_waiting() const { return voice_switch_waiting; }
     Ui::MainWindow *form() const { return ui; }
     // Press-and-hold state shared by the camera page and the panes.
     int held_step() const { return hold_step; }
@@ -402,6 +405,15 @@ private:
     void confirm_spoken_shutdown();
     void fill_microphone_menu();
     void apply_microphone(int mic_number);
+    // The voice switch never waits for the voice thread: it asks and shows
+    // the answer when it comes.
+    void switch_voice_on();
+    void switch_voice_off();
+    void voice_switch_answered(quint64 request, const QString &problem, bool quiet);
+    void voice_recognizer_failed(const QString &reason);
+    void show_voice_state();
+    // Queued to the voice thread, while voice control is on.
+    void restart_recognizer();
 
     // Members held by value, in the order they come up.
     MediaGallery media_gallery_;
@@ -468,6 +480,9 @@ private:
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
     bool voice_control_on = false;
+    bool voice_switch_waiting = false;
+    // Each switching on or off counts; an answer to an older one is stale.
+    quint64 voice_switch_request = 0;
     // Every picture request of the window: each owns its buffer and a copy
     // of its item, so the worker never touches the items on screen.
     PictureRequests picture_requests{[this](PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,

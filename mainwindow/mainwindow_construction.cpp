@@ -313,6 +313,7 @@ void MainWindow::start_voice_server()
                            Qt::DirectConnection));
     voice_thread_->start(QThread::InheritPriority);
     ok &= bool(connect(voice_server, &SpeechServer::sayCommSignal, this, &MainWindow::handleVoiceCommand));
+    ok &= bool(connect(voice_server, &SpeechServer::recognizerFailed, this, &MainWindow::voice_recognizer_failed));
     check_connected(ok, Q_FUNC_INFO);
 }
 

@@ -148,8 +148,8 @@ void MainWindow::update_key_combinations(key_combinations *new_key_combinations)
             photo_page_->check_photo_hotkeys(combination);
         }
     }
-    if (voice_server)
-        voice_server->startRecognizer(microphone_number);
+    // The recogniser reads the new phrases when it starts, if it is to run.
+    restart_recognizer();
     if (act_dialog)
         act_dialog->check_act_hotkeys(new_key_combinations);
 }
@@ -310,40 +310,112 @@ void MainWindow::handleVoiceCommand(QAction *command)
 void MainWindow::on_buttonVoiceControl_clicked()
 {
     // The switch keeps its own state; the button, the panel's box and the
-    // menu entry only show it.
-    if (voice_control_on) {
-        voice_control_on = false;
-        if (voice_server)
-            voice_server->stopRecognizer();
-    } else {
-        // Shown as on only when something can be heard: otherwise the user
-        // learns why not, and it stays off. Asked before the microphones are
-        // listed, which would hold the voice thread the answer needs.
-        const QString problem = voice_server ? voice_server->recognitionProblem(microphone_number)
-                                             : QStringLiteral("нет сервера голосовых команд");
-        refresh_audiodevices_list();
-        if (problem.isEmpty()) {
-            voice_control_on = true;
-            voice_server->startRecognizer(microphone_number);
-        } else if (menu_settings_being_restored()) {
-            // Restored from the settings while the window is being built: a
-            // box would stop the start-up until someone answers it.
-            toast(tr("Голосовое управление не включено: %1.").arg(problem));
-        } else {
-            show_warning(this, tr("Голосовое управление"),
-                         tr("Голосовое управление не включено: %1.").arg(problem));
-        }
+    // menu entry only show it. A click while it waits switches it off.
+    if (voice_control_on || voice_switch_waiting)
+        switch_voice_off();
+    else
+        switch_voice_on();
+    show_voice_state();
+}
+
+void MainWindow::switch_voice_on()
+{
+    const bool quiet = menu_settings_being_restored();
+    const quint64 request = ++voice_switch_request;
+    if (!voice_server) {
+        voice_switch_answered(request, QStringLiteral("нет сервера голосовых команд"), quiet);
+        return;
     }
-    ui->buttonVoiceControl->setChecked(voice_control_on);
+    // Shown as on only when something can be heard: the voice thread asks
+    // the recogniser (up to ten seconds, after a device listing it may be
+    // running) and starts it; the window waits for nothing meanwhile.
+    voice_switch_waiting = true;
+    SpeechServer *server = voice_server;
+    const int microphone = microphone_number;
+    QMetaObject::invokeMethod(
+        server,
+        [this, server, microphone, request, quiet] {
+            const QString problem = server->recognitionProblem(microphone);
+            if (problem.isEmpty())
+                server->startRecognizer(microphone);
+            QMetaObject::invokeMethod(
+                this, [this, request, problem, quiet] { voice_switch_answered(request, problem, quiet); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    // Asked after the recogniser's check, which the listing would delay.
+    refresh_audiodevices_list();
+}
+
+void MainWindow::switch_voice_off()
+{
+    ++voice_switch_request;
+    voice_control_on = false;
+    voice_switch_waiting = false;
+    // Queued after any start still on its way, so it ends that one too.
+    if (SpeechServer *server = voice_server)
+        QMetaObject::invokeMethod(server, [server] { server->stopRecognizer(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::voice_switch_answered(quint64 request, const QString &problem, bool quiet)
+{
+    // Switched off (or on again) since: that request's answer counts.
+    if (request != voice_switch_request)
+        return;
+    voice_switch_waiting = false;
+    voice_control_on = problem.isEmpty();
+    if (!voice_control_on) {
+        const QString text = tr("Голосовое управление не включено: %1.").arg(problem);
+        // Restored from the settings at start-up: a box would greet the
+        // doctor before anything was asked.
+        if (quiet)
+            toast(text);
+        else
+            show_warning(this, tr("Голосовое управление"), text);
+    }
+    show_voice_state();
+}
+
+void MainWindow::voice_recognizer_failed(const QString &reason)
+{
+    if (!voice_control_on && !voice_switch_waiting)
+        return;
+    ++voice_switch_request;
+    voice_control_on = false;
+    voice_switch_waiting = false;
+    show_voice_state();
+    show_warning(this, tr("Голосовое управление"), tr("Голосовое управление выключено: %1.").arg(reason));
+}
+
+void MainWindow::show_voice_state()
+{
+    // While it waits the switch shows on, greyed, and says what it waits for.
+    const bool shown_on = voice_control_on || voice_switch_waiting;
+    const QString waiting_hint = tr("Голосовое управление включается…");
+    ui->buttonVoiceControl->setChecked(shown_on);
+    ui->buttonVoiceControl->setEnabled(!voice_switch_waiting);
+    ui->buttonVoiceControl->setToolTip(voice_switch_waiting ? waiting_hint : tr("Голосовое управление"));
     if (settings_menu_) {
-        const QSignalBlocker quiet(settings_menu_->voice_enabled_action());
-        settings_menu_->voice_enabled_action()->setChecked(voice_control_on);
+        QAction *entry = settings_menu_->voice_enabled_action();
+        const QSignalBlocker quiet(entry);
+        entry->setChecked(shown_on);
+        entry->setEnabled(!voice_switch_waiting);
     }
     if (camera_page_) {
         QCheckBox *box = camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff();
         const QSignalBlocker quiet(box);
-        box->setChecked(voice_control_on);
+        box->setChecked(shown_on);
     }
+}
+
+void MainWindow::restart_recognizer()
+{
+    if (!voice_control_on || !voice_server)
+        return;
+    SpeechServer *server = voice_server;
+    const int microphone = microphone_number;
+    QMetaObject::invokeMethod(server, [server, microphone] { server->startRecognizer(microphone); },
+                              Qt::QueuedConnection);
 }
 
 void MainWindow::refresh_audiodevices_list()
@@ -484,8 +556,7 @@ void MainWindow::voiceboxCurrentIndexChanged(int ind)
 void MainWindow::apply_microphone(int mic_number)
 {
     microphone_number = mic_number;
-    if (voice_control_on && voice_server)
-        voice_server->startRecognizer(mic_number);
+    restart_recognizer();
 }
 
 void MainWindow::on_buttonHold_timer_tick()

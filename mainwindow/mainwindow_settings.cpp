@@ -78,9 +78,8 @@ void MainWindow::load_menu_settings()
     camera_page_->camera_panel()->get_spinBoxNumPhotos()->setValue(settings.take_seq_number_of_images);
     ui->spinBoxSlideshowInterval->setValue(double(settings.slideshow_interval));
     // Checking the panel's box switches voice control on through the box's
-    // own connection.
+    // own connection; the menu entry shows what the switch answers.
     camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff()->setChecked(settings.voice_enabled);
-    settings_menu_->voice_enabled_action()->setChecked(settings.voice_enabled);
     microphone_number = settings.microphone_number;
 
     camera_page_->light_levels().load(settings.light_balance, settings.light_total_bright, settings.light_left_bright,

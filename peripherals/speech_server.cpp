@@ -6,16 +6,42 @@
 #include "process_launcher.h"
 #include "voice_grammar.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+namespace {
+
+QByteArray fresh_token()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+}
+
+// Compared in full whatever differs, so the time taken tells nothing.
+bool same_secret(const QByteArray &expected, const QByteArray &given)
+{
+    if (expected.isEmpty() || given.size() != expected.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < given.size(); ++i)
+        diff |= static_cast<unsigned char>(given.at(i) ^ expected.at(i));
+    return diff == 0;
+}
+
+} // namespace
+
 SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     : QObject(parent), english(english), exeName(QStringLiteral("orvanta-recognizer")),
       modelFolder(english ? QStringLiteral("modeleng") : QStringLiteral("model")),
-      tcpServer(new QTcpServer(this)), historyTimer(new QTimer(this))
+      tcpServer(new QTcpServer(this)), token_(fresh_token()), historyTimer(new QTimer(this)),
+      watchTimer(new QTimer(this))
 {
     // Several stations on one machine (demonstrations, tests) each take a
     // port of their own.
@@ -30,6 +56,8 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     bool ok = bool(connect(tcpServer, &QTcpServer::newConnection, this, &SpeechServer::newConnection));
     historyTimer->setInterval(history_interval_ms);
     ok &= bool(connect(historyTimer, &QTimer::timeout, this, [this] { history.clear(); }));
+    watchTimer->setInterval(recognizer_watch_ms);
+    ok &= bool(connect(watchTimer, &QTimer::timeout, this, &SpeechServer::watchRecognizer));
     check_connected(ok, Q_FUNC_INFO);
     historyTimer->start();
 }
@@ -43,13 +71,25 @@ SpeechServer::~SpeechServer()
 void SpeechServer::shutdown()
 {
     historyTimer->stop();
+    watchTimer->stop();
     if (socket)
         socket->abort();
+    for (QTcpSocket *client : waiting.keys())
+        client->abort();
     tcpServer->close();
 }
 
 void SpeechServer::setHistoryInterval(int ms) { historyTimer->setInterval(ms); }
 int SpeechServer::historyInterval() const { return historyTimer->interval(); }
+void SpeechServer::setRecognizerWatchInterval(int ms) { watchTimer->setInterval(ms); }
+int SpeechServer::recognizerWatchInterval() const { return watchTimer->interval(); }
+
+QProcessEnvironment SpeechServer::recognizerEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(token_variable), QString::fromLatin1(token_));
+    return environment;
+}
 
 QString SpeechServer::recognizerProgram() const { return orvanta::program_file(exeName); }
 
@@ -143,6 +183,7 @@ QString SpeechServer::recognitionProblem(int device)
 
 bool SpeechServer::killRecognizning()
 {
+    watchTimer->stop();
     if (recognizer_pid == 0)
         return true;
     const bool ended = ProcessLauncher::instance().end(recognizer_pid, 1000);
@@ -154,15 +195,45 @@ bool SpeechServer::killRecognizning()
 bool SpeechServer::startRecognizer(int device)
 {
     killRecognizning();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    quick_ends = 0;
+    recognizer_device = device;
+    return launchRecognizer();
+}
+
+bool SpeechServer::launchRecognizer()
+{
+    QProcessEnvironment environment = recognizerEnvironment();
     if (!recognizer_lifeline.prepare(&environment, QString::fromLatin1(lifeline_variable)))
         qWarning("SpeechServer: no lifeline for the recogniser; it runs until it is ended");
-    recognizer_pid = ProcessLauncher::instance().start_detached(recognizerProgram(), recognizerArguments(device),
-                                                                data_folder_path, environment);
+    recognizer_pid = ProcessLauncher::instance().start_detached(
+        recognizerProgram(), recognizerArguments(recognizer_device), data_folder_path, environment);
     recognizer_lifeline.started();
-    if (recognizer_pid == 0)
+    if (recognizer_pid == 0) {
         recognizer_lifeline.release();
-    return recognizer_pid != 0;
+        return false;
+    }
+    recognizer_started.start();
+    watchTimer->start();
+    return true;
+}
+
+void SpeechServer::watchRecognizer()
+{
+    if (recognizer_pid == 0 || !ProcessLauncher::instance().has_ended(recognizer_pid))
+        return;
+    const bool quick = recognizer_started.elapsed() < quick_end_ms;
+    quick_ends = quick ? quick_ends + 1 : 0;
+    killRecognizning();
+    if (quick_ends >= quick_ends_to_give_up) {
+        // Started again it would only end again: the user is told, and
+        // voice control goes off rather than looking on and hearing nothing.
+        qWarning("SpeechServer: the recogniser ends right after every start; it is not started again");
+        emit recognizerFailed(
+            QStringLiteral("программа распознавания речи %1 завершается сразу после запуска").arg(recognizerProgram()));
+        return;
+    }
+    qWarning("SpeechServer: the recogniser ended; it is started again");
+    launchRecognizer();
 }
 
 bool SpeechServer::stopRecognizer() { return killRecognizning(); }
@@ -193,47 +264,91 @@ void SpeechServer::newConnection()
 {
     while (tcpServer->hasPendingConnections()) {
         QTcpSocket *client = tcpServer->nextPendingConnection();
-        if (!client->peerAddress().isLoopback()) {
+        if (!client->peerAddress().isLoopback() || waiting.size() >= max_waiting_connections) {
             client->abort();
             client->deleteLater();
             continue;
         }
-        // The newest connection is the recogniser in charge; an older one
-        // is let go.
-        if (socket) {
-            QTcpSocket *old = socket;
-            old->disconnect(this);
-            old->abort();
-            old->deleteLater();
-        }
-        socket = client;
-        reader = VoiceMessageReader();
+        // Heard only once it presents the secret; the recogniser in charge
+        // stays until then, so a stranger cannot push it out.
+        waiting.insert(client, VoiceMessageReader());
         bool ok = bool(connect(client, &QTcpSocket::readyRead, this, &SpeechServer::serverRead));
         ok &= bool(connect(client, &QTcpSocket::disconnected, this, [this, client] { clientDisconnected(client); }));
+        QTimer::singleShot(token_wait_ms, client, [this, client] {
+            if (waiting.contains(client)) {
+                qWarning("SpeechServer: a voice connection presented no secret in time; it is closed");
+                client->abort();
+            }
+        });
         check_connected(ok, Q_FUNC_INFO);
         if (client->bytesAvailable() > 0)
-            serverRead();
+            readMessages(client);
     }
 }
 
 void SpeechServer::clientDisconnected(QTcpSocket *client)
 {
-    history.clear();
-    if (client == socket)
+    waiting.remove(client);
+    if (client == socket) {
+        history.clear();
         socket = nullptr;
+    }
     client->close();
     client->deleteLater();
+}
+
+bool SpeechServer::presentsToken(const QByteArray &message) const
+{
+    const QJsonDocument document = QJsonDocument::fromJson(message);
+    if (!document.isObject())
+        return false;
+    const QJsonValue given = document.object().value(QStringLiteral("token"));
+    return given.isString() && same_secret(token_, given.toString().toUtf8());
+}
+
+void SpeechServer::admit(QTcpSocket *client, const VoiceMessageReader &rest)
+{
+    // The newest recogniser is the one in charge; an older one is let go.
+    if (socket && socket != client) {
+        QTcpSocket *old = socket;
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+    }
+    socket = client;
+    reader = rest;
 }
 
 void SpeechServer::serverRead()
 {
     auto *client = qobject_cast<QTcpSocket *>(sender());
-    if (!client)
-        client = socket;
-    if (!client || client != socket)
+    if (client)
+        readMessages(client);
+}
+
+void SpeechServer::readMessages(QTcpSocket *client)
+{
+    if (waiting.contains(client)) {
+        VoiceMessageReader first = waiting.value(client);
+        QByteArray message;
+        if (first.append(client->readAll()) && first.next(&message) && presentsToken(message)) {
+            waiting.remove(client);
+            admit(client, first);
+        } else if (first.broken() || !message.isEmpty()) {
+            waiting.remove(client);
+            qWarning("SpeechServer: a voice connection did not present the recogniser's secret; it is closed");
+            client->abort();
+            return;
+        } else {
+            waiting.insert(client, first);
+            return;
+        }
+    } else if (client == socket) {
+        if (!reader.append(client->readAll()))
+            return;
+    } else {
         return;
-    if (!reader.append(client->readAll()))
-        return;
+    }
     QByteArray message;
     while (reader.next(&message)) {
         // The empty partial result and anything else without a text never

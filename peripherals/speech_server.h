@@ -1,13 +1,17 @@
 #pragma once
 
 #include "lifeline.h"
+#include "voice_link.h"
 #include "voice_message_reader.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +25,9 @@ class QTimer;
 // signalled to the GUI thread. The recogniser's grammar is written from the
 // registered phrases. Each message is one JSON object; its whole text, not a
 // part of it, must be a phrase: a command said within other words is no
-// command.
+// command. Only the recogniser this server started is heard: a connection's
+// first message must present the secret the recogniser was given, or the
+// connection is closed.
 class SpeechServer : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,16 @@ public:
     static constexpr int history_interval_ms = 999;
     static constexpr int listing_timeout_ms = 10000;
     static constexpr int history_limit = 6;
+    // How long a new connection has to present the secret.
+    static constexpr int token_wait_ms = 3000;
+    // Connections waiting to present it at one time; more are refused.
+    static constexpr int max_waiting_connections = 8;
+    // How often the server looks whether its recogniser still runs.
+    static constexpr int recognizer_watch_ms = 1000;
+    // A recogniser that ends within this time of its start, this many times
+    // in a row, is given up: voice control cannot work.
+    static constexpr int quick_end_ms = 10000;
+    static constexpr int quick_ends_to_give_up = 3;
 
     // port 0 picks a free port (tests).
     SpeechServer(bool english, QObject *parent = nullptr, quint16 port = default_port);
@@ -39,7 +55,8 @@ public:
     bool isEnglish() const { return english; }
     quint16 listeningPort() const { return port_; }
 
-    // From the GUI thread.
+    // In the server's thread (they wait for an old recogniser to end, up
+    // to two seconds): the GUI thread queues them.
     bool startRecognizer(int device);
     bool stopRecognizer();
     // Runs the recogniser's device listing into audioDevicesFile() and waits
@@ -51,6 +68,11 @@ public:
     QString recognizerProgram() const;
     QStringList recognizerArguments(int device) const;
     qint64 recognizerPid() const { return recognizer_pid; }
+    // The secret the recogniser is given, and the environment that gives it
+    // (never its command line, which every user of the machine can read).
+    QByteArray recognizerToken() const { return token_; }
+    QProcessEnvironment recognizerEnvironment() const;
+    static constexpr const char *token_variable = voice_link::token_variable;
     // The grammar in the data folder: model/words.txt, or modeleng/wordseng.txt.
     QString grammarPath() const;
     // The whole phrases beside it (phrases.txt), in the same list form: the
@@ -77,11 +99,16 @@ public:
 
     void setHistoryInterval(int ms);
     int historyInterval() const;
+    void setRecognizerWatchInterval(int ms);
+    int recognizerWatchInterval() const;
 
 signals:
     void stopSignal();
     void comandSignal(QMap<int, int>);
     void sayCommSignal(QAction *action);
+    // The recogniser kept ending right after its start and is not started
+    // again; the reason in words for the user.
+    void recognizerFailed(const QString &reason);
 
 public slots:
     bool setAction(QString com, QAction *act);
@@ -93,6 +120,7 @@ private slots:
     bool killRecognizning();
     void newConnection();
     void serverRead();
+    void watchRecognizer();
     void clientDisconnected(QTcpSocket *client);
 
 private:
@@ -101,6 +129,13 @@ private:
     QString listen();
     // listen() in the server's thread, from any thread.
     QString listeningProblem();
+    // Starts the recogniser for recognizer_device and watches it.
+    bool launchRecognizer();
+    // Whether the first message of a connection presents the secret.
+    bool presentsToken(const QByteArray &message) const;
+    // A connection that presented it becomes the recogniser in charge.
+    void admit(QTcpSocket *client, const VoiceMessageReader &rest);
+    void readMessages(QTcpSocket *client);
 
     bool english = false;
     QString exeName;
@@ -111,6 +146,10 @@ private:
     quint16 port_ = 0;
     QTcpServer *tcpServer = nullptr;
     QPointer<QTcpSocket> socket;
+    // Connections that have not yet presented the secret, each with what it
+    // sent so far.
+    QHash<QTcpSocket *, VoiceMessageReader> waiting;
+    QByteArray token_;
     QString receivedText;
     VoiceMessageReader reader;
     QStringList history;
@@ -118,6 +157,10 @@ private:
     QMap<QString, QAction *> commandActions;
     QMutex tableMutex;
     qint64 recognizer_pid = 0;
+    int recognizer_device = 0;
+    QElapsedTimer recognizer_started;
+    int quick_ends = 0;
+    QTimer *watchTimer = nullptr;
     // The recogniser ends with this program, however it ends.
     Lifeline recognizer_lifeline;
 };

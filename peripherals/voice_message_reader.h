@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice_link.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,8 @@
 class VoiceMessageReader
 {
 public:
-    static constexpr int max_message_bytes = 4096;
+    // The recogniser's bound too: it never sends a longer one.
+    static constexpr int max_message_bytes = voice_link::max_message_bytes;
 
     // False once the stream broke the form (text outside an object, an
     // object over the bound); nothing more is taken from it then.

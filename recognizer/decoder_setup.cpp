@@ -69,6 +69,15 @@ QString model_for_commands(const QString &model, const QString &work_folder)
                : QString();
 }
 
+QString not_a_wave(const QString &path)
+{
+    return QStringLiteral("файл «%1» не является записью WAV (16 бит, моно, %2–%3 Гц, до %4 МБ)")
+        .arg(path)
+        .arg(min_wave_rate)
+        .arg(max_wave_rate)
+        .arg(max_wave_file_bytes / (1024 * 1024));
+}
+
 } // namespace
 
 QStringList command_phrases(const recognizer_options &options)
@@ -126,6 +135,11 @@ decoder_setup prepare_decoder(const recognizer_options &options, const QString &
     } else if (!QFileInfo(options.wave_path).isReadable()) {
         setup.problem = QStringLiteral("нет файла записи «%1»").arg(options.wave_path);
         return setup;
+    } else if (work_folder.isEmpty() && resample_wave_file_16k(options.wave_path).isEmpty()) {
+        // Asked before the start: a recording the recogniser cannot take is
+        // said now, not found by a recogniser that hears nothing.
+        setup.problem = not_a_wave(options.wave_path);
+        return setup;
     }
     if (work_folder.isEmpty())
         return setup;
@@ -152,7 +166,7 @@ decoder_setup prepare_decoder(const recognizer_options &options, const QString &
     if (!options.wave_path.isEmpty()) {
         const QString wave = work_folder + QStringLiteral("/input.wav");
         if (!resample_wave_16k(options.wave_path, wave)) {
-            setup.problem = QStringLiteral("файл «%1» не является записью WAV (16 бит, моно)").arg(options.wave_path);
+            setup.problem = not_a_wave(options.wave_path);
             return setup;
         }
         setup.arguments << QStringLiteral("-infile") << wave;

@@ -1,16 +1,10 @@
 // orvanta-recognizer: the workstation's speech recogniser.
-//   orvanta-recognizer -l FILE      writes the capture devices to FILE
-//   orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR [--phrases PHRASES] -p PORT -f PIPE
-//                      --language en|ru [--wav FILE] [--check]
-//                                   sends recognised text to the voice server;
-//                                   with --check only says (exit code 3, a line
-//                                   "check: reason") why nothing could be
-//                                   recognised
 
 #include "capture_devices.h"
 #include "decoder_setup.h"
 #include "recognizer_session.h"
 #include "starter_watch.h"
+#include "voice_link.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,12 +12,28 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int signal_pipe[2] = {-1, -1};
+
+const char usage[] =
+    "orvanta-recognizer: the speech recogniser of the Orvanta workstation.\n"
+    "\n"
+    "  orvanta-recognizer -l FILE\n"
+    "      writes the capture devices to FILE, one a line\n"
+    "  orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR [--phrases PHRASES] -p PORT -f PIPE\n"
+    "                     --language en|ru [--wav FILE] [--check]\n"
+    "      sends what it recognises from microphone N (or the recording FILE,\n"
+    "      16-bit mono WAV) and the lines written to PIPE to the voice server on\n"
+    "      the loopback PORT, presenting the secret of ORVANTA_RECOGNIZER_TOKEN;\n"
+    "      with --check only says (exit code 3, a line \"check: reason\") why\n"
+    "      nothing could be recognised\n"
+    "  orvanta-recognizer --help\n"
+    "      prints this text\n";
 
 void on_signal(int)
 {
@@ -52,6 +62,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         const auto next = [&]() { return i + 1 < args.size() ? args.at(++i) : QString(); };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (a == QLatin1String("-l"))
             return list_devices(next());
         if (a == QLatin1String("-s"))
@@ -75,8 +89,13 @@ int main(int argc, char *argv[])
         else if (a == QLatin1String("--check"))
             check = true;
     }
-    if (!serve)
+    if (!serve) {
+        std::fputs(usage, stderr);
         return 2;
+    }
+    // Kept by this program alone: the decoder it starts has no use for it.
+    options.token = qgetenv(voice_link::token_variable);
+    qunsetenv(voice_link::token_variable);
     if (check) {
         const QString problem = prepare_decoder(options).problem;
         QTextStream out(stdout);

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -21,6 +23,8 @@ RecognizerSession::RecognizerSession(recognizer_options options, QObject *parent
     connect(&reconnect_timer, &QTimer::timeout, this, &RecognizerSession::connect_to_server);
     connect(&server, &QTcpSocket::connected, this, [this] {
         reconnect_timer.stop();
+        // The server hears nothing before the secret it gave.
+        server.write(bounded_message(QStringLiteral("token"), QString::fromLatin1(this->options.token)));
         const QStringList waiting = pending;
         pending.clear();
         for (const QString &text : waiting)
@@ -44,10 +48,16 @@ RecognizerSession::~RecognizerSession()
 
 QByteArray RecognizerSession::message(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QStringLiteral("{\"text\" : \"%1\"}").arg(escaped).toUtf8();
+    return bounded_message(QStringLiteral("text"), text);
+}
+
+QByteArray RecognizerSession::bounded_message(const QString &key, const QString &value)
+{
+    // Escaped by the JSON writer, control characters too; a text that
+    // escaping makes too long for the server is not sent at all, since the
+    // server would drop the connection and the phrases after it.
+    const QByteArray object = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
+    return object.size() <= voice_link::max_message_bytes ? object : QByteArray();
 }
 
 bool RecognizerSession::start()
@@ -99,7 +109,12 @@ void RecognizerSession::send(const QString &text)
             pending.removeFirst();
         return;
     }
-    server.write(message(trimmed));
+    const QByteArray bytes = message(trimmed);
+    if (bytes.isEmpty()) {
+        qWarning("orvanta-recognizer: a text too long for the voice server is dropped");
+        return;
+    }
+    server.write(bytes);
     server.flush();
 }
 

@@ -25,6 +25,8 @@ struct recognizer_options
     QString language = QStringLiteral("ru");
     // Decode this recording instead of the microphone (tests, demos).
     QString wave_path;
+    // The secret the workstation gave, presented to its voice server.
+    QByteArray token;
 };
 
 // One run of the recogniser: connects to the voice server on the loopback
@@ -43,10 +45,12 @@ public:
     bool start();
     void stop();
 
-    // The text as the voice server expects it.
+    // The text as the voice server expects it; empty when that would be
+    // longer than the server takes.
     static QByteArray message(const QString &text);
 
 private:
+    static QByteArray bounded_message(const QString &key, const QString &value);
     void connect_to_server();
     void send(const QString &text);
     bool open_pipe();

@@ -1,6 +1,7 @@
 #include "wave_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cmath>
@@ -68,36 +69,41 @@ void add_noise_floor(QByteArray &pcm, int first_sample, int count)
 
 } // namespace
 
-bool resample_wave_16k(const QString &in_path, const QString &out_path)
+QByteArray resample_wave_16k(const QByteArray &bytes)
 {
-    QFile in(in_path);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return false;
+        return QByteArray();
+    // Every size is the file's word, read as an unsigned 32-bit number and
+    // held against what is really there in 64 bits, so that no sum wraps.
+    const qint64 total = bytes.size();
     int rate = 0;
     int channels = 0;
     int bits = 0;
     QByteArray data;
-    for (int pos = 12; pos + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(pos, 4);
-        const int size = int(qFromLittleEndian<quint32>(bytes.constData() + pos + 4));
-        const int body = pos + 8;
-        if (size < 0 || body + size > bytes.size())
+    for (qint64 pos = 12; pos + 8 <= total;) {
+        const QByteArray id = bytes.mid(int(pos), 4);
+        const qint64 size = qFromLittleEndian<quint32>(bytes.constData() + pos + 4);
+        const qint64 body = pos + 8;
+        const qint64 present = total - body;
+        if (id == "data") {
+            // A recorder that streams leaves the length open (or too long):
+            // the samples that are there are taken.
+            data = bytes.mid(int(body), int(qMin(size, present)));
+        } else if (size > present) {
             break;
-        if (id == "fmt " && size >= 16) {
+        } else if (id == "fmt ") {
+            if (size < 16)
+                return QByteArray();
             channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
-            rate = int(qFromLittleEndian<quint32>(bytes.constData() + body + 4));
+            const quint32 given_rate = qFromLittleEndian<quint32>(bytes.constData() + body + 4);
+            rate = given_rate >= quint32(min_wave_rate) && given_rate <= quint32(max_wave_rate) ? int(given_rate) : 0;
             bits = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
-        } else if (id == "data") {
-            data = bytes.mid(body, size);
         }
         pos = body + size + (size & 1);
     }
-    if (channels != 1 || bits != 16 || rate <= 0 || data.isEmpty())
-        return false;
     const int count = data.size() / 2;
+    if (channels != 1 || bits != 16 || rate == 0 || count == 0)
+        return QByteArray();
     std::vector<qint16> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         samples[std::size_t(i)] = qFromLittleEndian<qint16>(data.constData() + 2 * i);
@@ -128,22 +134,42 @@ bool resample_wave_16k(const QString &in_path, const QString &out_path)
         samples.swap(filtered);
     }
     const double ratio = double(rate) / 16000.0;
-    const int out_count = int(count / ratio);
+    // The rate's bounds hold this to twice the samples given at most.
+    const int out_count = int(qint64(count) * 16000 / rate);
     // No padding of digital silence: a stretch of exact zeros throws the
     // decoder's level tracking off and costs recognitions.
     const int pad = 0;
     QByteArray out(2 * (out_count + 2 * pad), '\0');
     for (int i = 0; i < out_count; ++i) {
         const double x = i * ratio;
-        const int j = int(x);
+        const int j = qMin(int(x), count - 1);
         const double f = x - j;
         const int a = samples[std::size_t(j)];
         const int b = samples[std::size_t(qMin(j + 1, count - 1))];
         qToLittleEndian(qint16(a + (b - a) * f), out.data() + 2 * (pad + i));
     }
     add_noise_floor(out, pad, out_count);
-    QFile file(out_path);
-    if (!file.open(QIODevice::WriteOnly))
+    return wave_header(out_count + 2 * pad, 16000) + out;
+}
+
+QByteArray resample_wave_file_16k(const QString &in_path)
+{
+    // Only a regular file: a pipe or a device named .wav would hold the
+    // recogniser, or give without end.
+    const QFileInfo info(in_path);
+    if (!info.isFile() || info.size() > max_wave_file_bytes)
+        return QByteArray();
+    QFile in(in_path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return resample_wave_16k(in.read(max_wave_file_bytes + 1));
+}
+
+bool resample_wave_16k(const QString &in_path, const QString &out_path)
+{
+    const QByteArray wave = resample_wave_file_16k(in_path);
+    if (wave.isEmpty())
         return false;
-    return file.write(wave_header(out_count + 2 * pad, 16000) + out) > 0;
+    QFile file(out_path);
+    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
 }

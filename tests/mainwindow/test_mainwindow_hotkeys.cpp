@@ -7,6 +7,8 @@
 #include "pg_window_setup.h"
 
 #include "about_program.h"
+#include "camera_page.h"
+#include "slider_camera.h"
 #include "globals.h"
 #include "keyboard_settings.h"
 #include "page_manager.h"
@@ -22,21 +24,33 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace {
 
+// The voice thread starts and ends the recogniser, the test reads.
 class RecordingLauncher : public ScriptedLauncher
 {
 public:
     bool end(qint64 pid, int) override
     {
-        ended.append(pid);
+        QMutexLocker lock(&ended_mutex);
+        ended_.append(pid);
         return true;
     }
-    QList<qint64> ended;
+    QList<qint64> ended() const
+    {
+        QMutexLocker lock(&ended_mutex);
+        return ended_;
+    }
+
+private:
+    mutable QMutex ended_mutex;
+    QList<qint64> ended_;
 };
 
 int recogniser_starts(const RecordingLauncher &launcher)
@@ -61,10 +75,17 @@ class TestMainWindowHotkeys : public QObject, private AdminWindowFixture
 
 private:
     SettingsMenu *menu() const { return w->settings_menu(); }
+    // Clicks the switch and waits for the voice thread's answer.
+    void click_voice_switch()
+    {
+        QTRY_VERIFY(!w->is_voice_switch_waiting());
+        ui()->buttonVoiceControl->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), 20000);
+    }
     void set_voice(bool on)
     {
         if (w->is_voice_control_on() != on)
-            ui()->buttonVoiceControl->click();
+            click_voice_switch();
         QCOMPARE(w->is_voice_control_on(), on);
     }
     std::unique_ptr<RecordingLauncher> launcher;
@@ -84,6 +105,8 @@ private slots:
             voice_port = probe.serverPort();
         }
         qputenv(SpeechServer::port_variable, QByteArray::number(voice_port));
+        // Voice control is on in the saved settings, and nothing can be heard.
+        launcher->script(QStringLiteral("orvanta-recognizer"), QByteArray("check: не найден микрофон\n"), 3);
         open_admin_window();
         qunsetenv(SpeechServer::port_variable);
         QCOMPARE(w->speech_server()->listeningPort(), voice_port);
@@ -94,6 +117,83 @@ private slots:
     {
         close_admin_window();
         launcher.reset();
+    }
+
+    void start_up_shows_the_real_voice_state()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), 20000);
+        launcher->script(QStringLiteral("orvanta-recognizer"), QByteArray(), 0);
+        QVERIFY(!w->is_voice_control_on());
+        QVERIFY(!menu()->voice_enabled_action()->isChecked());
+        QVERIFY(menu()->voice_enabled_action()->isEnabled());
+        QVERIFY(!ui()->buttonVoiceControl->isChecked());
+        QVERIFY(!w->camera_page()->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
+        // Said in passing: no box greets the doctor at start.
+        for (const auto &message : qAsConst(presenter->messages))
+            QVERIFY2(!message.text.contains(QStringLiteral("Голосовое управление")), qPrintable(message.text));
+        QCOMPARE(recogniser_starts(*launcher), 0);
+    }
+
+    void voice_switch_never_waits_for_the_voice_thread()
+    {
+        set_voice(false);
+        // The voice thread held busy, as by a device listing of ten seconds.
+        struct hold
+        {
+            QSemaphore holding;
+            QSemaphore release;
+            std::atomic<bool> ended{false};
+        };
+        const auto busy = std::make_shared<hold>();
+        QVERIFY(QMetaObject::invokeMethod(
+            w->speech_server(),
+            [busy] {
+                busy->holding.release();
+                // Released by the test once the click is over; a switch that
+                // waited for this thread would see it end by the timeout.
+                busy->release.tryAcquire(1, 10000);
+                busy->ended = true;
+            },
+            Qt::QueuedConnection));
+        QVERIFY(busy->holding.tryAcquire(1, 10000));
+        const int starts = recogniser_starts(*launcher);
+        ui()->buttonVoiceControl->click();
+        const bool click_ended_first = !busy->ended;
+        // The switch shows that it waits, and the window goes on meanwhile.
+        const bool waiting = w->is_voice_switch_waiting();
+        const bool shown_waiting = ui()->buttonVoiceControl->isChecked() && !ui()->buttonVoiceControl->isEnabled() &&
+                                   menu()->voice_enabled_action()->isChecked() &&
+                                   !menu()->voice_enabled_action()->isEnabled() && !w->is_voice_control_on();
+        bool turned = false;
+        QTimer::singleShot(0, this, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        busy->release.release();
+        QVERIFY(click_ended_first);
+        QVERIFY(waiting);
+        QVERIFY(shown_waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(w->is_voice_control_on(), 20000);
+        QVERIFY(ui()->buttonVoiceControl->isChecked());
+        QVERIFY(ui()->buttonVoiceControl->isEnabled());
+        QVERIFY(menu()->voice_enabled_action()->isChecked());
+        QVERIFY(menu()->voice_enabled_action()->isEnabled());
+        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
+        set_voice(false);
+    }
+
+    void voice_goes_off_when_the_recogniser_keeps_ending()
+    {
+        set_voice(true);
+        const int shown = presenter->messages.size();
+        emit w->speech_server()->recognizerFailed(
+            QStringLiteral("программа распознавания речи завершается сразу после запуска"));
+        QTRY_VERIFY(!w->is_voice_control_on());
+        QVERIFY(!ui()->buttonVoiceControl->isChecked());
+        QVERIFY(!menu()->voice_enabled_action()->isChecked());
+        QCOMPARE(presenter->messages.size(), shown + 1);
+        QCOMPARE(presenter->messages.last().icon, QMessageBox::Warning);
+        QCOMPARE(presenter->messages.last().text,
+                 QStringLiteral("Голосовое управление выключено: программа распознавания речи завершается сразу "
+                                "после запуска."));
     }
 
     void publishing_binds_each_key_once()
@@ -118,9 +218,22 @@ private slots:
         // A new voice action each time; the old one stays alive.
         QVERIFY(w->voice_command_action(QStringLiteral("zenit_kc")) != zenit);
         QCOMPARE(zenit->text(), QStringLiteral("Зенит"));
-        // The recogniser restarts with every publication, voice on or off.
-        QCOMPARE(recogniser_starts(*launcher), starts + 1);
+        // The recogniser restarts with every publication while voice is on,
+        // and is not started while it is off.
+        set_voice(true);
+        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
+        w->shortcut_dialog()->send_key_combinations();
+        QTRY_COMPARE(recogniser_starts(*launcher), starts + 2);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d0")));
+        set_voice(false);
+        const int ended = launcher->ended().size();
+        w->shortcut_dialog()->send_key_combinations();
+        // The recogniser's end is queued after any start the publication
+        // would have queued: once it is seen, no start can still come.
+        set_voice(true);
+        set_voice(false);
+        QTRY_COMPARE(launcher->ended().size(), ended + 1);
+        QCOMPARE(recogniser_starts(*launcher), starts + 3);
     }
 
     void only_spoken_commands_reach_the_grammar()
@@ -208,10 +321,10 @@ private slots:
         emit w->speech_server()->sayCommSignal(&spoken);
         QTRY_COMPARE(triggered.count(), 1);
         // Off again: the recogniser ends, by its process id.
-        const int ended = launcher->ended.size();
+        const int ended = launcher->ended().size();
         set_voice(false);
-        QCOMPARE(launcher->ended.size(), ended + 1);
-        QCOMPARE(launcher->ended.last(), qint64(4242));
+        QTRY_COMPARE(launcher->ended().size(), ended + 1);
+        QCOMPARE(launcher->ended().last(), qint64(4242));
     }
 
     void voice_stays_off_and_says_why_when_nothing_can_be_heard()
@@ -220,7 +333,7 @@ private slots:
         const int starts = recogniser_starts(*launcher);
         const int shown = presenter->messages.size();
         launcher->script(QStringLiteral("orvanta-recognizer"), QStringLiteral("a warning\ncheck: не найден микрофон\n").toUtf8(), 3);
-        ui()->buttonVoiceControl->click();
+        click_voice_switch();
         launcher->script(QStringLiteral("orvanta-recognizer"), QByteArray(), 0);
         QVERIFY(!w->is_voice_control_on());
         QVERIFY(!ui()->buttonVoiceControl->isChecked());
@@ -251,7 +364,7 @@ private slots:
         QVERIFY(other.listen(QHostAddress::LocalHost, voice_port));
         const int starts = recogniser_starts(*launcher);
         const int shown = presenter->messages.size();
-        ui()->buttonVoiceControl->click();
+        click_voice_switch();
         QVERIFY(!w->is_voice_control_on());
         QVERIFY(!ui()->buttonVoiceControl->isChecked());
         QVERIFY(!menu()->voice_enabled_action()->isChecked());
@@ -265,7 +378,7 @@ private slots:
         other.close();
         set_voice(true);
         QCOMPARE(server->listeningPort(), voice_port);
-        QCOMPARE(recogniser_starts(*launcher), starts + 1);
+        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QString::number(voice_port)));
         set_voice(false);
     }
@@ -310,7 +423,7 @@ private slots:
         const int starts = recogniser_starts(*launcher);
         menu()->microphone_menu()->actions().at(2)->trigger();
         QCOMPARE(w->microphone(), 2);
-        QCOMPARE(recogniser_starts(*launcher), starts + 1);
+        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d2")));
         QVERIFY(menu()->microphone_menu()->actions().at(2)->isChecked());
         set_voice(false);

@@ -177,8 +177,9 @@ private slots:
         QVERIFY(w->camera_page()->camera_panel()->is_captionFlip_checked());
         QVERIFY(!w->camera_page()->camera_panel()->is_captionZoom_checked());
         QVERIFY(!w->camera_page()->camera_panel()->is_captionColor_checked());
-        // Checking the panel's box switched voice control on, once.
-        QVERIFY(w->is_voice_control_on());
+        // Checking the panel's box switched voice control on, once, when
+        // the voice thread answered.
+        QTRY_VERIFY_WITH_TIMEOUT(w->is_voice_control_on(), 30000);
         QVERIFY(w->camera_page()->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
         QVERIFY(menu()->voice_enabled_action()->isChecked());
         QVERIFY(ui()->buttonVoiceControl->isChecked());

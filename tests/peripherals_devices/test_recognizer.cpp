@@ -52,6 +52,7 @@ public:
     {
         QStringList arguments = server.recognizerArguments(0);
         arguments << extra;
+        process.setProcessEnvironment(server.recognizerEnvironment());
         process.start(recognizer_program(), arguments);
         started = process.waitForStarted(5000);
     }
@@ -523,7 +524,10 @@ void TestRecognizer::over_long_piped_line_keeps_the_phrases_around_it()
     QSignalSpy fired(&server, &SpeechServer::sayCommSignal);
     RunningRecognizer recognizer(server);
     QVERIFY(recognizer.started);
-    const QByteArray bytes = QStringLiteral("фото\n").toUtf8() + QByteArray(LineSplitter::max_line_bytes + 10, 'x') +
+    // Over the recogniser's own bound, and over the server's only: either
+    // would cost the connection and the phrase after it.
+    const QByteArray bytes = QStringLiteral("фото\n").toUtf8() + QByteArray(64 * 1024 + 10, 'x') + "\n" +
+                             QByteArray(5 * 1024, 'y') + "\n" + QByteArray(2100, '"') +
                              QStringLiteral("\nвидео старт\n").toUtf8();
     QVERIFY(write_to_pipe(SpeechServer::phrasePipePath(), bytes));
     QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 2, 30000);

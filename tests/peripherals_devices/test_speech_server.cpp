@@ -25,14 +25,21 @@ public:
     QList<qint64> ended;
 };
 
-// The recogniser's side: connects to the server and sends texts.
+// The recogniser's side: connects to the server, presents the secret it
+// was given and sends texts.
 class FakeRecognizer
 {
 public:
-    explicit FakeRecognizer(quint16 port)
+    FakeRecognizer(const SpeechServer &server, quint16 port = 0)
+        : FakeRecognizer(port ? port : server.listeningPort(), server.recognizerToken())
+    {
+    }
+    FakeRecognizer(quint16 port, const QByteArray &token)
     {
         socket.connectToHost(QHostAddress::LocalHost, port);
         connected = socket.waitForConnected(2000);
+        if (!token.isEmpty())
+            send("{\"token\" : \"" + token + "\"}");
     }
     void say(const QString &text)
     {
@@ -70,10 +77,14 @@ private slots:
     void whole_text_is_compared_with_the_phrases();
     void unbounded_or_malformed_stream_is_dropped();
     void listens_on_loopback_only();
+    void connection_without_the_secret_is_refused_data();
+    void connection_without_the_secret_is_refused();
+    void secret_reaches_the_recogniser_only_through_its_environment();
     void newest_connection_is_read_and_older_ones_released();
     void grammar_after_registering_snapshot_and_video();
     void grammar_escapes_quotes_and_backslashes();
     void recognizer_arguments_and_end_by_pid();
+    void recognizer_that_keeps_ending_is_given_up();
     void english_grammar_goes_to_its_own_folder();
     void held_port_is_named_and_tried_again_data();
     void held_port_is_named_and_tried_again();
@@ -97,7 +108,7 @@ void TestSpeechServer::repeated_text_fires_once_until_the_history_empties()
 {
     QCOMPARE(server->historyInterval(), 999);
     QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
-    FakeRecognizer recognizer(server->listeningPort());
+    FakeRecognizer recognizer(*server);
     QVERIFY(recognizer.connected);
     recognizer.say(QStringLiteral("фото"));
     QTRY_COMPARE(fired.count(), 1);
@@ -116,7 +127,7 @@ void TestSpeechServer::empty_partial_never_fires()
 {
     server->setAction(QStringLiteral("partial_kc"), new QAction(QStringLiteral("partial"), server.get()));
     QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
-    FakeRecognizer recognizer(server->listeningPort());
+    FakeRecognizer recognizer(*server);
     QVERIFY(recognizer.connected);
     recognizer.send("{\n  \"partial\" : \"\"\n}");
     QTest::qWait(200);
@@ -155,7 +166,7 @@ void TestSpeechServer::whole_text_is_compared_with_the_phrases()
     QAction control(QStringLiteral("Контроль"));
     QVERIFY(voice.setAction(QStringLiteral("zz_kc"), &control));
     QSignalSpy spy(&voice, &SpeechServer::sayCommSignal);
-    FakeRecognizer recognizer(voice.listeningPort());
+    FakeRecognizer recognizer(voice);
     QVERIFY(recognizer.connected);
     for (const QByteArray &bytes : writes) {
         recognizer.send(bytes);
@@ -179,21 +190,21 @@ void TestSpeechServer::unbounded_or_malformed_stream_is_dropped()
     QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
     {
         // An object that never ends within the bound.
-        FakeRecognizer flood(server->listeningPort());
+        FakeRecognizer flood(*server);
         QVERIFY(flood.connected);
         flood.send("{\"text\" : \"" + QByteArray(VoiceMessageReader::max_message_bytes, 'a'));
         flood.send("\"}{\"text\" : \"фото\"}");
         QTRY_COMPARE(flood.socket.state(), QAbstractSocket::UnconnectedState);
     }
     {
-        FakeRecognizer junk(server->listeningPort());
+        FakeRecognizer junk(*server);
         QVERIFY(junk.connected);
         junk.send("фото\n{\"text\" : \"фото\"}");
         QTRY_COMPARE(junk.socket.state(), QAbstractSocket::UnconnectedState);
     }
     QCOMPARE(fired.count(), 0);
     // A recogniser that connects again is heard.
-    FakeRecognizer next(server->listeningPort());
+    FakeRecognizer next(*server);
     QVERIFY(next.connected);
     next.say(QStringLiteral("фото"));
     QTRY_COMPARE(fired.count(), 1);
@@ -213,12 +224,79 @@ void TestSpeechServer::listens_on_loopback_only()
     QVERIFY(!socket.waitForConnected(1000));
 }
 
+void TestSpeechServer::connection_without_the_secret_is_refused_data()
+{
+    QTest::addColumn<QByteArray>("first_bytes");
+    const QByteArray token = server->recognizerToken();
+    QTest::newRow("no secret, a phrase at once") << QByteArray("{\"text\" : \"фото\"}");
+    QTest::newRow("a wrong secret") << QByteArray("{\"token\" : \"" + QByteArray(token.size(), 'a') + "\"}");
+    QTest::newRow("the secret cut short") << QByteArray("{\"token\" : \"" + token.left(token.size() - 1) + "\"}");
+    QTest::newRow("the secret and more") << QByteArray("{\"token\" : \"" + token + "0\"}");
+    QTest::newRow("an empty secret") << QByteArray("{\"token\" : \"\"}");
+    QTest::newRow("the secret as a number") << QByteArray("{\"token\" : 12345}");
+    QTest::newRow("the secret after a phrase")
+        << QByteArray("{\"text\" : \"фото\"}{\"token\" : \"" + token + "\"}");
+    QTest::newRow("not JSON") << QByteArray("фото\n");
+    // Let go once the wait for the secret is over.
+    QTest::newRow("nothing at all") << QByteArray();
+}
+
+void TestSpeechServer::connection_without_the_secret_is_refused()
+{
+    QFETCH(QByteArray, first_bytes);
+    QAction control(QStringLiteral("Контроль"));
+    QVERIFY(server->setAction(QStringLiteral("zz_kc"), &control));
+    QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
+    FakeRecognizer recognizer(*server);
+    QVERIFY(recognizer.connected);
+    recognizer.say(QStringLiteral("видео старт"));
+    QTRY_COMPARE(fired.count(), 1);
+
+    FakeRecognizer stranger(server->listeningPort(), QByteArray());
+    QVERIFY(stranger.connected);
+    if (!first_bytes.isEmpty()) {
+        stranger.send(first_bytes);
+        stranger.send("{\"text\" : \"фото\"}");
+    }
+    QCOMPARE(SpeechServer::token_wait_ms, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(stranger.socket.state(), QAbstractSocket::UnconnectedState, 3 * SpeechServer::token_wait_ms);
+    // The recogniser in charge is still heard, and only it.
+    recognizer.say(QStringLiteral("контроль"));
+    QTRY_VERIFY(!fired.isEmpty() && text_of(fired.last()) == QStringLiteral("Контроль"));
+    QStringList texts;
+    for (const QVariantList &signal : qAsConst(fired))
+        texts.append(text_of(signal));
+    QCOMPARE(texts, (QStringList{QStringLiteral("Видео старт"), QStringLiteral("Контроль")}));
+    QCOMPARE(recognizer.socket.state(), QAbstractSocket::ConnectedState);
+    server->setAction(QStringLiteral("zz_kc"), nullptr);
+}
+
+void TestSpeechServer::secret_reaches_the_recogniser_only_through_its_environment()
+{
+    RecordingLauncher launcher;
+    SpeechServer voice(false, nullptr, 0);
+    SpeechServer other(false, nullptr, 0);
+    // Long enough not to be guessed, and each server's own.
+    QVERIFY(voice.recognizerToken().size() >= 32);
+    QVERIFY(voice.recognizerToken() != other.recognizerToken());
+    QCOMPARE(voice.recognizerEnvironment().value(QString::fromLatin1(SpeechServer::token_variable)).toLatin1(),
+             voice.recognizerToken());
+    QVERIFY(voice.startRecognizer(0));
+    const auto call = launcher.detached_calls().first();
+    QVERIFY(!call.arguments.join(QLatin1Char(' ')).contains(QString::fromLatin1(voice.recognizerToken())));
+    QCOMPARE(launcher.detached_environments().first().value(QString::fromLatin1(SpeechServer::token_variable)).toLatin1(),
+             voice.recognizerToken());
+    // Asking whether it can hear needs no connection, and no secret either.
+    voice.recognitionProblem(0);
+    QVERIFY(!launcher.calls().last().arguments.join(QLatin1Char(' ')).contains(QString::fromLatin1(voice.recognizerToken())));
+}
+
 void TestSpeechServer::newest_connection_is_read_and_older_ones_released()
 {
     QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
-    FakeRecognizer first(server->listeningPort());
+    FakeRecognizer first(*server);
     QVERIFY(first.connected);
-    FakeRecognizer second(server->listeningPort());
+    FakeRecognizer second(*server);
     QVERIFY(second.connected);
     // The older connection is closed by the server.
     QTRY_COMPARE(first.socket.state(), QAbstractSocket::UnconnectedState);
@@ -286,6 +364,37 @@ void TestSpeechServer::recognizer_arguments_and_end_by_pid()
     QCOMPARE(launcher.calls().last().timeout_ms, 10000);
 }
 
+void TestSpeechServer::recognizer_that_keeps_ending_is_given_up()
+{
+    // A recogniser that ends at once, as one given a recording it cannot
+    // take did: started again while it ends quickly, then given up.
+    const QString folder = data_folder_path + QStringLiteral("/ending_program");
+    QVERIFY(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/orvanta-recognizer"));
+    QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\necho started >> ending_recognizer_runs.txt\nexit 1\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString runs = data_folder_path + QStringLiteral("/ending_recognizer_runs.txt");
+    QFile::remove(runs);
+    const QByteArray program_dir = qgetenv("ORVANTA_PROGRAM_DIR");
+    qputenv("ORVANTA_PROGRAM_DIR", QFile::encodeName(folder));
+    SpeechServer voice(false, nullptr, 0);
+    QCOMPARE(voice.recognizerWatchInterval(), 1000);
+    voice.setRecognizerWatchInterval(50);
+    QSignalSpy failed(&voice, &SpeechServer::recognizerFailed);
+    QVERIFY(voice.startRecognizer(0));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    if (program_dir.isNull())
+        qunsetenv("ORVANTA_PROGRAM_DIR");
+    else
+        qputenv("ORVANTA_PROGRAM_DIR", program_dir);
+    QCOMPARE(file_bytes(runs).count("started"), SpeechServer::quick_ends_to_give_up);
+    QCOMPARE(voice.recognizerPid(), qint64(0));
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("завершается сразу после запуска")),
+             qPrintable(failed.first().first().toString()));
+}
+
 void TestSpeechServer::english_grammar_goes_to_its_own_folder()
 {
     RecordingLauncher launcher;
@@ -327,7 +436,7 @@ void TestSpeechServer::held_port_is_named_and_tried_again()
     holder.reset();
     QCOMPARE(voice.recognitionProblem(0), QString());
     QCOMPARE(voice.listeningPort(), held);
-    FakeRecognizer recognizer(held);
+    FakeRecognizer recognizer(voice, held);
     QVERIFY(recognizer.connected);
     QSignalSpy fired(&voice, &SpeechServer::sayCommSignal);
     QVERIFY(voice.setAction(QStringLiteral("snap_kc"), &snap));

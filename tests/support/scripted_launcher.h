@@ -37,10 +37,11 @@ public:
     }
 
     qint64 start_detached(const QString &program, const QStringList &arguments, const QString & = QString(),
-                          const QProcessEnvironment & = QProcessEnvironment()) override
+                          const QProcessEnvironment &environment = QProcessEnvironment()) override
     {
         QMutexLocker lock(&script_mutex_);
         detached_.append({program, arguments, 0});
+        detached_environments_.append(environment);
         return detached_pid_;
     }
 
@@ -57,8 +58,15 @@ public:
         return detached_;
     }
 
+    QList<QProcessEnvironment> detached_environments() const
+    {
+        QMutexLocker lock(&script_mutex_);
+        return detached_environments_;
+    }
+
 private:
     mutable QMutex script_mutex_;
+    QList<QProcessEnvironment> detached_environments_;
     QHash<QString, Answer> answers_;
     QList<Call> detached_;
     qint64 detached_pid_ = 4242;
