@@ -41,7 +41,7 @@ void SharedUser::reset_to_nobody()
 }
 
 const QString data_folder_path = orvanta::resolve_data_folder();
-const QString images_path = QDir(data_folder_path).filePath(QStringLiteral("images"));
+const QString images_path = orvanta::images_folder(data_folder_path);
 
 SharedUser current_user;
 

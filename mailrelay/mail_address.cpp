@@ -5,6 +5,28 @@ bool has_line_break(const QString& text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+bool has_control_character(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t') || (u >= 0x7f && u <= 0x9f))
+            return true;
+    }
+    return false;
+}
+
+QString for_console(const QString& text, int limit)
+{
+    QString shown = text.left(limit);
+    for (QChar& c : shown) {
+        if (has_control_character(QString(c)) || c == QLatin1Char('\t'))
+            c = QChar::ReplacementCharacter;
+    }
+    if (text.size() > limit)
+        shown += QStringLiteral("… (ещё %1 знаков)").arg(text.size() - limit);
+    return shown;
+}
+
 namespace {
 
 bool is_atext(QChar c)
@@ -111,11 +133,13 @@ bool MailAddress::parse(const QString& text, MailAddress* out, QString* error)
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("адрес «%1»: %2").arg(text, why);
+            *error = QStringLiteral("адрес «%1»: %2").arg(for_console(text), why);
         return false;
     };
     if (has_line_break(text))
         return refuse(QStringLiteral("содержит перевод строки"));
+    if (has_control_character(text))
+        return refuse(QStringLiteral("содержит управляющий символ"));
     const QString value = text.trimmed();
     if (value.isEmpty())
         return refuse(QStringLiteral("нет адреса"));

@@ -15,7 +15,8 @@ struct MailOrder
     QStringList files;
     QString token;
 
-    // The order for the console: every field as received except the secrets
-    // (password and token), which are masked.
+    // The order for the console: every field as received, long ones cut
+    // short and only the first files listed, except the secrets (password
+    // and token), which are masked.
     QString masked_echo() const;
 };

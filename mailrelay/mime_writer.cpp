@@ -56,9 +56,16 @@ bool MimeWriter::check_header_text(QString* error) const
         return refuse(QStringLiteral("адрес отправителя содержит перевод строки"));
     if (has_line_break(content_.to))
         return refuse(QStringLiteral("адрес получателя содержит перевод строки"));
-    for (const QString& path : content_.files)
+    if (has_control_character(content_.from))
+        return refuse(QStringLiteral("адрес отправителя содержит управляющий символ"));
+    if (has_control_character(content_.to))
+        return refuse(QStringLiteral("адрес получателя содержит управляющий символ"));
+    for (const QString& path : content_.files) {
         if (has_line_break(path))
-            return refuse(QStringLiteral("имя вложения «%1» содержит перевод строки").arg(path.simplified()));
+            return refuse(QStringLiteral("имя вложения «%1» содержит перевод строки").arg(for_console(path)));
+        if (has_control_character(path))
+            return refuse(QStringLiteral("имя вложения содержит управляющий символ"));
+    }
     return true;
 }
 
@@ -112,7 +119,7 @@ bool MimeWriter::stream_file(const QString& path, const Sink& sink, QString* err
 {
     auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("вложение «%1»: %2").arg(path, why);
+            *error = QStringLiteral("вложение «%1»: %2").arg(for_console(path), why);
         return false;
     };
     const QFileInfo info(path);

@@ -31,7 +31,8 @@ public:
     MimeWriter(const MailContent& content, const QDateTime& date, const QByteArray& boundary);
     explicit MimeWriter(const MailContent& content);
 
-    // Refuses header text (addresses, attachment names) with a line break.
+    // Refuses header text (addresses, attachment names) with a line break or
+    // another control character.
     bool check_header_text(QString* error) const;
 
     // False on a sink failure (error left empty) or on an attachment that is

@@ -1,5 +1,7 @@
 #include "order_reader.h"
 
+#include "mail_address.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -413,11 +415,15 @@ bool OrderReader::read(const QByteArray& bytes, MailOrder* order, QString* error
 
 QString MailOrder::masked_echo() const
 {
+    // An order may carry a megabyte of addresses or file names: the console
+    // gets a bounded summary of each field, never the whole of it.
+    const int text_limit = 200;
+    const int files_shown = 10;
     const QString mask = QStringLiteral("********");
     QJsonObject o;
-    o.insert(QStringLiteral("from"), from);
-    o.insert(QStringLiteral("to"), to);
-    o.insert(QStringLiteral("server"), server);
+    o.insert(QStringLiteral("from"), for_console(from, text_limit));
+    o.insert(QStringLiteral("to"), for_console(to, text_limit));
+    o.insert(QStringLiteral("server"), for_console(server, text_limit));
     // A port beyond 2^53 would lose digits as a double; the text keeps it exact.
     const qint64 exact = qint64(1) << 53;
     if (port > -exact && port < exact)
@@ -426,6 +432,11 @@ QString MailOrder::masked_echo() const
         o.insert(QStringLiteral("port"), QString::number(port));
     // Always the mask, so not even the password's absence shows.
     o.insert(QStringLiteral("password"), mask);
-    o.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
+    QJsonArray shown;
+    for (int i = 0; i < files.size() && i < files_shown; ++i)
+        shown.append(for_console(files.at(i), text_limit));
+    if (files.size() > files_shown)
+        shown.append(QStringLiteral("… ещё %1 файлов").arg(files.size() - files_shown));
+    o.insert(QStringLiteral("files"), shown);
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }

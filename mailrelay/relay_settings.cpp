@@ -1,5 +1,7 @@
 #include "relay_settings.h"
 
+#include "data_folder.h"
+
 #include <QFile>
 
 namespace {
@@ -34,6 +36,7 @@ RelaySettings RelaySettings::from_environment(QStringList* warnings)
     read_number("SENDRIK_STEP_TIMEOUT_MS", &s.step_timeout_ms, 1, 3600000, warnings);
     read_number("SENDRIK_ACCEPT_RETRY_MS", &s.accept_retry_ms, 1, 3600000, warnings);
     s.token = qgetenv("SENDRIK_TOKEN");
+    s.data_folder = orvanta::resolve_data_folder();
 
     const QString ca_file = qEnvironmentVariable("SENDRIK_CA_FILE");
     if (!ca_file.isEmpty()) {

@@ -30,6 +30,9 @@ struct RelaySettings
     int step_timeout_ms = default_step_timeout_ms;
     int accept_retry_ms = default_accept_retry_ms;
     QByteArray token;
+    // The workstation's data folder, found by the same rule as the
+    // workstation's: attachments come only from its picture and video folders.
+    QString data_folder;
     QList<QSslCertificate> extra_ca;
 
     // Reads SENDRIK_* variables; a malformed value keeps the default and is

@@ -1,5 +1,6 @@
 #include "smtp_session.h"
 
+#include "attachment_folders.h"
 #include "mail_address.h"
 #include "mime_writer.h"
 #include "smtp_auth.h"
@@ -8,7 +9,6 @@
 namespace {
 
 const int max_line_bytes = 4096;
-const int max_reply_lines = 200;
 
 // Doubles a dot at the start of a line, so message text never ends the data
 // early.
@@ -34,11 +34,6 @@ private:
 };
 
 } // namespace
-
-QString SmtpSession::Reply::text() const
-{
-    return lines.join(QLatin1Char(' '));
-}
 
 SmtpSession::SmtpSession(const RelaySettings& settings)
     : settings_(settings)
@@ -112,23 +107,20 @@ bool SmtpSession::read_line(QByteArray* line, const QDeadlineTimer& deadline)
 bool SmtpSession::read_reply(Reply* reply)
 {
     const QDeadlineTimer deadline(settings_.step_timeout_ms);
-    reply->lines.clear();
+    *reply = Reply();
     for (;;) {
         QByteArray line;
         if (!read_line(&line, deadline))
             return false;
-        bool ok = false;
-        const int code = line.left(3).toInt(&ok);
-        if (!ok || code < 200 || code > 599 || (line.size() > 3 && line.at(3) != ' ' && line.at(3) != '-'))
-            return fail(QStringLiteral("непонятный ответ сервера: %1").arg(QString::fromUtf8(line.left(200))));
-        if (!reply->lines.isEmpty() && code != reply->code)
-            return fail(QStringLiteral("непонятный ответ сервера: %1").arg(QString::fromUtf8(line.left(200))));
-        reply->code = code;
-        reply->lines.append(QString::fromUtf8(line.mid(4)));
-        if (line.size() <= 3 || line.at(3) == ' ')
+        QString why;
+        switch (reply->take_line(line, &why)) {
+        case Reply::Step::done:
             return true;
-        if (reply->lines.size() > max_reply_lines)
-            return fail(QStringLiteral("слишком длинный ответ сервера"));
+        case Reply::Step::bad:
+            return fail(why);
+        case Reply::Step::more:
+            break;
+        }
     }
 }
 
@@ -167,15 +159,7 @@ bool SmtpSession::greet()
         return false;
     if (reply.code != 250)
         return command("HELO localhost", QStringLiteral("HELO"), {250});
-    for (int i = 1; i < reply.lines.size(); ++i) {
-        const QStringList words = reply.lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        const QString keyword = words.first().toUpper();
-        extensions_.append(keyword);
-        if (keyword == QLatin1String("AUTH"))
-            auth_mechanisms_ = words.mid(1);
-    }
+    reply.extensions(&extensions_, &auth_mechanisms_);
     return true;
 }
 
@@ -288,6 +272,13 @@ bool SmtpSession::send(const MailOrder& order, QString* error)
         return finish(fail(header_error));
     if (order.port < 1 || order.port > 65535)
         return finish(fail(QStringLiteral("недопустимый порт %1").arg(order.port)));
+    // Every attachment is checked before the server hears of the mail.
+    const AttachmentFolders folders(settings_.data_folder);
+    for (const QString& path : order.files) {
+        QString why;
+        if (!folders.permits(path, &why))
+            return finish(fail(why));
+    }
 
     if (!connect_to(order.server, static_cast<quint16>(order.port)))
         return finish(false);

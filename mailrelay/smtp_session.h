@@ -2,6 +2,7 @@
 
 #include "mail_order.h"
 #include "relay_settings.h"
+#include "smtp_reply.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -26,12 +27,7 @@ public:
     static constexpr qint64 write_buffer_limit = 256 * 1024;
 
 private:
-    struct Reply
-    {
-        int code = 0;
-        QStringList lines;
-        QString text() const;
-    };
+    using Reply = SmtpReply;
 
     void use_tls_configuration();
     bool connect_to(const QString& server, quint16 port);

@@ -3,6 +3,7 @@
 #include "report_preview.h"
 #include "report_text_column.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
@@ -38,6 +39,13 @@ bool ReportEngine::loadFromFile(const QString &path)
     report_template read;
     load_failure.clear();
     plain_layout = !report_template::read(path, read, &load_failure);
+    if (!plain_layout) {
+        const int pages = template_page_count(read);
+        if (pages < 1 || pages > report_template::max_template_pages) {
+            load_failure = tr("шаблон без данных занимает больше %1 страниц").arg(report_template::max_template_pages);
+            plain_layout = true;
+        }
+    }
     if (!plain_layout)
         current = read;
     return !plain_layout;
@@ -98,42 +106,54 @@ QString ReportEngine::substituted(const QString &text) const
     return result;
 }
 
-bool ReportEngine::render(QPagedPaintDevice *device) const
+report_template ReportEngine::layout_to_render() const
 {
-    report_template layout = current;
-    if (plain_layout) {
-        // Every variable that was set, so nothing is lost without a template.
-        QStringList texts;
-        QStringList pictures;
-        for (const auto &entry : variables)
-            (entry.second.type() == QVariant::Image ? pictures : texts) << entry.first;
-        layout = report_template::plain_default(texts, pictures);
-    }
+    if (!plain_layout)
+        return current;
+    // Every variable that was set, so nothing is lost without a template.
+    QStringList texts;
+    QStringList pictures;
+    for (const auto &entry : variables)
+        (entry.second.type() == QVariant::Image ? pictures : texts) << entry.first;
+    return report_template::plain_default(texts, pictures);
+}
+
+void ReportEngine::set_page(QPagedPaintDevice *device, const report_template &layout)
+{
     device->setPageLayout(QPageLayout(QPageSize(QSizeF(layout.page_width, layout.page_height), QPageSize::Millimeter),
                                       QPageLayout::Portrait,
                                       QMarginsF(layout.margin, layout.margin, layout.margin, layout.margin),
                                       QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(device))
-        return false;
+}
+
+int ReportEngine::lay_out(const report_template &layout, QPagedPaintDevice *device, QPainter *painter,
+                          int page_limit) const
+{
     const double mm = device->logicalDpiY() / 25.4;
     const int width = device->width();
     const int height = device->height();
     const int gap = qRound(1.5 * mm);
     int y = 0;
-    const auto make_room = [&](int needed) {
-        if (y > 0 && y + needed > height) {
+    int pages = 1;
+    // False once the limit is reached: nothing more is laid out.
+    const auto new_page = [&]() {
+        if (pages >= page_limit)
+            return false;
+        ++pages;
+        if (painter)
             device->newPage();
-            y = 0;
-        }
+        y = 0;
+        return true;
     };
+    const auto make_room = [&](int needed) { return y == 0 || y + needed <= height || new_page(); };
     // Side-by-side columns of one block: kept together on a page when they
     // fit on one, and otherwise carried on over as many pages as they need.
     const auto flow = [&](std::initializer_list<ReportTextColumn *> columns) {
         int tallest = 0;
         for (const ReportTextColumn *column : columns)
             tallest = qMax(tallest, column->height());
-        make_room(qMin(tallest, height));
+        if (!make_room(qMin(tallest, height)))
+            return false;
         for (;;) {
             int bottom = y;
             bool more = false;
@@ -143,18 +163,20 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
             }
             if (!more) {
                 y = bottom + gap;
-                return;
+                return true;
             }
-            device->newPage();
-            y = 0;
+            if (!new_page())
+                return false;
         }
     };
     for (const report_block &block : layout.blocks) {
-        painter.setFont(block_font(layout, block));
+        if (painter)
+            painter->setFont(block_font(layout, block));
+        bool room = true;
         switch (block.kind) {
         case report_block::text: {
             ReportTextColumn column(substituted(block.content), block_font(layout, block), device, 0, width, block.align);
-            flow({&column});
+            room = flow({&column});
             break;
         }
         case report_block::field: {
@@ -164,7 +186,7 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
             ReportTextColumn label(block.label, label_font, device, 0, label_width - gap, Qt::AlignLeft);
             ReportTextColumn text(substituted(block.content), block_font(layout, block), device, label_width,
                                   width - label_width, Qt::AlignLeft);
-            flow({&label, &text});
+            room = flow({&label, &text});
             break;
         }
         case report_block::image: {
@@ -173,13 +195,16 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
                 break;
             const QSize box(qMin(width, qRound(block.width * mm)), qMin(height, qRound(block.height * mm)));
             const QSize size = picture.size().scaled(box, Qt::KeepAspectRatio);
-            make_room(size.height());
+            room = make_room(size.height());
+            if (!room)
+                break;
             int x = 0;
             if (block.align & Qt::AlignHCenter)
                 x = (width - size.width()) / 2;
             else if (block.align & Qt::AlignRight)
                 x = width - size.width();
-            painter.drawImage(QRect(QPoint(x, y), size), picture);
+            if (painter)
+                painter->drawImage(QRect(QPoint(x, y), size), picture);
             y += size.height() + gap;
             break;
         }
@@ -187,13 +212,43 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
             y += qRound(block.height * mm);
             break;
         case report_block::line:
-            make_room(gap);
-            painter.drawLine(0, y, width, y);
+            room = make_room(gap);
+            if (!room)
+                break;
+            if (painter)
+                painter->drawLine(0, y, width, y);
             y += gap;
             break;
         }
+        if (!room)
+            return -1;
     }
-    return painter.end();
+    return pages;
+}
+
+int ReportEngine::template_page_count(const report_template &layout)
+{
+    // Measured on a PDF page that is never written: metrics only.
+    QBuffer nowhere;
+    nowhere.open(QIODevice::WriteOnly);
+    QPdfWriter measure(&nowhere);
+    measure.setResolution(300);
+    set_page(&measure, layout);
+    ReportEngine empty;
+    return empty.lay_out(layout, &measure, nullptr, report_template::max_template_pages + 1);
+}
+
+bool ReportEngine::render(QPagedPaintDevice *device) const
+{
+    const report_template layout = layout_to_render();
+    set_page(device, layout);
+    render_cut = false;
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    // A report longer than the bound is cut there and counts as failed.
+    render_cut = lay_out(layout, device, &painter, max_pages) < 0;
+    return painter.end() && !render_cut;
 }
 
 bool ReportEngine::exportToPdf(const QString &path) const

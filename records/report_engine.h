@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class QPagedPaintDevice;
+class QPainter;
 class QWidget;
 
 // Our report engine: a template of our own (report_template), named report
@@ -43,8 +44,14 @@ public:
     // unknown variable by nothing).
     QString substituted(const QString &text) const;
 
-    // Draws every page; false when the device cannot be painted on.
+    // A report is never longer than this: the pages past it are not drawn.
+    static constexpr int max_pages = 100;
+
+    // Draws every page; false when the device cannot be painted on or the
+    // report runs past max_pages.
     bool render(QPagedPaintDevice *device) const;
+    // Whether the last render stopped at max_pages.
+    bool last_render_cut() const { return render_cut; }
     // Writes the report as a PDF file; false when it cannot be written.
     bool exportToPdf(const QString &path) const;
     // Opens the preview window (not blocking); it lives as long as the engine.
@@ -52,6 +59,15 @@ public:
     ReportPreview *preview_window() const { return preview; }
 
 private:
+    report_template layout_to_render() const;
+    static void set_page(QPagedPaintDevice *device, const report_template &layout);
+    // Lays the blocks out page by page, drawing them when a painter is
+    // given; the pages used, or -1 when they would run past the limit.
+    int lay_out(const report_template &layout, QPagedPaintDevice *device, QPainter *painter, int page_limit) const;
+    // The pages the template fills on its own, its variables empty (-1
+    // past max_template_pages).
+    static int template_page_count(const report_template &layout);
+
     // Where the variable is in the list, -1 when it was never set.
     int variable_index(const QString &name) const;
 
@@ -60,4 +76,5 @@ private:
     QString load_failure;
     QList<QPair<QString, QVariant>> variables;
     QPointer<ReportPreview> preview;
+    mutable bool render_cut = false;
 };

@@ -2,7 +2,7 @@
 #include "ui_report_preview.h"
 
 #include "connection_check.h"
-#include "globals.h"
+#include "data_folder.h"
 #include "message_presenter.h"
 #include "report_engine.h"
 
@@ -40,6 +40,11 @@ void ReportPreview::refresh()
     pages->fitToWidth();
 }
 
+QString ReportPreview::cut_text(const QString &what_happened)
+{
+    return QStringLiteral("Отчет длиннее %1 страниц: %2 только первые %1.").arg(ReportEngine::max_pages).arg(what_happened);
+}
+
 int ReportPreview::page_count() const
 {
     return pages->pageCount();
@@ -51,13 +56,18 @@ void ReportPreview::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!engine->render(&printer))
+    if (engine->render(&printer))
+        return;
+    if (engine->last_render_cut())
+        show_warning(this, QStringLiteral("Печать"), cut_text(QStringLiteral("напечатаны")));
+    else
         show_warning(this, QStringLiteral("Печать"), QStringLiteral("Не удалось напечатать отчет."));
 }
 
 void ReportPreview::choose_pdf_file()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), images_path,
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"),
+                                                      orvanta::images_folder(orvanta::resolve_data_folder()),
                                                       QStringLiteral("*.pdf"));
     if (!path.isEmpty())
         export_pdf(path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));
@@ -67,6 +77,9 @@ bool ReportPreview::export_pdf(const QString &path)
 {
     if (engine->exportToPdf(path))
         return true;
-    show_warning(this, QStringLiteral("Экспорт в PDF"), QStringLiteral("Не удалось сохранить отчет в файл %1").arg(path));
+    if (engine->last_render_cut())
+        show_warning(this, QStringLiteral("Экспорт в PDF"), cut_text(QStringLiteral("сохранены в файл %1").arg(path)));
+    else
+        show_warning(this, QStringLiteral("Экспорт в PDF"), QStringLiteral("Не удалось сохранить отчет в файл %1").arg(path));
     return false;
 }

@@ -29,6 +29,8 @@ public:
 private:
     void print();
     void choose_pdf_file();
+    // The message for a report cut at the page bound.
+    static QString cut_text(const QString &what_happened);
 
     Ui::ReportPreview *ui;
     ReportEngine *engine;

@@ -3,22 +3,69 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <QtMath>
 
 namespace {
 
-double number(const QXmlStreamAttributes &attributes, const char *name, double fallback)
+QString tr(const char *text)
 {
+    return QCoreApplication::translate("report_template", text);
+}
+
+// Reads the template under its bounds. The XML is walked token by token with
+// the depth counted here: Qt's own reading of nested element text recurses,
+// and a file of nested elements would run the stack out.
+class template_reader
+{
+public:
+    explicit template_reader(QIODevice *device) : xml(device) {}
+
+    bool read(report_template &result);
+    QString error() const { return failure; }
+
+private:
+    bool fail(const QString &reason)
+    {
+        if (failure.isEmpty())
+            failure = reason;
+        return false;
+    }
+    bool read_block(report_template &result);
+    // Reads past the current element; its text (child elements' included)
+    // goes to `text` when given.
+    bool finish_element(int depth, QString *text);
+    bool number(const char *name, double fallback, double low, double high, double *out);
+    bool flag(const char *name) const { return attributes.value(QLatin1String(name)) == QLatin1String("true"); }
+    int alignment() const;
+
+    QXmlStreamReader xml;
+    QXmlStreamAttributes attributes;
+    QString element;
+    int text_chars = 0;
+    QString failure;
+};
+
+bool template_reader::number(const char *name, double fallback, double low, double high, double *out)
+{
+    const QLatin1String key(name);
+    if (!attributes.hasAttribute(key)) {
+        *out = fallback;
+        return true;
+    }
+    const QString written = attributes.value(key).toString().trimmed();
     bool ok = false;
-    const double value = attributes.value(QLatin1String(name)).toDouble(&ok);
-    return ok && value >= 0 ? value : fallback;
+    const double value = written.toDouble(&ok);
+    if (!ok || !qIsFinite(value) || value < low || value > high) {
+        // The written value may be anything: shown only in part.
+        const QString shown = written.size() > 24 ? written.left(24) + QStringLiteral("…") : written;
+        return fail(tr("значение %1=\"%2\" элемента <%3> вне допустимых пределов (от %4 до %5)")
+                        .arg(key, shown, element, QString::number(low), QString::number(high)));
+    }
+    *out = value;
+    return true;
 }
 
-bool flag(const QXmlStreamAttributes &attributes, const char *name)
-{
-    return attributes.value(QLatin1String(name)) == QLatin1String("true");
-}
-
-int alignment(const QXmlStreamAttributes &attributes)
+int template_reader::alignment() const
 {
     const auto value = attributes.value(QLatin1String("align"));
     if (value == QLatin1String("center"))
@@ -28,79 +75,146 @@ int alignment(const QXmlStreamAttributes &attributes)
     return Qt::AlignLeft;
 }
 
+bool template_reader::finish_element(int depth, QString *text)
+{
+    int level = depth;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++level > report_template::max_depth)
+                return fail(tr("элементы шаблона вложены глубже %1 уровней").arg(report_template::max_depth));
+            break;
+        case QXmlStreamReader::EndElement:
+            if (--level < depth)
+                return true;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (text) {
+                text_chars += xml.text().size();
+                if (text_chars > report_template::max_text_chars)
+                    return fail(tr("в шаблоне больше %1 знаков текста").arg(report_template::max_text_chars));
+                text->append(xml.text());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return false; // the reader's error tells why
+}
+
+bool template_reader::read_block(report_template &result)
+{
+    // A block is an element of the report: the second level.
+    const int depth = 2;
+    attributes = xml.attributes();
+    element = xml.name().toString();
+    if (element == QLatin1String("page")) {
+        return number("width", result.page_width, 50, 1000, &result.page_width)
+               && number("height", result.page_height, 50, 1000, &result.page_height)
+               && number("margin", result.margin, 0, 40, &result.margin) && finish_element(depth, nullptr);
+    }
+    if (element == QLatin1String("font")) {
+        if (attributes.hasAttribute(QLatin1String("family")))
+            result.font_family = attributes.value(QLatin1String("family")).toString().left(100);
+        return number("size", result.font_size, 4, 72, &result.font_size) && finish_element(depth, nullptr);
+    }
+    report_block block;
+    if (!number("size", 0, 0, 72, &block.font_size))
+        return false;
+    block.bold = flag("bold");
+    block.italic = flag("italic");
+    block.align = alignment();
+    bool known = true;
+    bool read = true;
+    if (element == QLatin1String("text")) {
+        block.kind = report_block::text;
+        read = finish_element(depth, &block.content);
+    } else if (element == QLatin1String("field")) {
+        block.kind = report_block::field;
+        block.label = attributes.value(QLatin1String("label")).toString();
+        text_chars += block.label.size();
+        read = number("label-width", block.label_width, 0, 200, &block.label_width)
+               && finish_element(depth, &block.content);
+    } else if (element == QLatin1String("image")) {
+        block.kind = report_block::image;
+        block.variable = attributes.value(QLatin1String("variable")).toString();
+        read = number("width", 180, 0, 1000, &block.width) && number("height", 100, 0, 1000, &block.height)
+               && finish_element(depth, nullptr);
+    } else if (element == QLatin1String("spacer")) {
+        block.kind = report_block::spacer;
+        read = number("height", 5, 0, 1000, &block.height) && finish_element(depth, nullptr);
+    } else if (element == QLatin1String("line")) {
+        block.kind = report_block::line;
+        read = finish_element(depth, nullptr);
+    } else {
+        known = false; // unknown elements of a newer template
+        read = finish_element(depth, nullptr);
+    }
+    if (!read)
+        return false;
+    if (known) {
+        if (result.blocks.size() >= report_template::max_blocks)
+            return fail(tr("в шаблоне больше %1 блоков").arg(report_template::max_blocks));
+        result.blocks << block;
+    }
+    return true;
+}
+
+bool template_reader::read(report_template &result)
+{
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("report"))
+        return fail(tr("файл не является шаблоном отчёта"));
+    result.name = xml.attributes().value(QLatin1String("name")).toString().left(200);
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            break; // the report's end
+        if (token == QXmlStreamReader::StartElement && !read_block(result))
+            break;
+    }
+    if (!failure.isEmpty())
+        return false;
+    if (xml.hasError() || xml.tokenType() != QXmlStreamReader::EndElement)
+        return fail(tr("в шаблоне ошибка разметки"));
+    if (result.blocks.isEmpty())
+        return fail(tr("в шаблоне нет ни одного блока"));
+    const double least = report_template::min_printable_mm;
+    if (result.page_width - 2 * result.margin < least || result.page_height - 2 * result.margin < least)
+        return fail(tr("поля страницы оставляют для текста меньше %1 мм").arg(least));
+    return true;
+}
+
 } // namespace
 
 bool report_template::read(const QString &path, report_template &out, QString *error)
 {
-    const auto fail = [error](const char *reason) {
+    const auto fail = [error](const QString &reason) {
         if (error)
-            *error = QCoreApplication::translate("report_template", reason);
+            *error = reason;
         return false;
     };
     QFile file(path);
     if (!file.exists())
-        return fail("файл не найден");
+        return fail(tr("файл не найден"));
     if (!file.open(QIODevice::ReadOnly))
-        return fail("файл не открывается для чтения");
+        return fail(tr("файл не открывается для чтения"));
     // A template is a few kilobytes of text; a larger file is not one.
     if (file.size() > max_file_bytes)
-        return fail("файл слишком велик для шаблона отчёта");
+        return fail(tr("файл слишком велик для шаблона отчёта"));
+    return read(&file, out, error);
+}
+
+bool report_template::read(QIODevice *device, report_template &out, QString *error)
+{
     report_template result;
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("report"))
-        return fail("файл не является шаблоном отчёта");
-    result.name = xml.attributes().value(QLatin1String("name")).toString();
-    while (xml.readNextStartElement()) {
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const auto element = xml.name();
-        if (element == QLatin1String("page")) {
-            result.page_width = qMax(50.0, number(attributes, "width", result.page_width));
-            result.page_height = qMax(50.0, number(attributes, "height", result.page_height));
-            result.margin = qMin(number(attributes, "margin", result.margin), 40.0);
-            xml.skipCurrentElement();
-            continue;
-        }
-        if (element == QLatin1String("font")) {
-            if (attributes.hasAttribute(QLatin1String("family")))
-                result.font_family = attributes.value(QLatin1String("family")).toString();
-            result.font_size = qBound(4.0, number(attributes, "size", result.font_size), 72.0);
-            xml.skipCurrentElement();
-            continue;
-        }
-        report_block block;
-        block.font_size = qMin(number(attributes, "size", 0), 72.0);
-        block.bold = flag(attributes, "bold");
-        block.italic = flag(attributes, "italic");
-        block.align = alignment(attributes);
-        if (element == QLatin1String("text")) {
-            block.kind = report_block::text;
-            block.content = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (element == QLatin1String("field")) {
-            block.kind = report_block::field;
-            block.label = attributes.value(QLatin1String("label")).toString();
-            block.label_width = number(attributes, "label-width", block.label_width);
-            block.content = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (element == QLatin1String("image")) {
-            block.kind = report_block::image;
-            block.variable = attributes.value(QLatin1String("variable")).toString();
-            block.width = number(attributes, "width", 180);
-            block.height = number(attributes, "height", 100);
-            xml.skipCurrentElement();
-        } else if (element == QLatin1String("spacer")) {
-            block.kind = report_block::spacer;
-            block.height = number(attributes, "height", 5);
-            xml.skipCurrentElement();
-        } else if (element == QLatin1String("line")) {
-            block.kind = report_block::line;
-            xml.skipCurrentElement();
-        } else {
-            xml.skipCurrentElement(); // unknown elements of a newer template
-            continue;
-        }
-        result.blocks << block;
+    template_reader reader(device);
+    if (!reader.read(result)) {
+        if (error)
+            *error = reader.error();
+        return false;
     }
-    if (xml.hasError())
-        return fail("в шаблоне ошибка разметки");
     out = result;
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QIODevice;
+
 // The layout of a report, read from our own XML template: the page, the
 // base font and blocks laid out top to bottom, flowing onto new pages. The
 // template is data only; texts name report variables as $V{name}.
@@ -43,12 +45,22 @@ struct report_template
     double font_size = 10;    // pt
     QVector<report_block> blocks;
 
-    // The largest template file read.
+    // The bounds of a template: what breaks one is refused, never clamped,
+    // so a template is printed as written or not at all. Sizes are bounded
+    // where they are read (millimetres and points, see read_block).
     static constexpr qint64 max_file_bytes = 1 << 20;
+    static constexpr int max_depth = 8;       // the report, its blocks, markup inside a text
+    static constexpr int max_blocks = 500;
+    static constexpr int max_text_chars = 50000;
+    static constexpr double min_printable_mm = 30; // width and height inside the margins
+    // Pages the template fills with its own text, its variables empty.
+    static constexpr int max_template_pages = 20;
 
-    // Reads a template; false (with the reason, a Russian phrase) when the
-    // file is missing, too large, not well-formed or not a report.
+    // Reads a template; false (with the reason, a Russian phrase naming the
+    // bound broken) when the file is missing, too large, not well-formed,
+    // not a report, empty or beyond a bound.
     static bool read(const QString &path, report_template &out, QString *error = nullptr);
+    static bool read(QIODevice *device, report_template &out, QString *error = nullptr);
     // A plain layout that shows every named variable, one line each.
     static report_template plain_default(const QStringList &text_variables, const QStringList &picture_variables);
 };

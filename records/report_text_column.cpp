@@ -27,7 +27,7 @@ ReportTextColumn::ReportTextColumn(const QString &text, const QFont &font, QPain
     total_height = qCeil(y);
 }
 
-int ReportTextColumn::draw_page(QPainter &painter, int top, int bottom)
+int ReportTextColumn::draw_page(QPainter *painter, int top, int bottom)
 {
     int y = top;
     while (next_line < layout.lineCount()) {
@@ -36,7 +36,8 @@ int ReportTextColumn::draw_page(QPainter &painter, int top, int bottom)
         // A line always goes on an empty page, however tall it is.
         if (y > 0 && y + line_height > bottom)
             break;
-        line.draw(&painter, QPointF(left, y - line.y()));
+        if (painter)
+            line.draw(painter, QPointF(left, y - line.y()));
         y += line_height;
         ++next_line;
     }

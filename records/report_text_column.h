@@ -19,8 +19,9 @@ public:
     bool finished() const { return next_line >= layout.lineCount(); }
 
     // Draws the lines that still fit between top and bottom, starting at top;
-    // returns where the last drawn line ends (top when none fitted).
-    int draw_page(QPainter &painter, int top, int bottom);
+    // returns where the last drawn line ends (top when none fitted). Without
+    // a painter the lines are only measured off.
+    int draw_page(QPainter *painter, int top, int bottom);
 
 private:
     QTextLayout layout;

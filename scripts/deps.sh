@@ -8,6 +8,7 @@ ORVANTA_PACKAGES=(
   postgresql postgresql-contrib
   xvfb xauth fonts-dejavu-core x11-xserver-utils dbus-daemon at-spi2-core
   poppler-utils
+  clang libclang-rt-14-dev
 )
 
 install_missing_packages() {

@@ -23,6 +23,16 @@ QString resolve_data_folder()
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString images_folder(const QString &data_folder)
+{
+    return QDir(data_folder).filePath(QStringLiteral("images"));
+}
+
+QString video_folder(const QString &data_folder)
+{
+    return QDir(data_folder).filePath(QStringLiteral("video_tmp"));
+}
+
 bool ensure_private_folder(const QString &path)
 {
     QDir dir(path);

@@ -12,6 +12,12 @@ namespace orvanta {
 // forward slashes, no trailing separator.
 QString resolve_data_folder();
 
+// The data folder's subfolders the workstation keeps its pictures and its
+// recorded videos in, and mails them from: the mail relay attaches files
+// from these folders only.
+QString images_folder(const QString &data_folder);
+QString video_folder(const QString &data_folder);
+
 // Creates the folder with all parents, owner-only on Unix. False on failure.
 bool ensure_private_folder(const QString &path);
 

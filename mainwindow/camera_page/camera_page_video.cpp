@@ -7,6 +7,7 @@
 
 #include "camera_page.h"
 
+#include "data_folder.h"
 #include "globals.h"
 #include "message_presenter.h"
 #include "slider_camera.h"
@@ -26,7 +27,7 @@
 
 QString CameraPage::video_temp_folder() const
 {
-    return QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
+    return orvanta::video_folder(data_folder_path);
 }
 
 void CameraPage::on_buttonVideoGrab_clicked()

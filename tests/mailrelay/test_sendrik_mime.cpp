@@ -340,9 +340,17 @@ void TestSendrikMime::refuses_line_breaks_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("file");
-    QTest::newRow("line feed in to") << "a@b.ru" << "c@d.ru\nBcc: x@y.ru" << "";
-    QTest::newRow("carriage return in from") << "a@b.ru\rX: y" << "c@d.ru" << "";
-    QTest::newRow("line feed in a file name") << "a@b.ru" << "c@d.ru" << "/tmp/x\nContent-Type: text/html";
+    QTest::addColumn<QString>("reason");
+    const QString line_break = QStringLiteral("перевод строки");
+    const QString control = QStringLiteral("управляющий символ");
+    QTest::newRow("line feed in to") << "a@b.ru" << "c@d.ru\nBcc: x@y.ru" << "" << line_break;
+    QTest::newRow("carriage return in from") << "a@b.ru\rX: y" << "c@d.ru" << "" << line_break;
+    QTest::newRow("line feed in a file name") << "a@b.ru" << "c@d.ru" << "/tmp/x\nContent-Type: text/html" << line_break;
+    QTest::newRow("NUL in to") << "a@b.ru" << QString::fromUtf8("\"c\0\"@d.ru", 9) << "" << control;
+    QTest::newRow("escape sequence in to") << "a@b.ru" << "\"\x1b]0;x\x07\" <c@d.ru>" << "" << control;
+    QTest::newRow("backspace in from") << "a\b@b.ru" << "c@d.ru" << "" << control;
+    QTest::newRow("C1 control in from") << QString("\"A") + QChar(0x85) + "\" <a@b.ru>" << "c@d.ru" << "" << control;
+    QTest::newRow("NUL in a file name") << "a@b.ru" << "c@d.ru" << QString::fromUtf8("x\0.jpg", 6) << control;
 }
 
 void TestSendrikMime::refuses_line_breaks()
@@ -350,10 +358,11 @@ void TestSendrikMime::refuses_line_breaks()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, file);
+    QFETCH(QString, reason);
     const MimeWriter writer(MailContent{from, to, file.isEmpty() ? QStringList() : QStringList{file}});
     QString error;
     QVERIFY(!writer.check_header_text(&error));
-    QVERIFY(error.contains(QStringLiteral("перевод строки")));
+    QVERIFY2(error.contains(reason), qPrintable(error));
     bool wrote = false;
     QVERIFY(!writer.write([&](const QByteArray&) { wrote = true; return true; }, &error));
     QVERIFY(!wrote);

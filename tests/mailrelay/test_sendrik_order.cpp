@@ -1,4 +1,5 @@
 // The mail order reader: which bytes make an order, and what they say.
+#include "mail_address.h"
 #include "order_reader.h"
 
 #include <QtTest>
@@ -13,6 +14,7 @@ private slots:
     void refuses_invalid_orders();
     void survives_deep_nesting();
     void echo_hides_the_secrets();
+    void echo_is_a_bounded_summary();
 };
 
 void TestSendrikOrder::reads_orders_data()
@@ -156,6 +158,34 @@ void TestSendrikOrder::echo_hides_the_secrets()
     // An empty password is masked just the same: not even its absence shows.
     QVERIFY(OrderReader::read(R"({"password":""})", &order, &error));
     QVERIFY(order.masked_echo().contains(QStringLiteral("********")));
+}
+
+void TestSendrikOrder::echo_is_a_bounded_summary()
+{
+    // 10,000 recipients and as many files: the console gets a summary.
+    MailOrder order;
+    QStringList addresses;
+    for (int i = 0; i < 10000; ++i) {
+        addresses << QStringLiteral("patient%1@mail.test").arg(i);
+        order.files << QStringLiteral("/data/images/picture_%1.jpg").arg(i);
+    }
+    order.to = addresses.join(QStringLiteral(", "));
+    order.from = QStringLiteral("doc@clinic.test");
+    const QString echo = order.masked_echo();
+    QVERIFY2(echo.size() < 4000, qPrintable(QString::number(echo.size())));
+    QVERIFY(echo.contains(QStringLiteral("doc@clinic.test")));
+    QVERIFY(echo.contains(QStringLiteral("patient0@mail.test")));
+    QVERIFY(!echo.contains(QStringLiteral("patient9999@mail.test")));
+    QVERIFY2(echo.contains(QStringLiteral("ещё %1 знаков").arg(order.to.size() - 200)), qPrintable(echo));
+    QVERIFY(echo.contains(QStringLiteral("picture_9.jpg")));
+    QVERIFY(!echo.contains(QStringLiteral("picture_10.jpg")));
+    QVERIFY2(echo.contains(QStringLiteral("ещё 9990 файлов")), qPrintable(echo));
+
+    // The address check quotes the order only in part as well.
+    MailAddress parsed;
+    QString error;
+    QVERIFY(!MailAddress::parse(order.to, &parsed, &error));
+    QVERIFY2(error.size() < 500, qPrintable(QString::number(error.size())));
 }
 
 QTEST_GUILESS_MAIN(TestSendrikOrder)

@@ -88,6 +88,8 @@ std::unique_ptr<RelayProcess> TestSendrikRelay::start_relay(const QList<QPair<QS
 {
     auto relay = std::make_unique<RelayProcess>();
     relay->set_working_directory(work_.path());
+    // The workstation's data folder, where it also starts the relay.
+    relay->set_env(QStringLiteral("ORVANTA_DATA_DIR"), work_.path());
     relay->set_env(QStringLiteral("SENDRIK_CA_FILE"), ca_.ca_file());
     for (const auto& kv : env)
         relay->set_env(kv.first, kv.second);
@@ -148,13 +150,14 @@ void TestSendrikRelay::mails_in_each_mode()
     auto relay = start_relay(env);
     QVERIFY(relay);
 
-    // A relative path with a drive prefix, opened from the relay's folder,
-    // and an absolute one without an extension.
+    // A relative path, opened from the relay's folder (the data folder), and
+    // an absolute one without an extension, from the pictures' and the
+    // videos' folders.
     const QByteArray photo = random_bytes(150 * 1024 + 7, 1);
     const QByteArray notes = random_bytes(300, 2);
-    QVERIFY(write_file(work_.filePath("C:/data/photo 1.jpg"), photo));
-    QVERIFY(write_file(work_.filePath("abs/notes"), notes));
-    const QStringList files{"C:/data/photo 1.jpg", work_.filePath("abs/notes")};
+    QVERIFY(write_file(work_.filePath("images/C:/data/photo 1.jpg"), photo));
+    QVERIFY(write_file(work_.filePath("video_tmp/abs/notes"), notes));
+    const QStringList files{"images/C:/data/photo 1.jpg", work_.filePath("video_tmp/abs/notes")};
 
     QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, server, smtp->serverPort(), password, files)));
     QTRY_COMPARE_WITH_TIMEOUT(smtp->completed_messages(), 1, 30000);
@@ -443,9 +446,28 @@ void TestSendrikRelay::fails_sends_data()
     QTest::addColumn<QByteArray>("last_command"); // the last command the server saw; empty: no connection
 
     QTest::newRow("a listed file does not exist")
-        << the_sender << the_recipient << "missing/photo.jpg" << "missing/photo.jpg" << QByteArray("DATA");
+        << the_sender << the_recipient << "images/missing/photo.jpg" << "images/missing/photo.jpg»: файл не найден"
+        << QByteArray();
     QTest::newRow("a listed file is a named pipe") << the_sender << the_recipient << "fifo" << "не обычный файл"
                                                    << QByteArray("DATA");
+    // Files from outside the workstation's picture and video folders.
+    const QString outside = QStringLiteral("не из папок изображений и видео");
+    QTest::newRow("a file of the system") << the_sender << the_recipient << "/etc/passwd" << outside << QByteArray();
+    QTest::newRow("a file beside the folders") << the_sender << the_recipient << "outside" << outside << QByteArray();
+    QTest::newRow("climbing out with ..") << the_sender << the_recipient << "images/../secret.txt" << outside
+                                          << QByteArray();
+    QTest::newRow("a link in images pointing out") << the_sender << the_recipient << "link" << outside << QByteArray();
+    QTest::newRow("a folder named like images") << the_sender << the_recipient << "images2/x.jpg" << outside
+                                                << QByteArray();
+    QStringList many;
+    for (int i = 0; i < 10000; ++i)
+        many << QStringLiteral("patient%1@mail.test").arg(i);
+    QTest::newRow("10,000 recipients") << the_sender << many.join(QStringLiteral(", ")) << "" << "получатель"
+                                       << QByteArray("AUTH PLAIN");
+    QTest::newRow("NUL in to") << the_sender << QString::fromUtf8("\"a\0\"@x.test", 11) << "" << "управляющий символ"
+                               << QByteArray();
+    QTest::newRow("escape sequence in the name") << the_sender << "\"\x1b[2J\" <a@x.test>" << "" << "управляющий символ"
+                                                 << QByteArray();
     QTest::newRow("empty from: no AUTH, fails on the sender") << "" << the_recipient << "" << "отправитель"
                                                               << QByteArray("EHLO localhost");
     QTest::newRow("two recipients") << the_sender << "a@x.test, b@y.test" << "" << "получатель"
@@ -469,10 +491,21 @@ void TestSendrikRelay::fails_sends()
     auto relay = start_relay();
     QVERIFY(relay);
     QStringList files;
+    const QString secret = work_.filePath("secret.txt");
+    QVERIFY(write_file(secret, "not for mail"));
+    QVERIFY(write_file(work_.filePath("images2/x.jpg"), "not for mail"));
+    QVERIFY(QDir().mkpath(work_.filePath("images")));
     if (file == "fifo") {
-        const QString path = work_.filePath("pipe");
+        const QString path = work_.filePath("images/pipe");
         QFile::remove(path);
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        files << path;
+    } else if (file == "outside") {
+        files << secret;
+    } else if (file == "link") {
+        const QString path = work_.filePath("images/link.jpg");
+        QFile::remove(path);
+        QVERIFY(QFile::link(secret, path));
         files << path;
     } else if (!file.isEmpty()) {
         files << file;
@@ -482,6 +515,12 @@ void TestSendrikRelay::fails_sends()
     const int line = relay->wait_for_line(QStringLiteral("^DialAndSend err "), 30000);
     QVERIFY2(line >= 0, qPrintable(relay->output()));
     QVERIFY2(relay->lines().at(line).contains(reason), qPrintable(relay->lines().at(line)));
+    // However large the order, the console gets a few short lines of it,
+    // and no control character of it reaches the terminal.
+    for (const QString& printed : relay->lines()) {
+        QVERIFY2(printed.size() < 2000, qPrintable(printed.left(300)));
+        QVERIFY2(!printed.contains(QChar(0x1b)) && !printed.contains(QChar(0)), qPrintable(printed.toUtf8().toHex()));
+    }
     if (last_command.isEmpty()) {
         QTest::qWait(200);
         QCOMPARE(smtp->connection_count(), 0);

@@ -115,6 +115,11 @@ void TestSendrikSmtp::parses_envelope_addresses_data()
     QTest::newRow("unclosed bracket") << "A <a@x.ru" << false << "" << "";
     QTest::newRow("line feed") << "a@x.ru\nRCPT TO:<b@y.ru>" << false << "" << "";
     QTest::newRow("carriage return") << "a@x.ru\r" << false << "" << "";
+    QTest::newRow("NUL in a quoted local part") << QString::fromUtf8("\"a\0b\"@x.ru", 10) << false << "" << "";
+    QTest::newRow("escape sequence in a quoted name") << "\"\x1b[31mDoctor\" <a@x.ru>" << false << "" << "";
+    QTest::newRow("DEL in a quoted name") << "\"A\x7f\" <a@x.ru>" << false << "" << "";
+    QTest::newRow("C1 control in a quoted name") << QString("\"A") + QChar(0x9b) + "\" <a@x.ru>" << false << "" << "";
+    QTest::newRow("tab between name words") << "Anna\tPetrova <a@x.ru>" << true << "a@x.ru" << "Anna Petrova";
 }
 
 void TestSendrikSmtp::parses_envelope_addresses()

@@ -1,9 +1,11 @@
 // The mail client: how it starts and ends the relay, what it writes, and
 // that the real relay accepts its orders.
 #include "fake_smtp_server.h"
+#include "globals.h"
 #include "post_client.h"
 #include "relay_launchers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -192,7 +194,9 @@ void TestPostClient::real_relay_accepts_order_and_mails_it()
     FakeSmtpServer smtp(options, QSslCertificate(), QSslKey());
     QVERIFY(smtp.start());
 
-    QTemporaryDir dir;
+    // The relay attaches files from the workstation's picture folder only.
+    QVERIFY(QDir().mkpath(images_path));
+    QTemporaryDir dir(QDir(images_path).filePath(QStringLiteral("mail-XXXXXX")));
     QVERIFY(dir.isValid());
     const QString attachment = dir.filePath(QStringLiteral("снимок.txt"));
     QFile file(attachment);

@@ -695,6 +695,40 @@ private slots:
         QTest::newRow("too large") << QByteArray("<report>") + QByteArray(report_template::max_file_bytes, ' ') +
                                           QByteArray("</report>")
                                    << QStringLiteral("слишком велик");
+        // Hostile templates: each breaks one bound and is refused by name.
+        QTest::newRow("90,000 nested elements in a text")
+            << QByteArray("<report><text>") + QByteArray("<b>").repeated(90000) + "x" +
+                   QByteArray("</b>").repeated(90000) + "</text></report>"
+            << QStringLiteral("глубже 8 уровней");
+        QTest::newRow("nested unknown elements") << QByteArray("<report>") + QByteArray("<x>").repeated(20) +
+                                                        QByteArray("</x>").repeated(20) + "<line/></report>"
+                                                 << QStringLiteral("глубже 8 уровней");
+        QTest::newRow("spacer height 1e10")
+            << QByteArray("<report><spacer height=\"1e10\"/><text>$V{patient_info}</text></report>")
+            << QStringLiteral("height=\"1e10\" элемента <spacer>");
+        QTest::newRow("image width inf") << QByteArray("<report><image variable=\"emblem\" width=\"inf\"/></report>")
+                                         << QStringLiteral("width=\"inf\" элемента <image>");
+        QTest::newRow("font size not a number") << QByteArray("<report><font size=\"big\"/><line/></report>")
+                                                << QStringLiteral("size=\"big\" элемента <font>");
+        QTest::newRow("negative label width")
+            << QByteArray("<report><field label=\"a\" label-width=\"-5\">b</field></report>")
+            << QStringLiteral("label-width=\"-5\"");
+        QTest::newRow("page huge") << QByteArray("<report><page width=\"1e300\"/><line/></report>")
+                                   << QStringLiteral("width=\"1e300\" элемента <page>");
+        QTest::newRow("margins leave no room")
+            << QByteArray("<report><page width=\"50\" height=\"50\" margin=\"40\"/><text>$V{notes}</text></report>")
+            << QStringLiteral("меньше 30 мм");
+        QTest::newRow("empty report") << QByteArray("<report/>") << QStringLiteral("нет ни одного блока");
+        QTest::newRow("only unknown elements") << QByteArray("<report><chart/></report>")
+                                               << QStringLiteral("нет ни одного блока");
+        QTest::newRow("6 KB of page breaks") << QByteArray("<report>") +
+                                                    QByteArray("<spacer height=\"900\"/><line/>").repeated(200) +
+                                                    "</report>"
+                                             << QStringLiteral("больше 20 страниц");
+        QTest::newRow("too many blocks") << QByteArray("<report>") + QByteArray("<line/>").repeated(501) + "</report>"
+                                         << QStringLiteral("больше 500 блоков");
+        QTest::newRow("too much text") << QByteArray("<report><text>") + QByteArray(50001, 'a') + "</text></report>"
+                                       << QStringLiteral("больше 50000 знаков");
     }
 
     void missing_or_broken_template_gives_the_plain_layout()
@@ -779,6 +813,33 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("Сидорова А. В.")), qPrintable(text.right(400)));
         else
             QVERIFY2(text.contains(QStringLiteral("Конец отчёта")), qPrintable(text.right(400)));
+    }
+
+    void report_stops_at_the_page_bound()
+    {
+        // A conclusion pasted a thousand times over: the report is cut at
+        // the bound instead of drawing pages on the GUI thread for minutes.
+        QStringList lines;
+        for (int k = 1; k <= 9000; ++k)
+            lines << QStringLiteral("строка %1").arg(k);
+        ReportEngine report;
+        report.setReportVariable(QStringLiteral("conclusion"), lines.join(QLatin1Char('\n')));
+        RecordingPresenter presenter;
+        ReportPreview *preview = report.previewReport();
+        QVERIFY(preview->page_count() > ReportEngine::max_pages / 2 && preview->page_count() <= ReportEngine::max_pages);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(!preview->export_pdf(pdf));
+        QVERIFY(report.last_render_cut());
+        // The doctor learns that the file holds only the first pages.
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("длиннее 100 страниц")),
+                 qPrintable(presenter.messages.first().text));
+        const QString text = pdf_text(pdf);
+        const int pages = text.count(QLatin1Char('\f'));
+        QVERIFY2(pages > ReportEngine::max_pages / 2 && pages <= ReportEngine::max_pages, qPrintable(QString::number(pages)));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("строка 1\\s*\n"))));
+        QVERIFY(!text.contains(QStringLiteral("строка 9000")));
     }
 
     void report_key_and_button_open_the_preview()

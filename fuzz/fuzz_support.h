@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTemporaryFile>
+
+#include <cstddef>
+#include <cstdint>
+
+// What every fuzz target shares: the input as Qt bytes, a Qt application
+// for the parts that need one, and a scratch file for readers that take a
+// path.
+namespace fuzz_support {
+
+inline QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), int(size));
+}
+
+// One application for the whole run; fonts, painting and image plugins need
+// a GUI one, on the offscreen platform.
+inline void start_application(bool gui)
+{
+    static int argc = 1;
+    static char name[] = "orvanta-fuzz";
+    static char *argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals go before static objects of ours
+    // would, and an application ended after them crashes at exit.
+    static QCoreApplication *application = nullptr;
+    if (application)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own warnings for bad input would flood the fuzzer's output.
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
+    if (gui)
+        application = new QGuiApplication(argc, argv);
+    else
+        application = new QCoreApplication(argc, argv);
+}
+
+// The input written to a file that lives for the whole run.
+inline QString as_file(const QByteArray &content)
+{
+    static QTemporaryFile file;
+    if (!file.isOpen() && !file.open())
+        abort();
+    file.resize(0);
+    file.seek(0);
+    file.write(content);
+    file.flush();
+    return file.fileName();
+}
+
+} // namespace fuzz_support

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where an order may attach files from: the folders the workstation keeps
+// its pictures and videos in, under its data folder. An order names paths,
+// and the relay reads with the user's rights, so without this an order
+// could mail any file the user can read.
+class AttachmentFolders
+{
+public:
+    explicit AttachmentFolders(const QString& data_folder);
+
+    // True when the path (a relative one taken from the relay's working
+    // folder) names an existing file that, every link resolved, lies inside
+    // one of the folders; else false with the reason.
+    bool permits(const QString& path, QString* error) const;
+
+private:
+    QStringList folders_;
+};
