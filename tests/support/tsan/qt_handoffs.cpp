@@ -3,15 +3,22 @@
 // Debian's Qt is not built with ThreadSanitizer, and its event queues are
 // guarded by futex-based mutexes the sanitizer cannot see: every value handed
 // to another thread through a queued signal or a posted event would be
-// reported as a race. This file tells the sanitizer about those hand-offs:
-// emitting a signal, invoking a method or posting an event from our code is a
-// release, and delivering any event is an acquire, of one shared marker.
-//
-// The marker is coarse (one for every hand-off), so a write that happens
-// before some unrelated later hand-off is taken as ordered; what stays
-// visible are accesses that run truly side by side with nothing queued
-// between them, which is what a shared list cleared in one thread while
-// another reads it, or a buffer refilled while it is still shown, look like.
+// reported as a race. This file tells the sanitizer about those hand-offs,
+// each on a marker of its own, so that hand-offs between other threads or to
+// other queues order nothing:
+// - a post to a thread's event queue is a release of that queue's marker,
+//   and delivering an event is an acquire of the delivering thread's queue,
+//   which is what Qt's queue mutex gives (the queue is taken under it just
+//   before each delivery);
+// - a blocking queued call is a release by the receiver once it ran and an
+//   acquire by the caller once it returned, on a marker of that one call;
+// - a connection made is a release of its sender's marker, which the next
+//   emission of that sender acquires;
+// - a thread ended is a release of its thread's marker after all it did,
+//   which QThread::wait acquires only when it saw the thread end;
+// - (qt_locks.cpp) each of Qt's locks is a marker of its own, and
+//   (qt_thread_pool.cpp) each task handed to a thread pool.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -21,31 +28,82 @@
 
 #include <dlfcn.h>
 
+// GLib's main-loop context, as far as this file needs it; the programs do not
+// link GLib themselves, so its functions are looked up where Qt found them.
+extern "C" {
+typedef struct _GMainContext GMainContext;
+}
+
 namespace {
 
-char handoff_marker;
+// Markers are addresses inside the objects they belong to, so that the
+// sanitizer forgets them with the object. A QObject is at least a table
+// pointer and a private pointer long; each kind of marker takes a byte.
+void *queue_marker(const QThread *thread) { return reinterpret_cast<char *>(const_cast<QThread *>(thread)) + 1; }
+void *end_marker(const QThread *thread) { return reinterpret_cast<char *>(const_cast<QThread *>(thread)) + 2; }
+void *connection_marker(const QObject *sender) { return reinterpret_cast<char *>(const_cast<QObject *>(sender)) + 3; }
+// Qt's glib event dispatcher wakes a thread's context for every event
+// posted to it, after the event (and a queued signal's argument copies) is
+// queued.
+void *context_marker(GMainContext *context) { return reinterpret_cast<char *>(context) + 1; }
 
-void release_handoff() { __tsan_release(&handoff_marker); }
-
-// Delivering an event is an acquire; it is a release too, so that what the
-// receiving thread did before it reaches whoever waits for that delivery.
-bool acquire_on_delivery(void **)
+GMainContext *default_context()
 {
-    __tsan_acquire(&handoff_marker);
-    release_handoff();
-    return false; // never consume the event
+    using context_fn = GMainContext *(*)();
+    static next_definition<context_fn> get("g_main_context_default");
+    return get();
 }
 
-template <typename F> F next_definition(const char *mangled)
+// The context of this thread's event loop: the one Qt made the thread's
+// default, or in the main thread GLib's own default.
+GMainContext *current_context()
 {
-    return reinterpret_cast<F>(tsan_next_definition(mangled));
+    using context_fn = GMainContext *(*)();
+    static next_definition<context_fn> get("g_main_context_get_thread_default");
+    if (GMainContext *context = get())
+        return context;
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread() ? default_context() : nullptr;
 }
 
-const bool installed = QInternal::registerCallback(QInternal::EventNotifyCallback, &acquire_on_delivery);
+void release_to_thread_of(const QObject *receiver)
+{
+    if (const QThread *thread = receiver ? receiver->thread() : nullptr)
+        __tsan_release(queue_marker(thread));
+}
+
+// The next EventNotifyCallback of this thread is the one of the delivery this
+// bridge makes itself.
+thread_local bool delivering = false;
+
+// Delivers the event itself, so that the delivery is bracketed: an acquire
+// of this thread's queue before it, a release of the thread's end marker
+// after it.
+bool bracket_delivery(void **data)
+{
+    if (delivering) {
+        delivering = false;
+        return false;
+    }
+    using notify_fn = bool (*)(QObject *, QEvent *);
+    static next_definition<notify_fn> deliver("_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
+    auto *receiver = static_cast<QObject *>(data[0]);
+    auto *event = static_cast<QEvent *>(data[1]);
+    QThread *thread = QThread::currentThread();
+    if (GMainContext *context = current_context())
+        __tsan_acquire(context_marker(context));
+    __tsan_acquire(queue_marker(thread));
+    delivering = true;
+    const bool result = deliver(receiver, event);
+    delivering = false;
+    __tsan_release(end_marker(thread));
+    *static_cast<bool *>(data[2]) = result;
+    return true;
+}
+
+const bool installed = QInternal::registerCallback(QInternal::EventNotifyCallback, &bracket_delivery);
 
 } // namespace
-
-void *tsan_handoff_marker() { return &handoff_marker; }
 
 void *tsan_next_definition(const char *mangled)
 {
@@ -55,31 +113,35 @@ void *tsan_next_definition(const char *mangled)
     return found;
 }
 
-// Our own classes' signals reach Qt through moc code compiled into these
-// programs, so defining the entry points here puts the release in front of
-// every queued hand-off they make.
+// Qt calls this for every event posted to a thread whose event loop runs,
+// from inside the post: whatever posted it, a signal of ours or Qt's own
+// timers and deferred deletes.
+extern "C" void g_main_context_wakeup(GMainContext *context)
+{
+    using wakeup_fn = void (*)(GMainContext *);
+    static next_definition<wakeup_fn> next("g_main_context_wakeup");
+    __tsan_release(context_marker(context ? context : default_context()));
+    next(context);
+}
 
+// Our own classes' signals reach Qt through moc code compiled into these
+// programs. Qt reads the sender's connection list with an acquire that pairs
+// with the release of connectImpl below: a slot connected in another thread
+// is seen whole here.
 void QMetaObject::activate(QObject *sender, const QMetaObject *m, int local_signal_index, void **argv)
 {
     using activate_fn = void (*)(QObject *, const QMetaObject *, int, void **);
-    static const auto next = next_definition<activate_fn>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    // Qt reads the connection list with an acquire that pairs with the
-    // release of connectImpl below: a slot connected in another thread is
-    // seen whole here.
-    __tsan_acquire(&handoff_marker);
-    release_handoff();
+    static next_definition<activate_fn> next("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    __tsan_acquire(connection_marker(sender));
     next(sender, m, local_signal_index, argv);
-    __tsan_acquire(&handoff_marker);
 }
 
 void QMetaObject::activate(QObject *sender, int signal_offset, int local_signal_index, void **argv)
 {
     using activate_fn = void (*)(QObject *, int, int, void **);
-    static const auto next = next_definition<activate_fn>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    __tsan_acquire(&handoff_marker);
-    release_handoff();
+    static next_definition<activate_fn> next("_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    __tsan_acquire(connection_marker(sender));
     next(sender, signal_offset, local_signal_index, argv);
-    __tsan_acquire(&handoff_marker);
 }
 
 // A connection made while the sender's thread is emitting: Qt publishes the
@@ -92,23 +154,26 @@ QMetaObject::Connection QObject::connectImpl(const QObject *sender, void **signa
     using connect_fn = QMetaObject::Connection (*)(const QObject *, void **, const QObject *, void **,
                                                    QtPrivate::QSlotObjectBase *, Qt::ConnectionType, const int *,
                                                    const QMetaObject *);
-    static const auto next = next_definition<connect_fn>(
+    static next_definition<connect_fn> next(
         "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
-    release_handoff();
-    QMetaObject::Connection made = next(sender, signal, receiver, slot, slotObj, type, types, senderMetaObject);
-    release_handoff();
-    return made;
+    if (sender)
+        __tsan_release(connection_marker(sender));
+    return next(sender, signal, receiver, slot, slotObj, type, types, senderMetaObject);
 }
 
 namespace {
 
-// A queued functor released after it ran, so that a caller waiting for it
-// (a blocking queued call) sees what it did. Qt signals the waiting caller
-// through a semaphore the sanitizer cannot see either.
+// A queued functor. Qt counts its references with atomics the sanitizer
+// cannot see, so whichever thread lets go of it last acquires what the call
+// did; a blocking caller, which Qt wakes through a semaphore the sanitizer
+// cannot see either, acquires the marker of its one call.
 class releasing_slot : public QtPrivate::QSlotObjectBase
 {
 public:
-    explicit releasing_slot(QtPrivate::QSlotObjectBase *inner) : QSlotObjectBase(&impl), inner_(inner) {}
+    releasing_slot(QtPrivate::QSlotObjectBase *inner, char *call_done)
+        : QSlotObjectBase(&impl), inner_(inner), call_done_(call_done)
+    {
+    }
 
 private:
     static void impl(int which, QSlotObjectBase *self_base, QObject *receiver, void **args, bool *ret)
@@ -116,16 +181,21 @@ private:
         auto *self = static_cast<releasing_slot *>(self_base);
         switch (which) {
         case Destroy:
-            // A blocking caller lets go of the functor inside Qt, once the
-            // receiver has run it.
-            __tsan_acquire(&handoff_marker);
+            __tsan_acquire(&self->called_);
             self->inner_->destroyIfLastRef();
             delete self;
             break;
-        case Call:
+        case Call: {
+            // Nothing of this object is touched after the releases: the
+            // thread that acquires them may destroy it.
+            char *called = &self->called_;
+            char *call_done = self->call_done_;
             self->inner_->call(receiver, args);
-            release_handoff();
+            __tsan_release(called);
+            if (call_done)
+                __tsan_release(call_done);
             break;
+        }
         case Compare:
             if (ret)
                 *ret = false;
@@ -134,6 +204,8 @@ private:
     }
 
     QtPrivate::QSlotObjectBase *inner_;
+    char *call_done_;
+    char called_ = 0;
 };
 
 } // namespace
@@ -142,15 +214,21 @@ bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *
                                    void *ret)
 {
     using invoke_fn = bool (*)(QObject *, QtPrivate::QSlotObjectBase *, Qt::ConnectionType, void *);
-    static const auto next = next_definition<invoke_fn>(
+    static next_definition<invoke_fn> next(
         "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
-    auto *wrapped = new releasing_slot(slot);
-    release_handoff();
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    char call_done = 0;
+    auto *wrapped = new releasing_slot(slot, blocking ? &call_done : nullptr);
+    release_to_thread_of(object);
     const bool invoked = next(object, wrapped, type, ret);
-    __tsan_acquire(&handoff_marker);
+    if (blocking)
+        __tsan_acquire(&call_done);
     return invoked;
 }
 
+// A blocking call by name (Qt's network library makes some) has no functor
+// to carry a marker of its own: the caller acquires the receiving thread's
+// end marker, which that thread released once the call's delivery was over.
 bool QMetaObject::invokeMethod(QObject *obj, const char *member, Qt::ConnectionType type, QGenericReturnArgument ret,
                                QGenericArgument val0, QGenericArgument val1, QGenericArgument val2,
                                QGenericArgument val3, QGenericArgument val4, QGenericArgument val5,
@@ -160,40 +238,78 @@ bool QMetaObject::invokeMethod(QObject *obj, const char *member, Qt::ConnectionT
     using invoke_fn = bool (*)(QObject *, const char *, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
                                QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
                                QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument);
-    static const auto next = next_definition<invoke_fn>(
+    static next_definition<invoke_fn> next(
         "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_"
         "S7_S7_S7_S7_S7_S7_S7_S7_");
-    release_handoff();
+    const QThread *receiving = obj ? obj->thread() : nullptr;
+    release_to_thread_of(obj);
     const bool invoked = next(obj, member, type, ret, val0, val1, val2, val3, val4, val5, val6, val7, val8, val9);
-    __tsan_acquire(&handoff_marker);
+    if (type == Qt::BlockingQueuedConnection && invoked && receiving)
+        __tsan_acquire(end_marker(receiving));
     return invoked;
 }
 
+// Besides the wake-up above: a post to a thread whose event loop has not
+// started yet wakes nothing.
 void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
 {
     using post_fn = void (*)(QObject *, QEvent *, int);
-    static const auto next = next_definition<post_fn>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-    release_handoff();
+    static next_definition<post_fn> next("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    release_to_thread_of(receiver);
     next(receiver, event, priority);
 }
 
-// A thread that was waited for has ended: everything it did is seen. Qt
-// ends its threads through a wait condition on a mutex of its own.
+// A thread's end. Qt ends a thread by emitting finished(), delivering the
+// deferred deletes of its objects and then deleting its event dispatcher,
+// which lets go of the thread's GLib context: that is after everything the
+// thread did, slots connected to finished() included, and it is where the
+// thread releases its end marker. Which thread that is, the thread learns
+// from the first slot of its finished(), connected here.
+namespace {
+
+thread_local QThread *ending_thread = nullptr;
+
+} // namespace
+
+void QThread::start(Priority priority)
+{
+    using start_fn = void (*)(QThread *, Priority);
+    static next_definition<start_fn> next("_ZN7QThread5startENS_8PriorityE");
+    QObject::connect(this, &QThread::finished, this, [this] { ending_thread = this; }, Qt::DirectConnection);
+    next(this, priority);
+}
+
+extern "C" void g_main_context_pop_thread_default(GMainContext *context)
+{
+    using pop_fn = void (*)(GMainContext *);
+    static next_definition<pop_fn> next("g_main_context_pop_thread_default");
+    if (QThread *thread = ending_thread) {
+        ending_thread = nullptr;
+        __tsan_release(end_marker(thread));
+    }
+    next(context);
+}
+
+// Qt ends its threads detached, through a wait condition on a mutex of its
+// own: a wait that saw the thread end has seen all it did; one that timed out
+// has seen nothing.
 bool QThread::wait(QDeadlineTimer deadline)
 {
     using wait_fn = bool (*)(QThread *, QDeadlineTimer);
-    static const auto next = next_definition<wait_fn>("_ZN7QThread4waitE14QDeadlineTimer");
+    static next_definition<wait_fn> next("_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = next(this, deadline);
-    __tsan_acquire(&handoff_marker);
+    if (ended)
+        __tsan_acquire(end_marker(this));
     return ended;
 }
 
 bool QThread::wait(unsigned long time)
 {
     using wait_fn = bool (*)(QThread *, unsigned long);
-    static const auto next = next_definition<wait_fn>("_ZN7QThread4waitEm");
+    static next_definition<wait_fn> next("_ZN7QThread4waitEm");
     const bool ended = next(this, time);
-    __tsan_acquire(&handoff_marker);
+    if (ended)
+        __tsan_acquire(end_marker(this));
     return ended;
 }
 
