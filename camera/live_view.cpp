@@ -39,8 +39,7 @@ QString recording_clock_text(qint64 elapsed_ms)
 {
     const qint64 minutes = elapsed_ms / 60000;
     const qint64 seconds = elapsed_ms / 1000 % 60;
-    const qint64 hundredths = elapsed_ms % 1000 / 10;
-    return QStringLiteral("%1:%2.%3\t\t").arg(minutes).arg(seconds).arg(hundredths);
+    return QStringLiteral("%1:%2\t\t").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
 void draw_recording_clock(QImage &shown_frame, qint64 elapsed_ms)

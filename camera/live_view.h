@@ -32,8 +32,8 @@ struct DigitalZoom
 // smooth scaling, which matters at full frame rate.
 QImage scale_frame_to_view(const QImage &frame, const QSize &view);
 
-// The recording clock: minutes, seconds, hundredths, each without leading
-// zeros, then two tabs (65,030 ms is "1:5.3\t\t").
+// The recording clock: minutes and seconds as mm:ss (minutes go on past 59),
+// then two tabs (65,030 ms is "01:05\t\t").
 QString recording_clock_text(qint64 elapsed_ms);
 void draw_recording_clock(QImage &shown_frame, qint64 elapsed_ms);
 // "dd.MM.yyyy HH:mm:ss" in the bottom right corner, Times at width*12/640 pt.

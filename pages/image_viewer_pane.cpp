@@ -44,6 +44,11 @@ ImageViewerPane::ImageViewerPane(const ImageViewerPaneWidgets &widgets, const Pa
     connect_limits();
 
     build_scale_menu(options);
+    // A zoomed picture is no longer kept fitted; zoomed out to the fit, it is.
+    check_connected(connect(m_zoom, &ZoomedGraphicsView::scaling, m_fit, [this] { m_fit->setChecked(false); }),
+                    Q_FUNC_INFO);
+    check_connected(connect(m_zoom, &ZoomedGraphicsView::fitted, m_fit, [this] { m_fit->setChecked(true); }),
+                    Q_FUNC_INFO);
 
     if (w.toolbar) {
         auto *shadow = new QGraphicsDropShadowEffect(w.toolbar);

@@ -41,6 +41,11 @@ add_act::add_act(QWidget *parent) : QDialog(parent), ui(new Ui::add_act)
 {
     ui->setupUi(this);
     frame = make_dialog_frame(this, ui->widgetInterface, ui->widgetCaption, tr("Добавить новое исследование"));
+    // Modal in both modes: behind an open study the doctor must not change
+    // patient, take pictures into another study or delete this one. A stored
+    // study shows itself from the data layer's answer, so it is shown, not
+    // run in an event loop of its own.
+    setWindowModality(Qt::ApplicationModal);
     collect_field_lists();
     build_pages();
     build_picture_menu();
@@ -351,7 +356,7 @@ void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific
     load_act_media(act_data.value(0).toInt(), act_data.value(1).toInt());
     add_checked_gallery_images();
     if (!isVisible())
-        open();
+        show();
 }
 
 void add_act::data_has_been_changed()
@@ -379,11 +384,11 @@ void add_act::on_buttonAddAct_clicked()
         return;
     }
     if (act_doctor.id < 0 || ui->labelMedicalInstitution->text() == tr("не установлено")) {
-        MessagePresenter::instance().show(nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
-                                          QStringLiteral("Текущий пользователь не установлен. \nВыполните вход в "
-                                                         "программу под своей учетной записью, прежде чем "
-                                                         "продолжать работу с исследованием."),
-                                          QMessageBox::Ok);
+        MessagePresenter::instance().show_labelled(
+            nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
+            QStringLiteral("Текущий пользователь не установлен. \nВыполните вход в программу под своей учетной "
+                           "записью, прежде чем продолжать работу с исследованием."),
+            QMessageBox::Ok, {{QMessageBox::Ok, QStringLiteral("Да")}});
         return;
     }
     act_data = build_act_data();
@@ -437,11 +442,8 @@ bool add_act::may_discard_study()
 {
     if (data_saved || (edit_mode && !data_changed))
         return true;
-    const QMessageBox::StandardButton answer = MessagePresenter::instance().show(
-        nullptr, QMessageBox::Warning, QStringLiteral("Внимание"),
-        QStringLiteral("Вы действительно хотите закрыть исследование?\nВсе несохраненные данные будут потеряны"),
-        QMessageBox::Ok | QMessageBox::No);
-    return answer != QMessageBox::No;
+    return may_drop_input(
+        QStringLiteral("Вы действительно хотите закрыть исследование?\nВсе несохраненные данные будут потеряны"));
 }
 
 void add_act::closeEvent(QCloseEvent *event)

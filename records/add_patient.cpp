@@ -6,6 +6,7 @@
 #include "frameless_window_manager.h"
 #include "globals.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QVariant>
 
@@ -53,6 +54,7 @@ void add_patient::prepare_add_form()
     save_awaited = false;
     ui->buttonAddPatient->setText(tr("Добавить"));
     frame->setWindowTitle(tr("Добавить нового пациента"));
+    opened_fields = typed_fields();
 }
 
 void add_patient::prepare_edit_form(const QSqlRecord &patient_row)
@@ -76,6 +78,7 @@ void add_patient::prepare_edit_form(const QSqlRecord &patient_row)
     save_awaited = false;
     ui->buttonAddPatient->setText(tr("Сохранить"));
     frame->setWindowTitle(tr("Карта пациента"));
+    opened_fields = typed_fields();
     emit getting_doctor_info(doctor_id.toInt(), doctor_src.toInt(), database::patient_doctor_info);
 }
 
@@ -129,5 +132,40 @@ void add_patient::on_patient_saved()
     save_awaited = false;
     if (add_mode)
         prepare_add_form();
+    // Stored: nothing typed is lost.
+    opened_fields = typed_fields();
     close();
+}
+
+QStringList add_patient::typed_fields() const
+{
+    return {ui->editSurname->text(), ui->editName->text(),    ui->editSecondname->text(),
+            ui->comboBoxGender->currentText(), ui->editBirth->text(), ui->editAddress->text(),
+            ui->editPhone->text(),   ui->editEmail->text()};
+}
+
+bool add_patient::may_leave()
+{
+    if (!isVisible() || typed_fields() == opened_fields)
+        return true;
+    if (!may_drop_input(tr("Вы действительно хотите закрыть карту пациента?\nВсе несохраненные данные будут "
+                           "потеряны")))
+        return false;
+    // Agreed: the next opening starts from the stored card again.
+    opened_fields = typed_fields();
+    return true;
+}
+
+void add_patient::reject()
+{
+    if (may_leave())
+        QDialog::reject();
+}
+
+void add_patient::closeEvent(QCloseEvent *event)
+{
+    if (may_leave())
+        event->accept();
+    else
+        event->ignore();
 }

@@ -49,10 +49,21 @@ public:
     // save is awaited.
     void on_patient_saved();
 
+    // Escape: what was typed goes only when the doctor agrees.
+    void reject() override;
+
+protected:
+    // The caption's close button asks as Escape does.
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_buttonAddPatient_clicked();
 
 private:
+    // The texts of the card's fields, to tell whether anything was typed.
+    QStringList typed_fields() const;
+    bool may_leave();
+
     Ui::add_patient *ui;
     FramelessWindowManager *frame = nullptr;
     bool add_mode = true;
@@ -61,4 +72,6 @@ private:
     // Key of the user who created the card shown, as the patients row holds it.
     QString doctor_id;
     QString doctor_src;
+    // The fields as the card was opened.
+    QStringList opened_fields;
 };

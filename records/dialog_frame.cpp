@@ -2,6 +2,7 @@
 
 #include "frameless_window_manager.h"
 #include "globals.h"
+#include "message_presenter.h"
 #include "pop_up_widget.h"
 
 #include <QComboBox>
@@ -18,6 +19,14 @@ FramelessWindowManager *make_dialog_frame(QDialog *dialog, QWidget *content, QWi
     frame->setCaptionWidget(caption, 1);
     frame->setWindowTitle(title);
     return frame;
+}
+
+bool may_drop_input(const QString &question)
+{
+    const QMessageBox::StandardButton answer = MessagePresenter::instance().show_labelled(
+        nullptr, QMessageBox::Warning, QStringLiteral("Внимание"), question, QMessageBox::Ok | QMessageBox::No,
+        {{QMessageBox::Ok, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Нет")}});
+    return answer != QMessageBox::No;
 }
 
 void show_toast(const QString &text)

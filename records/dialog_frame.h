@@ -14,6 +14,10 @@ class QWidget;
 FramelessWindowManager *make_dialog_frame(QDialog *dialog, QWidget *content, QWidget *caption,
                                           const QString &title);
 
+// Asks the warning "Внимание" with the question and the buttons "Да" and
+// "Нет"; true unless the doctor answered "Нет" (typed input may be dropped).
+bool may_drop_input(const QString &question);
+
 // Shows the text in the program's toast; does nothing before the main window
 // has made the toast.
 void show_toast(const QString &text);

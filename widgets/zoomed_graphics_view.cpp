@@ -115,11 +115,14 @@ void ZoomedGraphicsView::scalingTime(qreal)
             step = factor >= max_zoom_factor - cap_tolerance ? 1.0f : max_zoom_factor / factor;
         } else if (step < 1.0f && step * factor < fit_threshold) {
             m_view->fitInView(m_view->sceneRect(), Qt::KeepAspectRatio);
+            emit fitted();
             emit zoomed();
             check_limits();
             return;
         }
     }
+    if (step != 1.0f)
+        emit scaling();
     m_view->scale(step, step);
     emit zoomed();
     if (m_limited)

@@ -47,6 +47,12 @@ signals:
     void view_move_left_limit_state(bool limit_met);
     // After every applied zoom step.
     void zoomed();
+    // Before a step changes the scale: whoever keeps the picture fitted to
+    // the view must let go now, or the viewport resize the step brings (the
+    // scroll bars coming) would fit it back at once.
+    void scaling();
+    // A zoom out came down to the fitted picture.
+    void fitted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

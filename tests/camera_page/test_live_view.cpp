@@ -143,10 +143,13 @@ void TestLiveView::recording_clock_text_data()
 {
     QTest::addColumn<qint64>("elapsed");
     QTest::addColumn<QString>("text");
-    QTest::newRow("start") << qint64(0) << "0:0.0\t\t";
-    QTest::newRow("no leading zeros") << qint64(65030) << "1:5.3\t\t";
-    QTest::newRow("two digits") << qint64(75300) << "1:15.30\t\t";
-    QTest::newRow("an hour") << qint64(3600000 + 999) << "60:0.99\t\t";
+    QTest::newRow("start") << qint64(0) << "00:00\t\t";
+    QTest::newRow("under a second") << qint64(999) << "00:00\t\t";
+    QTest::newRow("seconds padded") << qint64(2700) << "00:02\t\t";
+    QTest::newRow("minutes padded") << qint64(65030) << "01:05\t\t";
+    QTest::newRow("two digits") << qint64(75300) << "01:15\t\t";
+    QTest::newRow("last second of an hour") << qint64(3599999) << "59:59\t\t";
+    QTest::newRow("an hour and more") << qint64(3600000 + 61000) << "61:01\t\t";
 }
 
 void TestLiveView::recording_clock_text()

@@ -245,6 +245,34 @@ private slots:
         QVERIFY(!form->move_down()->isEnabled());
     }
 
+    void zoom_in_enlarges_a_fitted_picture()
+    {
+        // Every picture opens fitted; the first click on zoom-in must show it
+        // larger, though the scroll bars it brings resize the viewport.
+        form->view->setFixedSize(400, 300);
+        QTRY_COMPARE(form->view->size(), QSize(400, 300));
+        pane->show_picture(QImage(4000, 3000, QImage::Format_RGB32));
+        QVERIFY(fitted(form->view));
+        const qreal fitted_scale = form->view->transform().m11();
+        QSignalSpy zoomed(pane->zoom_controller(), &ZoomedGraphicsView::zoomed);
+        QTest::mouseClick(form->zoom_in(), Qt::LeftButton);
+        QTRY_VERIFY(zoomed.count() > 0);
+        QTRY_COMPARE(pane->zoom_controller()->scheduled_steps(), 0);
+        // Let whatever the last step set off (a viewport resize) run.
+        QTRY_VERIFY(form->view->viewport()->width() < form->view->width() ||
+                    form->view->viewport()->height() < form->view->height());
+        QCoreApplication::processEvents();
+        QVERIFY2(form->view->transform().m11() > fitted_scale * 1.03,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(fitted_scale).arg(form->view->transform().m11())));
+        QVERIFY(!fitted(form->view));
+        QVERIFY(!pane->fit_action()->isChecked());
+        QVERIFY(form->zoom_out()->isEnabled());
+
+        // Fitting again brings it back, once the scroll bars have gone.
+        pane->fit_action()->trigger();
+        QTRY_VERIFY(fitted(form->view));
+    }
+
     void pane_shown_after_its_picture_ends_fitted()
     {
         // A pane of a page that is not shown gets its picture (a snapshot

@@ -11,6 +11,7 @@
 #include "database_record_types.h"
 #include "globals.h"
 #include "password_digest.h"
+#include "recording_presenter.h"
 #include "test_users.h"
 
 #include <QCheckBox>
@@ -286,6 +287,64 @@ private slots:
         QVERIFY(!editor.isVisible());
     }
 
+    void patient_editor_asks_before_escape_drops_what_was_typed_data()
+    {
+        QTest::addColumn<bool>("edit_mode");
+        QTest::addColumn<bool>("by_caption");
+        QTest::newRow("new patient, Escape") << false << false;
+        QTest::newRow("new patient, caption close") << false << true;
+        QTest::newRow("patient card, Escape") << true << false;
+    }
+
+    void patient_editor_asks_before_escape_drops_what_was_typed()
+    {
+        QFETCH(bool, edit_mode);
+        QFETCH(bool, by_caption);
+        RecordingPresenter presenter;
+        add_patient editor;
+        const auto open_form = [&] {
+            if (edit_mode)
+                editor.prepare_edit_form(record_of({7, 1, QStringLiteral("Вера"), QStringLiteral("Кузина"), QString(),
+                                                    QStringLiteral("female"), QDate(1970, 5, 6), QString(), QString(),
+                                                    QString(), 9, 2}));
+            else
+                editor.prepare_add_form();
+            editor.show();
+        };
+        const auto leave = [&] {
+            if (by_caption)
+                editor.close();
+            else
+                QTest::keyClick(&editor, Qt::Key_Escape);
+        };
+        auto *surname = child<QLineEdit>(editor, QStringLiteral("editSurname"));
+
+        // Nothing typed: it goes without a question.
+        open_form();
+        leave();
+        QVERIFY(presenter.messages.isEmpty());
+        QVERIFY(!editor.isVisible());
+
+        // Typed: "Нет" keeps the card and what was typed.
+        open_form();
+        surname->setText(QStringLiteral("Новикова"));
+        presenter.answer = QMessageBox::No;
+        leave();
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Внимание"));
+        QVERIFY(presenter.messages.first().text.endsWith(QStringLiteral("\nВсе несохраненные данные будут потеряны")));
+        const MessageButtonLabels labels{{QMessageBox::Ok, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Нет")}};
+        QCOMPARE(presenter.messages.first().labels, labels);
+        QVERIFY(editor.isVisible());
+        QCOMPARE(surname->text(), QStringLiteral("Новикова"));
+
+        // "Да": it goes.
+        presenter.answer = QMessageBox::Ok;
+        leave();
+        QCOMPARE(presenter.messages.size(), 2);
+        QVERIFY(!editor.isVisible());
+    }
+
     void patient_editor_required_fields_only_flash()
     {
         add_patient editor;
@@ -349,6 +408,8 @@ private slots:
     // ORVANTA_SCREENSHOT_DIR set, its picture is written there for a look.
     void dialogs_filled_in_keep_their_size()
     {
+        // Closing a filled-in card asks first; the recorder says "Да".
+        RecordingPresenter presenter;
         current_user.set(user(0, 0, 0));
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
         const auto look = [&folder](QWidget &dialog, const QString &name, const QSize &size) {

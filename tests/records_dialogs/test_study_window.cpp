@@ -326,6 +326,62 @@ private slots:
                 QDate(2026, 1, 2)};
     }
 
+    void study_window_blocks_the_main_window_in_both_modes()
+    {
+        RecordingPresenter presenter;
+        QWidget main_window;
+        main_window.show();
+        add_act window;
+
+        // A stored study shows itself once read, without a loop of its own.
+        window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0);
+        window.on_get_act_succeed(stored_study(5), window.collect_specific_act_data());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+        QCOMPARE(QApplication::activeModalWidget(), &window);
+        window.close();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // A new study, run by the patients page.
+        window.prepare_add_form(patient(), 0);
+        Qt::WindowModality running = Qt::NonModal;
+        QWidget *modal = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            running = window.windowModality();
+            modal = QApplication::activeModalWidget();
+            window.close();
+        });
+        window.exec();
+        QCOMPARE(running, Qt::ApplicationModal);
+        QCOMPARE(modal, &window);
+    }
+
+    void the_boxes_answer_with_da_and_net()
+    {
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::No;
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        window.show();
+        window.close();
+        QCOMPARE(presenter.messages.size(), 1);
+        const MessageButtonLabels question{{QMessageBox::Ok, QStringLiteral("Да")}, {QMessageBox::No, QStringLiteral("Нет")}};
+        QCOMPARE(presenter.messages.last().labels, question);
+
+        current_user.set(doctor_info::nobody());
+        add_act anonymous;
+        anonymous.prepare_add_form(patient(), 0);
+        child<QTextEdit>(anonymous, "editIncomingDiagnosis")->setPlainText(QStringLiteral("д"));
+        anonymous.on_buttonAddAct_clicked();
+        current_user.set(doctor());
+        QCOMPARE(presenter.messages.size(), 2);
+        QVERIFY(presenter.messages.last().text.startsWith(QStringLiteral("Текущий пользователь не установлен")));
+        const MessageButtonLabels warning{{QMessageBox::Ok, QStringLiteral("Да")}};
+        QCOMPARE(presenter.messages.last().labels, warning);
+        presenter.answer = QMessageBox::Ok;
+    }
+
     void escape_closes_as_the_close_button_does_data()
     {
         QTest::addColumn<bool>("edit_mode");
