@@ -108,6 +108,17 @@ int roi_in_steps(long long percent)
     return int(roi_zoom::whole + (within - roi_zoom::whole) / roi_zoom::step * roi_zoom::step);
 }
 
+// One edge of the white-balance rectangle: a pixel position no sensor side
+// reaches, or no number, reads as -1 (none chosen); the border check holds
+// the rest to the sensor in use.
+int rect_edge(const profile_reader &ini, const QString &key)
+{
+    constexpr long long widest_sensor = 1 << 16;
+    bool number = false;
+    const long long value = ini.value(key, -1).toLongLong(&number);
+    return number && value >= 0 && value < widest_sensor ? int(value) : -1;
+}
+
 // Only quarter turns; anything else is no turn at all.
 int quarter_turn(int degrees)
 {
@@ -344,10 +355,10 @@ void camera::read_touptek_profile(const QString &path)
         s.horizontal_flip = ini.value(QStringLiteral("Flip_Horizontal"), false).toBool();
         s.rgb_gain_mode = ini.value(QStringLiteral("is_RGB_gain_mode"), false).toBool();
         read_rgb_gains(ini, QString(), touptek_image_limits.wb_gain, 0, 0, 0, s);
-        s.wb_rect_top = ini.value(QStringLiteral("WB_rect_top"), -1).toInt();
-        s.wb_rect_left = ini.value(QStringLiteral("WB_rect_left"), -1).toInt();
-        s.wb_rect_bottom = ini.value(QStringLiteral("WB_rect_bottom"), -1).toInt();
-        s.wb_rect_right = ini.value(QStringLiteral("WB_rect_right"), -1).toInt();
+        s.wb_rect_top = rect_edge(ini, QStringLiteral("WB_rect_top"));
+        s.wb_rect_left = rect_edge(ini, QStringLiteral("WB_rect_left"));
+        s.wb_rect_bottom = rect_edge(ini, QStringLiteral("WB_rect_bottom"));
+        s.wb_rect_right = rect_edge(ini, QStringLiteral("WB_rect_right"));
         s.roi_percent = roi_in_steps(ini.value(QStringLiteral("ROI_percent"), 100).toLongLong());
         ini.endGroup();
     }

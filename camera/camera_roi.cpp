@@ -104,9 +104,11 @@ void camera::check_WBAuxRect_borders(QSizeF size)
     const int hh = int(size.height());
     const int rw = int(w * 0.2);
     const int rh = int(hh * 0.2);
-    if (s.wb_rect_left == -1 || s.wb_rect_top == -1 || s.wb_rect_right == -1 || s.wb_rect_bottom == -1 ||
-        s.wb_rect_right > w - 1 || s.wb_rect_left >= s.wb_rect_right || s.wb_rect_bottom > hh - 1 ||
-        s.wb_rect_top >= s.wb_rect_bottom) {
+    // Every edge on the sensor and the rectangle not inside out: -1 (none
+    // chosen yet) and any other value off the sensor both give way, so the
+    // width and height below cannot overflow.
+    if (s.wb_rect_left < 0 || s.wb_rect_top < 0 || s.wb_rect_right > w - 1 || s.wb_rect_bottom > hh - 1 ||
+        s.wb_rect_left >= s.wb_rect_right || s.wb_rect_top >= s.wb_rect_bottom) {
         // A centred rectangle of a fifth of each side.
         s.wb_rect_left = int((w - rw) * 0.5);
         s.wb_rect_top = int((hh - rh) * 0.5);
@@ -174,9 +176,12 @@ void camera::set_WBAuxRect_value(QPointF pos, QRectF rect)
     if (!mirror_wb_position(x, y, rw, rh, w, hh))
         return;
     touptek_settings_struct &s = touptek_settings;
-    s.wb_rect_left = int(x);
-    s.wb_rect_top = int(y);
-    s.wb_rect_right = s.wb_rect_left + int(rw);
-    s.wb_rect_bottom = s.wb_rect_top + int(rh);
+    // A position off the sensor (or no number at all) is no rectangle; the
+    // border check then puts the centred one in its place.
+    const auto on_sensor = [](double value, int side) { return value >= 0 && value <= side ? int(value) : -1; };
+    s.wb_rect_left = on_sensor(x, w);
+    s.wb_rect_top = on_sensor(y, hh);
+    s.wb_rect_right = on_sensor(x + rw, w);
+    s.wb_rect_bottom = on_sensor(y + rh, hh);
     check_WBAuxRect_borders(QSizeF(w, hh));
 }

@@ -1,5 +1,8 @@
 #include "bounded_picture_reader.h"
 
+#include "picture_integrity.h"
+#include "regular_file_read.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,15 +21,19 @@ void give(QString *reason, const QString &why)
         *reason = why;
 }
 
-bool file_present(const QString &file, QString *reason)
+// The file's bytes, when it is a regular, non-empty file within the byte
+// bound; it is not opened at all when it is a device, a FIFO or a folder.
+bool file_bytes(const QString &file, QByteArray *bytes, QString *reason)
 {
-    const QFileInfo info(file);
-    if (!info.isFile()) {
-        give(reason, text("Файл «%1» не найден.").arg(info.fileName()));
+    const QString name = QFileInfo(file).fileName();
+    QString fault;
+    if (!read_regular_file(file, outside_picture_file_byte_limit, bytes, &fault)) {
+        give(reason, QFileInfo::exists(file) ? text("Файл «%1» не открыт: %2.").arg(name, fault)
+                                             : text("Файл «%1» не найден.").arg(name));
         return false;
     }
-    if (info.size() == 0) {
-        give(reason, text("Файл «%1» пуст.").arg(info.fileName()));
+    if (bytes->isEmpty()) {
+        give(reason, text("Файл «%1» пуст.").arg(name));
         return false;
     }
     return true;
@@ -42,6 +49,24 @@ QImage read_checked(QImageReader &reader, const QString &name, const QSize &box,
     if (picture.isNull())
         give(reason, text("Файл «%1» не удалось прочитать как изображение: %2.").arg(name, reader.errorString()));
     return picture;
+}
+
+// Only a whole picture of a format the program takes in reaches the
+// decoder: a cut-off one would be shown grey below, or with rows the
+// decoder never filled.
+QImage read_whole_bytes(const QByteArray &bytes, const QString &name, const QSize &box, QString *reason)
+{
+    const QString fault = picture_integrity::structure_fault(bytes);
+    if (!fault.isEmpty()) {
+        give(reason, text("Файл «%1» не открыт: %2.").arg(name, fault));
+        return QImage();
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, picture_integrity::format_of(bytes));
+    reader.setDecideFormatFromContent(false);
+    return read_checked(reader, name, box, reason);
 }
 
 } // namespace
@@ -82,10 +107,7 @@ QString outside_picture_fault(QImageReader &reader)
 
 QImage read_outside_picture(const QString &file, QString *reason)
 {
-    if (!file_present(file, reason))
-        return QImage();
-    QImageReader reader(file);
-    return read_checked(reader, QFileInfo(file).fileName(), QSize(), reason);
+    return read_outside_picture_fitted(file, QSize(), reason);
 }
 
 QImage read_outside_picture_data(const QByteArray &bytes, QString *reason)
@@ -94,17 +116,13 @@ QImage read_outside_picture_data(const QByteArray &bytes, QString *reason)
         give(reason, text("Изображение пусто."));
         return QImage();
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return read_checked(reader, text("без имени"), QSize(), reason);
+    return read_whole_bytes(bytes, text("без имени"), QSize(), reason);
 }
 
 QImage read_outside_picture_fitted(const QString &file, const QSize &box, QString *reason)
 {
-    if (!file_present(file, reason))
+    QByteArray bytes;
+    if (!file_bytes(file, &bytes, reason))
         return QImage();
-    QImageReader reader(file);
-    return read_checked(reader, QFileInfo(file).fileName(), box, reason);
+    return read_whole_bytes(bytes, QFileInfo(file).fileName(), box, reason);
 }

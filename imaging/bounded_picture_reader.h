@@ -29,7 +29,8 @@ bool outside_picture_allowed(QImageReader &reader, const QString &name, QString 
 QString outside_picture_fault(QImageReader &reader);
 
 // The picture in the file or the bytes, or a null picture (with the reason)
-// when it is no readable picture or is larger than the limit.
+// when it is no regular file, no whole JPEG, PNG or BMP picture (see
+// picture_integrity), or is larger than the limit.
 QImage read_outside_picture(const QString &file, QString *reason = nullptr);
 QImage read_outside_picture_data(const QByteArray &bytes, QString *reason = nullptr);
 

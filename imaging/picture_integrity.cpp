@@ -1,10 +1,10 @@
 #include "picture_integrity.h"
 
 #include "bounded_picture_reader.h"
+#include "regular_file_read.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -20,6 +20,12 @@ QString cut_off()
 QString damaged()
 {
     return QCoreApplication::translate("picture_integrity", "данные изображения повреждены и не читаются");
+}
+
+QString unsupported()
+{
+    return QCoreApplication::translate("picture_integrity",
+                                       "файл не является изображением в формате JPEG, PNG или BMP");
 }
 
 uchar at(const QByteArray &data, int pos)
@@ -114,6 +120,120 @@ bool png_whole(const QByteArray &data)
     return false;
 }
 
+
+bool is_bmp(const QByteArray &data)
+{
+    return data.startsWith("BM");
+}
+
+quint32 u32le(const QByteArray &data, int pos)
+{
+    return quint32(at(data, pos)) | (quint32(at(data, pos + 1)) << 8) | (quint32(at(data, pos + 2)) << 16) |
+           (quint32(at(data, pos + 3)) << 24);
+}
+
+quint16 u16le(const QByteArray &data, int pos)
+{
+    return quint16(at(data, pos) | (at(data, pos + 1) << 8));
+}
+
+// The largest side a BMP may claim; the pixel bound of the bounded reader
+// judges the area later, this only keeps the row arithmetic small.
+constexpr qint64 bmp_side_limit = 1 << 16;
+
+enum bmp_compression : quint32 { bmp_rgb = 0, bmp_rle8 = 1, bmp_rle4 = 2, bmp_bitfields = 3 };
+
+// Walks run-length coded pixels to their end-of-picture code; rows may be
+// left out by the format's own codes, but the data may not stop short.
+bool bmp_rle_whole(const QByteArray &data, qint64 pos, bool four_bits)
+{
+    const qint64 size = data.size();
+    while (pos + 2 <= size) {
+        const uchar count = at(data, int(pos));
+        const uchar code = at(data, int(pos) + 1);
+        pos += 2;
+        if (count != 0)
+            continue; // a run: count pixels of one value
+        if (code == 1)
+            return true; // end of picture
+        if (code == 0)
+            continue; // end of row
+        if (code == 2) {
+            pos += 2; // a jump right and down
+            continue;
+        }
+        // Literal pixels, padded to a 16-bit boundary.
+        const qint64 bytes = four_bits ? (code + 1) / 2 : code;
+        pos += bytes + (bytes & 1);
+    }
+    return false;
+}
+
+// The file header, the picture header, the colour table and every pixel
+// row the header promises are in the data, and the header describes a
+// picture the decoder can make. Qt's decoder reads a short BMP into rows it
+// never filled: the program's own memory would be stored as a picture.
+QString bmp_fault(const QByteArray &data)
+{
+    constexpr int file_header = 14;
+    const qint64 size = data.size();
+    if (size < file_header + 4)
+        return cut_off();
+    const quint32 pixel_offset = u32le(data, 10);
+    const quint32 header = u32le(data, file_header);
+    const bool core = header == 12;
+    if (!core && header != 40 && header != 52 && header != 56 && header != 108 && header != 124)
+        return damaged();
+    if (size < file_header + qint64(header))
+        return cut_off();
+    const int h = file_header + 4;
+    qint64 width = 0;
+    qint64 height = 0;
+    quint16 planes = 0;
+    quint16 depth = 0;
+    quint32 compression = bmp_rgb;
+    quint32 colours_used = 0;
+    if (core) {
+        width = u16le(data, h);
+        height = u16le(data, h + 2);
+        planes = u16le(data, h + 4);
+        depth = u16le(data, h + 6);
+    } else {
+        width = qint32(u32le(data, h));
+        height = qint32(u32le(data, h + 4));
+        planes = u16le(data, h + 8);
+        depth = u16le(data, h + 10);
+        compression = u32le(data, h + 12);
+        colours_used = u32le(data, h + 28);
+    }
+    height = height < 0 ? -height : height; // negative: rows stored top down
+    if (planes != 1 || width <= 0 || height <= 0 || width > bmp_side_limit || height > bmp_side_limit)
+        return damaged();
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        return damaged();
+    const bool rle = compression == bmp_rle8 || compression == bmp_rle4;
+    if ((compression == bmp_rle8 && depth != 8) || (compression == bmp_rle4 && depth != 4) ||
+        (compression == bmp_bitfields && depth != 16 && depth != 32) || compression > bmp_bitfields)
+        return damaged();
+    // The masks of a bit-field picture follow the short header.
+    qint64 table = file_header + qint64(header);
+    if (compression == bmp_bitfields && header == 40)
+        table += 12;
+    if (depth <= 8) {
+        const qint64 most = qint64(1) << depth;
+        if (colours_used > most)
+            return damaged();
+        table += (colours_used ? colours_used : most) * (core ? 3 : 4);
+    }
+    if (table > size)
+        return cut_off();
+    if (pixel_offset < file_header + header || pixel_offset >= size)
+        return pixel_offset >= size ? cut_off() : damaged();
+    if (rle)
+        return bmp_rle_whole(data, pixel_offset, compression == bmp_rle4) ? QString() : cut_off();
+    const qint64 row = (width * depth + 31) / 32 * 4;
+    return qint64(pixel_offset) + row * height <= size ? QString() : cut_off();
+}
 } // namespace
 
 QString structure_fault(const QByteArray &data)
@@ -124,7 +244,22 @@ QString structure_fault(const QByteArray &data)
         return jpeg_whole(data) ? QString() : cut_off();
     if (is_png(data))
         return png_whole(data) ? QString() : cut_off();
-    return QString();
+    if (is_bmp(data))
+        return bmp_fault(data);
+    // Nothing else is ever taken in: a format the program has no use for is
+    // not handed to a decoder at all.
+    return unsupported();
+}
+
+const char *format_of(const QByteArray &data)
+{
+    if (is_jpeg(data))
+        return "jpeg";
+    if (is_png(data))
+        return "png";
+    if (is_bmp(data))
+        return "bmp";
+    return nullptr;
 }
 
 bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
@@ -135,7 +270,8 @@ bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        QImageReader reader(&buffer, format_of(data));
+        reader.setDecideFormatFromContent(false);
         // Whole is not enough: a header claiming gigapixels is refused
         // before the decoder allocates them.
         reason = outside_picture_fault(reader);
@@ -156,22 +292,13 @@ bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
 
 bool read_whole_file(const QString &path, QImage *picture, QString *fault)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!read_regular_file(path, outside_picture_file_byte_limit, &bytes, fault)) {
         if (picture)
             *picture = QImage();
-        if (fault)
-            *fault = QCoreApplication::translate("picture_integrity", "файл не удалось открыть: ") + file.errorString();
         return false;
     }
-    if (file.size() > outside_picture_file_byte_limit) {
-        if (picture)
-            *picture = QImage();
-        if (fault)
-            *fault = QCoreApplication::translate("picture_integrity", "файл слишком велик для изображения");
-        return false;
-    }
-    return decode_whole(file.readAll(), picture, fault);
+    return decode_whole(bytes, picture, fault);
 }
 
 } // namespace picture_integrity

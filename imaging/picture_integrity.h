@@ -11,16 +11,24 @@ class QString;
 
 namespace picture_integrity {
 
-// Empty when the data is a whole JPEG or PNG file (or another format, which
-// is left to its decoder); otherwise the reason in the doctor's words.
+// Empty when the data is a whole JPEG, PNG or BMP file; otherwise the reason
+// in the doctor's words: every picture whose data stops short gets the same
+// reason, whatever its format, and a file of any other format is refused.
+// Only the structure is walked, nothing is decoded.
 QString structure_fault(const QByteArray &data);
 
-// Decodes the data into `picture` when it is whole and decodes without
-// error; otherwise leaves `picture` null and sets `fault` (when given) to the
-// reason.
+// The decoder's name of the data's format ("jpeg", "png", "bmp") judged
+// from its first bytes, or null for any other.
+const char *format_of(const QByteArray &data);
+
+// Decodes the data into `picture` when it is whole, its header stays within
+// the bound of outside pictures and it decodes without error; otherwise
+// leaves `picture` null and sets `fault` (when given) to the reason. The
+// whole check of a picture held in memory, from any source.
 bool decode_whole(const QByteArray &data, QImage *picture, QString *fault = nullptr);
 
-// The same for a file; a file that cannot be read is a fault too.
+// The same for a file; a file that cannot be read, is no regular file or
+// is larger than any picture is a fault too.
 bool read_whole_file(const QString &path, QImage *picture, QString *fault = nullptr);
 
 } // namespace picture_integrity

@@ -31,6 +31,34 @@ ThumbnailLoader::ThumbnailLoader(const QSize &thumbnail_box, QObject *parent, Re
     , queue(std::make_shared<Queue>())
 {
     pool.setMaxThreadCount(1);
+    set_cache_bytes(default_cache_bytes);
+}
+
+namespace {
+
+int cost_kib(const QImage &thumbnail)
+{
+    return int(qMax<qint64>(1, thumbnail.sizeInBytes() / 1024));
+}
+
+} // namespace
+
+void ThumbnailLoader::set_cache_bytes(qint64 bytes)
+{
+    entries.setMaxCost(int(qMax<qint64>(1, bytes / 1024)));
+}
+
+qint64 ThumbnailLoader::cached_bytes() const
+{
+    return qint64(entries.totalCost()) * 1024;
+}
+
+void ThumbnailLoader::clear()
+{
+    entries.clear();
+    wanted.clear();
+    QMutexLocker lock(&queue->mutex);
+    queue->waiting.clear();
 }
 
 ThumbnailLoader::~ThumbnailLoader()
@@ -44,8 +72,8 @@ ThumbnailLoader::~ThumbnailLoader()
 
 bool ThumbnailLoader::cached(const FileStamp &file, QImage *thumbnail, QString *reason) const
 {
-    const auto found = entries.constFind(file.path);
-    if (found == entries.constEnd() || !found->stamp.same_file_state(file))
+    const Entry *found = entries.object(file.path);
+    if (!found || !found->stamp.same_file_state(file))
         return false;
     if (thumbnail)
         *thumbnail = found->thumbnail;
@@ -62,27 +90,32 @@ bool ThumbnailLoader::idle() const
 
 void ThumbnailLoader::load(const QVector<FileStamp> &files)
 {
-    QHash<QString, Entry> kept;
-    QVector<FileStamp> wanted;
+    QVector<FileStamp> unread;
+    QVector<QPair<QString, Entry *>> kept;
+    wanted.clear();
     for (const FileStamp &file : files) {
-        const auto found = entries.constFind(file.path);
-        if (found != entries.constEnd() && found->stamp.same_file_state(file))
-            kept.insert(file.path, *found);
-        else
-            wanted.append(file);
+        wanted.insert(file.path, file);
+        Entry *found = entries.take(file.path);
+        if (found && found->stamp.same_file_state(file)) {
+            kept.append({file.path, found});
+        } else {
+            delete found;
+            unread.append(file);
+        }
     }
-    entries.swap(kept);
+    entries.clear();
+    for (const auto &entry : qAsConst(kept))
+        entries.insert(entry.first, entry.second, cost_kib(entry.second->thumbnail));
 
     QMutexLocker lock(&queue->mutex);
     QVector<FileStamp> to_read;
-    for (const FileStamp &file : wanted) {
+    for (const FileStamp &file : qAsConst(unread)) {
         const auto taken = queue->unanswered.constFind(file.path);
         if (taken == queue->unanswered.constEnd() || !taken->same_file_state(file))
             to_read.append(file);
     }
-    wanted = to_read;
-    queue->waiting = wanted;
-    if (queue->running || wanted.isEmpty())
+    queue->waiting = to_read;
+    if (queue->running || to_read.isEmpty())
         return;
     queue->running = true;
     pool.start(QRunnable::create([this] { drain(); }));
@@ -120,6 +153,9 @@ void ThumbnailLoader::take(const FileStamp &stamp, const QImage &thumbnail, cons
         if (taken != queue->unanswered.constEnd() && taken->same_file_state(stamp))
             queue->unanswered.erase(taken);
     }
-    entries.insert(stamp.path, {stamp, thumbnail, reason});
+    // Kept only for a file still listed, as it was listed.
+    const auto listed = wanted.constFind(stamp.path);
+    if (listed != wanted.constEnd() && listed->same_file_state(stamp))
+        entries.insert(stamp.path, new Entry{stamp, thumbnail, reason}, cost_kib(thumbnail));
     emit thumbnail_ready(stamp.path, thumbnail, reason);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -49,8 +50,18 @@ public:
     // Reads these files, in this order, in place of whatever was still
     // waiting; files already cached in their state are skipped. The cache
     // keeps only the files of the latest call, so it holds no more than one
-    // folder's thumbnails.
+    // folder's thumbnails, and no more than its byte bound of them: a
+    // thumbnail that fell out is read again when it is asked for again.
     void load(const QVector<FileStamp> &files);
+
+    // Forgets every thumbnail and every file still waiting (the drive they
+    // came from is gone); a file being read is answered but not kept.
+    void clear();
+
+    // The bytes of thumbnails the cache may keep, and keeps now.
+    static constexpr qint64 default_cache_bytes = 48LL * 1024 * 1024;
+    void set_cache_bytes(qint64 bytes);
+    qint64 cached_bytes() const;
 
     // Files decoded so far (for the checks: an unchanged file counts once).
     int decoded_count() const { return decoded.load(); }
@@ -74,7 +85,10 @@ private:
 
     const QSize box;
     const Reader read;
-    QHash<QString, Entry> entries;
+    // Costs in KiB; cached() refreshes an entry's place, hence mutable.
+    mutable QCache<QString, Entry> entries;
+    // Files given by the latest load(): an answer for another is not kept.
+    QHash<QString, FileStamp> wanted;
     std::shared_ptr<Queue> queue;
     std::atomic<int> decoded{0};
     QThreadPool pool;

@@ -28,6 +28,7 @@ class Preview;
 class QComboBox;
 class QLineEdit;
 class QModelIndex;
+class QPersistentModelIndex;
 class QShortcut;
 class QStandardItem;
 class QStandardItemModel;
@@ -191,6 +192,17 @@ private:
     void schedule_aspect_ratio();
     void show_shown_image();
     void make_last_act_row_current();
+    // A picture file taken into the study, as its worker checked it: the
+    // picture fitted to the icon when whole, otherwise the reason and
+    // whether the file is there at all.
+    struct study_file_check
+    {
+        QImage icon_picture;
+        QString fault;
+        bool file_there = false;
+    };
+    static constexpr int file_icon_side = 150;
+    void take_file_check(const QPersistentModelIndex &row, const QString &path, study_file_check checked);
     // Frees an item taken out of the study, or keeps it until the data
     // layer has answered for it.
     void discard_item(QStandardItem *item);

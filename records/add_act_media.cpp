@@ -10,11 +10,15 @@
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
+#include "ordered_worker.h"
+#include "picture_integrity.h"
 #include "picture_fetch.h"
 #include "serie_collage.h"
 #include "thumbnails.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -171,18 +175,69 @@ void add_act::add_image_files(const QStringList &paths)
     if (saving || paths.isEmpty())
         return;
     data_has_been_changed();
+    // The files are checked whole and their icons made on a worker: a file
+    // may be a picture claiming gigapixels, a link to a device or a FIFO.
+    // Until its answer a row shows the "no image" icon, which a file that
+    // cannot be read keeps.
+    auto *reader = new OrderedWorker(QStringLiteral("study picture files"), this);
+    auto unanswered = std::make_shared<int>(paths.size());
     for (const QString &path : paths) {
         auto *item = new DataPreviewItem(QStringLiteral("Loaded from file"), QDateTime::currentDateTime(), media_picture, true);
         item->stored_in_db = false;
         item->file_path = path;
-        // A file that cannot be read gets the "no image" icon.
-        QImage picture(path);
         QIcon icon;
-        image_to_icon(&picture, &icon, 150, 150);
+        image_to_icon(nullptr, &icon, file_icon_side, file_icon_side);
         item->setIcon(icon);
         act_media->appendRow(item);
+        const QPersistentModelIndex row(item->index());
+        reader->run(
+            this,
+            [path] {
+                study_file_check checked;
+                QImage picture;
+                if (picture_integrity::read_whole_file(path, &picture, &checked.fault))
+                    checked.icon_picture = picture.scaled(file_icon_side, file_icon_side, Qt::KeepAspectRatio,
+                                                          Qt::SmoothTransformation);
+                else
+                    checked.file_there = QFileInfo::exists(path);
+                return checked;
+            },
+            [this, row, path, reader, unanswered](study_file_check checked) {
+                if (--*unanswered == 0)
+                    reader->deleteLater();
+                take_file_check(row, path, std::move(checked));
+            });
     }
     make_last_act_row_current();
+}
+
+void add_act::take_file_check(const QPersistentModelIndex &row, const QString &path, study_file_check checked)
+{
+    // The row may be gone meanwhile, or lent to the data layer with the
+    // study being saved: then it is left as it is.
+    if (saving || !row.isValid() || row.model() != act_media)
+        return;
+    QStandardItem *item = act_media->itemFromIndex(row);
+    if (!item)
+        return;
+    if (!checked.icon_picture.isNull()) {
+        QIcon icon;
+        image_to_icon(&checked.icon_picture, &icon, file_icon_side, file_icon_side);
+        item->setIcon(icon);
+        return;
+    }
+    item->setToolTip(checked.fault);
+    // A file gone keeps its row, as a file that cannot be read does: the
+    // save names it. A damaged picture, or one the program does not take
+    // in, is refused here, for the reason the import of the other pages
+    // gives.
+    if (!checked.file_there)
+        return;
+    const int at = row.row();
+    discard_item(act_media->takeItem(at));
+    act_media->removeRow(at);
+    show_warning(this, tr("Снимок не добавлен"),
+                 tr("Файл %1 не добавлен в исследование: %2.").arg(QDir::toNativeSeparators(path), checked.fault));
 }
 
 void add_act::make_last_act_row_current()

@@ -30,6 +30,7 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QStorageInfo>
 #include <QTimer>
@@ -71,9 +72,35 @@ QImage filtered_copy(const QImage &picture, int wavelength)
     return copy;
 }
 
+// The no-image picture with a note across its lower part: a file the page
+// refused (cut off, damaged, no picture) must not pass for an empty one.
+QImage draw_refused_picture()
+{
+    QImage marked = no_image_picture().convertToFormat(QImage::Format_RGB32);
+    if (marked.isNull())
+        return marked;
+    QPainter painter(&marked);
+    const QRect band(0, marked.height() * 2 / 3, marked.width(), marked.height() / 3);
+    painter.fillRect(band, QColor(160, 20, 20));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(qMax(8, band.height() / 3));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter | Qt::TextWordWrap, DrivePage::tr("Файл повреждён или не читается"));
+    return marked;
+}
+
+// Drawn once; every refused file shares it.
+const QImage &refused_picture()
+{
+    static const QImage marked = draw_refused_picture();
+    return marked;
+}
+
 void set_thumbnail(DataPreviewItem *item, const QImage &thumbnail, const QString &reason)
 {
-    QImage picture = thumbnail;
+    QImage picture = thumbnail.isNull() ? refused_picture() : thumbnail;
     QIcon icon;
     image_to_icon(&picture, &icon, usb_icon_side, usb_icon_side);
     item->setIcon(icon);
@@ -178,6 +205,14 @@ void DrivePage::updateUsbDrives()
             drive_watcher.addPath(volume.root);
         }
     }
+    // The listing of a drive no longer there goes with it, thumbnails and
+    // shown picture included: nothing of it stays in memory.
+    const QString shown = usb_images_model ? usb_shown_root : QString();
+    bool still_there = false;
+    for (const drive_volume &volume : volumes)
+        still_there |= volume.root == shown;
+    if (!shown.isEmpty() && !still_there)
+        forget_usb_listing();
     // Only the volume that ends up current is listed: its thumbnails are
     // the ones read.
     if (!volumes.isEmpty()) {
@@ -235,15 +270,37 @@ void DrivePage::showUsbImages(const QString &path)
     usb_images_filter = filter;
     usb_current_item = nullptr;
     usb_listed = by_path;
+    usb_shown_root = path;
     usb_thumbnails->load(files);
     check_connected(connect(ui->usbImageTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                             &DrivePage::treeindexChanged),
                     Q_FUNC_INFO);
 }
 
+void DrivePage::forget_usb_listing()
+{
+    // A click still being read is answered for nothing.
+    ++*usb_open_serial;
+    ui->usbImageTree->setModel(nullptr);
+    delete usb_images_filter;
+    delete usb_images_model;
+    usb_images_filter = nullptr;
+    usb_images_model = nullptr;
+    usb_current_item = nullptr;
+    usb_listed.clear();
+    usb_shown_root.clear();
+    usb_thumbnails->clear();
+    usb_image = QImage();
+    usb_image_green = QImage();
+    usb_image_blue = QImage();
+    usb_image_red = QImage();
+    usb_pane->picture() = QImage();
+    usb_scene->clear();
+}
+
 void DrivePage::take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason)
 {
-    // A thumbnail of a file no longer listed is only kept for later.
+    // A thumbnail of a file no longer listed has no row to go to.
     if (DataPreviewItem *item = usb_listed.value(path))
         set_thumbnail(item, thumbnail, reason);
 }
@@ -313,7 +370,7 @@ void DrivePage::treeindexChanged(const QModelIndex &current, const QModelIndex &
 void DrivePage::show_opened_usb_picture(QImage picture, const QString &reason, int wavelength, QImage filtered)
 {
     const bool refused = picture.isNull();
-    usb_image = refused ? no_image_picture() : std::move(picture);
+    usb_image = refused ? refused_picture() : std::move(picture);
     usb_image_green = QImage();
     usb_image_blue = QImage();
     usb_image_red = QImage();
@@ -456,15 +513,14 @@ void DrivePage::save_usb_file_to_db(const QPersistentModelIndex &index)
         return;
     const QString path = listed->file_path;
     const QDateTime now = QDateTime::currentDateTime();
-    QImage whole;
-    if (!read_picture_for_import(host, path, &whole))
-        return;
-    auto *image = new QImage(std::move(whole));
-    auto *item = new DataPreviewItem(path, now, media_picture, false);
-    item->setCheckable(true);
-    item->setCheckState(Qt::Unchecked);
-    item->setText(date_text::imported_picture_name(now));
-    emit importing_picture(item, image);
+    import_picture_file(this, host, path, [this, path, now](QImage whole) {
+        auto *image = new QImage(std::move(whole));
+        auto *item = new DataPreviewItem(path, now, media_picture, false);
+        item->setCheckable(true);
+        item->setCheckState(Qt::Unchecked);
+        item->setText(date_text::imported_picture_name(now));
+        emit importing_picture(item, image);
+    });
 }
 
 void DrivePage::delete_usb_file(const QPersistentModelIndex &index)

@@ -115,6 +115,7 @@ private:
     void collapse_usb_red_slider();
     void create_usb_pane();
     void relist_changed_usb_folder();
+    void forget_usb_listing();
     void take_usb_thumbnail(const QString &path, const QImage &thumbnail, const QString &reason);
     QImage *usb_filtered(QImage *copy, int wavelength);
     // The filtered copy the checked filter shows and its wavelength, or none.
@@ -146,6 +147,8 @@ private:
     UsbPictureReader usb_picture_reader;
     // The listed files by path, for the thumbnails that arrive later.
     QHash<QString, DataPreviewItem *> usb_listed;
+    // The volume root the listing shows.
+    QString usb_shown_root;
     QTimer usb_relist;
     QSet<QString> usb_changed_folders;
     // The copy the edit dialog works on (a child of the page): a relisting

@@ -34,14 +34,14 @@ void PhotoPage::on_buttonAddNewGalleryImage_clicked()
         choose_open_file(tr("Загрузка снимка из файла"), images_path, tr("Image Files (*.png *.jpg *.bmp)"));
     if (file.isEmpty())
         return;
+    // Named after the moment it was chosen, filed once it has been read.
     const QDateTime now = QDateTime::currentDateTime();
-    QImage whole;
-    if (!read_picture_for_import(window, file, &whole))
-        return;
-    auto *picture = new QImage(std::move(whole));
-    auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"), now,
-                                     media_picture, false);
-    emit importing_picture(item, picture);
+    import_picture_file(this, window, file, [this, now](QImage whole) {
+        auto *picture = new QImage(std::move(whole));
+        auto *item = new DataPreviewItem(now.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_ext"),
+                                         now, media_picture, false);
+        emit importing_picture(item, picture);
+    });
 }
 
 void PhotoPage::on_buttonEditGalleryImage_clicked()

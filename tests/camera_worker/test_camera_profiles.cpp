@@ -313,6 +313,55 @@ private slots:
         QCOMPARE(gains ? put[1] : put[0], max_read);
     }
 
+    // The white-balance rectangle of a profile is only a suggestion: any
+    // corner outside the sensor (the lowest int included, which overflowed
+    // the rectangle's width) or a rectangle turned inside out gives way to
+    // the centred one; a sound one is kept. What the camera is given lies
+    // on the sensor either way.
+    void white_balance_rectangle_is_held_to_the_sensor_data()
+    {
+        QTest::addColumn<QVariantList>("stored"); // left, top, right, bottom
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("sound") << QVariantList{100, 80, 164, 128} << true;
+        QTest::newRow("left at the lowest int") << QVariantList{-2147483648LL, 80, 164, 128} << false;
+        QTest::newRow("top at the lowest int") << QVariantList{100, -2147483648LL, 164, 128} << false;
+        QTest::newRow("left negative") << QVariantList{-2, 80, 164, 128} << false;
+        QTest::newRow("right at the highest int") << QVariantList{100, 80, 2147483647LL, 128} << false;
+        QTest::newRow("bottom beyond the sensor") << QVariantList{100, 80, 164, 480} << false;
+        QTest::newRow("beyond int") << QVariantList{100, 80, 164, 9999999999LL} << false;
+        QTest::newRow("inside out") << QVariantList{300, 80, 164, 128} << false;
+        QTest::newRow("unreadable") << QVariantList{"wide", 80, 164, 128} << false;
+    }
+
+    void white_balance_rectangle_is_held_to_the_sensor()
+    {
+        QFETCH(QVariantList, stored);
+        QFETCH(bool, kept);
+        write_profile({{"Touptek_settings/WB_rect_left", stored.at(0)},
+                       {"Touptek_settings/WB_rect_top", stored.at(1)},
+                       {"Touptek_settings/WB_rect_right", stored.at(2)},
+                       {"Touptek_settings/WB_rect_bottom", stored.at(3)}});
+        auto f = live_camera(camera_toupcam);
+        f->run([](camera *w) { w->get_WBAuxRect_value(); });
+        const touptek_settings_struct s = settings_of(*f);
+        const int width = 640;
+        const int height = 480;
+        if (kept) {
+            QCOMPARE(s.wb_rect_left, stored.at(0).toInt());
+            QCOMPARE(s.wb_rect_bottom, stored.at(3).toInt());
+        } else {
+            // The centred rectangle of a fifth of each side.
+            QCOMPARE(s.wb_rect_left, 256);
+            QCOMPARE(s.wb_rect_top, 192);
+            QCOMPARE(s.wb_rect_right, 384);
+            QCOMPARE(s.wb_rect_bottom, 288);
+        }
+        const std::vector<long long> put = last_args(toupcam_sim::call_log(), "Toupcam_put_AEAuxRect");
+        QCOMPARE(put.size(), size_t(4));
+        QVERIFY(put[0] >= 0 && put[0] < put[2] && put[2] < width);
+        QVERIFY(put[1] >= 0 && put[1] < put[3] && put[3] < height);
+    }
+
     // The page's profile dialogs name a file: the record is saved there and
     // read from there, the last used profile stays as it was until the
     // camera is let go, and then holds what is in use.

@@ -416,6 +416,33 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
         QVERIFY(QFile::exists(path));
     }
+
+    // Every damaged picture a backup file can be, BMPs with rows missing
+    // included, is refused as the cut JPEG is, and kept.
+    void damaged_backups_are_refused_and_kept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+            QTest::newRow(picture.label) << picture.bytes;
+    }
+
+    void damaged_backups_are_refused_and_kept()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("damaged_backup.bmp"));
+        QVERIFY(hostile::write(path, bytes));
+        picture_backup backup;
+        backup.file_path = path;
+        backup.name = QStringLiteral("damaged");
+        backup.date_time = QDateTime::currentDateTime();
+        w->events.clear();
+        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
+        QVERIFY(QFile::exists(path));
+    }
 };
 
 QTEST_MAIN(TestDatabaseOutage)

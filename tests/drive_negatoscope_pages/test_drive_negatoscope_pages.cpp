@@ -1,11 +1,74 @@
 // The removable-drive page and the negatoscope made on a bare form, as the
 // window makes them, without the window: what they do once deleted before
 // the form, as the window deletes its pages before its widgets.
+//
+// The drive page's pictures come from outside: damaged ones are marked and
+// refused, files that are no regular files are never listed, and the
+// listing with its thumbnails goes when the drive does. The import every
+// page files an outside picture through refuses the same pictures, off the
+// window's thread.
+#include "data_preview_item.h"
 #include "drive_page.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "hostile_pictures.h"
 #include "negatoscope_page.h"
+#include "picture_import.h"
+#include "recording_presenter.h"
+#include "thumbnail_loader.h"
 #include "ui_mainwindow.h"
 
+#include <QStandardItemModel>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A drive page on a bare form, as the window makes it, showing one volume.
+struct drive_on_form
+{
+    QWidget host;
+    Ui::MainWindow form;
+    QTimer hold_timer;
+    int hold_step = 100;
+    int hold_action = 0;
+    std::unique_ptr<DrivePage> page;
+    QStringList roots;
+
+    drive_on_form()
+    {
+        form.setupUi(&host);
+        page = std::make_unique<DrivePage>(
+            &form, DrivePage::Services{{&hold_timer, &hold_step, &hold_action, nullptr}, nullptr, nullptr, &host});
+        page->set_volume_lister([this] {
+            QList<DrivePage::drive_volume> volumes;
+            for (const QString &root : qAsConst(roots))
+                volumes.append({root, 1LL << 30});
+            return volumes;
+        });
+    }
+    void plug(const QString &root)
+    {
+        roots = QStringList{root};
+        page->updateUsbDrives();
+    }
+    void unplug()
+    {
+        roots.clear();
+        page->updateUsbDrives();
+    }
+    QModelIndex row(const QString &name) const
+    {
+        for (int k = 0; page->usb_images_proxy() && k < page->usb_images_proxy()->rowCount(); ++k) {
+            const QModelIndex index = page->usb_images_proxy()->index(k, 0);
+            if (index.data().toString() == name)
+                return index;
+        }
+        return QModelIndex();
+    }
+};
+
+} // namespace
 
 class TestDriveNegatoscopePages : public QObject
 {
@@ -13,7 +76,152 @@ class TestDriveNegatoscopePages : public QObject
 
 private slots:
     void deleted_pages_leave_the_form_alone();
+    void damaged_drive_pictures_are_marked_and_refused_data();
+    void damaged_drive_pictures_are_marked_and_refused();
+    void only_regular_files_are_listed();
+    void the_listing_goes_with_the_drive();
+    void import_refuses_what_is_not_whole_data();
+    void import_refuses_what_is_not_whole();
 };
+
+void TestDriveNegatoscopePages::damaged_drive_pictures_are_marked_and_refused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    for (const hostile::damaged_picture &picture : hostile::damaged_pictures()) {
+        // The page lists only the names a camera gives its pictures.
+        QString name = picture.name;
+        if (!name.endsWith(QStringLiteral(".bmp")))
+            name = QFileInfo(name).completeBaseName() + QStringLiteral(".jpg");
+        QTest::newRow(picture.label) << name << picture.bytes << picture.reason;
+    }
+}
+
+void TestDriveNegatoscopePages::damaged_drive_pictures_are_marked_and_refused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    RecordingPresenter presenter;
+    QTemporaryDir volume;
+    QVERIFY(hostile::write(volume.filePath(name), bytes));
+    QVERIFY(hostile::write(volume.filePath(QStringLiteral("photo.jpg")), hostile::jpeg_of(hostile::noise(400, 300))));
+    drive_on_form drive;
+    drive.plug(volume.path());
+    QTRY_VERIFY_WITH_TIMEOUT(drive.page->usb_thumbnail_loader()->idle(), 30000);
+    // The thumbnail tells why, and is not the one of an unread file.
+    QTRY_VERIFY_WITH_TIMEOUT(drive.row(name).data(Qt::ToolTipRole).toString().contains(reason), 30000);
+    QVERIFY(drive.row(QStringLiteral("photo.jpg")).data(Qt::ToolTipRole).toString().isEmpty());
+
+    // Opened, it is refused with a message and the page shows the
+    // refusal, not the picture's remains.
+    drive.form.usbImageTree->setCurrentIndex(drive.row(QStringLiteral("photo.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(!drive.page->is_opening_usb_picture(), 30000);
+    QCOMPARE(drive.page->usb_picture().size(), QSize(400, 300));
+    const QImage whole_shown = drive.page->usb_picture();
+    drive.form.usbImageTree->setCurrentIndex(drive.row(name));
+    QTRY_VERIFY_WITH_TIMEOUT(!drive.page->is_opening_usb_picture(), 30000);
+    QCOMPARE(presenter.messages.size(), 1);
+    QVERIFY2(presenter.messages.first().text.contains(reason), qPrintable(presenter.messages.first().text));
+    QVERIFY(drive.page->usb_picture().size() != QSize(400, 300));
+    QVERIFY(!drive.page->usb_picture().isNull());
+}
+
+void TestDriveNegatoscopePages::only_regular_files_are_listed()
+{
+    // A link to /dev/zero and a FIFO under a picture's name: opening the
+    // first would read without end, the second would wait for a writer.
+    QTemporaryDir volume;
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), volume.filePath(QStringLiteral("zero.jpg"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(volume.filePath(QStringLiteral("fifo.jpg"))).constData(), 0600), 0);
+    QVERIFY(hostile::write(volume.filePath(QStringLiteral("photo.jpg")), hostile::jpeg_of(hostile::noise(40, 30))));
+    drive_on_form drive;
+    drive.plug(volume.path());
+    QCOMPARE(drive.page->usb_images()->rowCount(), 1);
+    QVERIFY(drive.row(QStringLiteral("photo.jpg")).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(drive.page->usb_thumbnail_loader()->idle(), 30000);
+}
+
+void TestDriveNegatoscopePages::the_listing_goes_with_the_drive()
+{
+    QTemporaryDir volume;
+    for (int k = 0; k < 40; ++k)
+        QVERIFY(hostile::write(volume.filePath(QStringLiteral("p%1.jpg").arg(k)),
+                               hostile::jpeg_of(hostile::noise(320, 240))));
+    drive_on_form drive;
+    drive.plug(volume.path());
+    QTRY_VERIFY_WITH_TIMEOUT(drive.page->usb_thumbnail_loader()->idle(), 30000);
+    QCOMPARE(drive.page->usb_images()->rowCount(), 40);
+    QVERIFY(drive.page->usb_thumbnail_loader()->cached_bytes() > 0);
+    drive.form.usbImageTree->setCurrentIndex(drive.row(QStringLiteral("p3.jpg")));
+    QTRY_VERIFY_WITH_TIMEOUT(!drive.page->is_opening_usb_picture(), 30000);
+    QVERIFY(!drive.page->usb_picture().isNull());
+
+    // Removed: no rows, thumbnails or shown picture of it stay behind.
+    const QPointer<QStandardItemModel> listing = drive.page->usb_images();
+    drive.unplug();
+    QVERIFY(listing.isNull());
+    QVERIFY(!drive.page->usb_images());
+    QCOMPARE(drive.page->usb_thumbnail_loader()->cached_bytes(), 0);
+    QVERIFY(!drive.page->usb_thumbnail_loader()->cached(FileStamp::of(volume.filePath(QStringLiteral("p3.jpg"))),
+                                                       nullptr));
+    QVERIFY(drive.page->usb_picture().isNull());
+    QVERIFY(!drive.page->current_item());
+    // Plugged in again, it is listed afresh.
+    drive.plug(volume.path());
+    QCOMPARE(drive.page->usb_images()->rowCount(), 40);
+}
+
+void TestDriveNegatoscopePages::import_refuses_what_is_not_whole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+        QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
+    QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
+                                              << "слишком велико";
+    QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
+    QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+    QTest::newRow("whole") << "photo.jpg" << hostile::jpeg_of(hostile::noise(40, 30)) << QString();
+}
+
+void TestDriveNegatoscopePages::import_refuses_what_is_not_whole()
+{
+    // The one import the photo page's "add from file" and the drive page's
+    // "Сохранить в БД" file a picture through.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    RecordingPresenter presenter;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    if (name == QLatin1String("zero.jpg"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (name == QLatin1String("fifo.jpg"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(hostile::write(path, bytes));
+    QWidget window;
+    QObject page;
+    QList<QImage> taken;
+    import_picture_file(&page, &window, path, [&taken](QImage picture) { taken << picture; });
+    // Read on a worker: nothing is answered before the window's thread
+    // comes back to its events.
+    QVERIFY(taken.isEmpty() && presenter.messages.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!taken.isEmpty() || !presenter.messages.isEmpty(), 30000);
+    if (reason.isEmpty()) {
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken.first().size(), QSize(40, 30));
+        QVERIFY(presenter.messages.isEmpty());
+        return;
+    }
+    QVERIFY(taken.isEmpty());
+    QCOMPARE(presenter.messages.size(), 1);
+    QCOMPARE(presenter.messages.first().title, QStringLiteral("Снимок не добавлен"));
+    QVERIFY2(presenter.messages.first().text.contains(reason), qPrintable(presenter.messages.first().text));
+}
 
 void TestDriveNegatoscopePages::deleted_pages_leave_the_form_alone()
 {

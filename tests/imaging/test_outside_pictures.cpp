@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 
 class TestOutsidePictures : public QObject
@@ -73,6 +75,49 @@ private slots:
         QVERIFY2(fault.contains(QStringLiteral("слишком велико: 30000 × 30000")), qPrintable(fault));
         QVERIFY(picture_integrity::decode_whole(hostile::jpeg_of(hostile::noise(40, 30)), &picture, &fault));
         QCOMPARE(picture.size(), QSize(40, 30));
+    }
+
+    void damaged_pictures_are_neither_shown_nor_thumbnailed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+            QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
+    }
+
+    void damaged_pictures_are_neither_shown_nor_thumbnailed()
+    {
+        // The reader the pages show and thumbnail pictures with refuses what
+        // the import refuses, for the same reason.
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = file(name, bytes);
+        QVERIFY(!path.isEmpty());
+        for (int way = 0; way < 3; ++way) {
+            QString why;
+            const QImage picture = way == 0   ? read_outside_picture(path, &why)
+                                   : way == 1 ? read_outside_picture_fitted(path, QSize(150, 150), &why)
+                                              : read_outside_picture_data(bytes, &why);
+            QVERIFY2(picture.isNull(), qPrintable(QStringLiteral("way %1").arg(way)));
+            QVERIFY2(why.contains(reason), qPrintable(why));
+        }
+    }
+
+    void only_regular_files_are_read()
+    {
+        QTemporaryDir drive;
+        const QString zero = drive.filePath(QStringLiteral("zero.jpg"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        QString why;
+        QVERIFY(read_outside_picture_fitted(zero, QSize(150, 150), &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("zero.jpg")) && why.contains(QStringLiteral("не файл изображения")),
+                 qPrintable(why));
+        const QString fifo = drive.filePath(QStringLiteral("fifo.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(read_outside_picture(fifo, &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("не файл изображения")), qPrintable(why));
     }
 
     void the_limit_itself_is_allowed()
@@ -152,6 +197,38 @@ private slots:
         QCOMPARE(ready.last().at(0).toString(), drive.filePath("b.jpg"));
         QCOMPARE(ready.last().at(1).value<QImage>().size(), QSize(150, 50));
         QCOMPARE(loader.decoded_count(), 4);
+    }
+
+    void the_thumbnail_cache_keeps_to_its_bound()
+    {
+        // A drive of thousands of pictures must not keep them all: the cache
+        // holds what its bound allows, the rest is read again when asked.
+        QTemporaryDir drive;
+        QVector<FileStamp> files;
+        for (int k = 0; k < 30; ++k) {
+            const QString path = drive.filePath(QStringLiteral("p%1.jpg").arg(k));
+            QVERIFY(hostile::write(path, hostile::jpeg_of(hostile::noise(300, 200))));
+            files << FileStamp::of(path);
+        }
+        QCOMPARE(ThumbnailLoader::default_cache_bytes, 48LL * 1024 * 1024);
+        ThumbnailLoader loader(QSize(150, 150));
+        const qint64 one = QImage(150, 100, QImage::Format_RGB32).sizeInBytes();
+        loader.set_cache_bytes(10 * one);
+        QSignalSpy ready(&loader, &ThumbnailLoader::thumbnail_ready);
+        loader.load(files);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 30, 30000);
+        QVERIFY2(loader.cached_bytes() <= 10 * one, qPrintable(QString::number(loader.cached_bytes())));
+        QVERIFY(loader.cached_bytes() > 0);
+        // The latest are kept; the earliest went and are read again.
+        QVERIFY(loader.cached(files.last(), nullptr));
+        QVERIFY(!loader.cached(files.first(), nullptr));
+        loader.load(files);
+        QTRY_VERIFY_WITH_TIMEOUT(loader.idle(), 30000);
+        QVERIFY(loader.decoded_count() > 30);
+        // Forgotten whole, as when the drive is removed.
+        loader.clear();
+        QCOMPARE(loader.cached_bytes(), 0);
+        QVERIFY(!loader.cached(files.last(), nullptr));
     }
 
     void thumbnails_are_not_read_on_the_callers_thread()

@@ -1,7 +1,9 @@
-// The whole-picture check of imported and stored pictures: cut-off JPEG and
-// PNG files are refused although Qt decodes them (grey where data is
-// missing), whole ones of every shape pass.
+// The whole-picture check of imported and stored pictures: cut-off JPEG,
+// PNG and BMP files are refused although Qt decodes them (grey where data
+// is missing, or rows it never filled), formats the program never takes in
+// are refused, whole ones of every shape pass. Only regular files are read.
 
+#include "hostile_pictures.h"
 #include "picture_integrity.h"
 
 #include <QBuffer>
@@ -9,6 +11,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <future>
 
 namespace {
 
@@ -68,6 +75,10 @@ private slots:
         QTest::newRow("jpeg with thumbnail") << thumbed << true;
         QTest::newRow("png") << png << true;
         QTest::newRow("bmp") << encoded(picture, "BMP") << true;
+        QTest::newRow("bmp of 8 bits with its colours")
+            << encoded(picture.convertToFormat(QImage::Format_Indexed8), "BMP") << true;
+        QTest::newRow("bmp of 1 bit") << encoded(picture.convertToFormat(QImage::Format_Mono), "BMP") << true;
+        QTest::newRow("bmp of 32 bits") << encoded(picture.convertToFormat(QImage::Format_ARGB32), "BMP") << true;
         QTest::newRow("jpeg lower half missing") << jpeg.left(jpeg.size() / 2) << false;
         QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << false;
         QTest::newRow("jpeg headers only") << jpeg.left(600) << false;
@@ -90,6 +101,93 @@ private slots:
         QCOMPARE(fault.isEmpty(), whole);
         if (whole)
             QCOMPARE(picture.size(), QSize(320, 240));
+    }
+
+    void damaged_pictures_are_refused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+            QTest::newRow(picture.label) << picture.bytes << picture.reason;
+    }
+
+    void damaged_pictures_are_refused()
+    {
+        // Refused from memory and from a file, with the same reason: every
+        // picture with data missing reads as a cut JPEG does.
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        QImage picture(4, 4, QImage::Format_RGB32);
+        QString fault;
+        QVERIFY(!picture_integrity::decode_whole(data, &picture, &fault));
+        QVERIFY(picture.isNull());
+        QVERIFY2(fault.contains(reason), qPrintable(fault));
+        QVERIFY2(!picture_integrity::structure_fault(data).isEmpty(), "the structure alone tells");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.jpg"));
+        QVERIFY(hostile::write(path, data));
+        QString from_file;
+        QVERIFY(!picture_integrity::read_whole_file(path, &picture, &from_file));
+        QCOMPARE(from_file, fault);
+    }
+
+    void whole_bmps_of_the_hostile_shapes_pass()
+    {
+        // The same headers with all their rows are pictures like any other.
+        QImage picture;
+        QString fault;
+        QVERIFY2(picture_integrity::decode_whole(hostile::bmp_claiming(300, 200), &picture, &fault), qPrintable(fault));
+        QCOMPARE(picture.size(), QSize(300, 200));
+        // Stored top down (what Qt's decoder makes of it is its own).
+        QCOMPARE(picture_integrity::structure_fault(hostile::bmp_claiming(300, -200)), QString());
+        // Run-length coded: a run of 64, then the end of the picture.
+        const QByteArray rle = hostile::bmp_claiming(64, 2, 0, 8, 1) + QByteArray(1024, '\0') +
+                               QByteArray("\x40\x01\x00\x00\x40\x02\x00\x01", 8);
+        QCOMPARE(picture_integrity::structure_fault(rle), QString());
+    }
+
+    void only_regular_files_are_opened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link named .jpg to /dev/zero") << "zero";
+        QTest::newRow("FIFO named .jpg") << "fifo";
+        QTest::newRow("folder named .jpg") << "folder";
+    }
+
+    void only_regular_files_are_opened()
+    {
+        // Refused at once: /dev/zero would be read until memory runs out, a
+        // FIFO's open would wait for a writer that never comes.
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        if (kind == "zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("photo.jpg")));
+        std::packaged_task<QString()> task([path] {
+            QImage picture;
+            QString fault;
+            picture_integrity::read_whole_file(path, &picture, &fault);
+            return fault;
+        });
+        std::future<QString> answer = task.get_future();
+        std::thread reading(std::move(task));
+        const bool answered = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!answered && kind == "fifo") {
+            // Lets the stuck reader go before failing.
+            QFile writer(path);
+            writer.open(QIODevice::WriteOnly);
+        }
+        if (!answered) {
+            reading.detach();
+            QFAIL("the read did not come back");
+        }
+        reading.join();
+        const QString fault = answer.get();
+        QVERIFY2(fault.contains(QStringLiteral("не файл изображения")), qPrintable(fault));
     }
 
     void cut_jpeg_decodes_in_qt_but_is_refused()

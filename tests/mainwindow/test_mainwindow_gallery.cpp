@@ -510,7 +510,7 @@ private slots:
         QSignalSpy stored(w.get(), &MainWindow::saving_img_to_db);
         const int rows = w->media_gallery().recent_media_model()->rowCount();
         QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked");
-        QCOMPARE(stored.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 1, 20000); // read on a worker
         QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), rows + 1, 30000);
         auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(rows));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d_ext$")).match(item->text()).hasMatch());

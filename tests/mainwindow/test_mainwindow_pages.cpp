@@ -62,6 +62,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -756,7 +758,7 @@ private slots:
         QSignalSpy saved(w.get(), &MainWindow::saving_img_to_db);
         QModelIndex first = w->drive_page()->usb_images_proxy()->index(0, 0);
         QVERIFY(trigger_menu_entry(tree, first, QStringLiteral("Сохранить в БД")));
-        QCOMPARE(saved.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 20000); // read on a worker
         QCOMPARE(files_at_request, files_before + 1);
         QCOMPARE(saved.first().at(3).toBool(), false); // no backup file
         QCOMPARE(saved.first().at(4).toBool(), true);
@@ -849,9 +851,11 @@ private slots:
         QVERIFY(hostile::write(volume.filePath("empty.jpg"), QByteArray()));
         QVERIFY(hostile::write(volume.filePath("text.jpg"), hostile::text_file()));
         QVERIFY(hostile::write(volume.filePath("photo.jpg"), hostile::jpeg_of(hostile::noise(400, 300))));
+        QVERIFY(hostile::write(volume.filePath("big.bmp"), hostile::bmp_claiming(4000, 3000, 1024)));
+        QVERIFY(hostile::write(volume.filePath("short.bmp"), hostile::bmp_claiming(300, 200, 16)));
         const qint64 before = resident_kib();
         show_drive(volume);
-        QCOMPARE(w->drive_page()->usb_images()->rowCount(), 6);
+        QCOMPARE(w->drive_page()->usb_images()->rowCount(), 8);
         QTRY_VERIFY_WITH_TIMEOUT(drive_row("huge_png.jpg").data(Qt::ToolTipRole).toString().contains(
                                      QStringLiteral("слишком велико")), 30000);
         QVERIFY(drive_row("photo.jpg").data(Qt::ToolTipRole).toString().isEmpty());
@@ -863,7 +867,9 @@ private slots:
         };
         for (const opened &file : {opened{"huge_png.jpg", "слишком велико: 30000 × 30000"},
                                    opened{"huge.JPEG", "слишком велико: 30000 × 30000"}, opened{"empty.jpg", "пуст"},
-                                   opened{"text.jpg", "не является изображением"}, opened{"photo.jpg", nullptr}}) {
+                                   opened{"text.jpg", "не является изображением"}, opened{"big.bmp", "обрезан"},
+                                   opened{"short.bmp", "обрезан"}, opened{"cut.jpg", "обрезан"},
+                                   opened{"photo.jpg", nullptr}}) {
             presenter->messages.clear();
             open_drive_file(drive_row(QString::fromUtf8(file.name)));
             if (file.reason) {
@@ -876,17 +882,59 @@ private slots:
                 QCOMPARE(w->drive_page()->usb_picture().size(), QSize(400, 300));
             }
         }
-        // A JPEG cut short shows what the decoder makes of it, never more
-        // than its header's size.
-        presenter->messages.clear();
-        open_drive_file(drive_row(QStringLiteral("cut.jpg")));
-        QVERIFY(w->drive_page()->usb_picture().width() <= 640 && w->drive_page()->usb_picture().height() <= 480);
         // Every filter on a refused file works on the no-image picture.
         open_drive_file(drive_row(QStringLiteral("huge_png.jpg")));
         ui()->buttonFilterGUsb->click();
         ui()->buttonFilterGUsb->click();
         QVERIFY(!ui()->buttonFilterGUsb->isChecked());
         // Far below the gigabytes a full decode of one such file would take.
+        const qint64 grown_mib = (resident_kib() - before) / 1024;
+        QVERIFY2(grown_mib < 300, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown_mib)));
+        presenter->messages.clear();
+    }
+
+    // The photo page's "add from file" in the window: every hostile file is
+    // refused with its reason, read on a worker (the window's thread comes
+    // back before any answer: a link to /dev/zero or a FIFO froze it), and
+    // the window stays within its memory bound.
+    void add_from_file_refuses_hostile_files_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+            QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
+        QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
+                                                  << "слишком велико";
+        QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
+        QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+    }
+
+    void add_from_file_refuses_hostile_files()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        if (name == QLatin1String("zero.jpg"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (name == QLatin1String("fifo.jpg"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(hostile::write(path, bytes));
+        const qint64 before = resident_kib();
+        QSignalSpy saves(w.get(), &MainWindow::saving_img_to_db);
+        presenter->messages.clear();
+        const auto chooser = w->choose_open_file;
+        w->choose_open_file = [path](const QString &, const QString &, const QString &) { return path; };
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked"));
+        w->choose_open_file = chooser;
+        QVERIFY(presenter->messages.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(presenter->messages.size(), 1, 30000);
+        QCOMPARE(saves.count(), 0);
+        QCOMPARE(presenter->messages.first().title, QStringLiteral("Снимок не добавлен"));
+        QVERIFY2(presenter->messages.first().text.contains(reason), qPrintable(presenter->messages.first().text));
         const qint64 grown_mib = (resident_kib() - before) / 1024;
         QVERIFY2(grown_mib < 300, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown_mib)));
         presenter->messages.clear();

@@ -514,13 +514,14 @@ private slots:
         presenter->messages.clear();
         w->choose_open_file = [cut](const QString &, const QString &, const QString &) { return cut; };
         QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked"));
+        // The file is read on a worker; its answer comes after.
+        QTRY_COMPARE_WITH_TIMEOUT(presenter->messages.size(), 1, 20000);
         QCOMPARE(saves.count(), 0);
-        QCOMPARE(presenter->messages.size(), 1);
         QVERIFY(presenter->messages.first().text.contains(QStringLiteral("обрезан")));
 
         w->choose_open_file = [whole](const QString &, const QString &, const QString &) { return whole; };
         QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked"));
-        QCOMPARE(saves.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saves.count(), 1, 20000);
         QVERIFY(settle_worker(w->database_worker()));
     }
 };

@@ -6,6 +6,7 @@
 #include "study_window_fixture.h"
 
 #include "data_preview_item.h"
+#include "hostile_pictures.h"
 #include "key_combination_table.h"
 #include "recording_presenter.h"
 #include "report_collage.h"
@@ -25,6 +26,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace study_fixture;
 
@@ -543,6 +546,56 @@ private slots:
         QCOMPARE(root->checkState(), Qt::Unchecked);
         single->setCheckState(Qt::Checked);
         QCOMPARE(root->checkState(), Qt::Unchecked);
+    }
+
+    // "Загрузить изображение из файла": each file is checked whole and its
+    // icon made on a worker, never on the window's thread; a damaged or
+    // hostile one is refused with the reason the other imports give, a
+    // whole one keeps its row with its icon.
+    void picture_files_are_checked_off_the_window_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
+            QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
+        QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
+                                                  << "слишком велико";
+        QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
+        QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+    }
+
+    void picture_files_are_checked_off_the_window()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        RecordingPresenter presenter;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == QLatin1String("zero.jpg"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (name == QLatin1String("fifo.jpg"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(hostile::write(path, bytes));
+        const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
+        QVERIFY(hostile::write(whole, hostile::jpeg_of(hostile::noise(300, 200))));
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        QStandardItemModel *media = window.study_media();
+        window.add_image_files({whole, path});
+        // Both rows are there at once, with the icon of a file not yet read.
+        QCOMPARE(media->rowCount(), 2);
+        const QImage unread = media->item(0)->icon().pixmap(150, 150).toImage();
+        QVERIFY(presenter.messages.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(media->rowCount(), 1, 30000);
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Снимок не добавлен"));
+        QVERIFY2(presenter.messages.first().text.contains(reason), qPrintable(presenter.messages.first().text));
+        auto *kept = dynamic_cast<DataPreviewItem *>(media->item(0));
+        QCOMPARE(kept->file_path, whole);
+        QTRY_VERIFY_WITH_TIMEOUT(kept->icon().pixmap(150, 150).toImage() != unread, 30000);
     }
 
     void deleting_drops_new_pictures_and_hides_stored_ones()

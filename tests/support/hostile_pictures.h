@@ -2,14 +2,18 @@
 
 // Picture files as they come from outside the program at their worst: a
 // header that claims 30000 x 30000 pixels (a PNG under a .jpg name, and a
-// JPEG), a JPEG cut short, an empty file, and text under a picture's name.
-// The claiming files are a few hundred bytes: only the header is large.
+// JPEG), a JPEG cut short, BMPs whose pixel rows are missing, formats the
+// program never takes in (ICO, XBM), an empty file, and text under a
+// picture's name. The claiming files are a few hundred bytes: only the
+// header is large. damaged_pictures() lists them for the table tests of
+// every road a picture comes in by.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QVector>
 #include <QtEndian>
 
 namespace hostile {
@@ -89,6 +93,106 @@ inline QByteArray truncated_jpeg(int width, int height)
 inline QByteArray text_file()
 {
     return QByteArray("Это не снимок, а текст с расширением .jpg\n");
+}
+
+// A BMP as a camera or Qt writes it: 24-bit rows, bottom up, no colour
+// table. `pixel_bytes` < 0 gives every row; otherwise only that many bytes
+// of pixels follow the headers, whatever the header claims.
+inline QByteArray bmp_claiming(qint32 width, qint32 height, int pixel_bytes = -1, quint16 depth = 24,
+                               quint32 compression = 0)
+{
+    const qint64 row = (qint64(width) * depth + 31) / 32 * 4;
+    const qint64 all = row * (height < 0 ? -qint64(height) : height);
+    const int pixels = pixel_bytes < 0 ? int(all) : pixel_bytes;
+    QByteArray bytes(14 + 40, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<quint32>(quint32(14 + 40 + pixels), bytes.data() + 2);
+    qToLittleEndian<quint32>(14 + 40, bytes.data() + 10);
+    qToLittleEndian<quint32>(40, bytes.data() + 14);
+    qToLittleEndian<qint32>(width, bytes.data() + 18);
+    qToLittleEndian<qint32>(height, bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(depth, bytes.data() + 28);
+    qToLittleEndian<quint32>(compression, bytes.data() + 30);
+    QByteArray rows(pixels, '\0');
+    for (int k = 0; k < pixels; ++k)
+        rows[k] = char(k * 7);
+    return bytes + rows;
+}
+
+// A whole 16 x 16 icon file (one 32-bit picture) and its first bytes.
+inline QByteArray ico_of_16()
+{
+    QByteArray bytes(6 + 16, '\0');
+    qToLittleEndian<quint16>(1, bytes.data() + 2); // an icon
+    qToLittleEndian<quint16>(1, bytes.data() + 4); // one picture
+    bytes[6] = 16;
+    bytes[7] = 16;
+    qToLittleEndian<quint16>(1, bytes.data() + 10);
+    qToLittleEndian<quint16>(32, bytes.data() + 12);
+    const int dib = 40 + 16 * 16 * 4 + 16 * 4;
+    qToLittleEndian<quint32>(quint32(dib), bytes.data() + 14);
+    qToLittleEndian<quint32>(22, bytes.data() + 18);
+    QByteArray header(40, '\0');
+    qToLittleEndian<quint32>(40, header.data());
+    qToLittleEndian<qint32>(16, header.data() + 4);
+    qToLittleEndian<qint32>(32, header.data() + 8);
+    qToLittleEndian<quint16>(1, header.data() + 12);
+    qToLittleEndian<quint16>(32, header.data() + 14);
+    return bytes + header + QByteArray(dib - 40, '\x40');
+}
+
+inline QByteArray xbm_of_16()
+{
+    QByteArray text("#define x_width 16\n#define x_height 16\nstatic char x_bits[] = {\n");
+    for (int k = 0; k < 32; ++k)
+        text += "0x55, ";
+    return text + "};\n";
+}
+
+// One hostile picture: its bytes, the name it comes under and a piece of
+// the reason it is refused with.
+struct damaged_picture
+{
+    const char *label;
+    QString name;
+    QByteArray bytes;
+    QString reason;
+};
+
+inline QString cut_reason()
+{
+    return QStringLiteral("обрезан");
+}
+
+// Every picture the program must refuse however it comes in: the ones with
+// missing data all get the reason of a cut JPEG.
+inline QVector<damaged_picture> damaged_pictures()
+{
+    const QString foreign = QStringLiteral("не является изображением");
+    const QString damaged = QStringLiteral("повреждены");
+    const QByteArray whole_bmp = bmp_claiming(300, 200);
+    return {
+        {"JPEG cut in half", QStringLiteral("cut.jpg"), truncated_jpeg(320, 240), cut_reason()},
+        {"BMP 4000x3000 holding 1 KB", QStringLiteral("big.bmp"), bmp_claiming(4000, 3000, 1024), cut_reason()},
+        {"BMP 300x200 with 16 bytes of pixels", QStringLiteral("short.bmp"), bmp_claiming(300, 200, 16),
+         cut_reason()},
+        {"BMP without its last row", QStringLiteral("row.bmp"), whole_bmp.left(whole_bmp.size() - 1), cut_reason()},
+        {"BMP top-down, rows missing", QStringLiteral("down.bmp"), bmp_claiming(300, -200, 900), cut_reason()},
+        {"BMP headers only", QStringLiteral("head.bmp"), whole_bmp.left(30), cut_reason()},
+        {"BMP run-length coded without its end", QStringLiteral("rle.bmp"),
+         bmp_claiming(64, 64, 0, 8, 1) + QByteArray(1024, '\0') + QByteArray("\x04\x01", 2), cut_reason()},
+        {"BMP 0 pixels wide", QStringLiteral("flat.bmp"), bmp_claiming(0, 200), damaged},
+        {"BMP of 7 bits", QStringLiteral("odd.bmp"), bmp_claiming(30, 20, -1, 7), damaged},
+        {"BMP with an unknown compression", QStringLiteral("packed.bmp"), bmp_claiming(30, 20, -1, 24, 9), damaged},
+        {"BMP of the lowest height", QStringLiteral("low.bmp"), bmp_claiming(30, qint32(0x80000000u), 64), damaged},
+        {"PNG cut", QStringLiteral("cut.png"), png_claiming(64, 64).left(60), cut_reason()},
+        {"ICO whole", QStringLiteral("icon.jpg"), ico_of_16(), foreign},
+        {"ICO cut", QStringLiteral("icon.bmp"), ico_of_16().left(100), foreign},
+        {"XBM", QStringLiteral("bits.jpg"), xbm_of_16(), foreign},
+        {"text", QStringLiteral("text.jpg"), text_file(), foreign},
+    };
 }
 
 inline bool write(const QString &path, const QByteArray &bytes)

@@ -1,0 +1,113 @@
+#include "regular_file_read.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("RegularFile", source);
+}
+
+bool refuse(QString *fault, const QString &why)
+{
+    if (fault)
+        *fault = why;
+    return false;
+}
+
+QString not_regular()
+{
+    return text("это не файл изображения, а устройство, канал или папка");
+}
+
+QString too_large()
+{
+    return text("файл слишком велик для изображения");
+}
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+
+bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault)
+{
+    if (bytes)
+        bytes->clear();
+    // Opened without waiting: a FIFO opens at once instead of hanging until
+    // a writer comes, and is then refused by what fstat says it is.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        return refuse(fault, error == ENOENT ? text("файл не найден")
+                                             : text("файл не удалось открыть: ") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refuse(fault, not_regular());
+    }
+    if (qint64(info.st_size) > limit) {
+        ::close(fd);
+        return refuse(fault, too_large());
+    }
+    QByteArray read;
+    read.resize(int(info.st_size));
+    qint64 filled = 0;
+    // A file that grows while it is read keeps its size as opened; one that
+    // shrinks gives what it still holds.
+    while (filled < read.size()) {
+        const ssize_t got = ::read(fd, read.data() + filled, size_t(read.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return refuse(fault, text("файл не удалось прочитать: ") + QString::fromLocal8Bit(std::strerror(error)));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    read.truncate(int(filled));
+    if (bytes)
+        *bytes = std::move(read);
+    return true;
+}
+
+#else
+
+bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault)
+{
+    if (bytes)
+        bytes->clear();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(fault, text("файл не найден"));
+    if (!info.isFile())
+        return refuse(fault, not_regular());
+    if (info.size() > limit)
+        return refuse(fault, too_large());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(fault, text("файл не удалось открыть: ") + file.errorString());
+    const QByteArray read = file.read(limit);
+    if (bytes)
+        *bytes = read;
+    return true;
+}
+
+#endif

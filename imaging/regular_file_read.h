@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QByteArray;
+class QString;
+
+// Reads a file the user or a drive handed in, only when it is a regular
+// file: a name may stand for a device (a link to /dev/zero never ends), a
+// FIFO (its open waits for a writer) or a folder, and none of them is
+// opened for reading. The file is judged by what was opened, not by its
+// name, so a file swapped after a look at its name changes nothing; at most
+// `limit` bytes are read, and a larger file is refused unread.
+// False with the reason in the doctor's words (a phrase to follow a colon)
+// when the file is missing, not regular, too large or unreadable.
+bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault = nullptr);
