@@ -127,7 +127,9 @@ extern "C" void g_main_context_wakeup(GMainContext *context)
 // Our own classes' signals reach Qt through moc code compiled into these
 // programs. Qt reads the sender's connection list with an acquire that pairs
 // with the release of connectImpl below: a slot connected in another thread
-// is seen whole here.
+// is seen whole here. A queued signal's own hand-off is the wake-up above;
+// one queued to a thread whose event loop has not started yet wakes nothing
+// and is not modelled (the emitter cannot tell its receivers' threads).
 void QMetaObject::activate(QObject *sender, const QMetaObject *m, int local_signal_index, void **argv)
 {
     using activate_fn = void (*)(QObject *, const QMetaObject *, int, void **);
