@@ -21,6 +21,7 @@
 #include "application_start.h"
 #include "camera.h"
 #include "camera_page.h"
+#include "database.h"
 #include "clicked_graphics_view.h"
 #include "globals.h"
 #include "ini_file.h"
@@ -170,8 +171,10 @@ int window_child(int argc, char **argv)
     MessagePresenter::set_instance(&presenter);
     set_platform_services_factory([] { return PlatformServices{}; });
 
-    moment login_shown_seen;
     moment accepted;
+    // Noted by the window's workers in their threads: they outlive nothing
+    // of the window.
+    moment kind_applied, opening, opened, snap_sent, copy_written, stored;
     LoginDriver login;
     login.start({[&](authorization *dialog) {
         QObject::connect(dialog, &QDialog::accepted, [&accepted] { accepted.note(); });
@@ -180,6 +183,7 @@ int window_child(int argc, char **argv)
     }});
     auto w = std::make_unique<MainWindow>();
     const double built = now_ms();
+    const bool camera_open_when_built = w->is_logged_in() && w->camera_worker()->isConnected();
     if (!w->is_logged_in() || !accepted.seen()) {
         std::fprintf(stderr, "the login failed\n");
         return 1;
@@ -190,7 +194,6 @@ int window_child(int argc, char **argv)
     std::printf("SIZE %d %d\n", dialog_watch.size.width(), dialog_watch.size.height());
 
     // The camera worker's steps, caught in its own thread as they happen.
-    moment kind_applied, opening, opened, first_frame;
     camera *worker = w->camera_worker();
     QObject::connect(
         worker, &camera::cam_type_changed, worker, [&](camera_type) { kind_applied.note(); }, Qt::DirectConnection);
@@ -208,9 +211,6 @@ int window_child(int argc, char **argv)
                 opened.note();
         },
         Qt::DirectConnection);
-    QObject::connect(
-        worker, &camera::send_frame, worker, [&](const QImage &, bool, const cv::Mat &) { first_frame.note(); },
-        Qt::DirectConnection);
 
     CameraPage *page = w->camera_page();
     paint_watch window_paint;
@@ -219,29 +219,23 @@ int window_child(int argc, char **argv)
     paint_watch live_paint;
     live_paint.shown = [page] { return !page->latest_camera_frame().isNull(); };
     page->camera_view()->viewport()->installEventFilter(&live_paint);
-    moment frame_arrived;
 
     w->resize(1600, 900);
     w->show();
     const double shown = now_ms();
-    if (!bench::wait_until(
-            [&] {
-                if (!page->latest_camera_frame().isNull())
-                    frame_arrived.note();
-                return live_paint.painted.seen();
-            },
-            60000)) {
+    if (!bench::wait_until([&] { return live_paint.painted.seen(); }, 60000)) {
         std::fprintf(stderr, "no live frame was painted\n");
         return 1;
     }
     const double login_at = accepted.at;
     const auto since_login = [login_at](const moment &m) { return m.seen() ? m.at - login_at : -1.0; };
     std::fprintf(stderr,
-                 "login to live: window built %.0f ms, shown %.0f ms, painted %.0f ms, camera kind applied %.0f "
-                 "ms, opening %.0f ms, opened %.0f ms, first frame sent %.0f ms, arrived %.0f ms, painted %.0f ms\n",
-                 built - login_at, shown - login_at, since_login(window_paint.painted), since_login(kind_applied),
-                 since_login(opening), since_login(opened), since_login(first_frame), since_login(frame_arrived),
-                 since_login(live_paint.painted));
+                 "login to live: window built %.0f ms (camera %s by then), shown %.0f ms, painted %.0f ms; the "
+                 "camera's kind applied %.0f ms, opening %.0f ms, opened %.0f ms (-1: before the window was "
+                 "built); first frame painted %.0f ms\n",
+                 built - login_at, camera_open_when_built ? "open" : "not open", shown - login_at,
+                 since_login(window_paint.painted), since_login(kind_applied), since_login(opening),
+                 since_login(opened), since_login(live_paint.painted));
     report("login_accepted", login_at);
     report("live_painted", live_paint.painted.at);
 
@@ -260,11 +254,23 @@ int window_child(int argc, char **argv)
     bench::wait_until([] { return false; }, bench::sized(1000, 100));
     const int snapshots = bench::sized(5, 1);
     std::vector<double> waits;
+    // The snapshot's road: the worker's picture, its disk copy written (the
+    // page hands it to the data layer), stored, shown in the strip.
+    QObject::connect(
+        worker, &camera::send_snap, worker, [&](QImage *, DataPreviewItem *, const QString &) { snap_sent.note(); },
+        Qt::DirectConnection);
+    QObject::connect(page, &CameraPage::saving_img_to_db, page, [&] { copy_written.note(); }, Qt::DirectConnection);
+    database *db = w->database_worker();
+    QObject::connect(
+        db, &database::save_img_to_db_succeed, db, [&](DataPreviewItem *, QImage *) { stored.note(); },
+        Qt::DirectConnection);
     for (int i = 0; i < snapshots; ++i) {
         const int before = pictures_in(strip->model());
         paint_watch strip_paint;
         strip_paint.shown = [&] { return pictures_in(strip->model()) > before; };
         strip->viewport()->installEventFilter(&strip_paint);
+        for (moment *m : {&snap_sent, &copy_written, &stored})
+            m->at = 0;
         const double pressed = now_ms();
         emit snap_key->activated();
         if (!bench::wait_until([&] { return strip_paint.painted.seen(); }, 30000)) {
@@ -273,7 +279,10 @@ int window_child(int argc, char **argv)
         }
         strip->viewport()->removeEventFilter(&strip_paint);
         waits.push_back(strip_paint.painted.at - pressed);
-        std::fprintf(stderr, "snapshot %d shown in the strip after %.0f ms\n", i + 1, waits.back());
+        std::fprintf(stderr,
+                     "snapshot %d shown in the strip after %.0f ms: taken %.0f ms, disk copy written %.0f ms, "
+                     "stored %.0f ms\n",
+                     i + 1, waits.back(), snap_sent.at - pressed, copy_written.at - pressed, stored.at - pressed);
         bench::wait_until([] { return false; }, bench::sized(500, 50));
     }
     std::printf("SNAP %.3f\n", bench::median(waits));

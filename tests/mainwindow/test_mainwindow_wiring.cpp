@@ -41,6 +41,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -133,6 +134,13 @@ private slots:
         open_admin_window(write_saved_state);
         qInstallMessageHandler(previous);
         QVERIFY(w->is_logged_in());
+        // The saved camera is asked for while the window is built: the
+        // worker has it without this thread's event loop ever running, so
+        // the camera opens while the window is still being shown.
+        QDeadlineTimer asked(20000);
+        while (w->camera_worker()->camType() != camera_wireless_dm && !asked.hasExpired())
+            QThread::msleep(5);
+        QCOMPARE(int(w->camera_worker()->camType()), int(camera_wireless_dm));
         QVERIFY2(g_binding_warnings.isEmpty(), qPrintable(g_binding_warnings.join(QLatin1Char('\n'))));
     }
 
