@@ -182,7 +182,10 @@ private slots:
         QCOMPARE(w->camera_page()->camera_panel()->get_spinBoxInterval()->value(), 1.5);
         QCOMPARE(w->camera_page()->camera_panel()->get_spinBoxNumPhotos()->value(), 5);
         QVERIFY(w->camera_page()->camera_panel()->is_captionPhoto_checked());
-        QVERIFY(w->camera_page()->camera_panel()->is_captionFlip_checked());
+        // The flip section was saved open, but it is one of the camera
+        // settings' sections, which the saved kind (a camera without such
+        // settings) closes as it is reopened while the window is built.
+        QVERIFY(!w->camera_page()->camera_panel()->is_captionFlip_checked());
         QVERIFY(!w->camera_page()->camera_panel()->is_captionZoom_checked());
         QVERIFY(!w->camera_page()->camera_panel()->is_captionColor_checked());
         // Checking the panel's box switched voice control on, once, when
