@@ -110,8 +110,17 @@ void camera::set_cam_type_value(camera_type value)
     release_camera();
     if (frame_timer)
         frame_timer->stop();
-    if (value != camera_none)
+    if (value != camera_none) {
         ensure_connection_timer();
+        // The chosen camera is sought at once, not a polling period later.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!shut && cam_type.load() != camera_none)
+                    update_connection();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void camera::enableCamChange()

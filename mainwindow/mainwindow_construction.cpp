@@ -55,7 +55,6 @@
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow)
 {
     load_translation();
-    ui->setupUi(this);
     platform = make_platform_services();
     QDir().mkpath(images_path);
     register_meta_types();
@@ -76,6 +75,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
         return; // nobody logged in: the program ends with code 1
 
     logged_in = true;
+    // The form, the largest part of the window, is built once somebody has
+    // logged in: the login dialog comes up without waiting for it.
+    ui->setupUi(this);
     build_frame();
     current_act_type = 1;
     create_overlays();

@@ -18,7 +18,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 namespace {
 
@@ -101,9 +100,11 @@ void MainWindow::load_menu_settings()
     settings_menu_->save_disk_action()->setChecked(save_to_disk_enabled);
     settings_menu_->save_datetime_action()->setChecked(embed_date_time_enabled);
 
-    // The saved camera kind is reopened once the event loop runs.
+    // The saved camera kind is asked for now: the worker opens the camera in
+    // its own thread while the rest of the window is built and shown, and
+    // its answers wait in this thread's queue until the window is up.
     if (const auto reopen = CameraPage::camera_kind_slots().value(static_cast<camera_type>(settings.type_camera)))
-        QTimer::singleShot(20, camera_page_, reopen);
+        (camera_page_->*reopen)();
 }
 
 void MainWindow::save_menu_settings()

@@ -117,6 +117,20 @@ private slots:
         QCOMPARE(f.reports->frames.first().size(), QSize(160, 120));
     }
 
+    void chosen_camera_is_sought_at_once()
+    {
+        // The camera the doctor chose (or the one saved from the last run) is
+        // opened when chosen: with polling far away, it opens all the same.
+        add_toupcam();
+        auto intervals = fast_intervals();
+        intervals.poll = 600000;
+        camera_worker_fixture f(0, intervals);
+        f.choose(camera_toupcam);
+        QTRY_VERIFY_WITH_TIMEOUT(f.reports->log.contains(QStringLiteral("state(1,%1,0)").arg(toupcam_name)), 10000);
+        QCOMPARE(f.reports->count_of(QStringLiteral("title(1,1)")), 1);
+        QTRY_VERIFY(!f.reports->frames.isEmpty());
+    }
+
     void failed_openings_report_in_order_data()
     {
         QTest::addColumn<int>("failure");

@@ -111,6 +111,10 @@ private slots:
                                         at_login << QStringLiteral("camera %1").arg(m->camera_worker() != nullptr);
                                         at_login << QStringLiteral("pages %1").arg(m->page_manager() != nullptr);
                                         at_login << QStringLiteral("shown %1").arg(m->isVisible());
+                                        // The window's form is built after the login, so the
+                                        // dialog comes up sooner.
+                                        at_login << QStringLiteral("form %1").arg(
+                                            m->findChild<QWidget *>(QStringLiteral("widgetInterface")) != nullptr);
                                     }
                                     at_login << QStringLiteral("toast %1").arg(popup_widget != nullptr);
                                     at_login << QStringLiteral("images %1").arg(QDir(images_path).exists());
@@ -123,7 +127,7 @@ private slots:
                                     return true;
                                 }});
         QCOMPARE(at_login, (QStringList{"window 1", "database thread 1", "worker moved 1", "camera 0", "pages 0",
-                                        "shown 0", "toast 1", "images 1", "types 1", "nobody 1"}));
+                                        "shown 0", "form 0", "toast 1", "images 1", "types 1", "nobody 1"}));
         QVERIFY(w->is_logged_in());
         QCOMPARE(driver.shown_count, 1);
         const doctor_info user = current_user.get();

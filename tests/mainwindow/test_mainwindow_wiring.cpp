@@ -41,6 +41,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -133,6 +134,13 @@ private slots:
         open_admin_window(write_saved_state);
         qInstallMessageHandler(previous);
         QVERIFY(w->is_logged_in());
+        // The saved camera is asked for while the window is built: the
+        // worker has it without this thread's event loop ever running, so
+        // the camera opens while the window is still being shown.
+        QDeadlineTimer asked(20000);
+        while (w->camera_worker()->camType() != camera_wireless_dm && !asked.hasExpired())
+            QThread::msleep(5);
+        QCOMPARE(int(w->camera_worker()->camType()), int(camera_wireless_dm));
         QVERIFY2(g_binding_warnings.isEmpty(), qPrintable(g_binding_warnings.join(QLatin1Char('\n'))));
     }
 
@@ -174,7 +182,10 @@ private slots:
         QCOMPARE(w->camera_page()->camera_panel()->get_spinBoxInterval()->value(), 1.5);
         QCOMPARE(w->camera_page()->camera_panel()->get_spinBoxNumPhotos()->value(), 5);
         QVERIFY(w->camera_page()->camera_panel()->is_captionPhoto_checked());
-        QVERIFY(w->camera_page()->camera_panel()->is_captionFlip_checked());
+        // The flip section was saved open, but it is one of the camera
+        // settings' sections, which the saved kind (a camera without such
+        // settings) closes as it is reopened while the window is built.
+        QVERIFY(!w->camera_page()->camera_panel()->is_captionFlip_checked());
         QVERIFY(!w->camera_page()->camera_panel()->is_captionZoom_checked());
         QVERIFY(!w->camera_page()->camera_panel()->is_captionColor_checked());
         // Checking the panel's box switched voice control on, once, when
