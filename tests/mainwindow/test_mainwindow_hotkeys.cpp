@@ -225,7 +225,11 @@ private slots:
         w->shortcut_dialog()->send_key_combinations();
         QTRY_COMPARE(recogniser_starts(*launcher), starts + 2);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d0")));
+        // Switched off, the recogniser is ended in the voice thread: wait for
+        // that end before counting the ends that may follow.
+        const int running_until = launcher->ended().size();
         set_voice(false);
+        QTRY_COMPARE(launcher->ended().size(), running_until + 1);
         const int ended = launcher->ended().size();
         w->shortcut_dialog()->send_key_combinations();
         // The recogniser's end is queued after any start the publication
