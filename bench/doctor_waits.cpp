@@ -16,6 +16,7 @@
 // a figure over its target says where the time went.
 
 #include "bench_database.h"
+#include "bench_window.h"
 #include "../tests/mainwindow/login_driver.h"
 
 #include "application_start.h"
@@ -97,17 +98,6 @@ public:
     }
 };
 
-// Message boxes answer at once: nothing modal holds the road.
-class quiet_presenter : public MessagePresenter
-{
-public:
-    QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-        return QMessageBox::Ok;
-    }
-};
 
 // Notes the paints of one widget (a view's viewport) that show what `shown`
 // says is there.
@@ -167,7 +157,7 @@ int window_child(int argc, char **argv)
         return 1;
     first_dialog_paint dialog_watch;
     app.installEventFilter(&dialog_watch);
-    quiet_presenter presenter;
+    bench::quiet_presenter presenter;
     MessagePresenter::set_instance(&presenter);
     set_platform_services_factory([] { return PlatformServices{}; });
 
@@ -296,12 +286,7 @@ int window_child(int argc, char **argv)
 // start straight into the camera page with the ToupTek camera.
 bool prepare()
 {
-    bench::worker db;
-    if (!bench::start_worker(db, "bench_doctor_waits"))
-        return false;
-    const QByteArray statement =
-        QByteArray("UPDATE doctors SET password = md5('") + admin_password + "' || login) WHERE login = 'admin'";
-    if (!db.sql(statement.constData()))
+    if (!bench::prepare_admin_database("bench_doctor_waits", admin_password))
         return false;
     orvanta::IniFile menu(menu_settings_file_path());
     menu.setValue(QStringLiteral("Other_settings/update_enabled"), false);

@@ -17,6 +17,7 @@
 // run as events of their own, as clicks do.
 
 #include "bench_database.h"
+#include "bench_window.h"
 #include "../tests/mainwindow/login_driver.h"
 
 #include "camera.h"
@@ -163,17 +164,6 @@ private:
     int depth = 0;
 };
 
-// Message boxes answer at once: nothing modal runs inside the road.
-class quiet_presenter : public MessagePresenter
-{
-public:
-    QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-        return QMessageBox::Ok;
-    }
-};
 
 // The GUI thread's heartbeat: the longest gap between two beats.
 class heartbeat : public QObject
@@ -260,16 +250,6 @@ public:
 
 const char *const admin_password = "Bench-road-1";
 
-// A database with the administrator's password known, as the road's login needs.
-bool prepare_database()
-{
-    bench::worker db;
-    if (!bench::start_worker(db, "bench_main_road"))
-        return false;
-    const QByteArray statement =
-        QByteArray("UPDATE doctors SET password = md5('") + admin_password + "' || login) WHERE login = 'admin'";
-    return db.sql(statement.constData());
-}
 
 } // namespace
 
@@ -284,9 +264,9 @@ int main(int argc, char **argv)
     const int series_count = smoke ? 2 : 3;
     const int live_ms = smoke ? 300 : 3000;
 
-    if (!prepare_database())
+    if (!bench::prepare_admin_database("bench_main_road", admin_password))
         return 1;
-    quiet_presenter presenter;
+    bench::quiet_presenter presenter;
     MessagePresenter::set_instance(&presenter);
     // No desktop services: nothing of the machine's displays is switched.
     set_platform_services_factory([] { return PlatformServices{}; });

@@ -11,6 +11,7 @@
 // longest gap of a 2 ms heartbeat of the GUI thread over the whole road.
 
 #include "bench_database.h"
+#include "bench_window.h"
 #include "../tests/mainwindow/login_driver.h"
 
 #include "connection_check.h"
@@ -46,26 +47,7 @@ double ms_since(steady::time_point from)
 
 const char *const admin_password = "Bench-voice-1";
 
-bool prepare_database()
-{
-    bench::worker db;
-    if (!bench::start_worker(db, "bench_voice_switch"))
-        return false;
-    const QByteArray statement =
-        QByteArray("UPDATE doctors SET password = md5('") + admin_password + "' || login) WHERE login = 'admin'";
-    return db.sql(statement.constData());
-}
 
-class quiet_presenter : public MessagePresenter
-{
-public:
-    QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-        return QMessageBox::Ok;
-    }
-};
 
 // A recogniser that lists slowly, answers its check after a while and
 // otherwise runs until it is ended.
@@ -100,9 +82,9 @@ int main(int argc, char **argv)
     qputenv("ORVANTA_PROGRAM_DIR", QFile::encodeName(program_dir.path()));
     // A port of its own, beside any station of the machine.
     qputenv("ORVANTA_VOICE_PORT", "0");
-    if (!prepare_database())
+    if (!bench::prepare_admin_database("bench_voice_switch", admin_password))
         return 1;
-    quiet_presenter presenter;
+    bench::quiet_presenter presenter;
     MessagePresenter::set_instance(&presenter);
     set_platform_services_factory([] { return PlatformServices{}; });
     {
