@@ -175,15 +175,7 @@ void TestDriveNegatoscopePages::the_listing_goes_with_the_drive()
 
 void TestDriveNegatoscopePages::import_refuses_what_is_not_whole_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("reason");
-    for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
-        QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
-    QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
-                                              << "слишком велико";
-    QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
-    QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+    hostile::add_refused_file_rows();
     QTest::newRow("whole") << "photo.jpg" << hostile::jpeg_of(hostile::noise(40, 30)) << QString();
 }
 
@@ -197,12 +189,7 @@ void TestDriveNegatoscopePages::import_refuses_what_is_not_whole()
     RecordingPresenter presenter;
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
-    if (name == QLatin1String("zero.jpg"))
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    else if (name == QLatin1String("fifo.jpg"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else
-        QVERIFY(hostile::write(path, bytes));
+    QVERIFY(hostile::make_refused_file(path, name, bytes));
     QWidget window;
     QObject page;
     QList<QImage> taken;

@@ -917,15 +917,7 @@ private slots:
     // the window stays within its memory bound.
     void add_from_file_refuses_hostile_files_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
-        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
-            QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
-        QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
-                                                  << "слишком велико";
-        QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
-        QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+        hostile::add_refused_file_rows();
     }
 
     void add_from_file_refuses_hostile_files()
@@ -935,12 +927,7 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir folder;
         const QString path = folder.filePath(name);
-        if (name == QLatin1String("zero.jpg"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        else if (name == QLatin1String("fifo.jpg"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(hostile::write(path, bytes));
+        QVERIFY(hostile::make_refused_file(path, name, bytes));
         const qint64 before = resident_kib();
         QSignalSpy saves(w.get(), &MainWindow::saving_img_to_db);
         presenter->messages.clear();

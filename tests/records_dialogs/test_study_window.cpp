@@ -554,15 +554,7 @@ private slots:
     // whole one keeps its row with its icon.
     void picture_files_are_checked_off_the_window_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
-        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
-            QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
-        QTest::newRow("PNG claiming 30000x30000") << "huge.png" << hostile::png_claiming(30000, 30000)
-                                                  << "слишком велико";
-        QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
-        QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+        hostile::add_refused_file_rows();
     }
 
     void picture_files_are_checked_off_the_window()
@@ -573,12 +565,7 @@ private slots:
         RecordingPresenter presenter;
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
-        if (name == QLatin1String("zero.jpg"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        else if (name == QLatin1String("fifo.jpg"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(hostile::write(path, bytes));
+        QVERIFY(hostile::make_refused_file(path, name, bytes));
         const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
         QVERIFY(hostile::write(whole, hostile::jpeg_of(hostile::noise(300, 200))));
         add_act window;

@@ -15,6 +15,9 @@
 #include <QString>
 #include <QVector>
 #include <QtEndian>
+#include <QtTest>
+
+#include <sys/stat.h>
 
 namespace hostile {
 
@@ -199,6 +202,31 @@ inline bool write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The table of files a doctor may pick that no import takes: every damaged
+// picture, one too large to decode, a link to /dev/zero and a FIFO (which
+// froze the window when read on its thread). Columns: name, bytes, reason.
+inline void add_refused_file_rows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    for (const damaged_picture &picture : damaged_pictures())
+        QTest::newRow(picture.label) << picture.name << picture.bytes << picture.reason;
+    QTest::newRow("PNG claiming 30000x30000") << "huge.png" << png_claiming(30000, 30000) << "слишком велико";
+    QTest::newRow("link to /dev/zero") << "zero.jpg" << QByteArray() << "не файл изображения";
+    QTest::newRow("FIFO") << "fifo.jpg" << QByteArray() << "не файл изображения";
+}
+
+// Makes the file a row of that table names at `path`.
+inline bool make_refused_file(const QString &path, const QString &name, const QByteArray &bytes)
+{
+    if (name == QLatin1String("zero.jpg"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (name == QLatin1String("fifo.jpg"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return write(path, bytes);
 }
 
 } // namespace hostile
