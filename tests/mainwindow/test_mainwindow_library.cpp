@@ -197,6 +197,10 @@ private slots:
         const QModelIndex kept = ui()->treeGalleryMultimedia->currentIndex();
         ui()->treeGalleryMultimedia->setCurrentIndex(QModelIndex());
         clear_panes();
+        // Nothing of the window's own in flight: a stray answer then finds
+        // no request of this target to take (one in flight would have its
+        // lent copy freed under the worker).
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
         emit fake.img_got(true, database::gallery_view);
         QVERIFY(w->pane_scene(database::gallery_view)->items().isEmpty());
         ui()->treeGalleryMultimedia->setCurrentIndex(kept);
