@@ -1,5 +1,8 @@
 #include "camera_profile_reader.h"
 
+#include "regular_file_read.h"
+
+#include <QByteArray>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
@@ -56,14 +59,27 @@ QPair<QString, QString> resolution_keys(camera_type kind)
 
 namespace {
 
-// A profile file for reading. A file that is no regular file or is larger
-// than any profile reads as a missing one: every key gives its default.
+// Whether a profile's text holds only what the program writes there: group
+// names, keys, numbers and words. QSettings rebuilds a Qt value of any type
+// from a value reading "@Variant(...)", written so or through a backslash
+// escape: a string list that claims two thousand million entries is
+// allocated at once and ends the program, whichever key of its group is
+// asked for. No profile the program writes holds an '@' or a backslash.
+bool plain_profile_text(const QByteArray &text)
+{
+    return !text.contains('@') && !text.contains('\\');
+}
+
+// A profile file for reading. A file that is no regular file, is larger than
+// any profile or holds more than plain values reads as a missing one: every
+// key gives its default.
 class profile_reader
 {
 public:
     explicit profile_reader(const QString &path)
     {
-        if (camera_profile::is_readable(path)) {
+        QByteArray text;
+        if (read_regular_file(path, camera_profile_max_bytes, &text) && plain_profile_text(text)) {
             settings.emplace(path, QSettings::IniFormat);
             settings->setIniCodec("UTF-8");
         }

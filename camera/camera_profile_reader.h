@@ -8,8 +8,9 @@
 
 // What a camera profile file says, read without a camera: every value held
 // to what the cameras accept, anything unreadable given its default. A file
-// that is no regular file or is larger than any profile reads as a missing
-// one. The camera worker applies what is read; writing stays with it.
+// that is no regular file, is larger than any profile or holds more than the
+// plain numbers and words the program writes reads as a missing one. The
+// camera worker applies what is read; writing stays with it.
 namespace camera_profile {
 
 // The group a kind's settings and resolution indexes are kept under.
