@@ -62,7 +62,8 @@ void camera::save_resolution_indexes()
 
 void camera::read_resolution_indexes(camera_type kind, int count)
 {
-    const camera_profile::resolution_indexes read = camera_profile::read_resolution_indexes(profile_path(), kind, count);
+    const camera_profile::resolution_indexes read =
+        camera_profile::read_resolution_indexes(profile_path(), kind, count);
     frame_res = read.video;
     snap_res = read.photo;
 }

@@ -70,11 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const int edge : {toupcam.wb_rect_left, toupcam.wb_rect_top, toupcam.wb_rect_right, toupcam.wb_rect_bottom})
         expect(rect_edge(edge));
 
-    for (const bool fixed_limits : {true, false}) {
+    // The two uvcsam families: fixed auto-exposure limits, and the file's.
+    const struct
+    {
+        QString group;
+        QString prefix;
+        bool fixed_limits;
+    } families[] = {{QStringLiteral("UVCSAM_settings"), QStringLiteral("uvcsam_"), true},
+                    {QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"), false}};
+    for (const auto &family : families) {
         touptek_settings_struct uvcsam;
-        camera_profile::read_uvcsam(path, fixed_limits ? QStringLiteral("UVCSAM_settings") : QStringLiteral("SCMCAM_settings"),
-                                    fixed_limits ? QStringLiteral("uvcsam_") : QStringLiteral("scmcam_"), fixed_limits,
-                                    uvcsam);
+        camera_profile::read_uvcsam(path, family.group, family.prefix, family.fixed_limits, uvcsam);
         expect_exposure(uvcsam, uvcsam_exposure_limits, 48);
         expect_image_settings(uvcsam, uvcsam_image_limits);
     }

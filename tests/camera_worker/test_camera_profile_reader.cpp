@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<QByteArray>("brightness");
         QTest::newRow("string list of 2^31 entries") << QByteArray(R"ini(@Variant(\0\0\0\v\x7f\xff\xff\xff))ini");
         QTest::newRow("the same, quoted") << QByteArray(R"ini("@Variant(\0\0\0\v\x7f\xff\xff\xff)")ini");
-        QTest::newRow("its @ as a hexadecimal escape") << QByteArray(R"ini("\x40Variant(\0\0\0\v\x7f\xff\xff\xff)")ini");
+        QTest::newRow("its @ as a hex escape") << QByteArray(R"ini("\x40Variant(\0\0\0\v\x7f\xff\xff\xff)")ini");
         QTest::newRow("its @ as an octal escape") << QByteArray(R"ini("\100Variant(\0\0\0\v\x7f\xff\xff\xff)")ini");
         QTest::newRow("second of a list") << QByteArray(R"ini(1, @Variant(\0\0\0\v\x7f\xff\xff\xff))ini");
     }
