@@ -37,7 +37,8 @@ class video_capture_factory;
 // opening and release), camera_touptek*.cpp, camera_uvcsam.cpp,
 // camera_opencv.cpp, camera_frames.cpp (processing and hand-off),
 // camera_controls.cpp and camera_roi.cpp (the settings of the vendor
-// cameras), camera_snapshot.cpp and camera_profile.cpp.
+// cameras), camera_snapshot.cpp and camera_profile.cpp (what a profile file
+// says is read by camera_profile_reader.cpp, without a camera).
 class camera : public QObject
 {
     Q_OBJECT

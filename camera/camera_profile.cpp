@@ -1,5 +1,6 @@
 #include "camera.h"
 
+#include "camera_profile_reader.h"
 #include "globals.h"
 
 #include <QDir>
@@ -7,184 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <algorithm>
-#include <limits>
-#include <optional>
-
 namespace {
-
-QString group_of(camera_type kind)
-{
-    switch (kind) {
-    case camera_toupcam:
-        return QStringLiteral("Touptek_settings");
-    case camera_uvcsam:
-        return QStringLiteral("UVCSAM_settings");
-    case camera_scmcam:
-        return QStringLiteral("SCMCAM_settings");
-    default:
-        return QStringLiteral("cam_settings");
-    }
-}
-
-// Video and photo index keys of each kind.
-QPair<QString, QString> resolution_keys(camera_type kind)
-{
-    switch (kind) {
-    case camera_toupcam:
-        return {QStringLiteral("video_resolution_index_touptek"), QStringLiteral("photo_resolution_index_touptek")};
-    case camera_uvcsam:
-        return {QStringLiteral("uvcsam_video_resolution_ind"), QStringLiteral("uvcsam_photo_resolution_ind")};
-    case camera_scmcam:
-        return {QStringLiteral("scmcam_video_resolution_ind"), QStringLiteral("scmcam_photo_resolution_ind")};
-    case camera_zenit:
-        return {QStringLiteral("video_resolution_index_zenit"), QStringLiteral("photo_resolution_index_zenit")};
-    case camera_wireless_dm:
-        return {QStringLiteral("video_resolution_index_wireless_dm"),
-                QStringLiteral("photo_resolution_index_wireless_dm")};
-    case camera_dm:
-        return {QStringLiteral("video_resolution_index_dm"), QStringLiteral("photo_resolution_index_dm")};
-    case camera_otoscope:
-        return {QStringLiteral("video_resolution_index_otoscope"), QStringLiteral("photo_resolution_index_otoscope")};
-    case camera_hdmi:
-        return {QStringLiteral("video_resolution_index_hdmi"), QStringLiteral("photo_resolution_index_hdmi")};
-    case camera_sg:
-        return {QStringLiteral("video_resolution_index_sg"), QStringLiteral("photo_resolution_index_sg")};
-    default:
-        return {};
-    }
-}
-
-// A profile file for reading. A file that is no regular file or is larger
-// than any profile reads as a missing one: every key gives its default.
-class profile_reader
-{
-public:
-    explicit profile_reader(const QString &path)
-    {
-        if (camera::profile_is_readable(path)) {
-            settings.emplace(path, QSettings::IniFormat);
-            settings->setIniCodec("UTF-8");
-        }
-    }
-    void beginGroup(const QString &group)
-    {
-        if (settings)
-            settings->beginGroup(group);
-    }
-    void endGroup()
-    {
-        if (settings)
-            settings->endGroup();
-    }
-    bool contains(const QString &key) const { return settings && settings->contains(key); }
-    QVariant value(const QString &key, const QVariant &fallback) const
-    {
-        return settings ? settings->value(key, fallback) : fallback;
-    }
-
-private:
-    std::optional<QSettings> settings;
-};
-
-// A value of the file held to what the setters accept; a missing key gives
-// the fallback as it is.
-long long held(const profile_reader &ini, const QString &key, long long fallback, long long low, long long high)
-{
-    if (!ini.contains(key))
-        return fallback;
-    return std::min(std::max(ini.value(key, QVariant()).toLongLong(), low), high);
-}
-
-int held(const profile_reader &ini, const QString &key, int fallback, const setting_range &range)
-{
-    return int(held(ini, key, fallback, range.low, range.high));
-}
-
-// A region of interest the zoom steps can reach.
-int roi_in_steps(long long percent)
-{
-    const long long within = std::min<long long>(std::max<long long>(percent, roi_zoom::whole), roi_zoom::most);
-    return int(roi_zoom::whole + (within - roi_zoom::whole) / roi_zoom::step * roi_zoom::step);
-}
-
-// One edge of the white-balance rectangle: a pixel position no sensor side
-// reaches, or no number, reads as -1 (none chosen); the border check holds
-// the rest to the sensor in use.
-int rect_edge(const profile_reader &ini, const QString &key)
-{
-    constexpr long long widest_sensor = 1 << 16;
-    bool number = false;
-    const long long value = ini.value(key, -1).toLongLong(&number);
-    return number && value >= 0 && value < widest_sensor ? int(value) : -1;
-}
-
-// Only quarter turns; anything else is no turn at all.
-int quarter_turn(int degrees)
-{
-    return degrees == 90 || degrees == 180 || degrees == 270 ? degrees : 0;
-}
-
-// One pair of auto-exposure limits: a value that is no number of the field's
-// type (a gain of -5 stored would wrap round to 65531) or a pair whose
-// minimum is not below its maximum (a slider that could not move) is
-// refused, and the pair keeps its defaults.
-template <typename T>
-void read_limit_pair(const profile_reader &ini, const QString &min_key, const QString &max_key, long long min_default,
-                     long long max_default, long long type_max, T &min_field, T &max_field)
-{
-    const auto read = [&ini, type_max](const QString &key, long long fallback) -> long long {
-        bool number = true;
-        const long long value = ini.contains(key) ? ini.value(key, QVariant()).toLongLong(&number) : fallback;
-        return number && value >= 0 && value <= type_max ? value : -1;
-    };
-    long long low = read(min_key, min_default);
-    long long high = read(max_key, max_default);
-    if (low < 0 || high < 0 || low >= high) {
-        low = min_default;
-        high = max_default;
-    }
-    min_field = static_cast<T>(low);
-    max_field = static_cast<T>(high);
-}
-
-void read_limits(const profile_reader &ini, const QString &prefix, bool uvcsam_defaults, touptek_settings_struct &s)
-{
-    read_limit_pair(ini, prefix + QStringLiteral("Min_auto_expo_time"), prefix + QStringLiteral("Max_auto_expo_time"),
-                    uvcsam_defaults ? 16 : 4000, uvcsam_defaults ? 208 : 40000,
-                    std::numeric_limits<unsigned>::max(), s.min_auto_expo_time, s.max_auto_expo_time);
-    read_limit_pair(ini, prefix + QStringLiteral("Min_auto_gain"), prefix + QStringLiteral("Max_auto_gain"),
-                    uvcsam_defaults ? 1 : 0, uvcsam_defaults ? 255 : 2000,
-                    std::numeric_limits<unsigned short>::max(), s.min_auto_gain, s.max_auto_gain);
-}
-
-// The image settings of a group, each held to what the family accepts.
-void read_image_settings(const profile_reader &ini, const QString &prefix, const image_setting_limits &limits,
-                         touptek_settings_struct &s)
-{
-    s.brightness = held(ini, prefix + QStringLiteral("Brightness"), 0, limits.brightness);
-    s.contrast = held(ini, prefix + QStringLiteral("Contrast"), 0, limits.contrast);
-    s.gamma = held(ini, prefix + QStringLiteral("Gamma"), 100, limits.gamma);
-    s.saturation = held(ini, prefix + QStringLiteral("Saturation"), 128, limits.saturation);
-    s.hue = held(ini, prefix + QStringLiteral("HUE"), 0, limits.hue);
-}
-
-void read_rgb_gains(const profile_reader &ini, const QString &prefix, const setting_range &range, int red,
-                    int green, int blue, touptek_settings_struct &s)
-{
-    s.gain_r = held(ini, prefix + QStringLiteral("gain_R"), red, range);
-    s.gain_g = held(ini, prefix + QStringLiteral("gain_G"), green, range);
-    s.gain_b = held(ini, prefix + QStringLiteral("gain_B"), blue, range);
-}
-
-// Exposure time and gain of a group, held to the family's limits.
-void read_exposure(const profile_reader &ini, const QString &prefix, const exposure_limits &limits, unsigned time_default,
-                   touptek_settings_struct &s)
-{
-    s.expo_time = unsigned(held(ini, prefix + QStringLiteral("Expo_time"), time_default, limits.min_time, limits.max_time));
-    s.gain = static_cast<unsigned short>(
-        held(ini, prefix + QStringLiteral("Gain"), 100, limits.min_gain, limits.max_gain));
-}
 
 // A profile file for writing. An oversized file in its place is not read
 // first (QSettings would load it whole to keep its other keys): it is
@@ -223,14 +47,14 @@ void camera::save_resolution_indexes()
         frame_res = 0;
     if (snap_res < 0)
         snap_res = 0;
-    const QPair<QString, QString> keys = resolution_keys(kind);
+    const QPair<QString, QString> keys = camera_profile::resolution_keys(kind);
     if (keys.first.isEmpty())
         return;
     // The uvcsam kinds snapshot the live frame: both keys hold the video index.
     const bool follows_video = kind == camera_uvcsam || kind == camera_scmcam;
     QDir().mkpath(QFileInfo(profile_path()).path());
     profile_file file(profile_path());
-    file.settings.beginGroup(group_of(kind));
+    file.settings.beginGroup(camera_profile::group_of(kind));
     file.settings.setValue(keys.first, frame_res.load());
     file.settings.setValue(keys.second, follows_video ? frame_res.load() : snap_res);
     file.settings.endGroup();
@@ -238,22 +62,10 @@ void camera::save_resolution_indexes()
 
 void camera::read_resolution_indexes(camera_type kind, int count)
 {
-    const QPair<QString, QString> keys = resolution_keys(kind);
-    const bool vendor = kind == camera_toupcam || kind == camera_uvcsam || kind == camera_scmcam;
-    const int video_default = vendor ? count - 1 : 0;
-    profile_reader file(profile_path());
-    file.beginGroup(group_of(kind));
-    int video = file.value(keys.first, video_default).toInt();
-    int photo = file.value(keys.second, 0).toInt();
-    file.endGroup();
-    // An index the camera does not have (an edited or stale profile) falls
-    // back to the default instead of reaching the device.
-    if (video < 0 || video >= count)
-        video = qMax(0, video_default);
-    if (photo < 0 || photo >= count)
-        photo = 0;
-    frame_res = video;
-    snap_res = photo;
+    const camera_profile::resolution_indexes read =
+        camera_profile::read_resolution_indexes(profile_path(), kind, count);
+    frame_res = read.video;
+    snap_res = read.photo;
 }
 
 void camera::write_settings_group(const QString &group, const QString &prefix, const QString &path)
@@ -296,8 +108,7 @@ void camera::write_settings_group(const QString &group, const QString &prefix, c
 
 bool camera::profile_is_readable(const QString &path)
 {
-    const QFileInfo info(path);
-    return !info.exists() || (info.isFile() && info.size() <= camera_profile_max_bytes);
+    return camera_profile::is_readable(path);
 }
 
 void camera::save_touptek_cam_profile()
@@ -340,28 +151,7 @@ void camera::read_touptek_profile(const QString &path)
     // The whole group is read into a record first: a change of the
     // white-balance mode reopens the camera, and that release saves the
     // record over the file, so by then it must hold all of the file.
-    touptek_settings_struct s = touptek_settings;
-    {
-        profile_reader ini(path);
-        ini.beginGroup(QStringLiteral("Touptek_settings"));
-        s.auto_expo = ini.value(QStringLiteral("Auto_Exposition"), true).toBool();
-        read_limits(ini, QString(), false, s);
-        read_exposure(ini, QString(), touptek_exposure_limits, 14000, s);
-        s.wb_temp = held(ini, QStringLiteral("WB_Temp"), 5600, touptek_image_limits.wb_temp);
-        s.wb_tint = held(ini, QStringLiteral("WB_TINT"), 1000, touptek_image_limits.wb_tint);
-        read_image_settings(ini, QString(), touptek_image_limits, s);
-        s.rotate = quarter_turn(ini.value(QStringLiteral("Rotate"), 0).toInt());
-        s.vertical_flip = ini.value(QStringLiteral("Flip_Vertical"), false).toBool();
-        s.horizontal_flip = ini.value(QStringLiteral("Flip_Horizontal"), false).toBool();
-        s.rgb_gain_mode = ini.value(QStringLiteral("is_RGB_gain_mode"), false).toBool();
-        read_rgb_gains(ini, QString(), touptek_image_limits.wb_gain, 0, 0, 0, s);
-        s.wb_rect_top = rect_edge(ini, QStringLiteral("WB_rect_top"));
-        s.wb_rect_left = rect_edge(ini, QStringLiteral("WB_rect_left"));
-        s.wb_rect_bottom = rect_edge(ini, QStringLiteral("WB_rect_bottom"));
-        s.wb_rect_right = rect_edge(ini, QStringLiteral("WB_rect_right"));
-        s.roi_percent = roi_in_steps(ini.value(QStringLiteral("ROI_percent"), 100).toLongLong());
-        ini.endGroup();
-    }
+    touptek_settings_struct s = camera_profile::read_touptek(path, touptek_settings);
     const bool mode = s.rgb_gain_mode;
     s.rgb_gain_mode = touptek_settings.rgb_gain_mode;
     touptek_settings = s;
@@ -388,29 +178,9 @@ void camera::read_touptek_profile(const QString &path)
 
 void camera::read_uvcsam_group(const QString &group, const QString &prefix, bool fixed_limits)
 {
-    touptek_settings_struct &s = touptek_settings;
-    profile_reader ini(profile_path());
-    ini.beginGroup(group);
-    const auto value = [&](const char *key, const QVariant &fallback) {
-        return ini.value(prefix + QLatin1String(key), fallback);
-    };
-    s.auto_expo = value("Auto_Exposition", true).toBool();
-    read_limits(ini, prefix, true, s);
-    if (fixed_limits) {
-        s.max_auto_expo_time = 2000000;
-        s.min_auto_expo_time = 100;
-        s.max_auto_gain = 5000;
-        s.min_auto_gain = 100;
-    }
-    read_exposure(ini, prefix, uvcsam_exposure_limits, 48, s);
-    manual_expo_time = s.expo_time;
-    manual_gain = s.gain;
-    read_image_settings(ini, prefix, uvcsam_image_limits, s);
-    s.vertical_flip = value("Flip_Vertical", false).toBool();
-    s.horizontal_flip = value("Flip_Horizontal", false).toBool();
-    s.rgb_gain_mode = value("is_RGB_gain_mode", false).toBool();
-    read_rgb_gains(ini, prefix, uvcsam_image_limits.wb_gain, 128, 64, 128, s);
-    ini.endGroup();
+    camera_profile::read_uvcsam(profile_path(), group, prefix, fixed_limits, touptek_settings);
+    manual_expo_time = touptek_settings.expo_time;
+    manual_gain = touptek_settings.gain;
 }
 
 void camera::open_uvcsam_profile()
@@ -430,8 +200,5 @@ void camera::open_scmcam_profile()
 
 void camera::read_auto_exposure_limits(const QString &group, const QString &prefix, bool uvcsam_defaults)
 {
-    profile_reader file(profile_path());
-    file.beginGroup(group);
-    read_limits(file, prefix, uvcsam_defaults, touptek_settings);
-    file.endGroup();
+    camera_profile::read_auto_exposure_limits(profile_path(), group, prefix, uvcsam_defaults, touptek_settings);
 }
