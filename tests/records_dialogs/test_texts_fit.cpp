@@ -1,12 +1,13 @@
-// Every label and button of the dialogs and of the camera panel shows its
-// whole text at the smallest size: a text cut at the edge ("умолчани",
-// "Дата последней менструац") reads as a fault to the doctor. Each page of
-// a dialog's stacked pages is looked at in turn.
+// Every label, button and choice box of the dialogs and of the camera panel
+// shows its whole text at the smallest size: a text cut at the edge
+// ("умолчани", "Дата последней менструац", "Стык не вид") reads as a fault
+// to the doctor. Each page of a dialog's stacked pages is looked at in turn.
 
 #include "add_act.h"
 #include "add_atlas_record.h"
 #include "add_patient.h"
 #include "add_user.h"
+#include "application_start.h"
 #include "database_settings.h"
 #include "elided_label.h"
 #include "database_record_types.h"
@@ -15,9 +16,11 @@
 #include "slider_camera.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QTextDocument>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
 #include <functional>
@@ -30,6 +33,23 @@ namespace {
 QString plain(QString text)
 {
     return text.remove(QLatin1Char('&'));
+}
+
+// How much wider the longest choice is than the box's text field: a choice
+// shown in a box too narrow is cut at the field's edge.
+int choice_overflow(const QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.frame = combo->hasFrame();
+    // The label is drawn a pixel in from each side of the field.
+    const int field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = qMax(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    return widest - field;
 }
 
 // Why the widget's text does not fit, or an empty text when it does.
@@ -59,6 +79,11 @@ QString clipped(QWidget *widget)
         return need > button->width() + 1 ? QStringLiteral("needs width %1, has %2").arg(need).arg(button->width())
                                           : QString();
     }
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && !combo->isEditable()) {
+        // Any of its choices may be the one shown: the longest must fit.
+        const int over = choice_overflow(combo);
+        return over > 1 ? QStringLiteral("longest choice is %1 px wider than the field").arg(over) : QString();
+    }
     return {};
 }
 
@@ -69,6 +94,8 @@ QString describe(QWidget *widget)
         text = label->text();
     else if (auto *button = qobject_cast<QAbstractButton *>(widget))
         text = button->text();
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        text = combo->currentText();
     return widget->objectName() + QStringLiteral(" \"") + text + QLatin1Char('"');
 }
 
@@ -112,6 +139,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ensure_data_folders());
+        // Measured in the program's own font, not the test platform's.
+        apply_application_font();
         register_record_meta_types();
         qRegisterMetaType<QImage *>("QImage*");
     }
