@@ -23,6 +23,7 @@
 #include "database.h"
 #include "database_worker_harness.h"
 #include "globals.h"
+#include "page_manager.h"
 #include "photo_page.h"
 #include "picture_backup.h"
 #include "picture_backup_register.h"
@@ -31,6 +32,7 @@
 #include "pop_up_widget.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -212,6 +214,47 @@ private slots:
         snapshot(QStringLiteral("back"));
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("back")), 1, 20000);
         QVERIFY(picture_backup_register::waiting().isEmpty());
+    }
+
+    // The doctor opens the photo page during the outage: its refill finds no
+    // server, the backups come back into the gallery, and the gallery's own
+    // delete button takes one of them, which then never reaches the database.
+    void backup_deleted_with_the_button_after_a_failed_refill()
+    {
+        short_reconnect_pauses();
+        w->page_manager()->setCurrentPage(0);
+        QVERIFY(cluster->stop());
+        snapshot(QStringLiteral("kept past a failed refill"));
+        snapshot(QStringLiteral("deleted past a failed refill"));
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("kept past a failed refill")) &&
+                                     registered(QStringLiteral("deleted past a failed refill")),
+                                 20000);
+        w->page_manager()->setCurrentPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 20000);
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        DataPreviewItem *deleted = gallery_entry_named(gallery, QStringLiteral("deleted past a failed refill"));
+        QVERIFY(deleted);
+        const QString deleted_file = deleted->file_path;
+        QVERIFY(QFileInfo::exists(deleted_file));
+        for (int row = 0; row < gallery->rowCount(); ++row)
+            gallery->item(row)->setCheckState(gallery->item(row) == deleted ? Qt::Checked : Qt::Unchecked);
+        QAbstractButton *remove = ui()->buttonDeleteCheckedGalleryImages;
+        QVERIFY(remove->isEnabled());
+        presenter->messages.clear();
+        remove->click();
+        QTRY_COMPARE(gallery_entries_named(gallery, QStringLiteral("deleted past a failed refill")), 0);
+        QCOMPARE(presenter->messages.size(), 1); // the question whether to delete
+        QVERIFY(!QFileInfo::exists(deleted_file));
+        QVERIFY(!registered(QStringLiteral("deleted past a failed refill")));
+        QVERIFY(registered(QStringLiteral("kept past a failed refill")));
+
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("kept past a failed refill")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
+        QCOMPARE(pictures_named(QStringLiteral("deleted past a failed refill")), 0);
+        w->page_manager()->setCurrentPage(0);
     }
 
     // Deleted by the doctor while the worker stores it: the stored row goes
