@@ -257,6 +257,38 @@ private slots:
         w->page_manager()->setCurrentPage(0);
     }
 
+    // The server goes away just after a request used the connection: the
+    // next request's query breaks on it. The loss is told before that
+    // request's failure, so the failure is said without a box, as part of
+    // the outage the doctor was just told of.
+    void request_broken_by_the_outage_opens_no_box()
+    {
+        short_reconnect_pauses();
+        database *db = w->database_worker();
+        QMetaObject::invokeMethod(db, [db] { db->set_idle_check_ms(600000); }, Qt::QueuedConnection);
+        w->page_manager()->setCurrentPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 20000);
+        QVERIFY(cluster->stop());
+        presenter->messages.clear();
+        ui()->buttonRefreshGalleryImages->click();
+        // The failure and the loss are queued before the refill's end.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 20000);
+        QVERIFY2(popup_widget->popupText().contains(QStringLiteral("подключение")),
+                 qPrintable(popup_widget->popupText()));
+        for (const auto &m : qAsConst(presenter->messages))
+            qWarning("box: %s: %s", qPrintable(m.title), qPrintable(m.text));
+        QCOMPARE(presenter->messages.size(), 0);
+
+        QVERIFY(cluster->start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных восстановлено")), 20000);
+        QMetaObject::invokeMethod(db, [db] { db->set_idle_check_ms(database::idle_check_ms); }, Qt::QueuedConnection);
+        w->page_manager()->setCurrentPage(0);
+        snapshot(QStringLiteral("after the broken request"));
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("after the broken request")), 1, 20000);
+        QCOMPARE(presenter->messages.size(), 0);
+    }
+
     // Deleted by the doctor while the worker stores it: the stored row goes
     // too, it is not filed back by a refill.
     void backup_deleted_while_it_is_stored_never_stays()
