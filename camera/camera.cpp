@@ -68,6 +68,9 @@ void camera::shut_down()
 {
     if (shut)
         return;
+    // The doctor pressed the key just before the close: that picture is
+    // still taken and sent, while the window waits for this thread.
+    take_waiting_snaps_before_shut_down();
     {
         // Whoever listens may be going away: nothing is reported from here
         // on. A vendor camera's thread may be handing out a frame until
@@ -84,6 +87,9 @@ void camera::shut_down()
     frame_timer = nullptr;
     delete cam_change_timer;
     cam_change_timer = nullptr;
+    // Deleted here, in its thread: the worker itself is deleted elsewhere.
+    delete snap_wait_timer;
+    snap_wait_timer = nullptr;
     capture.reset();
 }
 

@@ -75,8 +75,10 @@ public:
     void set_capture_factory(std::shared_ptr<video_capture_factory> factory);
 
     // Ends capture from the worker's own thread before that thread stops:
-    // the camera is released (its profile saved) and the timers go, and no
-    // report leaves the worker any more. The destructor runs it when needed.
+    // a snapshot still waiting for its still image or fresh frame is taken
+    // first (waited for as long as a snapshot waits), then the camera is
+    // released (its profile saved) and the timers go, and no report leaves
+    // the worker any more. The destructor runs it when needed.
     void shut_down();
 
     // The vendor SDKs call these on their own threads, with the worker as context.
@@ -263,6 +265,7 @@ private:
     void wait_for_fresh_frame();
     void finish_waiting_snaps();
     void refuse_waiting_snaps();
+    void take_waiting_snaps_before_shut_down();
     // camera_health.cpp
     static qint64 monotonic_ns();
     static QString stale_snapshot_notice();
@@ -344,6 +347,9 @@ private:
     qint64 snaps_waiting_since_ns = 0; // a frame stored after this is of the moment asked for
     QTimer *snap_wait_timer = nullptr;
     bool still_waiting = false;
+    // The camera said its still image is ready (on its own thread); read
+    // where the worker cannot wait for the event it posts.
+    std::atomic_bool still_ready{false};
     // The frame the last snapshot was made of (its stamp; for the OpenCV
     // kinds the count of frames read then), so no frame makes two.
     qint64 last_snap_stamp_ns = 0;

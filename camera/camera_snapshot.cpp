@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QTimer>
 
 #include "connection_check.h"
@@ -89,6 +90,7 @@ void camera::make_snap()
             // The still image comes later with its own event, or, from a
             // camera that no longer delivers, never: then it is refused.
             set_cam_ROI();
+            still_ready = false;
             if (FAILED(Toupcam_Snap(h, unsigned(snap_res)))) {
                 ++snaps_waiting;
                 refuse_waiting_snaps();
@@ -203,6 +205,29 @@ void camera::refuse_waiting_snaps()
     if (waiting <= 0 && !still)
         return;
     emit send_camera_notice(stale_snapshot_notice());
+}
+
+void camera::take_waiting_snaps_before_shut_down()
+{
+    // The events that bring a waiting snapshot are posted to this thread,
+    // which the close is about to end: the camera's own thread brings the
+    // still image and the frames, so they are looked for here, for as long
+    // as a snapshot ever waits.
+    if (!still_waiting && snaps_waiting.load() <= 0)
+        return;
+    const qint64 deadline = monotonic_ns() + qint64(intervals.snap_wait) * 1000000;
+    for (;;) {
+        if (still_waiting && still_ready.exchange(false))
+            take_touptek_still();
+        if (snaps_waiting.load() > 0)
+            finish_waiting_snaps();
+        if (!still_waiting && snaps_waiting.load() <= 0)
+            return;
+        if (monotonic_ns() >= deadline)
+            break;
+        QThread::msleep(2);
+    }
+    refuse_waiting_snaps();
 }
 
 void camera::take_touptek_still()

@@ -26,6 +26,7 @@ void camera::handle_touptek_event(unsigned event)
         handle_touptek_frame();
         break;
     case TOUPCAM_EVENT_STILLIMAGE:
+        still_ready = true;
         // The snapshot item is a Qt object of the worker's thread: built there.
         QMetaObject::invokeMethod(this, [this] { take_touptek_still(); }, Qt::QueuedConnection);
         break;

@@ -86,8 +86,10 @@ void database::report_query_failure(const QString &phrase, const QSqlError &erro
     // not as a fault of the request: the next request opens it again.
     if (!held_reports_ && link_established_ && pg_binary::broken(pg_binary::native_handle(working_connection()))) {
         if (connected_) {
-            warn_no_connection();
+            // The loss first: the window, told of the outage, then says this
+            // request's failure as part of it, without a box.
             note_link_lost();
+            warn_no_connection();
         }
         return;
     }

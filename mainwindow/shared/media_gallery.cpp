@@ -75,6 +75,7 @@ void MediaGallery::update_media_data()
     recent_media->removeRows(0, recent_media->rowCount());
     serie_roots.clear(); // the roots went with the rows
     emit rows_cleared();
+    rows_filled_told = false;
     emit filling_recent_media_data(recent_media, window_pictures, window_videos);
     watch_refill();
     if (!refill_in_flight)
@@ -197,9 +198,17 @@ void MediaGallery::watch_refill()
 void MediaGallery::on_refill_settled()
 {
     refill_in_flight = false;
+    const bool views_told = std::exchange(rows_filled_told, false);
     put_back_unstored_pictures();
-    if (std::exchange(refill_again, false))
+    if (std::exchange(refill_again, false)) {
         update_media_data();
+        return;
+    }
+    // A fill that failed (the server away) or brought no rows told the views
+    // nothing, and they keep their controls off; the pictures put back are
+    // rows all the same, which the doctor opens and deletes.
+    if (!views_told && recent_media->rowCount() > 0)
+        emit rows_filled();
 }
 
 void MediaGallery::on_recent_media_data_filled()
@@ -207,6 +216,7 @@ void MediaGallery::on_recent_media_data_filled()
     // A refill asked for meanwhile replaces these rows at once.
     if (refill_again || recent_media->rowCount() == 0)
         return;
+    rows_filled_told = true;
     emit rows_filled();
 }
 

@@ -84,7 +84,8 @@ signals:
     void refill_starting();
     // The rows are gone; the views show nothing until the worker answers.
     void rows_cleared();
-    // The worker filled the rows of a refill.
+    // The worker filled the rows of a refill, or a refill that brought none
+    // left the pictures the database does not hold in the rows.
     void rows_filled();
     // A short result for the user.
     void notice(const QString &text);
@@ -123,6 +124,8 @@ private:
     // A refill is with the worker; another was asked for meanwhile.
     bool refill_in_flight = false;
     bool refill_again = false;
+    // The running refill's rows were announced (rows_filled).
+    bool rows_filled_told = false;
     bool serie_check_sync_active = false;
     // Pictures the database does not hold, kept through a gallery refill.
     QList<DataPreviewItem *> unstored_pictures_aside;

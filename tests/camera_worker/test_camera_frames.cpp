@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 using namespace camera_controls_support;
 
 namespace {
@@ -252,6 +254,32 @@ private slots:
         QCOMPARE(f->reports->snaps.at(1), expected_frame(camera_toupcam, 640, 480, 1, 650));
         QCOMPARE(f->reports->snap_items.at(1).type, 1001);
         QVERIFY(f->reports->snap_infos.at(1).startsWith(QStringLiteral("Камера: ToupTek\n")));
+    }
+
+    // The key pressed just before the window closes: the camera is let go,
+    // in the window's order, while the still it was asked for has not come.
+    // The still is still taken and sent before the camera goes.
+    void still_asked_for_just_before_the_close_is_sent()
+    {
+        toupcam_sim::set_step_mode(true);
+        auto f = live_camera(camera_toupcam);
+        f->run([](camera *w) {
+            w->set_snap_resolution(0);
+            w->make_snap();
+        });
+        camera *w = f->worker;
+        QThread *t = &f->thread;
+        QMetaObject::invokeMethod(w, [w, t] {
+            w->shut_down();
+            t->quit();
+        }, Qt::QueuedConnection);
+        // The camera delivers only once the close is queued.
+        toupcam_sim::step(1);
+        QVERIFY(f->thread.wait(10000));
+        QTRY_COMPARE(f->reports->snaps.size(), 1);
+        QCOMPARE(f->reports->snaps.first().size(), QSize(640, 480));
+        QVERIFY(!f->worker->isConnected());
+        delete std::exchange(f->worker, nullptr);
     }
 
     void still_that_cannot_be_pulled_sends_nothing()

@@ -23,6 +23,7 @@
 #include "database.h"
 #include "database_worker_harness.h"
 #include "globals.h"
+#include "page_manager.h"
 #include "photo_page.h"
 #include "picture_backup.h"
 #include "picture_backup_register.h"
@@ -31,6 +32,7 @@
 #include "pop_up_widget.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -212,6 +214,79 @@ private slots:
         snapshot(QStringLiteral("back"));
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("back")), 1, 20000);
         QVERIFY(picture_backup_register::waiting().isEmpty());
+    }
+
+    // The doctor opens the photo page during the outage: its refill finds no
+    // server, the backups come back into the gallery, and the gallery's own
+    // delete button takes one of them, which then never reaches the database.
+    void backup_deleted_with_the_button_after_a_failed_refill()
+    {
+        short_reconnect_pauses();
+        w->page_manager()->setCurrentPage(0);
+        QVERIFY(cluster->stop());
+        snapshot(QStringLiteral("kept past a failed refill"));
+        snapshot(QStringLiteral("deleted past a failed refill"));
+        QTRY_VERIFY_WITH_TIMEOUT(registered(QStringLiteral("kept past a failed refill")) &&
+                                     registered(QStringLiteral("deleted past a failed refill")),
+                                 20000);
+        w->page_manager()->setCurrentPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 20000);
+        QStandardItemModel *gallery = w->media_gallery().recent_media_model();
+        DataPreviewItem *deleted = gallery_entry_named(gallery, QStringLiteral("deleted past a failed refill"));
+        QVERIFY(deleted);
+        const QString deleted_file = deleted->file_path;
+        QVERIFY(QFileInfo::exists(deleted_file));
+        for (int row = 0; row < gallery->rowCount(); ++row)
+            gallery->item(row)->setCheckState(gallery->item(row) == deleted ? Qt::Checked : Qt::Unchecked);
+        QAbstractButton *remove = ui()->buttonDeleteCheckedGalleryImages;
+        QVERIFY(remove->isEnabled());
+        presenter->messages.clear();
+        remove->click();
+        QTRY_COMPARE(gallery_entries_named(gallery, QStringLiteral("deleted past a failed refill")), 0);
+        QCOMPARE(presenter->messages.size(), 1); // the question whether to delete
+        QVERIFY(!QFileInfo::exists(deleted_file));
+        QVERIFY(!registered(QStringLiteral("deleted past a failed refill")));
+        QVERIFY(registered(QStringLiteral("kept past a failed refill")));
+
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("kept past a failed refill")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
+        QCOMPARE(pictures_named(QStringLiteral("deleted past a failed refill")), 0);
+        w->page_manager()->setCurrentPage(0);
+    }
+
+    // The server goes away just after a request used the connection: the
+    // next request's query breaks on it. The loss is told before that
+    // request's failure, so the failure is said without a box, as part of
+    // the outage the doctor was just told of.
+    void request_broken_by_the_outage_opens_no_box()
+    {
+        short_reconnect_pauses();
+        database *db = w->database_worker();
+        QMetaObject::invokeMethod(db, [db] { db->set_idle_check_ms(600000); }, Qt::QueuedConnection);
+        w->page_manager()->setCurrentPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 20000);
+        QVERIFY(cluster->stop());
+        presenter->messages.clear();
+        ui()->buttonRefreshGalleryImages->click();
+        // The failure and the loss are queued before the refill's end.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 20000);
+        QVERIFY2(popup_widget->popupText().contains(QStringLiteral("подключение")),
+                 qPrintable(popup_widget->popupText()));
+        for (const auto &m : qAsConst(presenter->messages))
+            qWarning("box: %s: %s", qPrintable(m.title), qPrintable(m.text));
+        QCOMPARE(presenter->messages.size(), 0);
+
+        QVERIFY(cluster->start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных восстановлено")), 20000);
+        QMetaObject::invokeMethod(db, [db] { db->set_idle_check_ms(database::idle_check_ms); }, Qt::QueuedConnection);
+        w->page_manager()->setCurrentPage(0);
+        snapshot(QStringLiteral("after the broken request"));
+        QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("after the broken request")), 1, 20000);
+        QCOMPARE(presenter->messages.size(), 0);
     }
 
     // Deleted by the doctor while the worker stores it: the stored row goes
