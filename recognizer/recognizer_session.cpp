@@ -62,13 +62,17 @@ QByteArray RecognizerSession::bounded_message(const QString &key, const QString 
 
 bool RecognizerSession::start()
 {
-    connect_to_server();
     bool any = false;
     if (!options.pipe_path.isEmpty())
         any |= open_pipe();
     // Whatever the interface language: the phrases are spelled by their
     // own script.
     any |= start_decoder();
+    // Connected only now: the server closes a connection that presents no
+    // secret within seconds, and reading the model's dictionary can take
+    // that long on a busy machine, during which the secret could not be
+    // written; the phrases sent on such a connection were lost.
+    connect_to_server();
     return any;
 }
 
