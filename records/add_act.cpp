@@ -362,8 +362,16 @@ void add_act::on_get_act_succeed(QList<QVariant> study, QList<QVariant> specific
 void add_act::data_has_been_changed()
 {
     data_changed = true;
+    ++changes_made;
     if (edit_mode)
         frame->setWindowTitle(tr("Исследование (внесены изменения)"));
+}
+
+void add_act::data_is_unchanged()
+{
+    data_changed = false;
+    if (edit_mode)
+        frame->setWindowTitle(tr("Исследование"));
 }
 
 // ---- saving and closing ----------------------------------------------------------------

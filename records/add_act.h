@@ -158,6 +158,7 @@ private:
 
     // opening and saving (add_act.cpp)
     void data_has_been_changed();
+    void data_is_unchanged();
     void set_doctor_from_current_user();
     void set_act_doctor(int id, int src);
     void show_patient_label();
@@ -202,7 +203,8 @@ private:
         bool file_there = false;
     };
     static constexpr int file_icon_side = 150;
-    void take_file_check(const QPersistentModelIndex &row, const QString &path, study_file_check checked);
+    // False when the file was refused and its row removed.
+    bool take_file_check(const QPersistentModelIndex &row, const QString &path, study_file_check checked);
     // Frees an item taken out of the study, or keeps it until the data
     // layer has answered for it.
     void discard_item(QStandardItem *item);
@@ -237,6 +239,9 @@ private:
     bool check_guard = false;
     bool choice_guard = false;
     bool data_changed = false;
+    // Counts every change, so an import refused whole can tell whether
+    // anything else changed while its files were read.
+    int changes_made = 0;
     bool edit_mode = false;
     bool data_saved = false;
     // A save request is with the data layer: act_media is lent to it.

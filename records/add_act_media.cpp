@@ -174,13 +174,22 @@ void add_act::add_image_files(const QStringList &paths)
 {
     if (saving || paths.isEmpty())
         return;
+    // Every file refused, and nothing else changed meanwhile: the study is
+    // as it was, and closing it asks nothing.
+    const bool changed_before = data_changed;
     data_has_been_changed();
+    const int changes_at_import = changes_made;
     // The files are checked whole and their icons made on a worker: a file
     // may be a picture claiming gigapixels, a link to a device or a FIFO.
     // Until its answer a row shows the "no image" icon, which a file that
     // cannot be read keeps.
     auto *reader = new OrderedWorker(QStringLiteral("study picture files"), this);
-    auto unanswered = std::make_shared<int>(paths.size());
+    struct import_progress
+    {
+        int unanswered;
+        int kept;
+    };
+    auto progress = std::make_shared<import_progress>(import_progress{int(paths.size()), 0});
     for (const QString &path : paths) {
         auto *item = new DataPreviewItem(QStringLiteral("Loaded from file"), QDateTime::currentDateTime(), media_picture, true);
         item->stored_in_db = false;
@@ -202,29 +211,33 @@ void add_act::add_image_files(const QStringList &paths)
                     checked.file_there = QFileInfo::exists(path);
                 return checked;
             },
-            [this, row, path, reader, unanswered](study_file_check checked) {
-                if (--*unanswered == 0)
-                    reader->deleteLater();
-                take_file_check(row, path, std::move(checked));
+            [this, row, path, reader, progress, changed_before, changes_at_import](study_file_check checked) {
+                if (take_file_check(row, path, std::move(checked)))
+                    ++progress->kept;
+                if (--progress->unanswered > 0)
+                    return;
+                reader->deleteLater();
+                if (progress->kept == 0 && !changed_before && changes_made == changes_at_import)
+                    data_is_unchanged();
             });
     }
     make_last_act_row_current();
 }
 
-void add_act::take_file_check(const QPersistentModelIndex &row, const QString &path, study_file_check checked)
+bool add_act::take_file_check(const QPersistentModelIndex &row, const QString &path, study_file_check checked)
 {
     // The row may be gone meanwhile, or lent to the data layer with the
     // study being saved: then it is left as it is.
     if (saving || !row.isValid() || row.model() != act_media)
-        return;
+        return true;
     QStandardItem *item = act_media->itemFromIndex(row);
     if (!item)
-        return;
+        return true;
     if (!checked.icon_picture.isNull()) {
         QIcon icon;
         image_to_icon(&checked.icon_picture, &icon, file_icon_side, file_icon_side);
         item->setIcon(icon);
-        return;
+        return true;
     }
     item->setToolTip(checked.fault);
     // A file gone keeps its row, as a file that cannot be read does: the
@@ -232,12 +245,13 @@ void add_act::take_file_check(const QPersistentModelIndex &row, const QString &p
     // in, is refused here, for the reason the import of the other pages
     // gives.
     if (!checked.file_there)
-        return;
+        return true;
     const int at = row.row();
     discard_item(act_media->takeItem(at));
     act_media->removeRow(at);
     show_warning(this, tr("Снимок не добавлен"),
                  tr("Файл %1 не добавлен в исследование: %2.").arg(QDir::toNativeSeparators(path), checked.fault));
+    return false;
 }
 
 void add_act::make_last_act_row_current()

@@ -585,6 +585,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(kept->icon().pixmap(150, 150).toImage() != unread, 30000);
     }
 
+    // A stored study whose import was refused whole is as it was: closing
+    // it asks nothing. A kept file, or a change made while the files were
+    // read, still counts.
+    void refused_import_leaves_a_stored_study_unchanged_data()
+    {
+        QTest::addColumn<bool>("with_whole_file");
+        QTest::addColumn<bool>("field_changed_meanwhile");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("refused alone") << false << false << false;
+        QTest::newRow("beside a whole file") << true << false << true;
+        QTest::newRow("field changed while read") << false << true << true;
+    }
+
+    void refused_import_leaves_a_stored_study_unchanged()
+    {
+        QFETCH(bool, with_whole_file);
+        QFETCH(bool, field_changed_meanwhile);
+        QFETCH(bool, asks);
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::No;
+        QTemporaryDir dir;
+        const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+        QVERIFY(hostile::write(cut, hostile::jpeg_of(hostile::noise(300, 200)).left(200)));
+        QStringList files{cut};
+        if (with_whole_file) {
+            files << dir.filePath(QStringLiteral("whole.jpg"));
+            QVERIFY(hostile::write(files.last(), hostile::jpeg_of(hostile::noise(300, 200))));
+        }
+        add_act window;
+        window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0);
+        window.on_get_act_succeed(stored_study(5), window.collect_specific_act_data());
+        QVERIFY(window.isVisible());
+        QStandardItemModel *media = window.study_media();
+        const int rows = media->rowCount();
+        window.add_image_files(files);
+        if (field_changed_meanwhile)
+            child<QSpinBox>(window, "editNumBirths")->setValue(4);
+        QTRY_COMPARE_WITH_TIMEOUT(media->rowCount(), rows + (with_whole_file ? 1 : 0), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(presenter.messages.size(), 1, 30000); // the refusal
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Снимок не добавлен"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(presenter.messages.size(), asks ? 2 : 1);
+        QCOMPARE(window.isVisible(), asks);
+        window.hide();
+    }
+
     void deleting_drops_new_pictures_and_hides_stored_ones()
     {
         QTemporaryDir dir;
