@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "camera.h"
 #include "clicked_graphics_view.h"
 #include "connection_check.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera_type.h"
+#include "camera_wire_table.h"
 #include "custom_device.h"
 #include "data_preview_item.h"
 #include "database_record_types.h"
@@ -117,8 +118,11 @@ public:
     void set_video_target_chooser(video_target_chooser chooser) { choose_video_target = std::move(chooser); }
     // The camera worker the page's connection tables are wired to.
     QObject *wired_camera() const { return wired_cam; }
-    // Wires the page to a worker: the permanent rows, then both tables.
-    void attach_camera_worker(QObject *cam);
+    // Wires the page to a worker (the camera worker, or a stand-in with the
+    // same signals and slots): the permanent rows, then the tables. Defined
+    // in camera_worker_wiring.h.
+    template <class Worker>
+    void attach_camera_worker(Worker *cam);
     // The camera view's zoom and move state and the SG camera's head.
     PelcoDCamera *camera_head() { return &pelco_camera; }
     int camera_roi_percent() const { return cam_roi_percent; }
@@ -227,10 +231,10 @@ public slots:
 
 private slots:
     // wiring with the worker (camera_page_worker.cpp)
-    void connect_camera_signals(QObject *cam);
-    void connect_camera_slots(QObject *cam);
-    void disconnect_camera_signals(QObject *cam);
-    void disconnect_camera_slots(QObject *cam);
+    void connect_camera_signals();
+    void connect_camera_slots();
+    void disconnect_camera_signals();
+    void disconnect_camera_slots();
     // what the worker reports of its settings (camera_page_controls.cpp)
     void display_touptek_settings(touptek_settings_struct settings);
     void display_touptek_exposure(ushort gain, uint expo_time);
@@ -413,7 +417,10 @@ private:
     slider_camera *camera_panel_ = nullptr;
     // The wired worker and its index in the panel's list.
     QObject *wired_cam = nullptr;
-    int cam_type_method = -1;
+    std::function<camera_type()> read_wired_cam_type;
+    CameraWireTable page_requests;
+    CameraWireTable worker_reports;
+    CameraWireTable roi_limit_reports;
     int current_cam_index = 0;
     // The kind last asked of the worker, and whether the worker has yet to
     // report it applied: until then the menu keeps showing that choice.

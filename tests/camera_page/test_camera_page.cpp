@@ -9,6 +9,7 @@
 
 #include "camera.h"
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "database.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
@@ -300,8 +301,8 @@ void TestCameraPage::worker_to_page_rows_have_one_receiver()
 
 void TestCameraPage::disconnecting_leaves_the_permanent_rows()
 {
-    QVERIFY(invoke("disconnect_camera_signals", Q_ARG(QObject *, &fake)));
-    QVERIFY(invoke("disconnect_camera_slots", Q_ARG(QObject *, &fake)));
+    QVERIFY(invoke("disconnect_camera_signals"));
+    QVERIFY(invoke("disconnect_camera_slots"));
     QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 0);
     QCOMPARE(fake.receivers_of(SIGNAL(cam_ROI_move_left_limit_met())), 0);
     QCOMPARE(fake.receivers_of(SIGNAL(send_frame(QImage, bool, cv::Mat))), 1);
@@ -316,8 +317,8 @@ void TestCameraPage::disconnecting_leaves_the_permanent_rows()
     QCOMPARE(fake.calls("confirm_frame_procceed"), 1);
 
     // Wired again, each row once.
-    QVERIFY(invoke("connect_camera_signals", Q_ARG(QObject *, &fake)));
-    QVERIFY(invoke("connect_camera_slots", Q_ARG(QObject *, &fake)));
+    QVERIFY(invoke("connect_camera_signals"));
+    QVERIFY(invoke("connect_camera_slots"));
     QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 1);
     fake.forget_calls();
     emit w->camera_page()->send_color_temp_value(5);

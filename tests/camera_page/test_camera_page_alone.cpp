@@ -6,6 +6,7 @@
 #include "fake_camera_worker.h"
 
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "globals.h"
 #include "heap_in_use.h"
 #include "key_combinations.h"

@@ -10,6 +10,7 @@
 #include "pg_window_setup.h"
 
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "pty_pair.h"
 #include "../peripherals_devices/fake_light_controller.h"
 
