@@ -6,7 +6,6 @@
 
 #include "hierarchical_list_sort_filter_proxy_model.h"
 
-#include "action_combo_box_widget.h"
 #include "clicked_graphics_view.h"
 #include "connection_check.h"
 #include "effect_overlap_guard.h"
@@ -23,7 +22,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QToolButton>
 
@@ -152,18 +150,7 @@ void CameraPage::set_settings_menu(SettingsMenu *menu)
     for (camera_type kind : SettingsMenu::camera_entry_order())
         ok &= bool(connect(menu->camera_action(kind), &QAction::triggered, this, camera_kind_slots().value(kind)));
 
-    // Choosing a port opens the head there; the head's state shows beside it.
-    ActionComboBoxWidget *port = menu->port_entry();
-    ok &= bool(connect(port->comboBox(), &QComboBox::currentTextChanged, this, [this](const QString &name) {
-        if (name.isEmpty())
-            return;
-        pelco_camera.open_port(name);
-        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-        file.setIniCodec("UTF-8");
-        file.setValue(QStringLiteral("LastUsedPort"), name);
-    }));
-    ok &= bool(connect(&pelco_camera, &PelcoDCamera::connected, port, &ActionComboBoxWidget::connected));
-    ok &= bool(connect(&pelco_camera, &PelcoDCamera::disconnected, port, &ActionComboBoxWidget::disconnected));
+    head_ports.attach_port_list(menu->port_entry());
     check_connected(ok, Q_FUNC_INFO);
 }
 
@@ -196,6 +183,10 @@ void CameraPage::customize_pageCamera()
     // page's layout, and slides open over the picture.
     camera_panel_ = new slider_camera(ui->pageCamera, 1, 10);
     camera_panel_->raise();
+    light_panel_ = std::make_unique<CameraLightPanel>(camera_panel_, dialog_parent);
+    check_connected(bool(connect(light_panel_.get(), &CameraLightPanel::toast_requested, this,
+                                 &CameraPage::toast_requested)),
+                    Q_FUNC_INFO);
     // The toolbar's shadow would paint the toolbar over the open panel.
     new effect_overlap_guard(ui->widgetCameraToolbar, camera_panel_, this);
     // Open, the panel pushes the toolbar and the live picture aside.

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "camera_light_panel.h"
 #include "camera_type.h"
 #include "camera_wire_table.h"
-#include "custom_device.h"
 #include "data_preview_item.h"
 #include "database_record_types.h"
 #include "image_viewer_pane.h"
 #include "key_combinations.h"
 #include "key_dispatch.h"
-#include "light_levels.h"
 #include "live_view.h"
-#include "pelco_d_camera.h"
+#include "pelco_head_ports.h"
 #include "touptek_settings.h"
 #include "video_recorder_thread.h"
 
@@ -52,8 +51,8 @@ class slider_camera;
 // worker's connection tables and the camera kinds (worker), the worker's
 // reports (controls), the live view (live), snapshots and series (snaps),
 // recording (video), the settings controls (settings), zoom and move
-// (zoom), the camera keys (hotkeys), the light panel (light) and the SG
-// camera's head (pelco).
+// (zoom) and the camera keys (hotkeys). The light section of the side
+// panel is a CameraLightPanel, the SG camera's head a PelcoHeadPorts.
 class CameraPage : public QObject
 {
     Q_OBJECT
@@ -124,19 +123,19 @@ public:
     template <class Worker>
     void attach_camera_worker(Worker *cam);
     // The camera view's zoom and move state and the SG camera's head.
-    PelcoDCamera *camera_head() { return &pelco_camera; }
+    PelcoDCamera *camera_head() { return &head_ports.head(); }
     int camera_roi_percent() const { return cam_roi_percent; }
 
     // The reflect command of the camera keys: toggles the horizontal flip. A
     // plain member: no form widget has this name.
     void on_key_reflect_camera_image_clicked();
-    // The light controller the page owns.
-    CustomDevice &light_device() { return light_controller; }
-    QTimer &light_send_timer() { return light_command_timer; }
-    bool are_main_lights_on() const { return main_lights_on; }
-    bool is_additional_light_wanted() const { return additional_lights_on; }
-    // The examination light's total and balance, as the settings keep them.
-    LightLevels &light_levels() { return light; }
+    // The light section of the side panel and its controller.
+    CameraLightPanel &light_panel() { return *light_panel_; }
+    // For the window: the controller, the levels the settings keep, the
+    // off button as the window closes.
+    CustomDevice &light_device() { return light_panel_->device(); }
+    LightLevels &light_levels() { return light_panel_->levels(); }
+    void on_buttonMainLightsOff_clicked() { light_panel_->main_lights_off(); }
 
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
@@ -151,9 +150,10 @@ public:
     using BindCommand = std::function<void(const key_combinations &, const std::function<void()> &,
                                            const std::function<void()> &)>;
     void check_camera_hotkeys(key_combinations combination, const BindCommand &bind_command);
-    // light controller panel (camera_page_light.cpp)
-    void customize_lightControllers();
-    void connect_pelco_ports();
+    // Starts the light panel and the head's port list, once the settings
+    // are loaded.
+    void customize_lightControllers() { light_panel_->start(); }
+    void connect_pelco_ports() { head_ports.start(); }
 
 signals:
     // A short notice for the toast.
@@ -221,8 +221,6 @@ public slots:
     void onActionCameraSCMCAMTriggered();
     void onActionHDMICameraTriggered();
     void onActionSGCameraTriggered();
-    // The light's off button, also used by the window as it closes.
-    void on_buttonMainLightsOff_clicked();
     // zoom and move buttons, also reached from the arrow keys
     void on_buttonCameraMoveUp_clicked();
     void on_buttonCameraMoveDown_clicked();
@@ -279,7 +277,6 @@ private slots:
     void on_buttonStartSnapSeries_clicked();
     void on_buttonVideoGrab_clicked();
     void save_video_preview(DataPreviewItem *entry, const QImage &frame);
-    void onAvailablePortsChanged(QStringList ports);
     // zoom and move (camera_page_zoom.cpp)
     void on_buttonCameraZoomIn_clicked();
     void on_buttonCameraZoomOut_clicked();
@@ -307,9 +304,6 @@ private slots:
     void on_buttonCameraFreeze_clicked();
     void on_sliderRedFilterCamera_valueChanged(int value);
     void hide_WBAuxRect();
-    // light controller panel (camera_page_light.cpp)
-    void update_LightControllers();
-    void update_LightGuiComPort(QString sad);
 
 private:
     // The page's form widgets, connected explicitly (the page is not the
@@ -379,16 +373,6 @@ private:
     void on_buttonProfileSave_clicked();
     void on_buttonProfileOpen_clicked();
     void on_buttonProfileByDefault_clicked();
-    // light controller panel (camera_page_light.cpp)
-    void connect_light_sliders(bool on);
-    void on_sliderBrightBalance_valueChanged(int value);
-    void on_sliderTotalMainBrightness_valueChanged(int value);
-    void on_sliderMainLeftLight_valueChanged(int value);
-    void on_sliderMainRightLight_valueChanged(int value);
-    void send_light_levels();
-    void on_buttonMainLightsOn_clicked();
-    void on_buttonAdditiveLightsOn_clicked();
-    void on_buttonAdditiveLightsOff_clicked();
 
     Ui::MainWindow *ui = nullptr;
     QWidget *dialog_parent = nullptr;
@@ -406,7 +390,8 @@ private:
     OrderedWorker *snapshot_worker = nullptr;
     PaneHoldState hold;
 
-    CustomDevice light_controller;
+    // Made with the side panel, which it shows the light on.
+    std::unique_ptr<CameraLightPanel> light_panel_;
     QTimer fps_timer;
     QTimer record_timer;
     QTimer snap_series_timer;
@@ -473,10 +458,5 @@ private:
     QImage video_icon;
     QString last_video_folder;
     video_target_chooser choose_video_target;
-    PelcoDCamera pelco_camera;
-    // The examination light's total and balance and the two levels they give.
-    LightLevels light;
-    bool main_lights_on = false;
-    bool additional_lights_on = false;
-    QTimer light_command_timer;
+    PelcoHeadPorts head_ports;
 };

@@ -51,14 +51,14 @@ void CameraPage::camera_zoom_in_step()
     cam_roi_percent = qMin(cam_roi_percent + roi_zoom::step, roi_zoom::most);
     // Tested before this step's change: a non-ToupTek camera can move only
     // from its second step on.
-    if (pelco_camera.is_port_open() || (kind == camera_toupcam && cam_roi_percent == roi_first_step)
+    if (head_ports.head().is_port_open() || (kind == camera_toupcam && cam_roi_percent == roi_first_step)
         || (kind != camera_toupcam && digital_zoom.factor > 1.0)) {
         for (QToolButton *button :
              {ui->buttonCameraMoveUp, ui->buttonCameraMoveDown, ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight})
             button->setEnabled(true);
     }
     if (kind == camera_sg)
-        pelco_camera.zoom_tele(head_speed);
+        head_ports.head().zoom_tele(head_speed);
     else
         digital_zoom.factor = stepped_factor(digital_zoom.factor, zoom_step);
     ui->buttonCameraZoomOut->setEnabled(true);
@@ -70,7 +70,7 @@ void CameraPage::camera_zoom_out_step()
 {
     const camera_type kind = wired_cam_type();
     if (kind == camera_sg)
-        pelco_camera.zoom_wide(head_speed);
+        head_ports.head().zoom_wide(head_speed);
     else
         digital_zoom.factor = stepped_factor(digital_zoom.factor, -zoom_step);
     cam_roi_percent = cam_roi_percent < roi_first_step ? roi_zoom::whole : cam_roi_percent - roi_zoom::step;
@@ -111,7 +111,7 @@ void CameraPage::on_cameraView_zoom(QWheelEvent *event)
     }
     // The head is stopped whatever became of the step.
     if (wired_cam_type() == camera_sg)
-        pelco_camera.stop_after(wheel_stop_ms);
+        head_ports.head().stop_after(wheel_stop_ms);
 }
 
 // One move step of `button`. Also reached from the hold timer and the arrow
@@ -148,7 +148,7 @@ void CameraPage::move_camera_view(QToolButton *button, QToolButton *opposite)
     emit(this->*move->request)();
     if (wired_cam_type() == camera_sg) {
         if (move->head_move)
-            (pelco_camera.*move->head_move)();
+            (head_ports.head().*move->head_move)();
         return;
     }
     digital_zoom.dx += move->dx;
@@ -187,7 +187,7 @@ void CameraPage::end_camera_hold()
 {
     hold.timer->stop();
     if (wired_cam_type() == camera_sg)
-        pelco_camera.stop_after(release_stop_ms);
+        head_ports.head().stop_after(release_stop_ms);
 }
 
 void CameraPage::on_buttonCameraZoomIn_pressed()
