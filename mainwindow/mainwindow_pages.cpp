@@ -33,10 +33,42 @@
 // Each page is made from the one form and given what it needs; the window
 // joins the pages to the workers and to each other here.
 
+namespace {
+
+CameraPage::Widgets camera_page_widgets(const Ui::MainWindow *ui)
+{
+    CameraPage::Widgets w;
+    w.pageCamera = ui->pageCamera;
+    w.cameraLayout = ui->cameraLayout;
+    w.widgetCameraToolbar = ui->widgetCameraToolbar;
+    w.widgetNormalScreen = ui->widgetNormalScreen;
+    w.widgetCameraMessage = ui->widgetCameraMessage;
+    w.treeRecentMedia = ui->treeRecentMedia;
+    w.buttonCameraSnap = ui->buttonCameraSnap;
+    w.buttonStartSnapSeries = ui->buttonStartSnapSeries;
+    w.buttonVideoGrab = ui->buttonVideoGrab;
+    w.buttonCameraFreeze = ui->buttonCameraFreeze;
+    w.buttonCameraFilter_R = ui->buttonCameraFilter_R;
+    w.buttonCameraFilter_G = ui->buttonCameraFilter_G;
+    w.buttonCameraFilter_B = ui->buttonCameraFilter_B;
+    w.sliderRedFilterCamera = ui->sliderRedFilterCamera;
+    w.buttonCameraZoomIn = ui->buttonCameraZoomIn;
+    w.buttonCameraZoomOut = ui->buttonCameraZoomOut;
+    w.buttonCameraMoveUp = ui->buttonCameraMoveUp;
+    w.buttonCameraMoveDown = ui->buttonCameraMoveDown;
+    w.buttonCameraMoveLeft = ui->buttonCameraMoveLeft;
+    w.buttonCameraMoveRight = ui->buttonCameraMoveRight;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_camera_page()
 {
-    camera_page_ =
-        new CameraPage(ui, this, snapshot_worker, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+    // The full-screen stand is shown only while a picture is in it.
+    ui->widgetFullscreen->hide();
+    camera_page_ = new CameraPage(camera_page_widgets(ui), this, snapshot_worker,
+                                  PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
     CameraPage *page = camera_page_;
     page->set_page_shown([this] { return pages->currentPage() == 0; });
     page->set_patient_monitor(patient_monitor);

@@ -27,16 +27,16 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
-namespace Ui {
-class MainWindow;
-}
 class LiveFrameStabilizer;
 class HierarchicalListSortFilterProxyModel;
 class OrderedWorker;
 class QStandardItemModel;
 class QGraphicsSceneMouseEvent;
 class QPushButton;
+class QSlider;
 class QToolButton;
+class QTreeView;
+class QVBoxLayout;
 class QWheelEvent;
 class QWidget;
 class SettingsMenu;
@@ -58,11 +58,40 @@ class CameraPage : public QObject
     Q_OBJECT
 
 public:
-    // Made from the window's form; dialogs open over dialog_parent, which is
-    // also the page's parent. The snapshots' disk copies are written on the
-    // picture worker the window shares with the gallery; the hold state is
-    // the window's one press-and-hold repeat, shared with the picture panes.
-    CameraPage(Ui::MainWindow *ui, QWidget *dialog_parent, OrderedWorker *snapshot_worker, const PaneHoldState &hold);
+    // The widgets of the window's form that the page owns.
+    struct Widgets
+    {
+        QWidget *pageCamera;
+        QVBoxLayout *cameraLayout;
+        QWidget *widgetCameraToolbar;
+        // The live picture, or in its place the message that no camera is
+        // connected.
+        QWidget *widgetNormalScreen;
+        QWidget *widgetCameraMessage;
+        QTreeView *treeRecentMedia;
+        QToolButton *buttonCameraSnap;
+        QToolButton *buttonStartSnapSeries;
+        QToolButton *buttonVideoGrab;
+        QToolButton *buttonCameraFreeze;
+        QToolButton *buttonCameraFilter_R;
+        QToolButton *buttonCameraFilter_G;
+        QToolButton *buttonCameraFilter_B;
+        QSlider *sliderRedFilterCamera;
+        QToolButton *buttonCameraZoomIn;
+        QToolButton *buttonCameraZoomOut;
+        QToolButton *buttonCameraMoveUp;
+        QToolButton *buttonCameraMoveDown;
+        QToolButton *buttonCameraMoveLeft;
+        QToolButton *buttonCameraMoveRight;
+    };
+
+    // Made from its widgets of the window's form; dialogs open over
+    // dialog_parent, which is also the page's parent. The snapshots' disk
+    // copies are written on the picture worker the window shares with the
+    // gallery; the hold state is the window's one press-and-hold repeat,
+    // shared with the picture panes.
+    CameraPage(const Widgets &widgets, QWidget *dialog_parent, OrderedWorker *snapshot_worker,
+               const PaneHoldState &hold);
     ~CameraPage() override;
 
     // What the page is given by the window.
@@ -374,7 +403,7 @@ private:
     void on_buttonProfileOpen_clicked();
     void on_buttonProfileByDefault_clicked();
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     QWidget *dialog_parent = nullptr;
     // Given by the window.
     std::function<bool()> page_shown = [] { return false; };

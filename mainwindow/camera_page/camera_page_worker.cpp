@@ -16,7 +16,6 @@
 #include "pop_up_widget.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
-#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -270,20 +269,19 @@ void CameraPage::reset_cam_interface(bool value)
                             camera_panel_->get_buttonStartSeries(), camera_panel_->get_buttonCameraFreeze(),
                             camera_panel_->get_buttonGreenFilter()})
         button->setEnabled(value);
-    ui->buttonCameraFreeze->setChecked(false);
-    for (QWidget *button : {static_cast<QWidget *>(ui->buttonCameraSnap), static_cast<QWidget *>(ui->buttonVideoGrab),
-                            static_cast<QWidget *>(ui->buttonCameraFreeze), static_cast<QWidget *>(ui->buttonStartSnapSeries),
-                            static_cast<QWidget *>(ui->buttonCameraFilter_R), static_cast<QWidget *>(ui->buttonCameraFilter_G),
-                            static_cast<QWidget *>(ui->buttonCameraFilter_B), static_cast<QWidget *>(ui->buttonCameraZoomIn),
-                            static_cast<QWidget *>(ui->buttonCameraZoomOut), static_cast<QWidget *>(ui->buttonCameraMoveUp),
-                            static_cast<QWidget *>(ui->buttonCameraMoveDown), static_cast<QWidget *>(ui->buttonCameraMoveRight),
-                            static_cast<QWidget *>(ui->buttonCameraMoveLeft)})
+    w.buttonCameraFreeze->setChecked(false);
+    for (QWidget *button : {static_cast<QWidget *>(w.buttonCameraSnap), static_cast<QWidget *>(w.buttonVideoGrab),
+                            static_cast<QWidget *>(w.buttonCameraFreeze), static_cast<QWidget *>(w.buttonStartSnapSeries),
+                            static_cast<QWidget *>(w.buttonCameraFilter_R), static_cast<QWidget *>(w.buttonCameraFilter_G),
+                            static_cast<QWidget *>(w.buttonCameraFilter_B), static_cast<QWidget *>(w.buttonCameraZoomIn),
+                            static_cast<QWidget *>(w.buttonCameraZoomOut), static_cast<QWidget *>(w.buttonCameraMoveUp),
+                            static_cast<QWidget *>(w.buttonCameraMoveDown), static_cast<QWidget *>(w.buttonCameraMoveRight),
+                            static_cast<QWidget *>(w.buttonCameraMoveLeft)})
         button->setEnabled(value);
-    ui->buttonVoiceControl->setEnabled(true);
     camera_panel_->get_buttonCameraFreeze()->setChecked(false);
     camera_panel_->get_buttonGreenFilter()->setChecked(false);
-    ui->widgetNormalScreen->setVisible(value);
-    ui->widgetCameraMessage->setVisible(!value);
+    w.widgetNormalScreen->setVisible(value);
+    w.widgetCameraMessage->setVisible(!value);
     if (!value) {
         camera_panel_->get_checkBoxVideoStabilization()->setChecked(false);
         if (patient_monitor)

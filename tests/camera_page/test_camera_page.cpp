@@ -128,6 +128,7 @@ private slots:
     void frame_rate_label_and_watchdog();
     void aim_is_placed_inside_and_removed();
     void lost_camera_stops_the_recording_and_clears_the_filters();
+    void camera_report_leaves_the_voice_switch_to_the_window();
     void patient_monitor_shows_the_frames_while_visible();
     void snapshot_requests_only_on_the_camera_page();
     void snapshot_gets_the_aim_and_the_date_stamp();
@@ -618,6 +619,19 @@ void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
     QVERIFY(w->form()->widgetNormalScreen->isVisibleTo(w.get()));
     QCOMPARE(panel()->get_comboBoxCurrentCamera()->currentText(), QStringLiteral("Тестовая камера"));
     QVERIFY(w->form()->buttonCameraSnap->isEnabled());
+}
+
+void TestCameraPage::camera_report_leaves_the_voice_switch_to_the_window()
+{
+    // The window greys its voice switch while a switch waits for the voice
+    // thread; a camera going or coming meanwhile leaves it grey.
+    QToolButton *voice = w->form()->buttonVoiceControl;
+    voice->setEnabled(false);
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    QVERIFY(!voice->isEnabled());
+    connect_camera();
+    QVERIFY(!voice->isEnabled());
+    voice->setEnabled(true);
 }
 
 void TestCameraPage::patient_monitor_shows_the_frames_while_visible()
