@@ -132,10 +132,8 @@ void MainWindow::create_photo_page()
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_fullscreen_wanted, this,
                        &MainWindow::enter_gallery_fullscreen));
     ok &= bool(connect(photo_page_, &PhotoPage::exit_fullscreen_wanted, this, &MainWindow::exit_fullscreen));
-    ok &= bool(connect(photo_page_, &PhotoPage::slideshow_running_changed, this, [this](bool running) {
-        camera_page_->camera_panel()->get_buttonStartSeries()->setEnabled(!running);
-        ui->buttonStartSnapSeries->setEnabled(!running);
-    }));
+    ok &= bool(connect(photo_page_, &PhotoPage::slideshow_running_changed, camera_page_,
+                       &CameraPage::set_slideshow_running));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_rows_changed, this, &MainWindow::select_last_list_rows));
     ok &= bool(connect(photo_page_, &PhotoPage::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);

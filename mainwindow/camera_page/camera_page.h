@@ -240,6 +240,8 @@ signals:
     void send_snap_request();
 
 public slots:
+    // While the slide show runs no series is started: both series buttons wait.
+    void set_slideshow_running(bool running) { enable_series_start(!running); }
     // Camera kinds, from the menu, the saved settings and the keys.
     void on_action_cameraToupcam_triggered();
     void on_action_cameraZenit_triggered();
@@ -358,6 +360,8 @@ private:
     void request_green_filter_toggle();
     void update_camera_filter_buttons();
     void series_step_shot();
+    // The side panel's series button and the toolbar's.
+    void enable_series_start(bool enabled);
     void end_series();
     // A frame on to the stabiliser or, in its turn, to the view.
     void route_cam_frame(const QImage &frame, bool frames_stabilization);

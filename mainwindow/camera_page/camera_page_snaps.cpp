@@ -118,8 +118,7 @@ void CameraPage::on_buttonStartSnapSeries_clicked()
 {
     if (settings_display_guard)
         return;
-    camera_panel_->get_buttonStartSeries()->setEnabled(false);
-    w.buttonStartSnapSeries->setEnabled(false);
+    enable_series_start(false);
     emit series_running_changed(true);
     w.buttonCameraSnap->setEnabled(false);
     const int interval = int(camera_panel_->get_spinBoxInterval()->value() * 1000);
@@ -152,6 +151,12 @@ void CameraPage::series_step_shot()
     emit send_snap_request();
 }
 
+void CameraPage::enable_series_start(bool enabled)
+{
+    camera_panel_->get_buttonStartSeries()->setEnabled(enabled);
+    w.buttonStartSnapSeries->setEnabled(enabled);
+}
+
 void CameraPage::end_series()
 {
     series_running = false;
@@ -159,8 +164,7 @@ void CameraPage::end_series()
     series_count = 0;
     snap_series_timer.stop();
     series_end_timer.stop();
-    camera_panel_->get_buttonStartSeries()->setEnabled(true);
-    w.buttonStartSnapSeries->setEnabled(true);
+    enable_series_start(true);
     emit series_running_changed(false);
     w.buttonCameraSnap->setEnabled(true);
 }

@@ -19,6 +19,7 @@
 #include "page_manager.h"
 #include "pop_up_widget.h"
 #include "patient_window.h"
+#include "photo_page.h"
 #include "settings_menu.h"
 #include "heap_in_use.h"
 #include "small_file_system.h"
@@ -135,6 +136,7 @@ private slots:
     void snapshots_are_stored_in_the_order_taken();
     void stabilised_frames_are_shown_in_order();
     void series_requests_on_time_and_counts();
+    void slide_show_holds_both_series_buttons();
     void manual_snapshot_joins_a_running_series();
     void lost_snapshot_does_not_lock_a_series();
     void recording_is_written_at_the_real_frame_size();
@@ -858,6 +860,19 @@ void TestCameraPage::series_requests_on_time_and_counts()
     QVERIFY(w->form()->buttonStartSlideshow->isEnabled());
     QVERIFY(panel()->get_buttonStartSeries()->isEnabled());
     QCOMPARE(w->current_serie_id(), 8);
+}
+
+void TestCameraPage::slide_show_holds_both_series_buttons()
+{
+    QToolButton *toolbar = w->form()->buttonStartSnapSeries;
+    QAbstractButton *side = panel()->get_buttonStartSeries();
+    QVERIFY(toolbar->isEnabled() && side->isEnabled());
+    emit w->photo_page()->slideshow_running_changed(true);
+    QVERIFY(!toolbar->isEnabled());
+    QVERIFY(!side->isEnabled());
+    emit w->photo_page()->slideshow_running_changed(false);
+    QVERIFY(toolbar->isEnabled());
+    QVERIFY(side->isEnabled());
 }
 
 void TestCameraPage::manual_snapshot_joins_a_running_series()
