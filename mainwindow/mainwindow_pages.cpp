@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "camera.h"
 #include "clicked_graphics_view.h"
 #include "connection_check.h"
@@ -32,10 +33,42 @@
 // Each page is made from the one form and given what it needs; the window
 // joins the pages to the workers and to each other here.
 
+namespace {
+
+CameraPage::Widgets camera_page_widgets(const Ui::MainWindow *ui)
+{
+    CameraPage::Widgets w;
+    w.pageCamera = ui->pageCamera;
+    w.cameraLayout = ui->cameraLayout;
+    w.widgetCameraToolbar = ui->widgetCameraToolbar;
+    w.widgetNormalScreen = ui->widgetNormalScreen;
+    w.widgetCameraMessage = ui->widgetCameraMessage;
+    w.treeRecentMedia = ui->treeRecentMedia;
+    w.buttonCameraSnap = ui->buttonCameraSnap;
+    w.buttonStartSnapSeries = ui->buttonStartSnapSeries;
+    w.buttonVideoGrab = ui->buttonVideoGrab;
+    w.buttonCameraFreeze = ui->buttonCameraFreeze;
+    w.buttonCameraFilter_R = ui->buttonCameraFilter_R;
+    w.buttonCameraFilter_G = ui->buttonCameraFilter_G;
+    w.buttonCameraFilter_B = ui->buttonCameraFilter_B;
+    w.sliderRedFilterCamera = ui->sliderRedFilterCamera;
+    w.buttonCameraZoomIn = ui->buttonCameraZoomIn;
+    w.buttonCameraZoomOut = ui->buttonCameraZoomOut;
+    w.buttonCameraMoveUp = ui->buttonCameraMoveUp;
+    w.buttonCameraMoveDown = ui->buttonCameraMoveDown;
+    w.buttonCameraMoveLeft = ui->buttonCameraMoveLeft;
+    w.buttonCameraMoveRight = ui->buttonCameraMoveRight;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_camera_page()
 {
-    camera_page_ =
-        new CameraPage(ui, this, snapshot_worker, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+    // The full-screen stand is shown only while a picture is in it.
+    ui->widgetFullscreen->hide();
+    camera_page_ = new CameraPage(camera_page_widgets(ui), this, snapshot_worker,
+                                  PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
     CameraPage *page = camera_page_;
     page->set_page_shown([this] { return pages->currentPage() == 0; });
     page->set_patient_monitor(patient_monitor);
@@ -99,10 +132,8 @@ void MainWindow::create_photo_page()
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_fullscreen_wanted, this,
                        &MainWindow::enter_gallery_fullscreen));
     ok &= bool(connect(photo_page_, &PhotoPage::exit_fullscreen_wanted, this, &MainWindow::exit_fullscreen));
-    ok &= bool(connect(photo_page_, &PhotoPage::slideshow_running_changed, this, [this](bool running) {
-        camera_page_->camera_panel()->get_buttonStartSeries()->setEnabled(!running);
-        ui->buttonStartSnapSeries->setEnabled(!running);
-    }));
+    ok &= bool(connect(photo_page_, &PhotoPage::slideshow_running_changed, camera_page_,
+                       &CameraPage::set_slideshow_running));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_rows_changed, this, &MainWindow::select_last_list_rows));
     ok &= bool(connect(photo_page_, &PhotoPage::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);

@@ -6,7 +6,6 @@
 
 #include "hierarchical_list_sort_filter_proxy_model.h"
 
-#include "action_combo_box_widget.h"
 #include "clicked_graphics_view.h"
 #include "connection_check.h"
 #include "effect_overlap_guard.h"
@@ -14,7 +13,6 @@
 #include "panel_clearance.h"
 #include "settings_menu.h"
 #include "slider_camera.h"
-#include "ui_mainwindow.h"
 
 #include <QCheckBox>
 #include <QAction>
@@ -23,13 +21,14 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
-CameraPage::CameraPage(Ui::MainWindow *ui, QWidget *dialog_parent, OrderedWorker *snapshot_worker,
+CameraPage::CameraPage(const Widgets &widgets, QWidget *dialog_parent, OrderedWorker *snapshot_worker,
                        const PaneHoldState &hold)
-    : QObject(dialog_parent), ui(ui), dialog_parent(dialog_parent), snapshot_worker(snapshot_worker), hold(hold)
+    : QObject(dialog_parent), w(widgets), dialog_parent(dialog_parent), snapshot_worker(snapshot_worker), hold(hold)
 {
     create_camera_view();
     prepare_first_cam_scene();
@@ -62,7 +61,7 @@ void CameraPage::show_recent_media(QStandardItemModel *recent_media)
     camera_media_proxy->only_new_items = true;
     camera_media_proxy->setSourceModel(recent_media);
     camera_media_proxy->sort(0, Qt::DescendingOrder);
-    ui->treeRecentMedia->setModel(camera_media_proxy);
+    w.treeRecentMedia->setModel(camera_media_proxy);
 }
 
 void CameraPage::refresh_recent_media()
@@ -84,8 +83,7 @@ void CameraPage::create_camera_view()
     check_connected(bool(connect(first_cam_view, &clickedGraphicsView::graphicsViewWheelEvent, this,
                                  &CameraPage::on_cameraView_zoom)),
                     Q_FUNC_INFO);
-    ui->widgetFullscreen->hide();
-    ui->widgetNormalScreen->layout()->addWidget(first_cam_view);
+    w.widgetNormalScreen->layout()->addWidget(first_cam_view);
 
     snap_button = new QPushButton(first_cam_view);
     snap_button->setObjectName(QStringLiteral("buttonFloatingSnap"));
@@ -105,13 +103,13 @@ void CameraPage::connect_form_widgets()
     const auto clicked = [this, &ok](QAbstractButton *button, void (CameraPage::*slot)()) {
         ok &= bool(connect(button, &QAbstractButton::clicked, this, slot));
     };
-    clicked(ui->buttonCameraSnap, &CameraPage::on_buttonCameraSnap_clicked);
-    clicked(ui->buttonStartSnapSeries, &CameraPage::on_buttonStartSnapSeries_clicked);
-    clicked(ui->buttonVideoGrab, &CameraPage::on_buttonVideoGrab_clicked);
-    clicked(ui->buttonCameraFilter_G, &CameraPage::on_buttonCameraFilter_G_clicked);
-    clicked(ui->buttonCameraFilter_R, &CameraPage::on_buttonCameraFilter_R_clicked);
-    clicked(ui->buttonCameraFilter_B, &CameraPage::on_buttonCameraFilter_B_clicked);
-    clicked(ui->buttonCameraFreeze, &CameraPage::on_buttonCameraFreeze_clicked);
+    clicked(w.buttonCameraSnap, &CameraPage::on_buttonCameraSnap_clicked);
+    clicked(w.buttonStartSnapSeries, &CameraPage::on_buttonStartSnapSeries_clicked);
+    clicked(w.buttonVideoGrab, &CameraPage::on_buttonVideoGrab_clicked);
+    clicked(w.buttonCameraFilter_G, &CameraPage::on_buttonCameraFilter_G_clicked);
+    clicked(w.buttonCameraFilter_R, &CameraPage::on_buttonCameraFilter_R_clicked);
+    clicked(w.buttonCameraFilter_B, &CameraPage::on_buttonCameraFilter_B_clicked);
+    clicked(w.buttonCameraFreeze, &CameraPage::on_buttonCameraFreeze_clicked);
     // The zoom and move buttons: a click steps, a press starts the hold
     // repeat and a release ends it.
     struct HeldButton
@@ -122,17 +120,17 @@ void CameraPage::connect_form_widgets()
         void (CameraPage::*released)();
     };
     const HeldButton held[] = {
-        {ui->buttonCameraZoomIn, &CameraPage::on_buttonCameraZoomIn_clicked, &CameraPage::on_buttonCameraZoomIn_pressed,
+        {w.buttonCameraZoomIn, &CameraPage::on_buttonCameraZoomIn_clicked, &CameraPage::on_buttonCameraZoomIn_pressed,
          &CameraPage::on_buttonCameraZoomIn_released},
-        {ui->buttonCameraZoomOut, &CameraPage::on_buttonCameraZoomOut_clicked,
+        {w.buttonCameraZoomOut, &CameraPage::on_buttonCameraZoomOut_clicked,
          &CameraPage::on_buttonCameraZoomOut_pressed, &CameraPage::on_buttonCameraZoomOut_released},
-        {ui->buttonCameraMoveUp, &CameraPage::on_buttonCameraMoveUp_clicked, &CameraPage::on_buttonCameraMoveUp_pressed,
+        {w.buttonCameraMoveUp, &CameraPage::on_buttonCameraMoveUp_clicked, &CameraPage::on_buttonCameraMoveUp_pressed,
          &CameraPage::on_buttonCameraMoveUp_released},
-        {ui->buttonCameraMoveDown, &CameraPage::on_buttonCameraMoveDown_clicked,
+        {w.buttonCameraMoveDown, &CameraPage::on_buttonCameraMoveDown_clicked,
          &CameraPage::on_buttonCameraMoveDown_pressed, &CameraPage::on_buttonCameraMoveDown_released},
-        {ui->buttonCameraMoveLeft, &CameraPage::on_buttonCameraMoveLeft_clicked,
+        {w.buttonCameraMoveLeft, &CameraPage::on_buttonCameraMoveLeft_clicked,
          &CameraPage::on_buttonCameraMoveLeft_pressed, &CameraPage::on_buttonCameraMoveLeft_released},
-        {ui->buttonCameraMoveRight, &CameraPage::on_buttonCameraMoveRight_clicked,
+        {w.buttonCameraMoveRight, &CameraPage::on_buttonCameraMoveRight_clicked,
          &CameraPage::on_buttonCameraMoveRight_pressed, &CameraPage::on_buttonCameraMoveRight_released},
     };
     for (const HeldButton &button : held) {
@@ -140,7 +138,7 @@ void CameraPage::connect_form_widgets()
         ok &= bool(connect(button.button, &QAbstractButton::pressed, this, button.pressed));
         ok &= bool(connect(button.button, &QAbstractButton::released, this, button.released));
     }
-    ok &= bool(connect(ui->sliderRedFilterCamera, &QSlider::valueChanged, this,
+    ok &= bool(connect(w.sliderRedFilterCamera, &QSlider::valueChanged, this,
                        &CameraPage::on_sliderRedFilterCamera_valueChanged));
     check_connected(ok, Q_FUNC_INFO);
 }
@@ -152,18 +150,7 @@ void CameraPage::set_settings_menu(SettingsMenu *menu)
     for (camera_type kind : SettingsMenu::camera_entry_order())
         ok &= bool(connect(menu->camera_action(kind), &QAction::triggered, this, camera_kind_slots().value(kind)));
 
-    // Choosing a port opens the head there; the head's state shows beside it.
-    ActionComboBoxWidget *port = menu->port_entry();
-    ok &= bool(connect(port->comboBox(), &QComboBox::currentTextChanged, this, [this](const QString &name) {
-        if (name.isEmpty())
-            return;
-        pelco_camera.open_port(name);
-        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-        file.setIniCodec("UTF-8");
-        file.setValue(QStringLiteral("LastUsedPort"), name);
-    }));
-    ok &= bool(connect(&pelco_camera, &PelcoDCamera::connected, port, &ActionComboBoxWidget::connected));
-    ok &= bool(connect(&pelco_camera, &PelcoDCamera::disconnected, port, &ActionComboBoxWidget::disconnected));
+    head_ports.attach_port_list(menu->port_entry());
     check_connected(ok, Q_FUNC_INFO);
 }
 
@@ -187,19 +174,23 @@ void CameraPage::register_key_actions(KeyDispatch &dispatch)
 
 void CameraPage::customize_pageCamera()
 {
-    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetCameraToolbar);
+    auto *shadow = new QGraphicsDropShadowEffect(w.widgetCameraToolbar);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 0);
-    ui->widgetCameraToolbar->setGraphicsEffect(shadow);
+    w.widgetCameraToolbar->setGraphicsEffect(shadow);
 
     // The panel lies over the page at its top-left corner, outside the
     // page's layout, and slides open over the picture.
-    camera_panel_ = new slider_camera(ui->pageCamera, 1, 10);
+    camera_panel_ = new slider_camera(w.pageCamera, 1, 10);
     camera_panel_->raise();
+    light_panel_ = std::make_unique<CameraLightPanel>(camera_panel_, dialog_parent);
+    check_connected(bool(connect(light_panel_.get(), &CameraLightPanel::toast_requested, this,
+                                 &CameraPage::toast_requested)),
+                    Q_FUNC_INFO);
     // The toolbar's shadow would paint the toolbar over the open panel.
-    new effect_overlap_guard(ui->widgetCameraToolbar, camera_panel_, this);
+    new effect_overlap_guard(w.widgetCameraToolbar, camera_panel_, this);
     // Open, the panel pushes the toolbar and the live picture aside.
-    new panel_clearance(camera_panel_, ui->cameraLayout, this);
+    new panel_clearance(camera_panel_, w.cameraLayout, this);
     video_item = nullptr;
     video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
                      .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "camera_light_panel.h"
 #include "camera_type.h"
-#include "custom_device.h"
+#include "camera_wire_table.h"
 #include "data_preview_item.h"
 #include "database_record_types.h"
 #include "image_viewer_pane.h"
 #include "key_combinations.h"
 #include "key_dispatch.h"
-#include "light_levels.h"
 #include "live_view.h"
-#include "pelco_d_camera.h"
+#include "pelco_head_ports.h"
 #include "touptek_settings.h"
 #include "video_recorder_thread.h"
 
@@ -27,16 +27,16 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
-namespace Ui {
-class MainWindow;
-}
 class LiveFrameStabilizer;
 class HierarchicalListSortFilterProxyModel;
 class OrderedWorker;
 class QStandardItemModel;
 class QGraphicsSceneMouseEvent;
 class QPushButton;
+class QSlider;
 class QToolButton;
+class QTreeView;
+class QVBoxLayout;
 class QWheelEvent;
 class QWidget;
 class SettingsMenu;
@@ -51,18 +51,47 @@ class slider_camera;
 // worker's connection tables and the camera kinds (worker), the worker's
 // reports (controls), the live view (live), snapshots and series (snaps),
 // recording (video), the settings controls (settings), zoom and move
-// (zoom), the camera keys (hotkeys), the light panel (light) and the SG
-// camera's head (pelco).
+// (zoom) and the camera keys (hotkeys). The light section of the side
+// panel is a CameraLightPanel, the SG camera's head a PelcoHeadPorts.
 class CameraPage : public QObject
 {
     Q_OBJECT
 
 public:
-    // Made from the window's form; dialogs open over dialog_parent, which is
-    // also the page's parent. The snapshots' disk copies are written on the
-    // picture worker the window shares with the gallery; the hold state is
-    // the window's one press-and-hold repeat, shared with the picture panes.
-    CameraPage(Ui::MainWindow *ui, QWidget *dialog_parent, OrderedWorker *snapshot_worker, const PaneHoldState &hold);
+    // The widgets of the window's form that the page owns.
+    struct Widgets
+    {
+        QWidget *pageCamera;
+        QVBoxLayout *cameraLayout;
+        QWidget *widgetCameraToolbar;
+        // The live picture, or in its place the message that no camera is
+        // connected.
+        QWidget *widgetNormalScreen;
+        QWidget *widgetCameraMessage;
+        QTreeView *treeRecentMedia;
+        QToolButton *buttonCameraSnap;
+        QToolButton *buttonStartSnapSeries;
+        QToolButton *buttonVideoGrab;
+        QToolButton *buttonCameraFreeze;
+        QToolButton *buttonCameraFilter_R;
+        QToolButton *buttonCameraFilter_G;
+        QToolButton *buttonCameraFilter_B;
+        QSlider *sliderRedFilterCamera;
+        QToolButton *buttonCameraZoomIn;
+        QToolButton *buttonCameraZoomOut;
+        QToolButton *buttonCameraMoveUp;
+        QToolButton *buttonCameraMoveDown;
+        QToolButton *buttonCameraMoveLeft;
+        QToolButton *buttonCameraMoveRight;
+    };
+
+    // Made from its widgets of the window's form; dialogs open over
+    // dialog_parent, which is also the page's parent. The snapshots' disk
+    // copies are written on the picture worker the window shares with the
+    // gallery; the hold state is the window's one press-and-hold repeat,
+    // shared with the picture panes.
+    CameraPage(const Widgets &widgets, QWidget *dialog_parent, OrderedWorker *snapshot_worker,
+               const PaneHoldState &hold);
     ~CameraPage() override;
 
     // What the page is given by the window.
@@ -117,22 +146,25 @@ public:
     void set_video_target_chooser(video_target_chooser chooser) { choose_video_target = std::move(chooser); }
     // The camera worker the page's connection tables are wired to.
     QObject *wired_camera() const { return wired_cam; }
-    // Wires the page to a worker: the permanent rows, then both tables.
-    void attach_camera_worker(QObject *cam);
+    // Wires the page to a worker (the camera worker, or a stand-in with the
+    // same signals and slots): the permanent rows, then the tables. Defined
+    // in camera_worker_wiring.h.
+    template <class Worker>
+    void attach_camera_worker(Worker *cam);
     // The camera view's zoom and move state and the SG camera's head.
-    PelcoDCamera *camera_head() { return &pelco_camera; }
+    PelcoDCamera *camera_head() { return &head_ports.head(); }
     int camera_roi_percent() const { return cam_roi_percent; }
 
     // The reflect command of the camera keys: toggles the horizontal flip. A
     // plain member: no form widget has this name.
     void on_key_reflect_camera_image_clicked();
-    // The light controller the page owns.
-    CustomDevice &light_device() { return light_controller; }
-    QTimer &light_send_timer() { return light_command_timer; }
-    bool are_main_lights_on() const { return main_lights_on; }
-    bool is_additional_light_wanted() const { return additional_lights_on; }
-    // The examination light's total and balance, as the settings keep them.
-    LightLevels &light_levels() { return light; }
+    // The light section of the side panel and its controller.
+    CameraLightPanel &light_panel() { return *light_panel_; }
+    // For the window: the controller, the levels the settings keep, the
+    // off button as the window closes.
+    CustomDevice &light_device() { return light_panel_->device(); }
+    LightLevels &light_levels() { return light_panel_->levels(); }
+    void on_buttonMainLightsOff_clicked() { light_panel_->main_lights_off(); }
 
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
@@ -147,9 +179,10 @@ public:
     using BindCommand = std::function<void(const key_combinations &, const std::function<void()> &,
                                            const std::function<void()> &)>;
     void check_camera_hotkeys(key_combinations combination, const BindCommand &bind_command);
-    // light controller panel (camera_page_light.cpp)
-    void customize_lightControllers();
-    void connect_pelco_ports();
+    // Starts the light panel and the head's port list, once the settings
+    // are loaded.
+    void customize_lightControllers() { light_panel_->start(); }
+    void connect_pelco_ports() { head_ports.start(); }
 
 signals:
     // A short notice for the toast.
@@ -207,6 +240,8 @@ signals:
     void send_snap_request();
 
 public slots:
+    // While the slide show runs no series is started: both series buttons wait.
+    void set_slideshow_running(bool running) { enable_series_start(!running); }
     // Camera kinds, from the menu, the saved settings and the keys.
     void on_action_cameraToupcam_triggered();
     void on_action_cameraZenit_triggered();
@@ -217,8 +252,6 @@ public slots:
     void onActionCameraSCMCAMTriggered();
     void onActionHDMICameraTriggered();
     void onActionSGCameraTriggered();
-    // The light's off button, also used by the window as it closes.
-    void on_buttonMainLightsOff_clicked();
     // zoom and move buttons, also reached from the arrow keys
     void on_buttonCameraMoveUp_clicked();
     void on_buttonCameraMoveDown_clicked();
@@ -227,10 +260,10 @@ public slots:
 
 private slots:
     // wiring with the worker (camera_page_worker.cpp)
-    void connect_camera_signals(QObject *cam);
-    void connect_camera_slots(QObject *cam);
-    void disconnect_camera_signals(QObject *cam);
-    void disconnect_camera_slots(QObject *cam);
+    void connect_camera_signals();
+    void connect_camera_slots();
+    void disconnect_camera_signals();
+    void disconnect_camera_slots();
     // what the worker reports of its settings (camera_page_controls.cpp)
     void display_touptek_settings(touptek_settings_struct settings);
     void display_touptek_exposure(ushort gain, uint expo_time);
@@ -275,7 +308,6 @@ private slots:
     void on_buttonStartSnapSeries_clicked();
     void on_buttonVideoGrab_clicked();
     void save_video_preview(DataPreviewItem *entry, const QImage &frame);
-    void onAvailablePortsChanged(QStringList ports);
     // zoom and move (camera_page_zoom.cpp)
     void on_buttonCameraZoomIn_clicked();
     void on_buttonCameraZoomOut_clicked();
@@ -303,9 +335,6 @@ private slots:
     void on_buttonCameraFreeze_clicked();
     void on_sliderRedFilterCamera_valueChanged(int value);
     void hide_WBAuxRect();
-    // light controller panel (camera_page_light.cpp)
-    void update_LightControllers();
-    void update_LightGuiComPort(QString sad);
 
 private:
     // The page's form widgets, connected explicitly (the page is not the
@@ -331,6 +360,8 @@ private:
     void request_green_filter_toggle();
     void update_camera_filter_buttons();
     void series_step_shot();
+    // The side panel's series button and the toolbar's.
+    void enable_series_start(bool enabled);
     void end_series();
     // A frame on to the stabiliser or, in its turn, to the view.
     void route_cam_frame(const QImage &frame, bool frames_stabilization);
@@ -375,18 +406,8 @@ private:
     void on_buttonProfileSave_clicked();
     void on_buttonProfileOpen_clicked();
     void on_buttonProfileByDefault_clicked();
-    // light controller panel (camera_page_light.cpp)
-    void connect_light_sliders(bool on);
-    void on_sliderBrightBalance_valueChanged(int value);
-    void on_sliderTotalMainBrightness_valueChanged(int value);
-    void on_sliderMainLeftLight_valueChanged(int value);
-    void on_sliderMainRightLight_valueChanged(int value);
-    void send_light_levels();
-    void on_buttonMainLightsOn_clicked();
-    void on_buttonAdditiveLightsOn_clicked();
-    void on_buttonAdditiveLightsOff_clicked();
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     QWidget *dialog_parent = nullptr;
     // Given by the window.
     std::function<bool()> page_shown = [] { return false; };
@@ -402,7 +423,8 @@ private:
     OrderedWorker *snapshot_worker = nullptr;
     PaneHoldState hold;
 
-    CustomDevice light_controller;
+    // Made with the side panel, which it shows the light on.
+    std::unique_ptr<CameraLightPanel> light_panel_;
     QTimer fps_timer;
     QTimer record_timer;
     QTimer snap_series_timer;
@@ -413,7 +435,10 @@ private:
     slider_camera *camera_panel_ = nullptr;
     // The wired worker and its index in the panel's list.
     QObject *wired_cam = nullptr;
-    int cam_type_method = -1;
+    std::function<camera_type()> read_wired_cam_type;
+    CameraWireTable page_requests;
+    CameraWireTable worker_reports;
+    CameraWireTable roi_limit_reports;
     int current_cam_index = 0;
     // The kind last asked of the worker, and whether the worker has yet to
     // report it applied: until then the menu keeps showing that choice.
@@ -466,10 +491,5 @@ private:
     QImage video_icon;
     QString last_video_folder;
     video_target_chooser choose_video_target;
-    PelcoDCamera pelco_camera;
-    // The examination light's total and balance and the two levels they give.
-    LightLevels light;
-    bool main_lights_on = false;
-    bool additional_lights_on = false;
-    QTimer light_command_timer;
+    PelcoHeadPorts head_ports;
 };

@@ -6,7 +6,6 @@
 #include "camera_page.h"
 
 #include "slider_camera.h"
-#include "ui_mainwindow.h"
 
 #include <QPropertyAnimation>
 #include <QSlider>
@@ -40,13 +39,13 @@ void CameraPage::display_blue_filter_pb_state(bool state)
 void CameraPage::display_freeze_cam_pb_state(bool state)
 {
     camera_panel_->get_buttonCameraFreeze()->setChecked(state);
-    ui->buttonCameraFreeze->setChecked(state);
+    w.buttonCameraFreeze->setChecked(state);
     cam_frozen = state;
 }
 
 void CameraPage::update_camera_filter_buttons()
 {
-    QSlider *slider = ui->sliderRedFilterCamera;
+    QSlider *slider = w.sliderRedFilterCamera;
     const int open_height = 85;
     if ((cam_red_filter && slider->maximumHeight() == 0) || (!cam_red_filter && slider->maximumHeight() > 0)) {
         auto *animation = new QPropertyAnimation(slider, "maximumHeight", slider);
@@ -55,9 +54,9 @@ void CameraPage::update_camera_filter_buttons()
         animation->setEndValue(cam_red_filter ? open_height : 0);
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    ui->buttonCameraFilter_R->setChecked(cam_red_filter);
-    ui->buttonCameraFilter_G->setChecked(cam_green_filter);
-    ui->buttonCameraFilter_B->setChecked(cam_blue_filter);
+    w.buttonCameraFilter_R->setChecked(cam_red_filter);
+    w.buttonCameraFilter_G->setChecked(cam_green_filter);
+    w.buttonCameraFilter_B->setChecked(cam_blue_filter);
 }
 
 void CameraPage::display_cam_resolutions_list(QVector<QSize> list_res, int frame_res, int snap_res)

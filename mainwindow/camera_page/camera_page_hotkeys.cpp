@@ -7,13 +7,13 @@
 // snapshot and the recording can also be spoken.
 
 #include "camera_page.h"
-#include "ui_mainwindow.h"
 
 #include "slider_camera.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -32,10 +32,10 @@ void CameraPage::check_camera_hotkeys(key_combinations combination, const BindCo
         bool spoken;
     };
     const CameraCommand commands[] = {
-        {"freeze_kc", ui->buttonCameraFreeze, false},
-        {"snap_kc", ui->buttonCameraSnap, true},
-        {"snap_serie_kc", ui->buttonStartSnapSeries, false},
-        {"video_kc", ui->buttonVideoGrab, true},
+        {"freeze_kc", w.buttonCameraFreeze, false},
+        {"snap_kc", w.buttonCameraSnap, true},
+        {"snap_serie_kc", w.buttonStartSnapSeries, false},
+        {"video_kc", w.buttonVideoGrab, true},
         {"bw_autobalance_kc", p->get_buttonAutoWhiteBalance(), false},
         {"turn_camerastring_kc", p->get_buttonRotateRight(), false},
         {"reflect_camerastring_kc", nullptr, false},
@@ -47,7 +47,7 @@ void CameraPage::check_camera_hotkeys(key_combinations combination, const BindCo
         if (combination.ini_key != QLatin1String(command.ini_key))
             continue;
         QAbstractButton *button = command.button;
-        if (button == ui->buttonCameraSnap) {
+        if (button == w.buttonCameraSnap) {
             const std::function<void()> press = [this] { press_snapshot_key(); };
             bind_command(combination, press, press);
             return;
@@ -66,7 +66,7 @@ void CameraPage::check_camera_hotkeys(key_combinations combination, const BindCo
 void CameraPage::press_snapshot_key()
 {
     // The button shows the press, as a click would, without clicking.
-    QAbstractButton *button = ui->buttonCameraSnap;
+    QAbstractButton *button = w.buttonCameraSnap;
     if (button->isEnabled() && !button->isDown()) {
         button->setDown(true);
         QTimer::singleShot(100, button, [button] { button->setDown(false); });

@@ -12,7 +12,6 @@
 #include "ordered_worker.h"
 #include "patient_window.h"
 #include "slider_camera.h"
-#include "ui_mainwindow.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>

@@ -6,7 +6,6 @@
 // guard keeps the controls from sending those very values back.
 
 #include "camera_page.h"
-#include "ui_mainwindow.h"
 
 #include "clicked_graphics_scene.h"
 #include "common_helpers.h"
@@ -146,7 +145,7 @@ void CameraPage::on_buttonAutoWhiteBalance_clicked()
 void CameraPage::on_buttonCameraFilter_G_clicked()
 {
     if (settings_display_guard) {
-        ui->buttonCameraFilter_G->setChecked(cam_green_filter);
+        w.buttonCameraFilter_G->setChecked(cam_green_filter);
         return;
     }
     request_green_filter_toggle();
@@ -155,18 +154,18 @@ void CameraPage::on_buttonCameraFilter_G_clicked()
 void CameraPage::on_buttonCameraFilter_R_clicked()
 {
     if (settings_display_guard) {
-        ui->buttonCameraFilter_R->setChecked(cam_red_filter);
+        w.buttonCameraFilter_R->setChecked(cam_red_filter);
         return;
     }
     // The worker filters at the wavelength the slider shows.
-    emit sendRedFilterValue(ui->sliderRedFilterCamera->value());
+    emit sendRedFilterValue(w.sliderRedFilterCamera->value());
     emit send_change_red_filter_request();
 }
 
 void CameraPage::on_buttonCameraFilter_B_clicked()
 {
     if (settings_display_guard) {
-        ui->buttonCameraFilter_B->setChecked(cam_blue_filter);
+        w.buttonCameraFilter_B->setChecked(cam_blue_filter);
         return;
     }
     emit send_change_blue_filter_request();
@@ -185,8 +184,8 @@ void CameraPage::on_sliderRedFilterCamera_valueChanged(int value)
 
 void CameraPage::green_filter_on_camera_image()
 {
-    if (ui->buttonCameraFilter_G->isEnabled())
-        ui->buttonCameraFilter_G->animateClick(100);
+    if (w.buttonCameraFilter_G->isEnabled())
+        w.buttonCameraFilter_G->animateClick(100);
 }
 
 void CameraPage::display_touptek_settings(touptek_settings_struct settings)

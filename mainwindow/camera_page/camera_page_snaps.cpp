@@ -9,10 +9,10 @@
 #include "ordered_worker.h"
 #include "page_manager.h"
 #include "slider_camera.h"
-#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QToolButton>
 
 #include <memory>
 #include <utility>
@@ -44,7 +44,7 @@ QString CameraPage::snapshot_refusal() const
     const auto text = [](const char *source) { return QCoreApplication::translate("MainWindow", source); };
     // Greyed while there is no camera (lost, or being opened again), and
     // during a series, which a snapshot joins as the panel's button does.
-    if (!series_running && !ui->buttonCameraSnap->isEnabled())
+    if (!series_running && !w.buttonCameraSnap->isEnabled())
         return text("Снимок не сделан: камера не подключена или переподключается. Повторите снимок, когда "
                     "появится изображение.");
     if (settings_display_guard)
@@ -118,10 +118,9 @@ void CameraPage::on_buttonStartSnapSeries_clicked()
 {
     if (settings_display_guard)
         return;
-    camera_panel_->get_buttonStartSeries()->setEnabled(false);
-    ui->buttonStartSnapSeries->setEnabled(false);
+    enable_series_start(false);
     emit series_running_changed(true);
-    ui->buttonCameraSnap->setEnabled(false);
+    w.buttonCameraSnap->setEnabled(false);
     const int interval = int(camera_panel_->get_spinBoxInterval()->value() * 1000);
     series_running = true;
     series_step = 0;
@@ -152,6 +151,12 @@ void CameraPage::series_step_shot()
     emit send_snap_request();
 }
 
+void CameraPage::enable_series_start(bool enabled)
+{
+    camera_panel_->get_buttonStartSeries()->setEnabled(enabled);
+    w.buttonStartSnapSeries->setEnabled(enabled);
+}
+
 void CameraPage::end_series()
 {
     series_running = false;
@@ -159,10 +164,9 @@ void CameraPage::end_series()
     series_count = 0;
     snap_series_timer.stop();
     series_end_timer.stop();
-    camera_panel_->get_buttonStartSeries()->setEnabled(true);
-    ui->buttonStartSnapSeries->setEnabled(true);
+    enable_series_start(true);
     emit series_running_changed(false);
-    ui->buttonCameraSnap->setEnabled(true);
+    w.buttonCameraSnap->setEnabled(true);
 }
 
 void CameraPage::on_comboBoxVideoRes_currentIndexChanged(int index)

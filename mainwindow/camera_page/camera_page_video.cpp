@@ -14,7 +14,6 @@
 #include "message_presenter.h"
 #include "slider_camera.h"
 #include "thumbnails.h"
-#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -54,7 +53,7 @@ void CameraPage::start_recording()
     }
     const QString folder = video_temp_folder();
     if (!video_recorder.start(folder, fps, first)) {
-        ui->buttonVideoGrab->setChecked(false);
+        w.buttonVideoGrab->setChecked(false);
         camera_panel_->get_buttonVideoGrab()->setChecked(false);
         toast(QCoreApplication::translate("MainWindow", "Не удалось начать запись видео"));
         if (!video_recorder.start_failure().isEmpty())
@@ -78,7 +77,7 @@ void CameraPage::start_recording()
     record_timer.start();
     recording = true;
     camera_panel_->get_buttonVideoGrab()->setChecked(true);
-    ui->buttonVideoGrab->setChecked(true);
+    w.buttonVideoGrab->setChecked(true);
 }
 
 void CameraPage::record_cam_frame()
@@ -98,7 +97,7 @@ void CameraPage::finish_recording(bool ask_target)
     record_timer.stop();
     recording = false;
     camera_panel_->get_buttonVideoGrab()->setChecked(false);
-    ui->buttonVideoGrab->setChecked(false);
+    w.buttonVideoGrab->setChecked(false);
     DataPreviewItem *entry = video_item;
     video_item = nullptr;
     // The writing thread finishes the file meanwhile.

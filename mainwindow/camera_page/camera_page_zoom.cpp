@@ -5,7 +5,6 @@
 // stop frame arrives, so every release and wheel step schedules one.
 
 #include "camera_page.h"
-#include "ui_mainwindow.h"
 
 #include "camera.h"
 #include "image_viewer_pane.h"
@@ -51,17 +50,17 @@ void CameraPage::camera_zoom_in_step()
     cam_roi_percent = qMin(cam_roi_percent + roi_zoom::step, roi_zoom::most);
     // Tested before this step's change: a non-ToupTek camera can move only
     // from its second step on.
-    if (pelco_camera.is_port_open() || (kind == camera_toupcam && cam_roi_percent == roi_first_step)
+    if (head_ports.head().is_port_open() || (kind == camera_toupcam && cam_roi_percent == roi_first_step)
         || (kind != camera_toupcam && digital_zoom.factor > 1.0)) {
         for (QToolButton *button :
-             {ui->buttonCameraMoveUp, ui->buttonCameraMoveDown, ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight})
+             {w.buttonCameraMoveUp, w.buttonCameraMoveDown, w.buttonCameraMoveLeft, w.buttonCameraMoveRight})
             button->setEnabled(true);
     }
     if (kind == camera_sg)
-        pelco_camera.zoom_tele(head_speed);
+        head_ports.head().zoom_tele(head_speed);
     else
         digital_zoom.factor = stepped_factor(digital_zoom.factor, zoom_step);
-    ui->buttonCameraZoomOut->setEnabled(true);
+    w.buttonCameraZoomOut->setEnabled(true);
     forget_view_geometry();
     emit cam_ROI_zoom_in_request();
 }
@@ -70,7 +69,7 @@ void CameraPage::camera_zoom_out_step()
 {
     const camera_type kind = wired_cam_type();
     if (kind == camera_sg)
-        pelco_camera.zoom_wide(head_speed);
+        head_ports.head().zoom_wide(head_speed);
     else
         digital_zoom.factor = stepped_factor(digital_zoom.factor, -zoom_step);
     cam_roi_percent = cam_roi_percent < roi_first_step ? roi_zoom::whole : cam_roi_percent - roi_zoom::step;
@@ -78,10 +77,10 @@ void CameraPage::camera_zoom_out_step()
         || (kind != camera_toupcam && digital_zoom.factor <= 1.0)) {
         lock_cam_ROI_move_up();
         lock_cam_ROI_move_down();
-        ui->buttonCameraMoveLeft->setEnabled(false);
-        ui->buttonCameraMoveRight->setEnabled(false);
+        w.buttonCameraMoveLeft->setEnabled(false);
+        w.buttonCameraMoveRight->setEnabled(false);
     }
-    ui->buttonCameraZoomIn->setEnabled(true);
+    w.buttonCameraZoomIn->setEnabled(true);
     forget_view_geometry();
     emit cam_ROI_zoom_out_request();
 }
@@ -111,7 +110,7 @@ void CameraPage::on_cameraView_zoom(QWheelEvent *event)
     }
     // The head is stopped whatever became of the step.
     if (wired_cam_type() == camera_sg)
-        pelco_camera.stop_after(wheel_stop_ms);
+        head_ports.head().stop_after(wheel_stop_ms);
 }
 
 // One move step of `button`. Also reached from the hold timer and the arrow
@@ -128,10 +127,10 @@ void CameraPage::move_camera_view(QToolButton *button, QToolButton *opposite)
         double dy;
     };
     const CameraMove moves[] = {
-        {ui->buttonCameraMoveUp, &CameraPage::cam_ROI_move_up_request, &PelcoDCamera::focus_near, 0.0, -shift_step},
-        {ui->buttonCameraMoveDown, &CameraPage::cam_ROI_move_down_request, &PelcoDCamera::focus_far, 0.0, shift_step},
-        {ui->buttonCameraMoveLeft, &CameraPage::cam_ROI_move_left_request, nullptr, -shift_step, 0.0},
-        {ui->buttonCameraMoveRight, &CameraPage::cam_ROI_move_right_request, nullptr, shift_step, 0.0},
+        {w.buttonCameraMoveUp, &CameraPage::cam_ROI_move_up_request, &PelcoDCamera::focus_near, 0.0, -shift_step},
+        {w.buttonCameraMoveDown, &CameraPage::cam_ROI_move_down_request, &PelcoDCamera::focus_far, 0.0, shift_step},
+        {w.buttonCameraMoveLeft, &CameraPage::cam_ROI_move_left_request, nullptr, -shift_step, 0.0},
+        {w.buttonCameraMoveRight, &CameraPage::cam_ROI_move_right_request, nullptr, shift_step, 0.0},
     };
     const auto move = std::find_if(std::begin(moves), std::end(moves),
                                    [button](const CameraMove &row) { return row.button == button; });
@@ -141,14 +140,14 @@ void CameraPage::move_camera_view(QToolButton *button, QToolButton *opposite)
     button->setDown(true);
     QTimer::singleShot(move_shown_ms, this, [this] {
         for (QToolButton *shown :
-             {ui->buttonCameraMoveLeft, ui->buttonCameraMoveUp, ui->buttonCameraMoveDown, ui->buttonCameraMoveRight})
+             {w.buttonCameraMoveLeft, w.buttonCameraMoveUp, w.buttonCameraMoveDown, w.buttonCameraMoveRight})
             shown->setDown(false);
     });
     opposite->setEnabled(true);
     emit(this->*move->request)();
     if (wired_cam_type() == camera_sg) {
         if (move->head_move)
-            (pelco_camera.*move->head_move)();
+            (head_ports.head().*move->head_move)();
         return;
     }
     digital_zoom.dx += move->dx;
@@ -157,22 +156,22 @@ void CameraPage::move_camera_view(QToolButton *button, QToolButton *opposite)
 
 void CameraPage::on_buttonCameraMoveUp_clicked()
 {
-    move_camera_view(ui->buttonCameraMoveUp, ui->buttonCameraMoveDown);
+    move_camera_view(w.buttonCameraMoveUp, w.buttonCameraMoveDown);
 }
 
 void CameraPage::on_buttonCameraMoveDown_clicked()
 {
-    move_camera_view(ui->buttonCameraMoveDown, ui->buttonCameraMoveUp);
+    move_camera_view(w.buttonCameraMoveDown, w.buttonCameraMoveUp);
 }
 
 void CameraPage::on_buttonCameraMoveLeft_clicked()
 {
-    move_camera_view(ui->buttonCameraMoveLeft, ui->buttonCameraMoveRight);
+    move_camera_view(w.buttonCameraMoveLeft, w.buttonCameraMoveRight);
 }
 
 void CameraPage::on_buttonCameraMoveRight_clicked()
 {
-    move_camera_view(ui->buttonCameraMoveRight, ui->buttonCameraMoveLeft);
+    move_camera_view(w.buttonCameraMoveRight, w.buttonCameraMoveLeft);
 }
 
 void CameraPage::start_camera_hold(QToolButton *opposite, int step, int action)
@@ -187,32 +186,32 @@ void CameraPage::end_camera_hold()
 {
     hold.timer->stop();
     if (wired_cam_type() == camera_sg)
-        pelco_camera.stop_after(release_stop_ms);
+        head_ports.head().stop_after(release_stop_ms);
 }
 
 void CameraPage::on_buttonCameraZoomIn_pressed()
 {
-    start_camera_hold(ui->buttonCameraZoomOut, zoom_hold_step, hold_codes::hold_zoom_in);
+    start_camera_hold(w.buttonCameraZoomOut, zoom_hold_step, hold_codes::hold_zoom_in);
 }
 void CameraPage::on_buttonCameraZoomOut_pressed()
 {
-    start_camera_hold(ui->buttonCameraZoomIn, zoom_hold_step, hold_codes::hold_zoom_out);
+    start_camera_hold(w.buttonCameraZoomIn, zoom_hold_step, hold_codes::hold_zoom_out);
 }
 void CameraPage::on_buttonCameraMoveUp_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveDown, move_hold_step, hold_codes::hold_move_up);
+    start_camera_hold(w.buttonCameraMoveDown, move_hold_step, hold_codes::hold_move_up);
 }
 void CameraPage::on_buttonCameraMoveDown_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveUp, move_hold_step, hold_codes::hold_move_down);
+    start_camera_hold(w.buttonCameraMoveUp, move_hold_step, hold_codes::hold_move_down);
 }
 void CameraPage::on_buttonCameraMoveLeft_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveRight, move_hold_step, hold_codes::hold_move_left);
+    start_camera_hold(w.buttonCameraMoveRight, move_hold_step, hold_codes::hold_move_left);
 }
 void CameraPage::on_buttonCameraMoveRight_pressed()
 {
-    start_camera_hold(ui->buttonCameraMoveLeft, move_hold_step, hold_codes::hold_move_right);
+    start_camera_hold(w.buttonCameraMoveLeft, move_hold_step, hold_codes::hold_move_right);
 }
 
 void CameraPage::on_buttonCameraZoomIn_released() { end_camera_hold(); }
@@ -239,36 +238,36 @@ void CameraPage::step_held_camera_button()
 void CameraPage::lock_cam_ROI_zoom_in()
 {
     if (wired_cam_type() != camera_sg)
-        ui->buttonCameraZoomIn->setEnabled(false);
+        w.buttonCameraZoomIn->setEnabled(false);
 }
 void CameraPage::lock_cam_ROI_zoom_out()
 {
     if (wired_cam_type() != camera_sg)
-        ui->buttonCameraZoomOut->setEnabled(false);
+        w.buttonCameraZoomOut->setEnabled(false);
 }
 void CameraPage::lock_cam_ROI_move_up()
 {
     if (wired_cam_type() != camera_sg)
-        ui->buttonCameraMoveUp->setEnabled(false);
+        w.buttonCameraMoveUp->setEnabled(false);
 }
 void CameraPage::lock_cam_ROI_move_down()
 {
     if (wired_cam_type() != camera_sg)
-        ui->buttonCameraMoveDown->setEnabled(false);
+        w.buttonCameraMoveDown->setEnabled(false);
 }
-void CameraPage::lock_cam_ROI_move_left() { ui->buttonCameraMoveLeft->setEnabled(false); }
-void CameraPage::lock_cam_ROI_move_right() { ui->buttonCameraMoveRight->setEnabled(false); }
+void CameraPage::lock_cam_ROI_move_left() { w.buttonCameraMoveLeft->setEnabled(false); }
+void CameraPage::lock_cam_ROI_move_right() { w.buttonCameraMoveRight->setEnabled(false); }
 
 void CameraPage::zoom_in_camera_image()
 {
-    if (ui->buttonCameraZoomIn->isEnabled())
-        ui->buttonCameraZoomIn->animateClick(zoom_click_ms);
+    if (w.buttonCameraZoomIn->isEnabled())
+        w.buttonCameraZoomIn->animateClick(zoom_click_ms);
 }
 
 void CameraPage::zoom_out_camera_image()
 {
-    if (ui->buttonCameraZoomOut->isEnabled())
-        ui->buttonCameraZoomOut->animateClick(zoom_click_ms);
+    if (w.buttonCameraZoomOut->isEnabled())
+        w.buttonCameraZoomOut->animateClick(zoom_click_ms);
 }
 
 void CameraPage::camera_image_inbounds()

@@ -47,4 +47,30 @@ private:
     std::atomic_bool done[env_fault_count] = {};
 };
 
+// How long a glitch keeps a simulated camera unplugged.
+constexpr std::chrono::milliseconds env_glitch_length{50};
+
+// Called by each delivery of a simulated camera: the fault of the schedule
+// that is due now happens to the camera behind handle. A glitch goes
+// through the camera's registry (which unplugs and plugs it in again); a
+// stall or an error is marked on the handle, which delivers nothing more.
+template <typename Registry, typename Handle>
+void apply_due_fault(env_fault_schedule &schedule, Registry &registry, Handle handle)
+{
+    env_fault fault;
+    if (!schedule.take_due(fault))
+        return;
+    switch (fault) {
+    case env_fault::glitch:
+        registry.glitch(handle->spec.id, env_glitch_length);
+        break;
+    case env_fault::stall:
+        handle->stalled = true;
+        break;
+    case env_fault::error:
+        handle->failed = true;
+        break;
+    }
+}
+
 } // namespace camera_sim

@@ -82,8 +82,6 @@ void install_environment_camera()
     });
 }
 
-constexpr std::chrono::milliseconds glitch_length{50};
-
 // The exposure time x gain the scene is lit for: the camera's own defaults.
 constexpr double lit_exposure = 14000.0 * 100.0;
 // The colour temperature and tint of the scene's light.
@@ -202,25 +200,6 @@ void render(ToupcamT &h, size_t resolution, std::vector<std::uint8_t> &pixels, i
     camera_sim::render_test_pattern(pixels.data(), g, colours_of(h), counter, pixel_layout::bgra);
 }
 
-// A fault the environment asked for, when it is due.
-void environment_fault(HToupcam h)
-{
-    camera_sim::env_fault fault;
-    if (!environment_faults().take_due(fault))
-        return;
-    switch (fault) {
-    case camera_sim::env_fault::glitch:
-        reg().glitch(h->spec.id, glitch_length);
-        break;
-    case camera_sim::env_fault::stall:
-        h->stalled = true;
-        break;
-    case camera_sim::env_fault::error:
-        h->failed = true;
-        break;
-    }
-}
-
 HRESULT store(HToupcam h, const char *name, std::vector<long long> values)
 {
     // Logged by the SDK call's own name: Toupcam_put_ExpoTime, Toupcam_AwbInit...
@@ -260,7 +239,7 @@ HRESULT fetch(HToupcam h, const char *name, long long fallback, long long *value
 
 void deliver(HToupcam h)
 {
-    environment_fault(h);
+    camera_sim::apply_due_fault(environment_faults(), reg(), h);
     if (h->removed || h->failed) {
         if (!h->disconnect_reported) {
             h->disconnect_reported = true;

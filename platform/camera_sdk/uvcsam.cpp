@@ -129,27 +129,9 @@ camera_sim::picture_colours colours_of(const UvcsamT &h)
     return c;
 }
 
-void environment_fault(HUvcsam h)
-{
-    camera_sim::env_fault fault;
-    if (!environment_faults().take_due(fault))
-        return;
-    switch (fault) {
-    case camera_sim::env_fault::glitch:
-        reg().glitch(h->spec.id, std::chrono::milliseconds(50));
-        break;
-    case camera_sim::env_fault::stall:
-        h->stalled = true;
-        break;
-    case camera_sim::env_fault::error:
-        h->failed = true;
-        break;
-    }
-}
-
 void deliver(HUvcsam h)
 {
-    environment_fault(h);
+    camera_sim::apply_due_fault(environment_faults(), reg(), h);
     if (h->removed || h->failed) {
         if (!h->removal_reported) {
             h->removal_reported = true;

@@ -9,6 +9,7 @@
 
 #include "camera.h"
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "database.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
@@ -18,6 +19,7 @@
 #include "page_manager.h"
 #include "pop_up_widget.h"
 #include "patient_window.h"
+#include "photo_page.h"
 #include "settings_menu.h"
 #include "heap_in_use.h"
 #include "small_file_system.h"
@@ -127,12 +129,14 @@ private slots:
     void frame_rate_label_and_watchdog();
     void aim_is_placed_inside_and_removed();
     void lost_camera_stops_the_recording_and_clears_the_filters();
+    void camera_report_leaves_the_voice_switch_to_the_window();
     void patient_monitor_shows_the_frames_while_visible();
     void snapshot_requests_only_on_the_camera_page();
     void snapshot_gets_the_aim_and_the_date_stamp();
     void snapshots_are_stored_in_the_order_taken();
     void stabilised_frames_are_shown_in_order();
     void series_requests_on_time_and_counts();
+    void slide_show_holds_both_series_buttons();
     void manual_snapshot_joins_a_running_series();
     void lost_snapshot_does_not_lock_a_series();
     void recording_is_written_at_the_real_frame_size();
@@ -300,8 +304,8 @@ void TestCameraPage::worker_to_page_rows_have_one_receiver()
 
 void TestCameraPage::disconnecting_leaves_the_permanent_rows()
 {
-    QVERIFY(invoke("disconnect_camera_signals", Q_ARG(QObject *, &fake)));
-    QVERIFY(invoke("disconnect_camera_slots", Q_ARG(QObject *, &fake)));
+    QVERIFY(invoke("disconnect_camera_signals"));
+    QVERIFY(invoke("disconnect_camera_slots"));
     QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 0);
     QCOMPARE(fake.receivers_of(SIGNAL(cam_ROI_move_left_limit_met())), 0);
     QCOMPARE(fake.receivers_of(SIGNAL(send_frame(QImage, bool, cv::Mat))), 1);
@@ -316,8 +320,8 @@ void TestCameraPage::disconnecting_leaves_the_permanent_rows()
     QCOMPARE(fake.calls("confirm_frame_procceed"), 1);
 
     // Wired again, each row once.
-    QVERIFY(invoke("connect_camera_signals", Q_ARG(QObject *, &fake)));
-    QVERIFY(invoke("connect_camera_slots", Q_ARG(QObject *, &fake)));
+    QVERIFY(invoke("connect_camera_signals"));
+    QVERIFY(invoke("connect_camera_slots"));
     QCOMPARE(fake.receivers_of(SIGNAL(send_red_filter_state(bool))), 1);
     fake.forget_calls();
     emit w->camera_page()->send_color_temp_value(5);
@@ -619,6 +623,19 @@ void TestCameraPage::lost_camera_stops_the_recording_and_clears_the_filters()
     QVERIFY(w->form()->buttonCameraSnap->isEnabled());
 }
 
+void TestCameraPage::camera_report_leaves_the_voice_switch_to_the_window()
+{
+    // The window greys its voice switch while a switch waits for the voice
+    // thread; a camera going or coming meanwhile leaves it grey.
+    QToolButton *voice = w->form()->buttonVoiceControl;
+    voice->setEnabled(false);
+    emit fake.send_cam_state(false, QStringLiteral("Тестовая камера"), 0);
+    QVERIFY(!voice->isEnabled());
+    connect_camera();
+    QVERIFY(!voice->isEnabled());
+    voice->setEnabled(true);
+}
+
 void TestCameraPage::patient_monitor_shows_the_frames_while_visible()
 {
     patient_window *monitor = w->patient_monitor_window();
@@ -843,6 +860,19 @@ void TestCameraPage::series_requests_on_time_and_counts()
     QVERIFY(w->form()->buttonStartSlideshow->isEnabled());
     QVERIFY(panel()->get_buttonStartSeries()->isEnabled());
     QCOMPARE(w->current_serie_id(), 8);
+}
+
+void TestCameraPage::slide_show_holds_both_series_buttons()
+{
+    QToolButton *toolbar = w->form()->buttonStartSnapSeries;
+    QAbstractButton *side = panel()->get_buttonStartSeries();
+    QVERIFY(toolbar->isEnabled() && side->isEnabled());
+    emit w->photo_page()->slideshow_running_changed(true);
+    QVERIFY(!toolbar->isEnabled());
+    QVERIFY(!side->isEnabled());
+    emit w->photo_page()->slideshow_running_changed(false);
+    QVERIFY(toolbar->isEnabled());
+    QVERIFY(side->isEnabled());
 }
 
 void TestCameraPage::manual_snapshot_joins_a_running_series()

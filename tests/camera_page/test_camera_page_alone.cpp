@@ -6,6 +6,7 @@
 #include "fake_camera_worker.h"
 
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "globals.h"
 #include "heap_in_use.h"
 #include "key_combinations.h"
@@ -28,6 +29,37 @@
 #include <opencv2/videoio.hpp>
 
 using FormAction = std::function<void(Ui::MainWindow &)>;
+
+namespace {
+
+// The camera page's widgets of a bare form, as the window hands them.
+CameraPage::Widgets camera_widgets(Ui::MainWindow &ui)
+{
+    CameraPage::Widgets w;
+    w.pageCamera = ui.pageCamera;
+    w.cameraLayout = ui.cameraLayout;
+    w.widgetCameraToolbar = ui.widgetCameraToolbar;
+    w.widgetNormalScreen = ui.widgetNormalScreen;
+    w.widgetCameraMessage = ui.widgetCameraMessage;
+    w.treeRecentMedia = ui.treeRecentMedia;
+    w.buttonCameraSnap = ui.buttonCameraSnap;
+    w.buttonStartSnapSeries = ui.buttonStartSnapSeries;
+    w.buttonVideoGrab = ui.buttonVideoGrab;
+    w.buttonCameraFreeze = ui.buttonCameraFreeze;
+    w.buttonCameraFilter_R = ui.buttonCameraFilter_R;
+    w.buttonCameraFilter_G = ui.buttonCameraFilter_G;
+    w.buttonCameraFilter_B = ui.buttonCameraFilter_B;
+    w.sliderRedFilterCamera = ui.sliderRedFilterCamera;
+    w.buttonCameraZoomIn = ui.buttonCameraZoomIn;
+    w.buttonCameraZoomOut = ui.buttonCameraZoomOut;
+    w.buttonCameraMoveUp = ui.buttonCameraMoveUp;
+    w.buttonCameraMoveDown = ui.buttonCameraMoveDown;
+    w.buttonCameraMoveLeft = ui.buttonCameraMoveLeft;
+    w.buttonCameraMoveRight = ui.buttonCameraMoveRight;
+    return w;
+}
+
+} // namespace
 Q_DECLARE_METATYPE(FormAction)
 
 class TestCameraPageAlone : public QObject
@@ -49,7 +81,7 @@ private slots:
     {
         ui.setupUi(&host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &host);
-        page = new CameraPage(&ui, &host, pictures, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+        page = new CameraPage(camera_widgets(ui), &host, pictures, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
         page->set_page_shown([this] { return page_shown; });
         page->attach_camera_worker(&fake);
     }
@@ -183,7 +215,7 @@ private slots:
         QTimer second_hold;
         int step = 0;
         int action = 0;
-        auto *second = new CameraPage(&second_ui, &second_host, pictures,
+        auto *second = new CameraPage(camera_widgets(second_ui), &second_host, pictures,
                                       PaneHoldState{&second_hold, &step, &action, nullptr});
         DataPreviewItem *filed = nullptr;
         QVERIFY(connect(second, &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { filed = item; }));

@@ -10,6 +10,7 @@
 #include "pg_window_setup.h"
 
 #include "camera_page.h"
+#include "camera_worker_wiring.h"
 #include "pty_pair.h"
 #include "../peripherals_devices/fake_light_controller.h"
 
@@ -1001,8 +1002,8 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
     FakeLightController controller;
     QVERIFY(controller.ok());
     CustomDevice &device = w->camera_page()->light_device();
-    QCOMPARE(w->camera_page()->light_send_timer().interval(), 100);
-    QVERIFY(w->camera_page()->light_send_timer().isActive());
+    QCOMPARE(w->camera_page()->light_panel().send_timer().interval(), 100);
+    QVERIFY(w->camera_page()->light_panel().send_timer().isActive());
     slider_camera *p = panel();
     int scans = 0;
     const QString port = controller.port_path();
@@ -1027,12 +1028,12 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
     QTest::qWait(100);
     const QList<QByteArray> received_before = controller.frames;
     controller.frames.clear();
-    w->camera_page()->light_send_timer().stop();
+    w->camera_page()->light_panel().send_timer().stop();
     const int burst = 300;
     for (int i = 1; i <= burst; ++i)
         device.l_PWM(uchar(i % 256));
-    QVERIFY(QMetaObject::invokeMethod(&w->camera_page()->light_send_timer(), "timeout", Qt::DirectConnection));
-    w->camera_page()->light_send_timer().start();
+    QVERIFY(QMetaObject::invokeMethod(&w->camera_page()->light_panel().send_timer(), "timeout", Qt::DirectConnection));
+    w->camera_page()->light_panel().send_timer().start();
     QTRY_COMPARE(device.portThread().pendingRequests(), 0);
     QTRY_VERIFY(!controller.frames.isEmpty() && controller.frames.last() == pwm_frame(1, uchar(burst % 256)));
     QVERIFY2(controller.frames.size() <= ComThread::kept_after_trim + 2,
@@ -1066,7 +1067,7 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
     QTest::qWait(300);
     QVERIFY(controller.frames.isEmpty());
     p->get_buttonMainLightOn()->click();
-    QVERIFY(w->camera_page()->are_main_lights_on());
+    QVERIFY(w->camera_page()->light_panel().are_main_lights_on());
     QVERIFY(p->get_buttonAdditionLightOff()->isEnabled());
     QTRY_VERIFY(controller.frames.contains(output_frame(0, true)));
     QVERIFY(controller.frames.contains(output_frame(2, true)));
