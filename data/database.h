@@ -65,8 +65,8 @@ public:
     void set_request_deadlines(int statement_timeout_ms, int stall_ms);
     // The program is closing and has put aside what it still waited for:
     // from now on a request that has run for limit_ms ends as a failure,
-    // the one running now included, and a lost connection is not opened
-    // again, so the worker's queue drains at once. Called from any thread.
+    // the one running now included, and no connection is opened again, so
+    // the worker's queue drains at once. Called from any thread.
     void give_up_requests_after(int limit_ms);
     static constexpr int statement_timeout_ms = 20000;
     static constexpr int request_stall_ms = 10000;
