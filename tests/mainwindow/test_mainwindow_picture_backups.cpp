@@ -467,6 +467,9 @@ private slots:
     {
         QFETCH(bool, paused);
         const QString name = paused ? QStringLiteral("held by a pause") : QStringLiteral("held by a lock");
+        // The save is the worker's only request: what the window asked for
+        // as it opened (a connection being opened among them) is done.
+        QVERIFY(settle_worker(w->database_worker()));
         QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
         locker.setHostName(test_pg::host());
         locker.setPort(cluster->port());
