@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QSqlError;
@@ -62,6 +63,11 @@ public:
     // in the worker's thread; the statement timeout is taken by the next
     // opening of the connection (tests shorten them).
     void set_request_deadlines(int statement_timeout_ms, int stall_ms);
+    // The program is closing and has put aside what it still waited for:
+    // from now on a request that has run for limit_ms ends as a failure,
+    // the one running now included, and no connection is opened again, so
+    // the worker's queue drains at once. Called from any thread.
+    void give_up_requests_after(int limit_ms);
     static constexpr int statement_timeout_ms = 20000;
     static constexpr int request_stall_ms = 10000;
     // A connection unused for this long is tried with one round trip before
@@ -408,6 +414,7 @@ private:
     // beginning; it is disarmed when the worker's thread goes idle.
     void guard_request();
     std::unique_ptr<request_watchdog> watchdog_;
+    std::atomic<bool> giving_up_{false};
     bool idle_hook_set_ = false;
     int statement_timeout_ms_ = statement_timeout_ms;
     int idle_check_ms_ = idle_check_ms;

@@ -164,7 +164,9 @@ bool database::switch_working_database(const QString &name)
     if (db.isOpen())
         db.close();
     db.setDatabaseName(name);
-    if (!db.open())
+    // Past the close's deadline no connection is opened (a paused server
+    // would hold the opening for the connect timeout).
+    if (giving_up_ || !db.open())
         return false;
     guard_request();
     return true;

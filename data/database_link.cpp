@@ -34,6 +34,12 @@ void database::set_request_deadlines(int statement_timeout, int stall_ms)
         installation::apply(db_, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_);
 }
 
+void database::give_up_requests_after(int limit_ms)
+{
+    giving_up_ = true;
+    watchdog_->give_up_after(limit_ms);
+}
+
 void database::set_idle_check_ms(int idle_ms)
 {
     idle_check_ms_ = qMax(0, idle_ms);
@@ -75,6 +81,12 @@ void database::note_if_link_broken()
 
 bool database::restore_link()
 {
+    // Past the close's deadline nothing waits for a new connection (a
+    // paused server would hold it for the connect timeout).
+    if (giving_up_) {
+        connected_ = false;
+        return false;
+    }
     QSqlDatabase &db = working_connection();
     watchdog_->disarm();
     db.close();

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 request_watchdog::request_watchdog() : thread_([this] { run(); }) {}
 
 request_watchdog::~request_watchdog()
@@ -32,7 +34,8 @@ void request_watchdog::arm(int socket, const QByteArray &host, int port)
         socket_ = socket;
         host_ = host;
         port_ = port;
-        deadline_ = std::chrono::steady_clock::now() + stall_;
+        armed_at_ = std::chrono::steady_clock::now();
+        deadline_ = armed_at_ + (giving_up_ ? give_up_limit_ : stall_);
     }
     wake_.notify_all();
 }
@@ -52,6 +55,26 @@ bool request_watchdog::fired() const
     return fired_;
 }
 
+void request_watchdog::give_up_after(int limit_ms)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        giving_up_ = true;
+        give_up_limit_ = std::chrono::milliseconds(limit_ms > 0 ? limit_ms : 0);
+        if (armed_)
+            deadline_ = std::min(deadline_, armed_at_ + give_up_limit_);
+    }
+    wake_.notify_all();
+}
+
+void request_watchdog::shut_down_armed_socket()
+{
+    ::shutdown(socket_, SHUT_RDWR);
+    fired_ = true;
+    armed_ = false;
+    ++generation_;
+}
+
 void request_watchdog::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -64,6 +87,10 @@ void request_watchdog::run()
         }
         if (std::chrono::steady_clock::now() < deadline_) {
             wake_.wait_until(lock, deadline_);
+            continue;
+        }
+        if (giving_up_) {
+            shut_down_armed_socket();
             continue;
         }
         // The request has run for the stall time: is the server still there?
@@ -81,11 +108,8 @@ void request_watchdog::run()
         lock.lock();
         if (!armed_ || generation_ != asked)
             continue; // the request ended meanwhile
-        if (answer == PQPING_NO_RESPONSE) {
-            ::shutdown(socket_, SHUT_RDWR);
-            fired_ = true;
-            armed_ = false;
-            ++generation_;
+        if (answer == PQPING_NO_RESPONSE || giving_up_) {
+            shut_down_armed_socket();
         } else {
             // Busy, not hung: asked again after another stall time.
             deadline_ = std::chrono::steady_clock::now() + stall_;

@@ -46,20 +46,30 @@ public:
     void disarm();
     // Whether the armed request's socket was shut down (until the next arm).
     bool fired() const;
+    // From now on a request that has run for limit_ms is ended without
+    // asking the server, the one running now included: the program is
+    // closing, and what it still waited for has been put aside. Called
+    // from any thread.
+    void give_up_after(int limit_ms);
 
 private:
     void run();
+    // Called with the mutex held.
+    void shut_down_armed_socket();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     bool armed_ = false;
     bool fired_ = false;
+    bool giving_up_ = false;
     unsigned long long generation_ = 0;
     int socket_ = -1;
     QByteArray host_;
     int port_ = 0;
+    std::chrono::steady_clock::time_point armed_at_;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::milliseconds give_up_limit_{0};
     std::chrono::milliseconds stall_{default_stall_ms};
     int probe_timeout_s_ = default_probe_timeout_s;
     std::thread thread_;

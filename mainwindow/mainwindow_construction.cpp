@@ -400,8 +400,16 @@ void MainWindow::stop_worker_threads()
         snapshot_worker->finish();
     // A picture save the database does not answer in time is written as a
     // disk backup, so nothing is lost should the program be ended while it
-    // still waits for the server.
-    stop(db_thread, db_worker, close_save_deadline_ms, [this] { write_unanswered_picture_saves(); });
+    // still waits for the server; what the worker still runs or has queued
+    // then gets as long again at most, so a held or hung server does not
+    // keep the program running without its window.
+    database *db = db_worker;
+    const int deadline_ms = close_save_deadline_ms;
+    stop(db_thread, db_worker, deadline_ms, [this, db, deadline_ms] {
+        write_unanswered_picture_saves();
+        if (db)
+            db->give_up_requests_after(deadline_ms);
+    });
 }
 
 void MainWindow::remove_exit_leftovers()

@@ -34,12 +34,15 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSemaphore>
 
 #include <algorithm>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -483,8 +486,8 @@ private slots:
 
     // A save the database does not answer within the close's deadline is
     // written as a registered backup from what was noted as it left, while
-    // the worker still waits; the late answer adds no second backup, and
-    // the next start stores it.
+    // the worker still waits; the worker then gives the save up, adding no
+    // second backup, and the next start stores it.
     void save_unanswered_at_exit_lands_on_disk()
     {
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION slow_picture() RETURNS trigger AS $$ BEGIN "
@@ -506,8 +509,9 @@ private slots:
         QImage kept;
         QVERIFY(picture_integrity::read_whole_file(waiting.first().file_path, &kept));
         QCOMPARE(kept.size(), QSize(64, 48));
-        // The worker stored it all the same, late.
-        QCOMPARE(pictures_named(QStringLiteral("at exit")), 1);
+        // The close did not wait for the slow save past its deadline: the
+        // worker gave it up, and the server drops it with the connection.
+        QCOMPARE(pictures_named(QStringLiteral("at exit")), 0);
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER slow ON pictures")}));
 
         // The next start (on fresh databases: the setup drops them) stores
@@ -520,6 +524,63 @@ private slots:
             return (m.title + m.text).contains(QStringLiteral("Снимок сохранён на диск")) &&
                    m.text.contains(QStringLiteral("at exit"));
         }));
+    }
+
+    // A close with a save the server holds (another session's lock, a
+    // paused server) ends soon after the save is written as a backup, not
+    // at the request's own deadline: meanwhile the program would still run
+    // without a window, and a start would be refused. The next start
+    // stores the picture once.
+    void close_does_not_wait_for_a_held_save_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("table locked") << false;
+        QTest::newRow("server paused") << true;
+    }
+
+    void close_does_not_wait_for_a_held_save()
+    {
+        QFETCH(bool, paused);
+        const QString name = paused ? QStringLiteral("held by a pause") : QStringLiteral("held by a lock");
+        // The save is the worker's only request: what the window asked for
+        // as it opened (a connection being opened among them) is done.
+        QVERIFY(settle_worker(w->database_worker()));
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+        locker.setHostName(test_pg::host());
+        locker.setPort(cluster->port());
+        locker.setUserName(QStringLiteral("postgres"));
+        locker.setDatabaseName(main_db);
+        QVERIFY(locker.open());
+        if (paused) {
+            QVERIFY(cluster->pause());
+        } else {
+            QVERIFY(locker.transaction());
+            QVERIFY(QSqlQuery(locker).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
+        }
+        w->set_close_save_deadline(300);
+        snapshot(name);
+        QElapsedTimer closing;
+        closing.start();
+        w.reset();
+        const qint64 close_ms = closing.elapsed();
+        presenter.reset();
+        // Let go only now: the close ended while the server still held the save.
+        if (paused)
+            QVERIFY(cluster->resume());
+        else
+            locker.rollback();
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        // Well below the watchdog's stall time and the statement timeout,
+        // one of which ended the wait before.
+        QVERIFY2(close_ms < database::request_stall_ms, qPrintable(QStringLiteral("closed in %1 ms").arg(close_ms)));
+        QVERIFY(registered(name));
+
+        open_admin_window();
+        QVERIFY(w->is_logged_in());
+        QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 30000);
+        QCOMPARE(pictures_named(name), 1);
     }
 
     // While the window closes nothing opens a dialog: the data layer's
