@@ -56,6 +56,7 @@ void PopUpWidget::setPopupText(const QString &text)
 {
     label.setText(text);
     adjustSize();
+    emit text_set(text);
 }
 
 void PopUpWidget::show()

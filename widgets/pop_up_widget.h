@@ -30,6 +30,11 @@ public:
     const QPropertyAnimation *fadeAnimation() const { return &animation; }
     QString popupText() const { return label.text(); }
 
+signals:
+    // Each text as it is set, so whoever watches hears a toast that a later
+    // one replaced before it was read.
+    void text_set(const QString &text);
+
 public slots:
     void setPopupText(const QString &text);
     void show();

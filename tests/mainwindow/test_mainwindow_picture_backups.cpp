@@ -158,6 +158,7 @@ private slots:
     {
         short_reconnect_pauses();
         presenter->messages.clear();
+        QSignalSpy toasts(popup_widget, &PopUpWidget::text_set);
         QVERIFY(cluster->stop());
         // Three presses during the outage: no box stands between them and
         // the camera, the loss is told once, each picture is kept on disk.
@@ -167,8 +168,11 @@ private slots:
                                      registered(QStringLiteral("away 3")),
                                  20000);
         QCOMPARE(backup_files().size(), 3);
-        QVERIFY2(popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных потеряно")),
-                 qPrintable(popup_widget->popupText()));
+        // A toast may replace another before it is read: every one is heard.
+        QStringList told;
+        for (const QList<QVariant> &toast : qAsConst(toasts))
+            told << toast.first().toString();
+        QCOMPARE(told.filter(QStringLiteral("Соединение с базой данных потеряно")).size(), 1);
         for (const auto &m : qAsConst(presenter->messages))
             qWarning("box: %s: %s", qPrintable(m.title), qPrintable(m.text));
         QCOMPARE(presenter->messages.size(), 0);
@@ -623,17 +627,23 @@ private slots:
         save_to_disk_enabled = true;
         auto *item = new DataPreviewItem(QStringLiteral("full disk"), QDateTime::currentDateTime(), media_picture, true);
         auto *snap = new QImage(noise(600, 400, 4));
+        QSignalSpy toasts(popup_widget, &PopUpWidget::text_set);
         QVERIFY(QMetaObject::invokeMethod(w->camera_page(), "get_cam_snap", Q_ARG(QImage *, snap),
                                           Q_ARG(DataPreviewItem *, item), Q_ARG(QString, QStringLiteral("камера"))));
-        // The copy is written on the picture worker; its word comes after.
-        QTRY_VERIFY_WITH_TIMEOUT(popup_widget->popupText().startsWith(QStringLiteral("Копия снимка не записана на диск")),
-                                 20000);
+        // The copy is written on the picture worker; its word comes after,
+        // and the picture's own toast may follow it at once.
+        const auto told_of_the_disk = [&toasts] {
+            for (const QList<QVariant> &toast : qAsConst(toasts)) {
+                if (toast.first().toString().startsWith(QStringLiteral("Копия снимка не записана на диск")))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told_of_the_disk(), 20000);
         const QStringList left = QDir(images_path).entryList(QDir::Files | QDir::Hidden);
-        const QString toast_text = popup_widget->popupText();
         save_to_disk_enabled = was;
         QProcess::execute(QStringLiteral("umount"), {images_path});
         QCOMPARE(left, QStringList());
-        QVERIFY2(toast_text.startsWith(QStringLiteral("Копия снимка не записана на диск")), qPrintable(toast_text));
         // The picture itself still reaches the database.
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("full disk")), 1, 20000);
     }
