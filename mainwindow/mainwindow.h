@@ -8,6 +8,7 @@
 #include "key_dispatch.h"
 #include "media_gallery.h"
 #include "menu_settings.h"
+#include "picture_backups.h"
 #include "picture_requests.h"
 #include "platform_services.h"
 
@@ -80,7 +81,7 @@ class clickedGraphicsView;
 // page made and wired to the workers and to the others), gallery (the
 // picture requests and their answers routed to the page that asked),
 // panes (press-and-hold repeat, what the comparison lists are given),
-// picture_backups, settings (menu_settings.ini), settings_menu,
+// settings (menu_settings.ini), settings_menu,
 // window_state, navigation, monitors (brightness, patient screen, drives,
 // power-off), dialogs, updates, hotkeys (keys and voice) and library (the
 // toast).
@@ -133,11 +134,9 @@ public:
     // How long the close waits for the database to answer a picture save
     // before it writes the picture as a disk backup (3 s).
     void set_close_save_deadline(int ms) { close_save_deadline_ms = ms; }
-    // How often a picture kept only in memory (the database away and the
-    // disk full) is tried on disk again (15 s).
-    void set_memory_retry_interval(int ms) { memory_retry_timer.setInterval(ms); }
-    // Pictures neither stored nor on disk, kept in memory until one of the two comes back.
-    int pictures_only_in_memory() const;
+    // Pictures the database could not take, on disk or in memory, and the
+    // saves still unanswered at close.
+    PictureBackups &picture_backups() { return picture_backups_; }
     QString caption_title() const { return caption_title_text; }
     const menu_settings_values &menu_settings() const { return settings; }
     // The dialogs and panels the window made, for the program's checks.
@@ -219,7 +218,6 @@ signals:
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
-    void storing_picture_backup(picture_backup backup);
     void saving_video_preview(DataPreviewItem *vid_info);
     // A removable volume came or went, once per volume.
     void usbDrivePlugUnplug();
@@ -293,7 +291,6 @@ private:
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
     void on_get_img_res(bool result, database::TargetName target);
-    void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
@@ -342,6 +339,8 @@ private:
     void connect_dialogs_read_slots(database *db);
     void connect_dialogs_write_slots(database *db);
     void create_timers();
+    // Pictures the database could not take (mainwindow_construction.cpp).
+    void connect_picture_backups(database *db);
     void start_camera_worker();
     void start_voice_server();
     void create_media_models();
@@ -417,6 +416,7 @@ private:
 
     // Members held by value, in the order they come up.
     MediaGallery media_gallery_;
+    PictureBackups picture_backups_{media_gallery_};
     QTimer hold_timer;
     // Press-and-hold repeat of the zoom and move buttons: the step grows by
     // 25 per tick of hold_timer; the held flags tell the two-picture pages
@@ -509,46 +509,6 @@ private:
     int normal_height = 600;
     QString caption_title_text;
 
-    // pictures kept on disk while the database is away, and saves still
-    // unanswered at exit (mainwindow_picture_backups.cpp)
-    void connect_picture_backups(database *db);
-    // Sends every backup waiting on disk, and every picture kept in memory,
-    // to the worker.
-    void resend_picture_backups();
-    void on_picture_backup_stored(const picture_backup &backup, int id, int src);
-    void on_picture_backup_refused(const picture_backup &backup, const QString &reason);
-    // What a backup of the item would be registered with (no path yet).
-    picture_backup backup_of(const DataPreviewItem *item, const QString &description) const;
-    // Writes a picture the database could not take into the images folder on
-    // the picture worker, whole or not at all, and registers it to be stored
-    // later; when it cannot be written the entry keeps the picture in memory.
-    void keep_picture_on_disk(DataPreviewItem *item, const QImage &picture);
-    void on_picture_kept_on_disk(DataPreviewItem *item, const QImage &picture, const picture_backup &backup,
-                                 const QString &fault);
-    void retry_pictures_in_memory();
-    // Saves the database has not answered: written as backups from the
-    // copies taken as they left (the worker may still hold the originals).
-    void write_unanswered_picture_saves();
-    // A report of the data layer: a box, a toast while a picture save is
-    // out (nothing modal stands between the snapshot key and the camera),
-    // printed and kept for the next start while the window closes.
-    void tell_database_report(QMessageBox::Icon icon, const QString &header, const QString &text);
-    // Says what a closing run kept for this start.
-    void tell_notes_of_last_run();
-    struct unanswered_save
-    {
-        QImage *img = nullptr;  // the worker's, never touched here
-        picture_backup backup;  // taken as the save left
-        QImage picture;         // shared copy, read only
-        bool written = false;   // written as a backup at close
-    };
-    // Saves asked with a disk backup and not answered yet.
-    QHash<DataPreviewItem *, unanswered_save> unanswered_saves;
-    // Entries whose picture is neither stored nor on disk.
-    QList<QPointer<DataPreviewItem>> pictures_in_memory;
-    QTimer memory_retry_timer;
-    bool database_link_lost = false;
-    bool memory_only_told = false;
     // From the close on, nothing opens a dialog.
     bool closing = false;
     int close_save_deadline_ms = 3000;

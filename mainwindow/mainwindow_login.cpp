@@ -90,11 +90,9 @@ void MainWindow::connect_db_write_slots(database *db)
     bool ok = true;
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
-    // The save is answered: no backup is owed for it at exit.
-    ok &= bool(connect(db, &database::save_img_to_db_succeed, this,
-                       [this](DataPreviewItem *img_info, QImage *) { unanswered_saves.remove(img_info); }));
+    // Before the gallery's: no backup is owed for an answered save at exit.
+    picture_backups_.connect_save_answers(db);
     ok &= bool(connect(db, &database::save_img_to_db_succeed, &media_gallery_, &MediaGallery::on_save_img_to_db_succeed));
-    ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
     ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
                        &SaveDeleteProgressWidget::setProgressValue));
     ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));

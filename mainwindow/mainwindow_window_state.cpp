@@ -112,6 +112,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // From here on nothing opens a dialog: the window is going.
     closing = true;
+    picture_backups_.begin_close();
     // A running recording is filed as at its stop, before the program ends.
     camera_page_->finish_recording_before_exit();
     camera_page_->on_buttonMainLightsOff_clicked();
@@ -168,12 +169,12 @@ void MainWindow::check_updates()
 
 void MainWindow::show_error_message(QString error_header, QString error_text)
 {
-    tell_database_report(QMessageBox::Critical, error_header, error_text);
+    picture_backups_.tell_database_report(QMessageBox::Critical, error_header, error_text);
 }
 
 void MainWindow::show_warning_message(QString error_header, QString error_text)
 {
-    tell_database_report(QMessageBox::Warning, error_header, error_text);
+    picture_backups_.tell_database_report(QMessageBox::Warning, error_header, error_text);
 }
 
 void MainWindow::show_progress(QString caption, int value, int max_value)
