@@ -79,7 +79,7 @@ class clickedGraphicsView;
 // The implementation is split by concern into mainwindow_*.cpp files:
 // construction (and teardown), login (and the database wiring), pages (each
 // page made and wired to the workers and to the others), gallery (the
-// picture requests and their answers routed to the page that asked),
+// picture requests, whose answers go to the page or list that asked),
 // panes (press-and-hold repeat, what the comparison lists are given),
 // settings (menu_settings.ini), settings_menu,
 // window_state, navigation, monitors (brightness, patient screen, drives,
@@ -290,7 +290,6 @@ private:
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
-    void on_get_img_res(bool result, database::TargetName target);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);

@@ -71,7 +71,10 @@ void MainWindow::connect_db_read_slots(database *db)
     bool ok = true;
     ok &= bool(connect(this, &MainWindow::getting_combined_serie_img, db, &database::get_combined_serie_img));
     ok &= bool(connect(this, &MainWindow::getting_img, db, &database::get_img));
-    ok &= bool(connect(db, &database::img_got, this, &MainWindow::on_get_img_res));
+    // Each answer goes to the page or list that asked for its target.
+    ok &= bool(connect(db, &database::img_got, this, [this](bool result, database::TargetName target) {
+        picture_requests.deliver(target, result);
+    }));
     ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.

@@ -46,10 +46,14 @@ ComparisonSources MainWindow::comparison_sources()
             picture_requests.drop_waiting(target);
             return;
         }
-        // The answer (on_get_img_res) shows it with its name and date.
+        // The answer goes to the list (take_answers below), which shows it
+        // with its name and date.
         picture_requests.ask(target, item,
                              item->type() == media_serie ? PictureRequests::serie_collage
                                                          : PictureRequests::single_picture);
+    };
+    sources.take_answers = [this](database::TargetName target, PictureRequests::Answer taker) {
+        picture_requests.take_answers(target, std::move(taker));
     };
     return sources;
 }
