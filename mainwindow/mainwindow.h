@@ -5,6 +5,7 @@
 #include "database_record_types.h"
 #include "model_handoffs.h"
 #include "key_combinations.h"
+#include "hold_repeat.h"
 #include "key_dispatch.h"
 #include "media_gallery.h"
 #include "menu_settings.h"
@@ -48,7 +49,6 @@ class AtlasPage;
 class ComparisonPage;
 class ComparisonList;
 struct ComparisonSources;
-struct PaneHoldState;
 class DrivePage;
 class NegatoscopePage;
 class add_act;
@@ -154,8 +154,9 @@ public:
     keyboard_settings *shortcut_dialog() const { return shortcut_dialog_; }
     post_client *mail_client() const { return mail_client_; }
     SettingsMenu *settings_menu() const { return settings_menu_; }
-    // The press-and-hold repeat of the zoom and move buttons.
-    QTimer *hold_repeat_timer() { return &hold_timer; }
+    // The press-and-hold repeat of the zoom and move buttons, which the
+    // camera page and the panes share.
+    HoldRepeat &hold_repeat() { return hold_repeat_; }
     // A seam for the checks: the mail client (taken over).
     void replace_mail_client(post_client *client);
     const key_combinations *published_key_combinations() const { return key_table; }
@@ -164,9 +165,6 @@ public:
     // anything can be heard.
     bool is_voice_switch_waiting() const { return voice_switch_waiting; }
     Ui::MainWindow *form() const { return ui; }
-    // Press-and-hold state shared by the camera page and the panes.
-    int held_step() const { return hold_step; }
-    int held_action() const { return hold_action; }
 
     // The file choosers of the gallery and the camera profiles (the
     // desktop's dialogs unless a test puts its own answers here): caption,
@@ -294,7 +292,8 @@ private:
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
     void on_auto_update_value_changed(bool value);
-    void on_buttonHold_timer_tick();
+    // One repeat of the held zoom or move button, on the page shown.
+    void step_held_button();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
     void on_action_saveDisk_triggered(bool checked);
@@ -318,7 +317,6 @@ private:
     bool connect_patient_list(ComparisonList *list);
     // What the comparison lists and the two-picture pages are given (mainwindow_panes.cpp).
     ComparisonSources comparison_sources();
-    PaneHoldState pane_hold(bool *held);
     CameraPage *camera_page_ = nullptr;
     PatientsPage *patients_page_ = nullptr;
     PhotoPage *photo_page_ = nullptr;
@@ -416,14 +414,7 @@ private:
     // Members held by value, in the order they come up.
     MediaGallery media_gallery_;
     PictureBackups picture_backups_{media_gallery_};
-    QTimer hold_timer;
-    // Press-and-hold repeat of the zoom and move buttons: the step grows by
-    // 25 per tick of hold_timer; the held flags tell the two-picture pages
-    // which side repeats.
-    int hold_step = 100;
-    int hold_action = 0;
-    bool left_pane_held = false;
-    bool right_pane_held = false;
+    HoldRepeat hold_repeat_;
     camera *first_cam = nullptr;
     // Full-size picture work of the snapshots and the gallery (disk copies,
     // the stored look of a new picture), in order, off the GUI thread.

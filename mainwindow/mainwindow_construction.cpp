@@ -363,8 +363,7 @@ void MainWindow::connect_picture_backups(database *db)
 
 void MainWindow::create_timers()
 {
-    hold_timer.setInterval(150);
-    connect(&hold_timer, &QTimer::timeout, this, &MainWindow::on_buttonHold_timer_tick);
+    connect(&hold_repeat_, &HoldRepeat::repeated, this, &MainWindow::step_held_button);
 }
 
 void MainWindow::stop_worker_threads()

@@ -559,11 +559,9 @@ void MainWindow::apply_microphone(int mic_number)
     restart_recognizer();
 }
 
-void MainWindow::on_buttonHold_timer_tick()
+void MainWindow::step_held_button()
 {
-    // Press-and-hold repeats the held zoom or move button's step, a little
-    // larger each time; the held step is set by the buttons' press handlers.
-    hold_step += 25;
+    // The repeat's step grew already; the held button's page steps.
     const int page = pages->currentPage();
     if (page == 0)
         camera_page_->step_held_camera_button();

@@ -37,9 +37,7 @@ class TestCameraPageAlone : public QObject
 private:
     QWidget host;
     Ui::MainWindow ui;
-    QTimer hold_timer;
-    int hold_step = 100;
-    int hold_action = 0;
+    HoldRepeat hold;
     bool page_shown = true;
     CameraPage *page = nullptr;
     FakeCameraWorker fake;
@@ -49,7 +47,7 @@ private slots:
     {
         ui.setupUi(&host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &host);
-        page = new CameraPage(&ui, &host, pictures, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+        page = new CameraPage(&ui, &host, pictures, hold.handle());
         page->set_page_shown([this] { return page_shown; });
         page->attach_camera_worker(&fake);
     }
@@ -180,11 +178,8 @@ private slots:
         Ui::MainWindow second_ui;
         second_ui.setupUi(&second_host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &second_host);
-        QTimer second_hold;
-        int step = 0;
-        int action = 0;
-        auto *second = new CameraPage(&second_ui, &second_host, pictures,
-                                      PaneHoldState{&second_hold, &step, &action, nullptr});
+        HoldRepeat second_hold;
+        auto *second = new CameraPage(&second_ui, &second_host, pictures, second_hold.handle());
         DataPreviewItem *filed = nullptr;
         QVERIFY(connect(second, &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { filed = item; }));
         QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);
@@ -290,17 +285,17 @@ private slots:
         QFETCH(QToolButton *, button);
         QFETCH(int, action);
         QFETCH(int, step);
-        hold_step = 0;
-        hold_action = 0;
+        hold.start(0, 0);
+        hold.stop();
         emit button->pressed();
-        QVERIFY(hold_timer.isActive());
-        QCOMPARE(hold_action, action);
-        QCOMPARE(hold_step, step);
-        // One tick of the window's timer repeats the held button's step.
+        QVERIFY(hold.is_active());
+        QCOMPARE(hold.action(), action);
+        QCOMPARE(hold.step(), step);
+        // One repeat steps the held button once more.
         page->step_held_camera_button();
         QCOMPARE(fake.total_calls(), 1);
         emit button->released();
-        QVERIFY(!hold_timer.isActive());
+        QVERIFY(!hold.is_active());
     }
 };
 

@@ -60,10 +60,7 @@ struct ListForm
     QWidget *toolbar = new QWidget(&window);
     QToolButton *pane_buttons[6];
     QToolButton *scale = new QToolButton(toolbar);
-    QTimer hold_timer;
-    int hold_step = 0;
-    int hold_action = 0;
-    bool held = false;
+    HoldRepeat hold_repeat;
 
     QStandardItemModel gallery_media;
     QStandardItemModel patient_media;
@@ -105,7 +102,7 @@ struct ListForm
         pane_widgets.scale = scale;
         pane_widgets.toolbar = toolbar;
         pane_widgets.gate = list;
-        const PaneHoldState hold{&hold_timer, &hold_step, &hold_action, &held};
+        const PaneHoldState hold = hold_repeat.handle(HoldRepeat::right_side);
         pane = std::make_unique<ImageViewerPane>(pane_widgets, hold, ImageViewerPaneOptions{}, nullptr);
 
         ComparisonSources sources;
