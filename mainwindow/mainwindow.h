@@ -173,7 +173,7 @@ public:
     std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
     std::function<QString(const QString &, const QString &)> choose_folder;
     // Page-independent keys (mainwindow_hotkeys.cpp): the pages register the
-    // actions a key runs on them; a page slot of the same name serves too.
+    // actions a key runs on them.
     KeyDispatch &key_actions() { return key_dispatch; }
     QShortcut *command_shortcut(const QString &ini_key) const { return command_shortcuts.value(ini_key); }
     const QList<QShortcut *> &navigation_shortcuts() const { return fixed_shortcuts; }
@@ -264,27 +264,6 @@ private:
     // Answers and notices reached only through functor connections. They
     // are plain member functions so the form's by-name wiring, which looks
     // at slots only, does not look for widgets of these names.
-    // The hot-key table reaches these; no widget carries their names.
-    void on_key_zoom_in_left_clicked();
-    void on_key_zoom_out_left_clicked();
-    void on_key_zoom_in_right_clicked();
-    void on_key_zoom_out_right_clicked();
-    void on_key_zoom_in_clicked();
-    void on_key_zoom_out_clicked();
-    void on_key_green_filter_left_clicked();
-    void on_key_green_filter_right_clicked();
-    void on_key_green_filter_clicked();
-    void on_key_add_clicked();
-    void on_key_delete_clicked();
-    void on_key_update_clicked();
-    void on_key_search_clicked();
-    void on_key_inbounds_clicked();
-    void on_key_move_up_clicked();
-    void on_key_move_down_clicked();
-    void on_key_move_left_clicked();
-    void on_key_move_right_clicked();
-    void on_key_reference_clicked();
-    void on_key_authorization_clicked();
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
@@ -390,9 +369,10 @@ private:
     void build_settings_menu();
     // hot keys and voice (mainwindow_hotkeys.cpp)
     void dispatch_key(KeyDispatch::Key key);
-    // A page action registered under the name, else the window's slot of
-    // that name, else nothing.
-    void run_page_action(const char *name);
+    // The window's own keys: exactly what a click on "Справка" does, on every
+    // page; a later login without reloading the remembered sign-in.
+    void show_reference();
+    void log_in_again();
     // Binds one command: re-keys its shortcut or makes it, and registers a
     // new voice action when it can be spoken.
     void bind_command(const key_combinations &combination, const std::function<void()> &target,
