@@ -230,14 +230,11 @@ private slots:
     // login
     void user_reauthorization();
     // window state
-    void on_widgetPages_currentChanged(int index);
     void update_content();
     void check_updates();
     void show_error_message(QString error_header, QString error_text);
     void show_warning_message(QString error_header, QString error_text);
     void show_progress(QString caption, int value, int max_value = 0);
-    // navigation
-    void on_buttonCameraFullScreen_clicked();
     // gallery data flow (mainwindow_gallery.cpp)
     void set_current_serie_id(int serie_id);
     // A new picture filed in the gallery, shown on the photo page and in the
@@ -246,14 +243,9 @@ private slots:
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
-    void on_buttonSettings_pressed();
-    void on_buttonSettings_released();
-    void on_buttonSettings_clicked();
-    void on_buttonRef_clicked();
     // hot keys and voice (mainwindow_hotkeys.cpp)
     void update_key_combinations(key_combinations *new_key_combinations);
     void handleVoiceCommand(QAction *command);
-    void on_buttonVoiceControl_clicked();
     void refresh_audiodevices_list();
     void check_common_hotkeys(key_combinations combination);
     void check_main_window_hotkeys(key_combinations combination);
@@ -264,6 +256,16 @@ private:
     // Answers and notices reached only through functor connections. They
     // are plain member functions so the form's by-name wiring, which looks
     // at slots only, does not look for widgets of these names.
+    // The frame's buttons and the page stack, connected when the form is
+    // built (mainwindow_construction.cpp).
+    void connect_frame_widgets();
+    void page_changed(int index);
+    void show_camera_fullscreen();
+    void open_settings_menu();
+    void settings_button_up();
+    void show_about_program();
+    // The voice switch's button, the camera panel's box and the menu entry.
+    void toggle_voice_control();
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();

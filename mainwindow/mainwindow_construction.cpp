@@ -283,6 +283,20 @@ void MainWindow::build_frame()
     frameless->setWindowTitle(caption_title_text);
     set_windowManagerTitle(camera_none, false);
     connect(frameless, &FramelessWindowManager::windowMaximized, this, &MainWindow::on_window_maximized);
+    connect_frame_widgets();
+}
+
+void MainWindow::connect_frame_widgets()
+{
+    bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &MainWindow::page_changed));
+    ok &= bool(
+        connect(ui->buttonCameraFullScreen, &QAbstractButton::clicked, this, &MainWindow::show_camera_fullscreen));
+    ok &= bool(connect(ui->buttonSettings, &QAbstractButton::pressed, this, &MainWindow::open_settings_menu));
+    ok &= bool(connect(ui->buttonSettings, &QAbstractButton::released, this, &MainWindow::settings_button_up));
+    ok &= bool(connect(ui->buttonSettings, &QAbstractButton::clicked, this, &MainWindow::settings_button_up));
+    ok &= bool(connect(ui->buttonRef, &QAbstractButton::clicked, this, &MainWindow::show_about_program));
+    ok &= bool(connect(ui->buttonVoiceControl, &QAbstractButton::clicked, this, &MainWindow::toggle_voice_control));
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::create_overlays()

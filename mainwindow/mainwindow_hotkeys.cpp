@@ -273,7 +273,7 @@ void MainWindow::handleVoiceCommand(QAction *command)
         command->trigger();
 }
 
-void MainWindow::on_buttonVoiceControl_clicked()
+void MainWindow::toggle_voice_control()
 {
     // The switch keeps its own state; the button, the panel's box and the
     // menu entry only show it. A click while it waits switches it off.

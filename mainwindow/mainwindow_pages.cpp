@@ -60,7 +60,7 @@ void MainWindow::create_camera_page()
     ok &= bool(connect(page->camera_view(), &clickedGraphicsView::graphicsViewDoubleClickEvent, this,
                        &MainWindow::change_fullscreen));
     ok &= bool(connect(page->camera_panel()->get_checkBoxVoiceComandsOnOff(), &QCheckBox::stateChanged, this,
-                       [this] { on_buttonVoiceControl_clicked(); }));
+                       [this] { toggle_voice_control(); }));
     ok &= bool(connect(page->camera_panel()->get_buttonScreen(), &QAbstractButton::clicked, this,
                        [this] { on_buttonPatientScreen_clicked(); }));
     check_connected(ok, Q_FUNC_INFO);

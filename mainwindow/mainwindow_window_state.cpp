@@ -36,7 +36,7 @@ constexpr int lights_off_poll_ms = 20;
 
 } // namespace
 
-void MainWindow::on_widgetPages_currentChanged(int index)
+void MainWindow::page_changed(int index)
 {
     route_arrow_shortcuts(index);
     if (index == 0)
