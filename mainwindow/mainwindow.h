@@ -12,6 +12,7 @@
 #include "picture_backups.h"
 #include "picture_requests.h"
 #include "platform_services.h"
+#include "work_session.h"
 
 #include <QHash>
 #include <QImage>
@@ -128,7 +129,8 @@ public:
     QGraphicsScene *pane_scene(database::TargetName target) const;
     bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
     bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
-    int current_serie_id() const { return current_serie; }
+    // The series number and the patient the comparison lists were given.
+    WorkSession &work_session() { return session; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
     // How long the close waits for the database to answer a picture save
@@ -235,8 +237,6 @@ private slots:
     void show_error_message(QString error_header, QString error_text);
     void show_warning_message(QString error_header, QString error_text);
     void show_progress(QString caption, int value, int max_value = 0);
-    // gallery data flow (mainwindow_gallery.cpp)
-    void set_current_serie_id(int serie_id);
     // A new picture filed in the gallery, shown on the photo page and in the
     // comparison lists that show the gallery.
     void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
@@ -401,8 +401,6 @@ private:
     // Full-size picture work of the snapshots and the gallery (disk copies,
     // the stored look of a new picture), in order, off the GUI thread.
     OrderedWorker *snapshot_worker = nullptr;
-    int selected_patient_id = -1;
-    int selected_patient_src = -1;
     QTranslator translator;
 
     Ui::MainWindow *ui = nullptr;
@@ -461,9 +459,7 @@ private:
                                             database::TargetName target) {
         send_picture_request(kind, item, buffer, target);
     }};
-    // The series number of the last series, as the worker reported or a
-    // series start took it.
-    int current_serie = 0;
+    WorkSession session;
 
     menu_settings_values settings;
     bool logged_in = false;

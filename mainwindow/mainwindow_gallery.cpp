@@ -118,11 +118,6 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
     media_gallery_.suppress_gallery_fetch = false;
 }
 
-void MainWindow::set_current_serie_id(int serie_id)
-{
-    current_serie = serie_id;
-}
-
 // ---- the gallery picture full screen ----------------------------------------------
 
 void MainWindow::enter_gallery_fullscreen()

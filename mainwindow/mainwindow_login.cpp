@@ -75,7 +75,8 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(db, &database::img_got, this, [this](bool result, database::TargetName target) {
         picture_requests.deliver(target, result);
     }));
-    ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
+    ok &= bool(
+        connect(db, &database::setting_serie_id, this, [this](int number) { session.set_current_serie(number); }));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.
     const auto note = [this](bool, QObject *model) { model_handoffs.note(model); };

@@ -39,7 +39,7 @@ void MainWindow::create_camera_page()
     page->set_page_shown([this] { return pages->currentPage() == 0; });
     page->set_patient_monitor(patient_monitor);
     page->set_settings_menu(settings_menu_);
-    page->set_series_numbers([this] { return current_serie; }, [this] { ++current_serie; });
+    page->set_series_numbers([this] { return session.current_serie(); }, [this] { session.start_serie(); });
     page->set_profile_choosers(
         [this](const QString &caption, const QString &start, const QString &filter) {
             return choose_open_file(caption, start, filter);
@@ -117,7 +117,7 @@ void MainWindow::create_patients_page()
     services.patient_dialog = patient_dialog;
     services.act_dialog = act_dialog;
     services.preview_dialog = preview_dialog_;
-    services.current_serie = [this] { return current_serie; };
+    services.current_serie = [this] { return session.current_serie(); };
     services.mail_client = [this] { return mail_client_; };
     patients_page_ = new PatientsPage(ui, std::move(services), this);
     patients_page_->connect_database(db_worker);
