@@ -5,11 +5,14 @@
 #include "database_record_types.h"
 #include "model_handoffs.h"
 #include "key_combinations.h"
+#include "hold_repeat.h"
 #include "key_dispatch.h"
 #include "media_gallery.h"
 #include "menu_settings.h"
+#include "picture_backups.h"
 #include "picture_requests.h"
 #include "platform_services.h"
+#include "work_session.h"
 
 #include <QHash>
 #include <QImage>
@@ -47,7 +50,6 @@ class AtlasPage;
 class ComparisonPage;
 class ComparisonList;
 struct ComparisonSources;
-struct PaneHoldState;
 class DrivePage;
 class NegatoscopePage;
 class add_act;
@@ -78,9 +80,9 @@ class clickedGraphicsView;
 // The implementation is split by concern into mainwindow_*.cpp files:
 // construction (and teardown), login (and the database wiring), pages (each
 // page made and wired to the workers and to the others), gallery (the
-// picture requests and their answers routed to the page that asked),
+// picture requests, whose answers go to the page or list that asked),
 // panes (press-and-hold repeat, what the comparison lists are given),
-// picture_backups, settings (menu_settings.ini), settings_menu,
+// settings (menu_settings.ini), settings_menu,
 // window_state, navigation, monitors (brightness, patient screen, drives,
 // power-off), dialogs, updates, hotkeys (keys and voice) and library (the
 // toast).
@@ -127,17 +129,16 @@ public:
     QGraphicsScene *pane_scene(database::TargetName target) const;
     bool is_fetching(database::TargetName target) const { return picture_requests.in_flight(target); }
     bool is_gallery_fullscreen() const { return fullscreen && pages_current_is_photo(); }
-    int current_serie_id() const { return current_serie; }
+    // The series number and the patient the comparison lists were given.
+    WorkSession &work_session() { return session; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
     // How long the close waits for the database to answer a picture save
     // before it writes the picture as a disk backup (3 s).
     void set_close_save_deadline(int ms) { close_save_deadline_ms = ms; }
-    // How often a picture kept only in memory (the database away and the
-    // disk full) is tried on disk again (15 s).
-    void set_memory_retry_interval(int ms) { memory_retry_timer.setInterval(ms); }
-    // Pictures neither stored nor on disk, kept in memory until one of the two comes back.
-    int pictures_only_in_memory() const;
+    // Pictures the database could not take, on disk or in memory, and the
+    // saves still unanswered at close.
+    PictureBackups &picture_backups() { return picture_backups_; }
     QString caption_title() const { return caption_title_text; }
     const menu_settings_values &menu_settings() const { return settings; }
     // The dialogs and panels the window made, for the program's checks.
@@ -155,8 +156,9 @@ public:
     keyboard_settings *shortcut_dialog() const { return shortcut_dialog_; }
     post_client *mail_client() const { return mail_client_; }
     SettingsMenu *settings_menu() const { return settings_menu_; }
-    // The press-and-hold repeat of the zoom and move buttons.
-    QTimer *hold_repeat_timer() { return &hold_timer; }
+    // The press-and-hold repeat of the zoom and move buttons, which the
+    // camera page and the panes share.
+    HoldRepeat &hold_repeat() { return hold_repeat_; }
     // A seam for the checks: the mail client (taken over).
     void replace_mail_client(post_client *client);
     const key_combinations *published_key_combinations() const { return key_table; }
@@ -165,9 +167,6 @@ public:
     // anything can be heard.
     bool is_voice_switch_waiting() const { return voice_switch_waiting; }
     Ui::MainWindow *form() const { return ui; }
-    // Press-and-hold state shared by the camera page and the panes.
-    int held_step() const { return hold_step; }
-    int held_action() const { return hold_action; }
 
     // The file choosers of the gallery and the camera profiles (the
     // desktop's dialogs unless a test puts its own answers here): caption,
@@ -176,7 +175,7 @@ public:
     std::function<QString(const QString &, const QString &, const QString &)> choose_save_file;
     std::function<QString(const QString &, const QString &)> choose_folder;
     // Page-independent keys (mainwindow_hotkeys.cpp): the pages register the
-    // actions a key runs on them; a page slot of the same name serves too.
+    // actions a key runs on them.
     KeyDispatch &key_actions() { return key_dispatch; }
     QShortcut *command_shortcut(const QString &ini_key) const { return command_shortcuts.value(ini_key); }
     const QList<QShortcut *> &navigation_shortcuts() const { return fixed_shortcuts; }
@@ -219,7 +218,6 @@ signals:
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
     void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
                           bool wait_query_end);
-    void storing_picture_backup(picture_backup backup);
     void saving_video_preview(DataPreviewItem *vid_info);
     // A removable volume came or went, once per volume.
     void usbDrivePlugUnplug();
@@ -234,30 +232,20 @@ private slots:
     // login
     void user_reauthorization();
     // window state
-    void on_widgetPages_currentChanged(int index);
     void update_content();
     void check_updates();
     void show_error_message(QString error_header, QString error_text);
     void show_warning_message(QString error_header, QString error_text);
     void show_progress(QString caption, int value, int max_value = 0);
-    // navigation
-    void on_buttonCameraFullScreen_clicked();
-    // gallery data flow (mainwindow_gallery.cpp)
-    void set_current_serie_id(int serie_id);
     // A new picture filed in the gallery, shown on the photo page and in the
     // comparison lists that show the gallery.
     void add_img_to_bands(DataPreviewItem *preview, const QImage &shown);
     // dialogs (mainwindow_dialogs.cpp)
     void run_update_installer();
     // settings menu (mainwindow_settings_menu.cpp)
-    void on_buttonSettings_pressed();
-    void on_buttonSettings_released();
-    void on_buttonSettings_clicked();
-    void on_buttonRef_clicked();
     // hot keys and voice (mainwindow_hotkeys.cpp)
     void update_key_combinations(key_combinations *new_key_combinations);
     void handleVoiceCommand(QAction *command);
-    void on_buttonVoiceControl_clicked();
     void refresh_audiodevices_list();
     void check_common_hotkeys(key_combinations combination);
     void check_main_window_hotkeys(key_combinations combination);
@@ -268,37 +256,25 @@ private:
     // Answers and notices reached only through functor connections. They
     // are plain member functions so the form's by-name wiring, which looks
     // at slots only, does not look for widgets of these names.
-    // The hot-key table reaches these; no widget carries their names.
-    void on_key_zoom_in_left_clicked();
-    void on_key_zoom_out_left_clicked();
-    void on_key_zoom_in_right_clicked();
-    void on_key_zoom_out_right_clicked();
-    void on_key_zoom_in_clicked();
-    void on_key_zoom_out_clicked();
-    void on_key_green_filter_left_clicked();
-    void on_key_green_filter_right_clicked();
-    void on_key_green_filter_clicked();
-    void on_key_add_clicked();
-    void on_key_delete_clicked();
-    void on_key_update_clicked();
-    void on_key_search_clicked();
-    void on_key_inbounds_clicked();
-    void on_key_move_up_clicked();
-    void on_key_move_down_clicked();
-    void on_key_move_left_clicked();
-    void on_key_move_right_clicked();
-    void on_key_reference_clicked();
-    void on_key_authorization_clicked();
+    // The frame's buttons and the page stack, connected when the form is
+    // built (mainwindow_construction.cpp).
+    void connect_frame_widgets();
+    void page_changed(int index);
+    void show_camera_fullscreen();
+    void open_settings_menu();
+    void settings_button_up();
+    void show_about_program();
+    // The voice switch's button, the camera panel's box and the menu entry.
+    void toggle_voice_control();
     void on_user_deleted(bool succeed);
     void on_current_page_changed(int current_page_id);
     void on_window_maximized();
-    void on_get_img_res(bool result, database::TargetName target);
-    void on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
     void on_upd_version_recieved(QString ver_name, int ver_num);
     // Receivers of the dialogs, the camera view and the timers.
     void on_filtered_img_add(DataPreviewItem *img_info, QImage *img);
     void on_auto_update_value_changed(bool value);
-    void on_buttonHold_timer_tick();
+    // One repeat of the held zoom or move button, on the page shown.
+    void step_held_button();
     // Settings-menu entries (their objects come after the form is wired).
     void on_action_Emailtriggered();
     void on_action_saveDisk_triggered(bool checked);
@@ -322,7 +298,6 @@ private:
     bool connect_patient_list(ComparisonList *list);
     // What the comparison lists and the two-picture pages are given (mainwindow_panes.cpp).
     ComparisonSources comparison_sources();
-    PaneHoldState pane_hold(bool *held);
     CameraPage *camera_page_ = nullptr;
     PatientsPage *patients_page_ = nullptr;
     PhotoPage *photo_page_ = nullptr;
@@ -342,6 +317,8 @@ private:
     void connect_dialogs_read_slots(database *db);
     void connect_dialogs_write_slots(database *db);
     void create_timers();
+    // Pictures the database could not take (mainwindow_construction.cpp).
+    void connect_picture_backups(database *db);
     void start_camera_worker();
     void start_voice_server();
     void create_media_models();
@@ -394,9 +371,10 @@ private:
     void build_settings_menu();
     // hot keys and voice (mainwindow_hotkeys.cpp)
     void dispatch_key(KeyDispatch::Key key);
-    // A page action registered under the name, else the window's slot of
-    // that name, else nothing.
-    void run_page_action(const char *name);
+    // The window's own keys: exactly what a click on "Справка" does, on every
+    // page; a later login without reloading the remembered sign-in.
+    void show_reference();
+    void log_in_again();
     // Binds one command: re-keys its shortcut or makes it, and registers a
     // new voice action when it can be spoken.
     void bind_command(const key_combinations &combination, const std::function<void()> &target,
@@ -417,20 +395,12 @@ private:
 
     // Members held by value, in the order they come up.
     MediaGallery media_gallery_;
-    QTimer hold_timer;
-    // Press-and-hold repeat of the zoom and move buttons: the step grows by
-    // 25 per tick of hold_timer; the held flags tell the two-picture pages
-    // which side repeats.
-    int hold_step = 100;
-    int hold_action = 0;
-    bool left_pane_held = false;
-    bool right_pane_held = false;
+    PictureBackups picture_backups_{media_gallery_};
+    HoldRepeat hold_repeat_;
     camera *first_cam = nullptr;
     // Full-size picture work of the snapshots and the gallery (disk copies,
     // the stored look of a new picture), in order, off the GUI thread.
     OrderedWorker *snapshot_worker = nullptr;
-    int selected_patient_id = -1;
-    int selected_patient_src = -1;
     QTranslator translator;
 
     Ui::MainWindow *ui = nullptr;
@@ -489,9 +459,7 @@ private:
                                             database::TargetName target) {
         send_picture_request(kind, item, buffer, target);
     }};
-    // The series number of the last series, as the worker reported or a
-    // series start took it.
-    int current_serie = 0;
+    WorkSession session;
 
     menu_settings_values settings;
     bool logged_in = false;
@@ -509,46 +477,6 @@ private:
     int normal_height = 600;
     QString caption_title_text;
 
-    // pictures kept on disk while the database is away, and saves still
-    // unanswered at exit (mainwindow_picture_backups.cpp)
-    void connect_picture_backups(database *db);
-    // Sends every backup waiting on disk, and every picture kept in memory,
-    // to the worker.
-    void resend_picture_backups();
-    void on_picture_backup_stored(const picture_backup &backup, int id, int src);
-    void on_picture_backup_refused(const picture_backup &backup, const QString &reason);
-    // What a backup of the item would be registered with (no path yet).
-    picture_backup backup_of(const DataPreviewItem *item, const QString &description) const;
-    // Writes a picture the database could not take into the images folder on
-    // the picture worker, whole or not at all, and registers it to be stored
-    // later; when it cannot be written the entry keeps the picture in memory.
-    void keep_picture_on_disk(DataPreviewItem *item, const QImage &picture);
-    void on_picture_kept_on_disk(DataPreviewItem *item, const QImage &picture, const picture_backup &backup,
-                                 const QString &fault);
-    void retry_pictures_in_memory();
-    // Saves the database has not answered: written as backups from the
-    // copies taken as they left (the worker may still hold the originals).
-    void write_unanswered_picture_saves();
-    // A report of the data layer: a box, a toast while a picture save is
-    // out (nothing modal stands between the snapshot key and the camera),
-    // printed and kept for the next start while the window closes.
-    void tell_database_report(QMessageBox::Icon icon, const QString &header, const QString &text);
-    // Says what a closing run kept for this start.
-    void tell_notes_of_last_run();
-    struct unanswered_save
-    {
-        QImage *img = nullptr;  // the worker's, never touched here
-        picture_backup backup;  // taken as the save left
-        QImage picture;         // shared copy, read only
-        bool written = false;   // written as a backup at close
-    };
-    // Saves asked with a disk backup and not answered yet.
-    QHash<DataPreviewItem *, unanswered_save> unanswered_saves;
-    // Entries whose picture is neither stored nor on disk.
-    QList<QPointer<DataPreviewItem>> pictures_in_memory;
-    QTimer memory_retry_timer;
-    bool database_link_lost = false;
-    bool memory_only_told = false;
     // From the close on, nothing opens a dialog.
     bool closing = false;
     int close_save_deadline_ms = 3000;

@@ -97,6 +97,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     // Full-size picture work of the snapshots and the gallery, shared by both.
     snapshot_worker = new OrderedWorker(QStringLiteral("pictures"), this);
+    picture_backups_.set_picture_worker(snapshot_worker);
     start_camera_worker();
     customize_tabBar();
     start_voice_server();
@@ -129,14 +130,14 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
         const QString failed_update = update_program::take_failure_report();
         if (!failed_update.isEmpty())
             show_warning(this, tr("Обновление"), failed_update);
-        tell_notes_of_last_run();
+        PictureBackups::tell_notes_of_last_run(this);
     });
     media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
     atlas_page_->update_tableAtlas();
     patients_page_->update_tableActs();
     // Pictures left on disk by an earlier run while the database was away.
-    resend_picture_backups();
+    picture_backups_.resend();
 
     // Recordings in progress are written here, beside the other written files.
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
@@ -155,6 +156,7 @@ MainWindow::~MainWindow()
 {
     // Nothing opens a dialog from here on (answers delivered below included).
     closing = true;
+    picture_backups_.begin_close();
     if (negatoscope_page_)
         negatoscope_page_->restore_negatoscope_brightness();
     // A recording not yet filed goes to the database worker before it stops.
@@ -162,10 +164,11 @@ MainWindow::~MainWindow()
         camera_page_->finish_recording_before_exit();
     stop_worker_threads();
     // Saves the worker never answered (none, unless its answer was lost).
-    write_unanswered_picture_saves();
-    unanswered_saves.clear();
+    picture_backups_.write_unanswered_saves();
+    picture_backups_.forget_unanswered_saves();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::removePostedEvents(&picture_backups_, QEvent::MetaCall);
     // The settings are read from the pages' controls, so before they go.
     if (fully_built)
         save_menu_settings();
@@ -280,6 +283,20 @@ void MainWindow::build_frame()
     frameless->setWindowTitle(caption_title_text);
     set_windowManagerTitle(camera_none, false);
     connect(frameless, &FramelessWindowManager::windowMaximized, this, &MainWindow::on_window_maximized);
+    connect_frame_widgets();
+}
+
+void MainWindow::connect_frame_widgets()
+{
+    bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &MainWindow::page_changed));
+    ok &= bool(
+        connect(ui->buttonCameraFullScreen, &QAbstractButton::clicked, this, &MainWindow::show_camera_fullscreen));
+    ok &= bool(connect(ui->buttonSettings, &QAbstractButton::pressed, this, &MainWindow::open_settings_menu));
+    ok &= bool(connect(ui->buttonSettings, &QAbstractButton::released, this, &MainWindow::settings_button_up));
+    ok &= bool(connect(ui->buttonSettings, &QAbstractButton::clicked, this, &MainWindow::settings_button_up));
+    ok &= bool(connect(ui->buttonRef, &QAbstractButton::clicked, this, &MainWindow::show_about_program));
+    ok &= bool(connect(ui->buttonVoiceControl, &QAbstractButton::clicked, this, &MainWindow::toggle_voice_control));
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 void MainWindow::create_overlays()
@@ -342,10 +359,25 @@ void MainWindow::create_media_models()
     act_dialog->set_patient_media_source(media_gallery_.patient_media_model());
 }
 
+void MainWindow::connect_picture_backups(database *db)
+{
+    picture_backups_.connect_database(db);
+    bool ok = bool(connect(&picture_backups_, &PictureBackups::notice, this, &MainWindow::toast));
+    // Noted here, in this thread, as the request leaves, and before the
+    // worker has it (this is connected before the worker's slot).
+    ok &= bool(connect(this, &MainWindow::saving_img_to_db, &picture_backups_,
+                       [this](DataPreviewItem *item, QImage *img, const QString &description, bool disk_backup, bool) {
+                           picture_backups_.note_save_leaving(item, img, description, disk_backup);
+                       },
+                       Qt::DirectConnection));
+    // A picture kept in memory goes the ordinary road again.
+    ok &= bool(connect(&picture_backups_, &PictureBackups::saving_picture, this, &MainWindow::saving_img_to_db));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
 void MainWindow::create_timers()
 {
-    hold_timer.setInterval(150);
-    connect(&hold_timer, &QTimer::timeout, this, &MainWindow::on_buttonHold_timer_tick);
+    connect(&hold_repeat_, &HoldRepeat::repeated, this, &MainWindow::step_held_button);
 }
 
 void MainWindow::stop_worker_threads()
@@ -406,7 +438,7 @@ void MainWindow::stop_worker_threads()
     database *db = db_worker;
     const int deadline_ms = close_save_deadline_ms;
     stop(db_thread, db_worker, deadline_ms, [this, db, deadline_ms] {
-        write_unanswered_picture_saves();
+        picture_backups_.write_unanswered_saves();
         if (db)
             db->give_up_requests_after(deadline_ms);
     });

@@ -1,7 +1,7 @@
 // What the window does for the gallery: the picture requests of every page
-// and the routing of fetched pictures to the pane that asked for them, the
-// comparison lists' part of a refill, the immediate display of a new
-// picture, the gallery picture full screen and the desktop's file dialogs.
+// (whose answers go to the page or list that asked), the comparison lists'
+// part of a refill, the immediate display of a new picture, the gallery
+// picture full screen and the desktop's file dialogs.
 
 #include "mainwindow.h"
 #include "camera_page.h"
@@ -27,12 +27,6 @@
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-
-namespace {
-
-const QString date_prefix = QStringLiteral("Дата создания снимка: ");
-
-} // namespace
 
 // ---- requests and panes ---------------------------------------------------------
 
@@ -122,45 +116,6 @@ void MainWindow::add_img_to_bands(DataPreviewItem *preview, const QImage &shown)
     }
     photo_page_->on_enable_pagePhoto_controls();
     media_gallery_.suppress_gallery_fetch = false;
-}
-
-// ---- fetched pictures -----------------------------------------------------------
-
-void MainWindow::on_get_img_res(bool result, database::TargetName target)
-{
-    if (target > database::save_selected_to_folder)
-        return;
-    // Stale answers, and answers to somebody else's request, end here.
-    if (!picture_requests.answer(target, result))
-        return;
-    const QImage &picture = *picture_requests.picture(target);
-    DataPreviewItem *item = picture_requests.item(target);
-    switch (target) {
-    case database::gallery_view:
-        photo_page_->show_fetched_picture(picture, item ? item->text() : QString());
-        break;
-    case database::atlas_page:
-    case database::compare_first:
-    case database::compare_second: {
-        comparison_list_of(target)->show_picture(picture, item ? item->text() : QString(),
-                                                 date_prefix +
-                                                     (item ? date_text::shown_moment(item->date_time) : QString()));
-        break;
-    }
-    case database::save_to_disk:
-        photo_page_->save_fetched_to_chosen_file(result);
-        break;
-    case database::save_selected_to_folder:
-        photo_page_->save_fetched_to_folder(result);
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::set_current_serie_id(int serie_id)
-{
-    current_serie = serie_id;
 }
 
 // ---- the gallery picture full screen ----------------------------------------------

@@ -31,16 +31,6 @@
 
 namespace {
 
-// Runs a page's slot of that name when the window has one; pages that are
-// not built yet simply do nothing.
-bool invoke_page_slot(QObject *window, const char *name)
-{
-    const QByteArray signature = QByteArray(name) + "()";
-    if (window->metaObject()->indexOfMethod(signature.constData()) < 0)
-        return false;
-    return QMetaObject::invokeMethod(window, name, Qt::DirectConnection);
-}
-
 QShortcut *window_shortcut(const QKeySequence &key, QWidget *window)
 {
     auto *shortcut = new QShortcut(key, window);
@@ -99,13 +89,16 @@ void MainWindow::create_navigation_shortcuts()
 {
     if (!fixed_shortcuts.isEmpty())
         return;
+    const auto photo_action = [this](const char *name) {
+        return [this, name] { key_dispatch.run(QString::fromLatin1(name)); };
+    };
     const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence(Qt::SHIFT + Qt::Key_Right), [this] { run_page_action("move_to_next_serie_img"); }},
-        {QKeySequence(Qt::SHIFT + Qt::Key_Left), [this] { run_page_action("move_to_prev_serie_img"); }},
-        {QKeySequence(Qt::CTRL + Qt::Key_Up), [this] { on_key_move_up_clicked(); }},
-        {QKeySequence(Qt::CTRL + Qt::Key_Down), [this] { on_key_move_down_clicked(); }},
-        {QKeySequence(Qt::CTRL + Qt::Key_Left), [this] { on_key_move_left_clicked(); }},
-        {QKeySequence(Qt::CTRL + Qt::Key_Right), [this] { on_key_move_right_clicked(); }},
+        {QKeySequence(Qt::SHIFT + Qt::Key_Right), photo_action("move_to_next_serie_img")},
+        {QKeySequence(Qt::SHIFT + Qt::Key_Left), photo_action("move_to_prev_serie_img")},
+        {QKeySequence(Qt::CTRL + Qt::Key_Up), [this] { dispatch_key(KeyDispatch::move_up); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Down), [this] { dispatch_key(KeyDispatch::move_down); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Left), [this] { dispatch_key(KeyDispatch::move_left); }},
+        {QKeySequence(Qt::CTRL + Qt::Key_Right), [this] { dispatch_key(KeyDispatch::move_right); }},
     };
     for (const auto &key : keys) {
         QShortcut *shortcut = window_shortcut(key.first, this);
@@ -212,8 +205,8 @@ void MainWindow::check_main_window_hotkeys(key_combinations combination)
         KindSlot camera_slot;
     };
     static const QList<Command> commands = {
-        {"reference_kc", &MainWindow::on_key_reference_clicked, nullptr},
-        {"authorization_kc", &MainWindow::on_key_authorization_clicked, nullptr},
+        {"reference_kc", &MainWindow::show_reference, nullptr},
+        {"authorization_kc", &MainWindow::log_in_again, nullptr},
         {"zenit_kc", nullptr, &CameraPage::on_action_cameraZenit_triggered},
         {"microscope_kc", nullptr, &CameraPage::on_action_cameraToupcam_triggered},
         {"wirelessdm_kc", nullptr, &CameraPage::on_action_cameraWirelessDM_triggered},
@@ -259,45 +252,18 @@ void MainWindow::confirm_spoken_shutdown()
 
 void MainWindow::dispatch_key(KeyDispatch::Key key)
 {
-    const int page = pages ? pages->currentPage() : -1;
-    for (const QString &name : KeyDispatch::targets(key, page))
-        run_page_action(name.toLatin1().constData());
+    // Each page registered its actions; a page not built yet does nothing.
+    key_dispatch.dispatch(key, pages ? pages->currentPage() : -1);
 }
 
-void MainWindow::run_page_action(const char *name)
+void MainWindow::show_reference()
 {
-    if (!key_dispatch.run(QString::fromLatin1(name)))
-        invoke_page_slot(this, name);
-}
-
-void MainWindow::on_key_zoom_in_left_clicked() { dispatch_key(KeyDispatch::zoom_in_left); }
-void MainWindow::on_key_zoom_out_left_clicked() { dispatch_key(KeyDispatch::zoom_out_left); }
-void MainWindow::on_key_zoom_in_right_clicked() { dispatch_key(KeyDispatch::zoom_in_right); }
-void MainWindow::on_key_zoom_out_right_clicked() { dispatch_key(KeyDispatch::zoom_out_right); }
-void MainWindow::on_key_zoom_in_clicked() { dispatch_key(KeyDispatch::zoom_in); }
-void MainWindow::on_key_zoom_out_clicked() { dispatch_key(KeyDispatch::zoom_out); }
-void MainWindow::on_key_green_filter_left_clicked() { dispatch_key(KeyDispatch::green_filter_left); }
-void MainWindow::on_key_green_filter_right_clicked() { dispatch_key(KeyDispatch::green_filter_right); }
-void MainWindow::on_key_green_filter_clicked() { dispatch_key(KeyDispatch::green_filter); }
-void MainWindow::on_key_add_clicked() { dispatch_key(KeyDispatch::add); }
-void MainWindow::on_key_delete_clicked() { dispatch_key(KeyDispatch::remove); }
-void MainWindow::on_key_update_clicked() { dispatch_key(KeyDispatch::update); }
-void MainWindow::on_key_search_clicked() { dispatch_key(KeyDispatch::search); }
-void MainWindow::on_key_inbounds_clicked() { dispatch_key(KeyDispatch::inbounds); }
-void MainWindow::on_key_move_up_clicked() { dispatch_key(KeyDispatch::move_up); }
-void MainWindow::on_key_move_down_clicked() { dispatch_key(KeyDispatch::move_down); }
-void MainWindow::on_key_move_left_clicked() { dispatch_key(KeyDispatch::move_left); }
-void MainWindow::on_key_move_right_clicked() { dispatch_key(KeyDispatch::move_right); }
-
-void MainWindow::on_key_reference_clicked()
-{
-    // Exactly what a click on "Справка" does, on every page.
     ui->buttonRef->click();
 }
 
-void MainWindow::on_key_authorization_clicked()
+void MainWindow::log_in_again()
 {
-    // Without reloading the remembered sign-in, unlike the settings' re-login.
+    // Unlike the settings' re-login.
     run_login_on_top();
 }
 
@@ -307,7 +273,7 @@ void MainWindow::handleVoiceCommand(QAction *command)
         command->trigger();
 }
 
-void MainWindow::on_buttonVoiceControl_clicked()
+void MainWindow::toggle_voice_control()
 {
     // The switch keeps its own state; the button, the panel's box and the
     // menu entry only show it. A click while it waits switches it off.
@@ -559,11 +525,9 @@ void MainWindow::apply_microphone(int mic_number)
     restart_recognizer();
 }
 
-void MainWindow::on_buttonHold_timer_tick()
+void MainWindow::step_held_button()
 {
-    // Press-and-hold repeats the held zoom or move button's step, a little
-    // larger each time; the held step is set by the buttons' press handlers.
-    hold_step += 25;
+    // The repeat's step grew already; the held button's page steps.
     const int page = pages->currentPage();
     if (page == 0)
         camera_page_->step_held_camera_button();

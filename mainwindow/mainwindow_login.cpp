@@ -71,8 +71,12 @@ void MainWindow::connect_db_read_slots(database *db)
     bool ok = true;
     ok &= bool(connect(this, &MainWindow::getting_combined_serie_img, db, &database::get_combined_serie_img));
     ok &= bool(connect(this, &MainWindow::getting_img, db, &database::get_img));
-    ok &= bool(connect(db, &database::img_got, this, &MainWindow::on_get_img_res));
-    ok &= bool(connect(db, &database::setting_serie_id, this, &MainWindow::set_current_serie_id));
+    // Each answer goes to the page or list that asked for its target.
+    ok &= bool(connect(db, &database::img_got, this, [this](bool result, database::TargetName target) {
+        picture_requests.deliver(target, result);
+    }));
+    ok &= bool(
+        connect(db, &database::setting_serie_id, this, [this](int number) { session.set_current_serie(number); }));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.
     const auto note = [this](bool, QObject *model) { model_handoffs.note(model); };
@@ -90,11 +94,9 @@ void MainWindow::connect_db_write_slots(database *db)
     bool ok = true;
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
     ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
-    // The save is answered: no backup is owed for it at exit.
-    ok &= bool(connect(db, &database::save_img_to_db_succeed, this,
-                       [this](DataPreviewItem *img_info, QImage *) { unanswered_saves.remove(img_info); }));
+    // Before the gallery's: no backup is owed for an answered save at exit.
+    picture_backups_.connect_save_answers(db);
     ok &= bool(connect(db, &database::save_img_to_db_succeed, &media_gallery_, &MediaGallery::on_save_img_to_db_succeed));
-    ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &MainWindow::on_save_img_to_db_disk_backup));
     ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
                        &SaveDeleteProgressWidget::setProgressValue));
     ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));

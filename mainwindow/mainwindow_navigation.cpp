@@ -179,7 +179,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     QTimer::singleShot(1, this, otoscope ? &MainWindow::place_snap_button_centre : &MainWindow::place_snap_button_corner);
 }
 
-void MainWindow::on_buttonCameraFullScreen_clicked()
+void MainWindow::show_camera_fullscreen()
 {
     change_fullscreen(nullptr, camera_page_->camera_view());
 }

@@ -67,13 +67,12 @@ void MainWindow::create_camera_page()
 {
     // The full-screen stand is shown only while a picture is in it.
     ui->widgetFullscreen->hide();
-    camera_page_ = new CameraPage(camera_page_widgets(ui), this, snapshot_worker,
-                                  PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+    camera_page_ = new CameraPage(camera_page_widgets(ui), this, snapshot_worker, hold_repeat_.handle());
     CameraPage *page = camera_page_;
     page->set_page_shown([this] { return pages->currentPage() == 0; });
     page->set_patient_monitor(patient_monitor);
     page->set_settings_menu(settings_menu_);
-    page->set_series_numbers([this] { return current_serie; }, [this] { ++current_serie; });
+    page->set_series_numbers([this] { return session.current_serie(); }, [this] { session.start_serie(); });
     page->set_profile_choosers(
         [this](const QString &caption, const QString &start, const QString &filter) {
             return choose_open_file(caption, start, filter);
@@ -94,7 +93,7 @@ void MainWindow::create_camera_page()
     ok &= bool(connect(page->camera_view(), &clickedGraphicsView::graphicsViewDoubleClickEvent, this,
                        &MainWindow::change_fullscreen));
     ok &= bool(connect(page->camera_panel()->get_checkBoxVoiceComandsOnOff(), &QCheckBox::stateChanged, this,
-                       [this] { on_buttonVoiceControl_clicked(); }));
+                       [this] { toggle_voice_control(); }));
     ok &= bool(connect(page->camera_panel()->get_buttonScreen(), &QAbstractButton::clicked, this,
                        [this] { on_buttonPatientScreen_clicked(); }));
     check_connected(ok, Q_FUNC_INFO);
@@ -106,8 +105,7 @@ void MainWindow::create_camera_page()
 void MainWindow::create_photo_page()
 {
     // The photo page's picture is alone on its page: its buttons set no held side.
-    const PaneHoldState hold{&hold_timer, &hold_step, &hold_action, nullptr};
-    photo_page_ = new PhotoPage(ui, media_gallery_, picture_requests, hold,
+    photo_page_ = new PhotoPage(ui, media_gallery_, picture_requests, hold_repeat_.handle(),
                                 {filter_dialog, description_dialog_, save_progress, delete_progress}, this);
     photo_page_->choose_open_file = [this](const QString &caption, const QString &dir, const QString &filter) {
         return choose_open_file(caption, dir, filter);
@@ -126,6 +124,7 @@ void MainWindow::create_photo_page()
     };
     photo_page_->drive_measure_button = ui->buttonMeasureUsb;
     photo_page_->connect_database(db_worker);
+    photo_page_->take_picture_answers();
     photo_page_->register_key_actions(key_dispatch);
     bool ok = bool(connect(photo_page_, &PhotoPage::importing_picture, this, &MainWindow::on_filtered_img_add));
     ok &= bool(connect(photo_page_, &PhotoPage::show_description_form, this, &MainWindow::show_description_form));
@@ -149,7 +148,7 @@ void MainWindow::create_patients_page()
     services.patient_dialog = patient_dialog;
     services.act_dialog = act_dialog;
     services.preview_dialog = preview_dialog_;
-    services.current_serie = [this] { return current_serie; };
+    services.current_serie = [this] { return session.current_serie(); };
     services.mail_client = [this] { return mail_client_; };
     patients_page_ = new PatientsPage(ui, std::move(services), this);
     patients_page_->connect_database(db_worker);
@@ -177,8 +176,9 @@ void MainWindow::create_atlas_page()
         const int row = ui->tableActs->currentIndex().row();
         return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
     };
-    atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, pane_hold(&left_pane_held),
-                                pane_hold(&right_pane_held), comparison_sources(), chosen_study, key_dispatch, this);
+    atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, hold_repeat_.handle(HoldRepeat::left_side),
+                                hold_repeat_.handle(HoldRepeat::right_side), comparison_sources(), chosen_study,
+                                key_dispatch, this);
     atlas_page_->set_row_record(&PatientsPage::table_row_record);
     atlas_page_->use_atlas_group(settings_menu_->first_atlas_group());
     atlas_page_->connect_database(db_worker);
@@ -209,7 +209,8 @@ bool MainWindow::connect_patient_list(ComparisonList *list)
 
 void MainWindow::create_comparison_page()
 {
-    comparison_page_ = new ComparisonPage(ui, compare_dialog, pane_hold(&left_pane_held), pane_hold(&right_pane_held),
+    comparison_page_ = new ComparisonPage(ui, compare_dialog, hold_repeat_.handle(HoldRepeat::left_side),
+                                          hold_repeat_.handle(HoldRepeat::right_side),
                                           comparison_sources(), key_dispatch, this);
     bool ok = bool(connect(comparison_page_, &ComparisonPage::add_new_gallery_image_requested, photo_page_,
                            &PhotoPage::on_buttonAddNewGalleryImage_clicked));
@@ -222,8 +223,7 @@ void MainWindow::create_comparison_page()
 
 void MainWindow::create_drive_page()
 {
-    drive_page_ = new DrivePage(ui, {{&hold_timer, &hold_step, &hold_action, nullptr}, filter_dialog,
-                                     description_dialog_, this});
+    drive_page_ = new DrivePage(ui, {hold_repeat_.handle(), filter_dialog, description_dialog_, this});
     bool ok = bool(connect(this, &MainWindow::usbDrivePlugUnplug, drive_page_, &DrivePage::updateUsbDrives));
     ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, this,
                        [this](bool on) { photo_page_->measure_on_pane(drive_page_->usb_image_pane(), on); }));

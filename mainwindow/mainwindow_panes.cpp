@@ -15,11 +15,6 @@
 #include "pane_widgets.h"
 #include "photo_page.h"
 
-PaneHoldState MainWindow::pane_hold(bool *held)
-{
-    return PaneHoldState{&hold_timer, &hold_step, &hold_action, held};
-}
-
 ComparisonSources MainWindow::comparison_sources()
 {
     ComparisonSources sources;
@@ -46,10 +41,14 @@ ComparisonSources MainWindow::comparison_sources()
             picture_requests.drop_waiting(target);
             return;
         }
-        // The answer (on_get_img_res) shows it with its name and date.
+        // The answer goes to the list (take_answers below), which shows it
+        // with its name and date.
         picture_requests.ask(target, item,
                              item->type() == media_serie ? PictureRequests::serie_collage
                                                          : PictureRequests::single_picture);
+    };
+    sources.take_answers = [this](database::TargetName target, PictureRequests::Answer taker) {
+        picture_requests.take_answers(target, std::move(taker));
     };
     return sources;
 }
@@ -58,18 +57,18 @@ void MainWindow::step_held_panes(int page)
 {
     switch (page) {
     case 2:
-        photo_page_->gallery_image_pane()->step(hold_action, hold_step);
+        photo_page_->gallery_image_pane()->step(hold_repeat_.action(), hold_repeat_.step());
         break;
     case 3:
-        atlas_page_->step_held_panes(hold_action, hold_step);
+        atlas_page_->step_held_panes(hold_repeat_.action(), hold_repeat_.step());
         break;
     case 4:
-        comparison_page_->step_held_panes(hold_action, hold_step);
+        comparison_page_->step_held_panes(hold_repeat_.action(), hold_repeat_.step());
         break;
     case 6:
         // The drive page's picture is alone on its page, like the photo page's.
         if (drive_page_)
-            drive_page_->usb_image_pane()->step(hold_action, hold_step);
+            drive_page_->usb_image_pane()->step(hold_repeat_.action(), hold_repeat_.step());
         break;
     default:
         break;

@@ -44,7 +44,7 @@ void MainWindow::build_settings_menu()
     ok &= bool(connect(menu->updates_auto_check_action(), &QAction::triggered, this,
                        &MainWindow::on_action_updatesAutoCheck_triggered));
     ok &= bool(connect(menu->voice_enabled_action(), &QAction::triggered, this,
-                       &MainWindow::on_buttonVoiceControl_clicked));
+                       &MainWindow::toggle_voice_control));
     ok &= bool(connect(menu->refresh_devices_action(), &QAction::triggered, this,
                        &MainWindow::refresh_audiodevices_list));
     ok &= bool(connect(menu->email_action(), &QAction::triggered, this, &MainWindow::on_action_Emailtriggered));
@@ -88,24 +88,19 @@ void MainWindow::on_action_formatBMP_triggered()
     current_image_format = 1;
 }
 
-void MainWindow::on_buttonSettings_pressed()
+void MainWindow::open_settings_menu()
 {
     ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-blue.png")));
     ui->buttonSettings->showMenu();
     ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-gray.png")));
 }
 
-void MainWindow::on_buttonSettings_released()
+void MainWindow::settings_button_up()
 {
     ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-gray.png")));
 }
 
-void MainWindow::on_buttonSettings_clicked()
-{
-    ui->buttonSettings->setIcon(QIcon(QStringLiteral(":icons/icons/buttons/settings-gray.png")));
-}
-
-void MainWindow::on_buttonRef_clicked()
+void MainWindow::show_about_program()
 {
     about_dialog_->exec();
 }

@@ -36,17 +36,13 @@ constexpr int lights_off_poll_ms = 20;
 
 } // namespace
 
-void MainWindow::on_widgetPages_currentChanged(int index)
+void MainWindow::page_changed(int index)
 {
     route_arrow_shortcuts(index);
     if (index == 0)
         return;
     if (index == 3 || index == 4) {
-        const auto [id, src] = patients_page_ ? patients_page_->chosen_patient() : qMakePair(-1, -1);
-        const bool changed = id != selected_patient_id || src != selected_patient_src;
-        selected_patient_id = id;
-        selected_patient_src = src;
-        if (changed) {
+        if (session.list_patient(patients_page_ ? patients_page_->chosen_patient() : qMakePair(-1, -1))) {
             for (ComparisonList *list : comparison_lists())
                 list->reload_patient();
         }
@@ -112,6 +108,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // From here on nothing opens a dialog: the window is going.
     closing = true;
+    picture_backups_.begin_close();
     // A running recording is filed as at its stop, before the program ends.
     camera_page_->finish_recording_before_exit();
     camera_page_->on_buttonMainLightsOff_clicked();
@@ -157,8 +154,7 @@ void MainWindow::forget_chosen_patient()
     // Another user signed in: nothing of the patient chosen before stays on
     // show, nor is he chosen again when the table comes back.
     patients_page_->forget_chosen_patient();
-    selected_patient_id = -1;
-    selected_patient_src = -1;
+    session.forget_listed_patient();
 }
 
 void MainWindow::check_updates()
@@ -168,12 +164,12 @@ void MainWindow::check_updates()
 
 void MainWindow::show_error_message(QString error_header, QString error_text)
 {
-    tell_database_report(QMessageBox::Critical, error_header, error_text);
+    picture_backups_.tell_database_report(QMessageBox::Critical, error_header, error_text);
 }
 
 void MainWindow::show_warning_message(QString error_header, QString error_text)
 {
-    tell_database_report(QMessageBox::Warning, error_header, error_text);
+    picture_backups_.tell_database_report(QMessageBox::Warning, error_header, error_text);
 }
 
 void MainWindow::show_progress(QString caption, int value, int max_value)
@@ -196,8 +192,8 @@ QString MainWindow::get_patient_full_name(int row)
     QAbstractItemModel *model = ui->tablePatients->model();
     if (!model)
         return QString();
-    selected_patient_id = model->index(row, 0).data(Qt::DisplayRole).toInt();
-    selected_patient_src = model->index(row, 1).data(Qt::DisplayRole).toInt();
+    session.list_patient({model->index(row, 0).data(Qt::DisplayRole).toInt(),
+                          model->index(row, 1).data(Qt::DisplayRole).toInt()});
     return model->index(row, 3).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
            model->index(row, 2).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
            model->index(row, 4).data(Qt::DisplayRole).toString();

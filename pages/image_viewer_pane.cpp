@@ -162,22 +162,18 @@ void ImageViewerPane::press(int action, QAbstractButton *opposite)
 {
     if (opposite)
         opposite->setEnabled(true);
-    if (m_hold.step)
-        *m_hold.step = 100;
-    if (m_hold.action)
-        *m_hold.action = action;
     if (m_hold.held)
         *m_hold.held = true;
-    if (m_hold.timer)
-        m_hold.timer->start();
+    if (m_hold.repeat)
+        m_hold.repeat->start(action, 100);
 }
 
 void ImageViewerPane::release()
 {
     if (m_hold.held)
         *m_hold.held = false;
-    if (m_hold.timer)
-        m_hold.timer->stop();
+    if (m_hold.repeat)
+        m_hold.repeat->stop();
 }
 
 void ImageViewerPane::step(int action, int percent)

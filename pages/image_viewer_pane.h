@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hold_repeat.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -53,18 +55,6 @@ struct ImageViewerPaneWidgets
     QAbstractItemView *gate = nullptr;
 };
 
-// The press-and-hold state the window shares between its panes and the
-// camera page: one timer, the growing step, the held action and, on the
-// two-picture pages, which side is held.
-struct PaneHoldState
-{
-    QTimer *timer = nullptr;
-    int *step = nullptr;
-    int *action = nullptr;
-    // The flag this pane sets while one of its buttons is held; null for a
-    // pane that is alone on its page.
-    bool *held = nullptr;
-};
 
 struct ImageViewerPaneOptions
 {

@@ -80,6 +80,24 @@ bool PictureRequests::answer(database::TargetName target, bool result)
     return true;
 }
 
+void PictureRequests::take_answers(database::TargetName target, Answer taker)
+{
+    takers[target] = std::move(taker);
+}
+
+void PictureRequests::deliver(database::TargetName target, bool result)
+{
+    if (!answer(target, result))
+        return;
+    const auto taker = takers.find(target);
+    if (taker == takers.end() || !taker->second)
+        return;
+    // A copy: the taker may ask again, which changes the line.
+    const Slot &line = lines[target];
+    const QImage picture = line.shown;
+    taker->second(result, picture, line.shown_item.data());
+}
+
 bool PictureRequests::in_flight(database::TargetName target) const
 {
     const auto found = lines.find(target);

@@ -19,12 +19,18 @@ class DataPreviewItem;
 // deleted meanwhile; the worker never sees them. Each target has at most
 // one request out; asking again meanwhile replaces what waits, and when the
 // answer comes the stale picture is dropped and the latest wish is sent. An
-// answer nobody waits for changes nothing.
+// answer nobody waits for changes nothing. Whoever asks for a target takes
+// its answers: the worker's answers are delivered to the taker of their
+// target, none other.
 class PictureRequests
 {
 public:
     enum Kind { single_picture, serie_collage };
     using Send = std::function<void(Kind, DataPreviewItem *, QImage *, database::TargetName)>;
+    // The answer to the latest wish: whether the read succeeded, the picture
+    // (the "no image" picture when it failed) and the item asked for, if it
+    // still exists.
+    using Answer = std::function<void(bool result, const QImage &picture, DataPreviewItem *item)>;
 
     explicit PictureRequests(Send send);
     ~PictureRequests();
@@ -38,6 +44,11 @@ public:
     // failed or gave nothing) and item() the item it was asked for, if that
     // still exists. False when the answer is stale or unasked for.
     bool answer(database::TargetName target, bool result);
+    // The answers of a target go to the taker from here on.
+    void take_answers(database::TargetName target, Answer taker);
+    // The worker's answer, given to the taker of its target when it answers
+    // the latest wish.
+    void deliver(database::TargetName target, bool result);
 
     bool in_flight(database::TargetName target) const;
     // Forgets what waits (the current request is still answered, then dropped).
@@ -70,5 +81,6 @@ private:
     static DataPreviewItem *detached_copy(const DataPreviewItem &item, Kind kind);
 
     Send sender;
+    std::map<int, Answer> takers;
     std::map<int, Slot> lines;
 };

@@ -177,14 +177,12 @@ void CameraPage::on_buttonCameraMoveRight_clicked()
 void CameraPage::start_camera_hold(QToolButton *opposite, int step, int action)
 {
     opposite->setEnabled(true);
-    *hold.step = step;
-    *hold.action = action;
-    hold.timer->start();
+    hold.repeat->start(action, step);
 }
 
 void CameraPage::end_camera_hold()
 {
-    hold.timer->stop();
+    hold.repeat->stop();
     if (wired_cam_type() == camera_sg)
         head_ports.head().stop_after(release_stop_ms);
 }
@@ -223,7 +221,7 @@ void CameraPage::on_buttonCameraMoveRight_released() { end_camera_hold(); }
 
 void CameraPage::step_held_camera_button()
 {
-    switch (*hold.action) {
+    switch (hold.repeat->action()) {
     case hold_codes::hold_zoom_in: on_buttonCameraZoomIn_clicked(); break;
     case hold_codes::hold_zoom_out: on_buttonCameraZoomOut_clicked(); break;
     case hold_codes::hold_move_up: on_buttonCameraMoveUp_clicked(); break;

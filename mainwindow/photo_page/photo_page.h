@@ -88,7 +88,9 @@ public:
     std::function<QString()> drive_picture_name;
     QAbstractButton *drive_measure_button = nullptr;
 
-    // Answers the window routes to the page, by target.
+    // The page takes the answers of its own requests (the gallery picture
+    // and the two save roads) from the window's requests.
+    void take_picture_answers();
     void show_fetched_picture(const QImage &picture, const QString &name);
     void save_fetched_to_chosen_file(bool result);
     void save_fetched_to_folder(bool result);

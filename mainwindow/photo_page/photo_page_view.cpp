@@ -73,6 +73,26 @@ DataPreviewItem *PhotoPage::gallery_item_at(const QModelIndex &proxy_index) cons
 
 // ---- showing the chosen item ----------------------------------------------------
 
+void PhotoPage::take_picture_answers()
+{
+    // The requests outlive the page: an answer after it is gone ends here.
+    const QPointer<PhotoPage> page(this);
+    picture_requests.take_answers(database::gallery_view,
+                                  [page](bool, const QImage &picture, DataPreviewItem *item) {
+                                      if (page)
+                                          page->show_fetched_picture(picture, item ? item->text() : QString());
+                                  });
+    picture_requests.take_answers(database::save_to_disk, [page](bool result, const QImage &, DataPreviewItem *) {
+        if (page)
+            page->save_fetched_to_chosen_file(result);
+    });
+    picture_requests.take_answers(database::save_selected_to_folder,
+                                  [page](bool result, const QImage &, DataPreviewItem *) {
+                                      if (page)
+                                          page->save_fetched_to_folder(result);
+                                  });
+}
+
 void PhotoPage::on_treeGalleryMultimedia_currentChanged(const QModelIndex &current, const QModelIndex &)
 {
     if (gallery.suppress_gallery_fetch)

@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
@@ -43,6 +44,13 @@ ComparisonList::ComparisonList(const ComparisonListWidgets &widgets, ImageViewer
                        [this](const QModelIndex &index) { double_clicked(index); }));
     check_connected(ok, Q_FUNC_INFO);
     ui.list->setItemDelegate(sources.delegate);
+    // The requests outlive the list: an answer after it is gone ends here.
+    if (sources.take_answers)
+        sources.take_answers(target, [list = QPointer<ComparisonList>(this)](bool, const QImage &picture,
+                                                                            DataPreviewItem *item) {
+            if (list)
+                list->show_item_picture(picture, item);
+        });
 }
 
 void ComparisonList::clear_pane()
@@ -224,9 +232,14 @@ void ComparisonList::fetch(DataPreviewItem *chosen)
     QImage picture = chosen->file_path.isEmpty() ? QImage() : read_outside_picture(chosen->file_path);
     if (picture.isNull())
         picture = no_image_picture();
-    pane_->show_picture(picture);
-    ui.name->setText(chosen->text());
-    ui.date->setText(tr("Дата создания снимка: ") + date_text::shown_moment(chosen->date_time));
+    show_item_picture(picture, chosen);
+}
+
+void ComparisonList::show_item_picture(const QImage &picture, const DataPreviewItem *item)
+{
+    // An item gone meanwhile leaves its picture without a name or date.
+    show_picture(picture, item ? item->text() : QString(),
+                 tr("Дата создания снимка: ") + (item ? date_text::shown_moment(item->date_time) : QString()));
 }
 
 void ComparisonList::reset_list_pane()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "picture_requests.h"
 
 #include <QObject>
 #include <QString>
@@ -57,6 +58,8 @@ struct ComparisonSources
     // pane by its target); for an item kept only as a file, drops what the
     // target still waits for.
     std::function<void(database::TargetName, DataPreviewItem *)> ask_picture;
+    // The answers to a target's requests go to the given taker from here on.
+    std::function<void(database::TargetName, PictureRequests::Answer)> take_answers;
 };
 
 // One comparison list of the atlas or comparison page. It shows, at the
@@ -108,6 +111,8 @@ private:
     void current_changed(const QModelIndex &current);
     void double_clicked(const QModelIndex &index);
     void fetch(DataPreviewItem *item);
+    // The chosen item's picture with its name and the line of its date.
+    void show_item_picture(const QImage &picture, const DataPreviewItem *item);
 
     ComparisonListWidgets ui;
     ImageViewerPane *pane_ = nullptr;

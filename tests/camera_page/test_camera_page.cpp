@@ -726,7 +726,7 @@ void TestCameraPage::snapshots_are_stored_in_the_order_taken()
     // Their disk copies are written off the GUI thread; each is on disk
     // before its picture goes to the data layer, and the pictures go in the
     // order they came, a running series' numbers with them.
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "set_current_serie_id", Qt::DirectConnection, Q_ARG(int, 20)));
+    w->work_session().set_current_serie(20);
     panel()->get_spinBoxInterval()->setValue(5.0);
     panel()->get_spinBoxNumPhotos()->setValue(3);
     save_to_disk_enabled = true;
@@ -817,7 +817,7 @@ void TestCameraPage::stabilised_frames_are_shown_in_order()
 
 void TestCameraPage::series_requests_on_time_and_counts()
 {
-    QVERIFY(QMetaObject::invokeMethod(w.get(), "set_current_serie_id", Qt::DirectConnection, Q_ARG(int, 7)));
+    w->work_session().set_current_serie(7);
     panel()->get_spinBoxInterval()->setValue(1.5);
     panel()->get_spinBoxNumPhotos()->setValue(3);
     QElapsedTimer clock;
@@ -859,7 +859,7 @@ void TestCameraPage::series_requests_on_time_and_counts()
     QVERIFY(w->form()->buttonCameraSnap->isEnabled());
     QVERIFY(w->form()->buttonStartSlideshow->isEnabled());
     QVERIFY(panel()->get_buttonStartSeries()->isEnabled());
-    QCOMPARE(w->current_serie_id(), 8);
+    QCOMPARE(w->work_session().current_serie(), 8);
 }
 
 void TestCameraPage::slide_show_holds_both_series_buttons()

@@ -69,9 +69,7 @@ class TestCameraPageAlone : public QObject
 private:
     QWidget host;
     Ui::MainWindow ui;
-    QTimer hold_timer;
-    int hold_step = 100;
-    int hold_action = 0;
+    HoldRepeat hold;
     bool page_shown = true;
     CameraPage *page = nullptr;
     FakeCameraWorker fake;
@@ -81,7 +79,7 @@ private slots:
     {
         ui.setupUi(&host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &host);
-        page = new CameraPage(camera_widgets(ui), &host, pictures, PaneHoldState{&hold_timer, &hold_step, &hold_action, nullptr});
+        page = new CameraPage(camera_widgets(ui), &host, pictures, hold.handle());
         page->set_page_shown([this] { return page_shown; });
         page->attach_camera_worker(&fake);
     }
@@ -212,11 +210,8 @@ private slots:
         Ui::MainWindow second_ui;
         second_ui.setupUi(&second_host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &second_host);
-        QTimer second_hold;
-        int step = 0;
-        int action = 0;
-        auto *second = new CameraPage(camera_widgets(second_ui), &second_host, pictures,
-                                      PaneHoldState{&second_hold, &step, &action, nullptr});
+        HoldRepeat second_hold;
+        auto *second = new CameraPage(camera_widgets(second_ui), &second_host, pictures, second_hold.handle());
         DataPreviewItem *filed = nullptr;
         QVERIFY(connect(second, &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { filed = item; }));
         QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);
@@ -322,17 +317,17 @@ private slots:
         QFETCH(QToolButton *, button);
         QFETCH(int, action);
         QFETCH(int, step);
-        hold_step = 0;
-        hold_action = 0;
+        hold.start(0, 0);
+        hold.stop();
         emit button->pressed();
-        QVERIFY(hold_timer.isActive());
-        QCOMPARE(hold_action, action);
-        QCOMPARE(hold_step, step);
-        // One tick of the window's timer repeats the held button's step.
+        QVERIFY(hold.is_active());
+        QCOMPARE(hold.action(), action);
+        QCOMPARE(hold.step(), step);
+        // One repeat steps the held button once more.
         page->step_held_camera_button();
         QCOMPARE(fake.total_calls(), 1);
         emit button->released();
-        QVERIFY(!hold_timer.isActive());
+        QVERIFY(!hold.is_active());
     }
 };
 

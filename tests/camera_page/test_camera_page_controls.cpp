@@ -673,14 +673,14 @@ void TestCameraPageControls::page_keys_click_only_enabled_buttons()
 
 void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
 {
-    QTimer *hold = w->hold_repeat_timer();
+    QTimer *hold = w->hold_repeat().repeat_timer();
     QCOMPARE(hold->interval(), 150);
     zoom_in()->setEnabled(true);
     QElapsedTimer clock;
     clock.start();
     emit zoom_in()->pressed();
     QVERIFY(hold->isActive());
-    QCOMPARE(w->held_action(), 1);
+    QCOMPARE(w->hold_repeat().action(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(fake.calls("cam_ROI_zoom_in"), 3, 2000);
     QVERIFY(clock.elapsed() >= 3 * 150 - 30);
     emit zoom_in()->released();
@@ -694,7 +694,7 @@ void TestCameraPageControls::hold_repeats_every_150_ms_on_the_camera_page()
     for (QToolButton *b : moves())
         b->setEnabled(true);
     emit ui()->buttonCameraMoveUp->pressed();
-    QCOMPARE(w->held_action(), 3);
+    QCOMPARE(w->hold_repeat().action(), 3);
     QTest::qWait(400);
     emit ui()->buttonCameraMoveUp->released();
     QCOMPARE(fake.calls("cam_ROI_move_up"), 0);

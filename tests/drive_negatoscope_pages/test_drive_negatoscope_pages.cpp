@@ -29,9 +29,7 @@ struct drive_on_form
 {
     QWidget host;
     Ui::MainWindow form;
-    QTimer hold_timer;
-    int hold_step = 100;
-    int hold_action = 0;
+    HoldRepeat hold;
     std::unique_ptr<DrivePage> page;
     QStringList roots;
 
@@ -39,7 +37,7 @@ struct drive_on_form
     {
         form.setupUi(&host);
         page = std::make_unique<DrivePage>(
-            &form, DrivePage::Services{{&hold_timer, &hold_step, &hold_action, nullptr}, nullptr, nullptr, &host});
+            &form, DrivePage::Services{hold.handle(), nullptr, nullptr, &host});
         page->set_volume_lister([this] {
             QList<DrivePage::drive_volume> volumes;
             for (const QString &root : qAsConst(roots))
@@ -215,9 +213,7 @@ void TestDriveNegatoscopePages::deleted_pages_leave_the_form_alone()
     QWidget host;
     Ui::MainWindow form;
     form.setupUi(&host);
-    QTimer hold_timer;
-    int hold_step = 100;
-    int hold_action = 0;
+    HoldRepeat hold;
     QList<int> brightness_sets;
     int restored_windows = 0;
 
@@ -231,7 +227,7 @@ void TestDriveNegatoscopePages::deleted_pages_leave_the_form_alone()
     window.show_camera_page = [&] { form.widgetPages->setCurrentIndex(0); };
     window.restore_window = [&] { ++restored_windows; };
     auto *negatoscope = new NegatoscopePage(&form, window);
-    auto *drive = new DrivePage(&form, {{&hold_timer, &hold_step, &hold_action, nullptr}, nullptr, nullptr, &host});
+    auto *drive = new DrivePage(&form, {hold.handle(), nullptr, nullptr, &host});
     QSignalSpy measured(drive, &DrivePage::measure_toggled);
 
     // Alive, each page answers its own widgets.

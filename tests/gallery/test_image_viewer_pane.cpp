@@ -35,10 +35,7 @@ struct PaneForm
     QToolButton *scale = new QToolButton(toolbar);
     QListView *list = new QListView(&window);
     QStandardItemModel rows;
-    QTimer hold_timer;
-    int step = 0;
-    int action = 0;
-    bool held = false;
+    HoldRepeat repeat;
 
     PaneForm()
     {
@@ -57,7 +54,6 @@ struct PaneForm
         tools->addWidget(scale);
         rows.appendRow(new QStandardItem(QStringLiteral("row")));
         list->setModel(&rows);
-        hold_timer.setInterval(150);
         window.resize(400, 500);
     }
 
@@ -127,7 +123,7 @@ class TestImageViewerPane : public QObject
     {
         pane.reset();
         form = std::make_unique<PaneForm>();
-        PaneHoldState hold{&form->hold_timer, &form->step, &form->action, with_held ? &form->held : nullptr};
+        const PaneHoldState hold = form->repeat.handle(with_held ? HoldRepeat::left_side : HoldRepeat::alone);
         pane = std::make_unique<ImageViewerPane>(form->widgets(), hold, options, &form->window);
         form->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form->window));
@@ -281,7 +277,7 @@ private slots:
         // taken on the camera page): it is fitted once the page shows.
         pane.reset();
         form = std::make_unique<PaneForm>();
-        PaneHoldState hold{&form->hold_timer, &form->step, &form->action, &form->held};
+        const PaneHoldState hold = form->repeat.handle(HoldRepeat::left_side);
         pane = std::make_unique<ImageViewerPane>(form->widgets(), hold, ImageViewerPaneOptions{}, &form->window);
         pane->show_picture(QImage(1600, 1200, QImage::Format_RGB32));
         form->window.show();
@@ -318,14 +314,15 @@ private slots:
         QSignalSpy steps(pane.get(), &ImageViewerPane::stepped);
         form->move_down()->setEnabled(false);
         QTest::mousePress(form->move_up(), Qt::LeftButton);
-        QCOMPARE(form->step, 100);
-        QCOMPARE(form->action, int(ImageViewerPane::hold_move_up));
-        QVERIFY(form->held);
-        QVERIFY(form->hold_timer.isActive());
+        QCOMPARE(form->repeat.step(), 100);
+        QCOMPARE(form->repeat.action(), int(ImageViewerPane::hold_move_up));
+        QVERIFY(form->repeat.is_held(HoldRepeat::left_side));
+        QVERIFY(!form->repeat.is_held(HoldRepeat::right_side));
+        QVERIFY(form->repeat.is_active());
         QVERIFY(form->move_down()->isEnabled()); // the way back is open
         QTest::mouseRelease(form->move_up(), Qt::LeftButton);
-        QVERIFY(!form->held);
-        QVERIFY(!form->hold_timer.isActive());
+        QVERIFY(!form->repeat.is_held(HoldRepeat::left_side));
+        QVERIFY(!form->repeat.is_active());
         QCOMPARE(steps.size(), 1);
         QCOMPARE(steps.first().at(0).toInt(), int(ImageViewerPane::hold_move_up));
         QCOMPARE(steps.first().at(1).toInt(), 100);
@@ -333,11 +330,11 @@ private slots:
 
     void held_button_repeats_with_growing_steps()
     {
-        // The window's tick: 25 more each time, applied to the held pane.
-        QObject::connect(&form->hold_timer, &QTimer::timeout, pane.get(), [this] {
-            form->step += 25;
-            if (form->held)
-                pane->step(form->action, form->step);
+        // Every 150 ms, 25 more each time, applied to the held pane.
+        QCOMPARE(form->repeat.repeat_timer()->interval(), 150);
+        QObject::connect(&form->repeat, &HoldRepeat::repeated, pane.get(), [this] {
+            if (form->repeat.is_held(HoldRepeat::left_side))
+                pane->step(form->repeat.action(), form->repeat.step());
         });
         QSignalSpy steps(pane.get(), &ImageViewerPane::stepped);
         QTest::mousePress(form->zoom_in(), Qt::LeftButton);
@@ -360,7 +357,7 @@ private slots:
         pane->key_zoom_in();
         QTRY_COMPARE(steps.size(), 1);
         QCOMPARE(steps.first().at(1).toInt(), 100);
-        QVERIFY(!form->hold_timer.isActive());
+        QVERIFY(!form->repeat.is_active());
 
         form->move_up()->setEnabled(false);
         pane->key_move_up();
@@ -379,10 +376,10 @@ private slots:
         make_pane(options, false);
         // Alone on its page: no side is marked held.
         QTest::mousePress(form->zoom_in(), Qt::LeftButton);
-        QVERIFY(form->hold_timer.isActive());
-        QVERIFY(!form->held);
+        QVERIFY(form->repeat.is_active());
+        QVERIFY(!form->repeat.is_held(HoldRepeat::left_side));
         QTest::mouseRelease(form->zoom_in(), Qt::LeftButton);
-        QVERIFY(!form->hold_timer.isActive());
+        QVERIFY(!form->repeat.is_active());
 
         // Move right opens the way left on its click, not on its press.
         form->move_left()->setEnabled(false);

@@ -161,6 +161,60 @@ private slots:
         QVERIFY(!requests.in_flight(database::compare_first));
     }
 
+    void answers_go_to_the_taker_of_their_target()
+    {
+        QList<Sent> sent;
+        PictureRequests requests([&sent](PictureRequests::Kind k, DataPreviewItem *i, QImage *b,
+                                         database::TargetName t) { sent.append({k, i, b, t}); });
+        struct Taken
+        {
+            database::TargetName target;
+            QString name;
+            QColor colour;
+        };
+        QList<Taken> taken;
+        const auto taker = [&taken](database::TargetName target) {
+            return [&taken, target](bool, const QImage &picture, DataPreviewItem *item) {
+                taken.append({target, item ? item->text() : QString(), picture.pixelColor(0, 0)});
+            };
+        };
+        requests.take_answers(database::compare_first, taker(database::compare_first));
+        requests.take_answers(database::compare_second, taker(database::compare_second));
+        std::unique_ptr<DataPreviewItem> first(picture_item(QStringLiteral("first"), 1));
+        std::unique_ptr<DataPreviewItem> second(picture_item(QStringLiteral("second"), 2));
+        std::unique_ptr<DataPreviewItem> third(picture_item(QStringLiteral("third"), 3));
+        requests.ask(database::compare_first, first.get());
+        requests.ask(database::compare_second, second.get());
+        QCOMPARE(sent.size(), 2);
+        *sent.at(0).buffer = filled(Qt::red);
+        *sent.at(1).buffer = filled(Qt::blue);
+
+        requests.deliver(database::compare_second, true);
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken.at(0).target, database::compare_second);
+        QCOMPARE(taken.at(0).name, QStringLiteral("second"));
+        QCOMPARE(taken.at(0).colour, QColor(Qt::blue));
+
+        // A newer wish: the stale answer reaches nobody, the latest does.
+        requests.ask(database::compare_first, third.get());
+        requests.deliver(database::compare_first, true);
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(sent.size(), 3);
+        *sent.at(2).buffer = filled(Qt::green);
+        requests.deliver(database::compare_first, true);
+        QCOMPARE(taken.size(), 2);
+        QCOMPARE(taken.at(1).target, database::compare_first);
+        QCOMPARE(taken.at(1).name, QStringLiteral("third"));
+        QCOMPARE(taken.at(1).colour, QColor(Qt::green));
+
+        // A target nobody took, and answers nobody asked for, reach nobody.
+        requests.ask(database::gallery_view, first.get());
+        requests.deliver(database::gallery_view, true);
+        requests.deliver(database::compare_second, true);
+        requests.deliver(database::preview_view, true);
+        QCOMPARE(taken.size(), 2);
+    }
+
     void serie_collage_copies_its_pictures()
     {
         QList<Sent> sent;

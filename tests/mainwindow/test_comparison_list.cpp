@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QMap>
 #include <QtTest>
 #include <memory>
 
@@ -59,10 +60,7 @@ struct ListForm
     QWidget *toolbar = new QWidget(&window);
     QToolButton *pane_buttons[6];
     QToolButton *scale = new QToolButton(toolbar);
-    QTimer hold_timer;
-    int hold_step = 0;
-    int hold_action = 0;
-    bool held = false;
+    HoldRepeat hold_repeat;
 
     QStandardItemModel gallery_media;
     QStandardItemModel patient_media;
@@ -73,6 +71,7 @@ struct ListForm
     int patient_name_reads = 0;
     bool suppressed = false;
     QList<QPair<database::TargetName, DataPreviewItem *>> asked;
+    QMap<database::TargetName, PictureRequests::Answer> takers;
 
     std::unique_ptr<ImageViewerPane> pane;
     std::unique_ptr<ComparisonList> cmp;
@@ -103,7 +102,7 @@ struct ListForm
         pane_widgets.scale = scale;
         pane_widgets.toolbar = toolbar;
         pane_widgets.gate = list;
-        const PaneHoldState hold{&hold_timer, &hold_step, &hold_action, &held};
+        const PaneHoldState hold = hold_repeat.handle(HoldRepeat::right_side);
         pane = std::make_unique<ImageViewerPane>(pane_widgets, hold, ImageViewerPaneOptions{}, nullptr);
 
         ComparisonSources sources;
@@ -120,6 +119,9 @@ struct ListForm
         sources.fetch_suppressed = [this] { return suppressed; };
         sources.ask_picture = [this](database::TargetName target, DataPreviewItem *item) {
             asked.append({target, item});
+        };
+        sources.take_answers = [this](database::TargetName target, PictureRequests::Answer taker) {
+            takers.insert(target, std::move(taker));
         };
         const ComparisonListWidgets list_widgets{list, gallery, patient_button, add,  message,
                                                  name, date,    patient,        left, right};
@@ -172,6 +174,21 @@ private slots:
                                         (stored ? QString() : date_text::shown_moment(item->date_time)));
         if (!stored)
             QCOMPARE(form.view->scene()->sceneRect().size(), QSizeF(40, 30));
+
+        // The list takes the answers of its own target only, and shows the
+        // picture answered with its name and date.
+        QCOMPARE(form.takers.keys(), QList<database::TargetName>{database::compare_second});
+        QImage answered(64, 48, QImage::Format_RGB32);
+        answered.fill(Qt::darkBlue);
+        form.takers.value(database::compare_second)(true, answered, item);
+        QVERIFY(form.pane_shows_picture());
+        QCOMPARE(form.view->scene()->sceneRect().size(), QSizeF(64, 48));
+        QCOMPARE(form.name->text(), QStringLiteral("kept"));
+        QCOMPARE(form.date->text(), QStringLiteral("Дата создания снимка: ") + date_text::shown_moment(item->date_time));
+        // An answer for an item gone meanwhile shows the picture unnamed.
+        form.takers.value(database::compare_second)(true, answered, nullptr);
+        QCOMPARE(form.name->text(), QString());
+        QCOMPARE(form.date->text(), QStringLiteral("Дата создания снимка: "));
     }
 
     void buttons_act_only_on_their_page()

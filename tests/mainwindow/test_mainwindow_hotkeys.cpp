@@ -266,6 +266,21 @@ private slots:
         w->shortcut_dialog()->send_key_combinations();
     }
 
+    void every_key_runs_an_action_its_page_registered()
+    {
+        // The window runs no slot by name: every action a key names on a
+        // page, and the series steps of Shift and the arrows, is one the page
+        // registered.
+        for (int key = KeyDispatch::zoom_in_left; key <= KeyDispatch::move_right; ++key) {
+            for (int page = 0; page < KeyDispatch::page_count; ++page) {
+                for (const QString &name : KeyDispatch::targets(KeyDispatch::Key(key), page))
+                    QVERIFY2(w->key_actions().has_action(name), qPrintable(name));
+            }
+        }
+        for (const char *name : {"move_to_next_serie_img", "move_to_prev_serie_img"})
+            QVERIFY2(w->key_actions().has_action(QString::fromLatin1(name)), name);
+    }
+
     void keys_run_the_current_pages_actions()
     {
         QStringList ran;

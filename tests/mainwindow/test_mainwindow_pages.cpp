@@ -1065,11 +1065,11 @@ private slots:
         // hold timer.
         stepped.clear();
         QTest::mousePress(ui()->buttonZoomInUsb, Qt::LeftButton);
-        QVERIFY(w->hold_repeat_timer()->isActive());
+        QVERIFY(w->hold_repeat().is_active());
         QTRY_VERIFY_WITH_TIMEOUT(stepped.count() >= 1, 5000);
         QCOMPARE(stepped.first().at(1).toInt(), 125);
         QTest::mouseRelease(ui()->buttonZoomInUsb, Qt::LeftButton);
-        QVERIFY(!w->hold_repeat_timer()->isActive());
+        QVERIFY(!w->hold_repeat().is_active());
         QTest::qWait(1000);
 
         // Edit: the picture editor opens on the drive's file.

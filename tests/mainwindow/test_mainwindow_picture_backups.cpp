@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(presenter->messages.size(), 0);
         QVERIFY(test_pg::exec(main_db, take_pictures));
         // Stored as at a reconnect, before the next test.
-        emit w->storing_picture_backup(picture_backup_register::waiting().first());
+        emit w->picture_backups().storing_picture_backup(picture_backup_register::waiting().first());
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("refused once")), 1, 20000);
         QTRY_VERIFY(picture_backup_register::waiting().isEmpty());
     }
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(waiting.size(), 1);
         // The store is with the worker before the refill, and answers while
         // the refill has the unstored entries set aside.
-        emit w->storing_picture_backup(waiting.first());
+        emit w->picture_backups().storing_picture_backup(waiting.first());
         w->media_gallery().update_media_data();
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("stored in a refill")), 1, 20000);
         for (int round = 0; round < 3; ++round)
@@ -422,10 +422,10 @@ private slots:
             QFile blocker(images_path);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        w->set_memory_retry_interval(200);
+        w->picture_backups().set_memory_retry_interval(200);
         snapshot(QStringLiteral("in memory 1"));
         snapshot(QStringLiteral("in memory 2"));
-        QTRY_COMPARE_WITH_TIMEOUT(w->pictures_only_in_memory(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->picture_backups().pictures_only_in_memory(), 2, 20000);
         const QString told = popup_widget->popupText();
         QVERIFY2(told.contains(QStringLiteral("в памяти")), qPrintable(told));
         QCOMPARE(presenter->messages.size(), 0);
@@ -434,7 +434,7 @@ private slots:
         // The disk comes back.
         QVERIFY(QFile::remove(images_path));
         QVERIFY(QDir().rename(away, images_path));
-        QTRY_COMPARE_WITH_TIMEOUT(w->pictures_only_in_memory(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->picture_backups().pictures_only_in_memory(), 0, 20000);
         QVERIFY(registered(QStringLiteral("in memory 1")));
         QVERIFY(registered(QStringLiteral("in memory 2")));
         QVERIFY(cluster->start());
@@ -456,10 +456,10 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         snapshot(QStringLiteral("in memory 3"));
-        QTRY_COMPARE_WITH_TIMEOUT(w->pictures_only_in_memory(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->picture_backups().pictures_only_in_memory(), 1, 20000);
         QVERIFY(cluster->start());
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("in memory 3")), 1, 30000);
-        QTRY_COMPARE(w->pictures_only_in_memory(), 0);
+        QTRY_COMPARE(w->picture_backups().pictures_only_in_memory(), 0);
         QVERIFY(QFile::remove(images_path));
         QVERIFY(QDir().rename(away, images_path));
         for (int round = 0; round < 2; ++round)

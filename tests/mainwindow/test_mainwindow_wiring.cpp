@@ -362,7 +362,7 @@ private slots:
         }
         DataPreviewItem *item = picture_item(QStringLiteral("../refused"), -1);
         emit fake.save_img_to_db_disk_backup(item, grey_picture());
-        QTRY_COMPARE(w->pictures_only_in_memory(), 1);
+        QTRY_COMPARE(w->picture_backups().pictures_only_in_memory(), 1);
         QFile::remove(images_path);
         QVERIFY(QDir().rename(moved, images_path));
         // Said once, without a box and without a promise of a file.

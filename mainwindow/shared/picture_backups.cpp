@@ -1,13 +1,6 @@
-// Pictures the database could not take: written whole into the images folder
-// as "…_backup" files (on the picture worker), registered, and stored by the
-// worker once the server answers again; kept in memory while neither the
-// database nor the disk takes them. The doctor is told once when the
-// connection goes and when it comes back, without a box between the
-// snapshot key and the camera. At close a save the database has not answered
-// in time is written as such a backup; while the window closes nothing opens
-// a dialog: what must be said is printed and said at the next start.
+#include "picture_backups.h"
 
-#include "mainwindow.h"
+#include "media_gallery.h"
 
 #include "connection_check.h"
 #include "gallery_file_names.h"
@@ -54,39 +47,56 @@ written_backup write_backup_file(picture_backup backup, const QImage &picture, i
 
 } // namespace
 
-void MainWindow::connect_picture_backups(database *db)
+PictureBackups::PictureBackups(MediaGallery &gallery, QObject *parent) : QObject(parent), gallery(gallery)
 {
     register_picture_backup_meta_type();
     memory_retry_timer.setInterval(15000);
-    bool ok = bool(connect(&memory_retry_timer, &QTimer::timeout, this, &MainWindow::retry_pictures_in_memory));
-    ok &= bool(connect(db, &database::connection_lost, this, [this] {
+    check_connected(connect(&memory_retry_timer, &QTimer::timeout, this, &PictureBackups::retry_pictures_in_memory),
+                    Q_FUNC_INFO);
+}
+
+void PictureBackups::connect_database(database *db)
+{
+    db_worker = db;
+    bool ok = bool(connect(db, &database::connection_lost, this, [this] {
         database_link_lost = true;
-        toast(tr("Соединение с базой данных потеряно. Снимки сохраняются на диск; подключение будет восстановлено "
-                 "автоматически."));
+        emit notice(tr("Соединение с базой данных потеряно. Снимки сохраняются на диск; подключение будет "
+                       "восстановлено автоматически."));
     }));
     ok &= bool(connect(db, &database::connection_restored, this, [this] {
         database_link_lost = false;
         memory_only_told = false;
-        toast(tr("Соединение с базой данных восстановлено"));
-        resend_picture_backups();
+        emit notice(tr("Соединение с базой данных восстановлено"));
+        resend();
     }));
-    ok &= bool(connect(this, &MainWindow::storing_picture_backup, db, &database::store_picture_backup));
-    ok &= bool(connect(db, &database::picture_backup_stored, this, &MainWindow::on_picture_backup_stored));
-    ok &= bool(connect(db, &database::picture_backup_refused, this, &MainWindow::on_picture_backup_refused));
-    // Noted here, in this thread, as the request leaves, and before the
-    // worker has it (this is connected before the worker's slot): what a
-    // backup needs is copied now, so the close can write it while the worker
-    // still holds the save.
-    ok &= bool(connect(this, &MainWindow::saving_img_to_db, this,
-                       [this](DataPreviewItem *item, QImage *img, QString description, bool disk_backup, bool) {
-                           if (disk_backup && item && img)
-                               unanswered_saves.insert(item, {img, backup_of(item, description), *img, false});
-                       },
-                       Qt::DirectConnection));
+    ok &= bool(connect(this, &PictureBackups::storing_picture_backup, db, &database::store_picture_backup));
+    ok &= bool(connect(db, &database::picture_backup_stored, this, &PictureBackups::on_backup_stored));
+    ok &= bool(connect(db, &database::picture_backup_refused, this, &PictureBackups::on_backup_refused));
     check_connected(ok, Q_FUNC_INFO);
 }
 
-int MainWindow::pictures_only_in_memory() const
+void PictureBackups::connect_save_answers(database *db)
+{
+    // The save is answered: no backup is owed for it at exit.
+    bool ok = bool(connect(db, &database::save_img_to_db_succeed, this,
+                           [this](DataPreviewItem *img_info, QImage *) { on_save_answered(img_info); }));
+    ok &= bool(connect(db, &database::save_img_to_db_disk_backup, this, &PictureBackups::on_save_refused));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void PictureBackups::note_save_leaving(DataPreviewItem *item, QImage *img, const QString &description,
+                                       bool disk_backup)
+{
+    if (disk_backup && item && img)
+        unanswered_saves.insert(item, {img, backup_of(item, description), *img, false});
+}
+
+void PictureBackups::on_save_answered(DataPreviewItem *item)
+{
+    unanswered_saves.remove(item);
+}
+
+int PictureBackups::pictures_only_in_memory() const
 {
     int kept = 0;
     for (const QPointer<DataPreviewItem> &item : pictures_in_memory)
@@ -94,7 +104,7 @@ int MainWindow::pictures_only_in_memory() const
     return kept;
 }
 
-void MainWindow::resend_picture_backups()
+void PictureBackups::resend()
 {
     // Written before a crash or a failed register write: taken in first.
     picture_backup_register::take_in_unregistered(images_path);
@@ -107,20 +117,20 @@ void MainWindow::resend_picture_backups()
     for (const QPointer<DataPreviewItem> &kept : in_memory) {
         if (!kept || !kept->image)
             continue;
-        DataPreviewItem *item = media_gallery_.take_entry(kept.data());
+        DataPreviewItem *item = gallery.take_entry(kept.data());
         if (!item)
             continue;
         auto *picture = new QImage(*item->image);
         const QString description = item->property(picture_description_property).toString();
-        emit saving_img_to_db(item, picture, description, true, false);
+        emit saving_picture(item, picture, description, true, false);
     }
     if (pictures_in_memory.isEmpty())
         memory_retry_timer.stop();
 }
 
-void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, int src)
+void PictureBackups::on_backup_stored(const picture_backup &backup, int id, int src)
 {
-    if (!picture_backup_register::contains(backup.file_path) && !media_gallery_.entry_with_file(backup.file_path)) {
+    if (!picture_backup_register::contains(backup.file_path) && !gallery.entry_with_file(backup.file_path)) {
         // The doctor deleted it while the worker stored it: the row goes too.
         database *db = db_worker;
         const media_key_groups row{{media_key{id, src, media_picture}}};
@@ -131,11 +141,11 @@ void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, 
     // A study window that took the entry meanwhile follows it.
     picture_backup_register::note_stored(backup.file_path, id, src);
     bool aside = false;
-    DataPreviewItem *item = media_gallery_.entry_with_file(backup.file_path, &aside);
+    DataPreviewItem *item = gallery.entry_with_file(backup.file_path, &aside);
     if (item && aside) {
         // Set aside by a refill the worker runs after this store: its rows
         // bring the stored picture, so the entry of the file goes.
-        delete media_gallery_.take_entry(item);
+        delete gallery.take_entry(item);
     } else if (item) {
         item->id = id;
         item->src = src;
@@ -143,25 +153,25 @@ void MainWindow::on_picture_backup_stored(const picture_backup &backup, int id, 
         item->file_path.clear();
     } else {
         // A backup of an earlier run: the gallery shows it once refilled.
-        media_gallery_.update_media_data();
+        gallery.update_media_data();
     }
-    toast(tr("Снимок %1, сохранённый на диск, добавлен в базу данных").arg(backup.name));
+    emit notice(tr("Снимок %1, сохранённый на диск, добавлен в базу данных").arg(backup.name));
 }
 
-void MainWindow::on_picture_backup_refused(const picture_backup &backup, const QString &reason)
+void PictureBackups::on_backup_refused(const picture_backup &backup, const QString &reason)
 {
     // Offered again the server would say the same: the file is set aside
     // where the doctor finds it, and is not offered again.
     const QString kept_at = picture_backup_register::set_aside_refused(backup.file_path);
     const QString where = kept_at.isEmpty() ? backup.file_path : kept_at;
-    if (DataPreviewItem *item = media_gallery_.entry_with_file(backup.file_path))
+    if (DataPreviewItem *item = gallery.entry_with_file(backup.file_path))
         item->file_path = kept_at;
     tell_database_report(QMessageBox::Warning, tr("Снимок не добавлен в базу данных"),
                          tr("Резервная копия снимка %1 не может быть добавлена в базу данных: %2.\nФайл сохранён: %3")
                              .arg(backup.name, reason, QDir::toNativeSeparators(where)));
 }
 
-picture_backup MainWindow::backup_of(const DataPreviewItem *item, const QString &description) const
+picture_backup PictureBackups::backup_of(const DataPreviewItem *item, const QString &description) const
 {
     picture_backup backup;
     backup.name = item->text();
@@ -176,7 +186,7 @@ picture_backup MainWindow::backup_of(const DataPreviewItem *item, const QString 
     return backup;
 }
 
-void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img)
+void PictureBackups::on_save_refused(DataPreviewItem *img_info, QImage *img)
 {
     const unanswered_save note = unanswered_saves.take(img_info);
     if (note.written) {
@@ -189,29 +199,29 @@ void MainWindow::on_save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage
     const QImage picture = *img;
     delete img;
     // Filed at once, so the doctor sees it; the file follows.
-    media_gallery_.add_item_to_media_model(img_info);
-    keep_picture_on_disk(img_info, picture);
+    gallery.add_item_to_media_model(img_info);
+    keep_on_disk(img_info, picture);
 }
 
-void MainWindow::keep_picture_on_disk(DataPreviewItem *item, const QImage &picture)
+void PictureBackups::keep_on_disk(DataPreviewItem *item, const QImage &picture)
 {
     const picture_backup backup = backup_of(item, item->property(picture_description_property).toString());
     const int image_format = current_image_format;
     const QPointer<DataPreviewItem> entry(item);
-    snapshot_worker->run(
+    picture_worker->run(
         this, [backup, picture, image_format] { return write_backup_file(backup, picture, image_format); },
         [this, entry, picture](const written_backup &written) {
-            on_picture_kept_on_disk(entry.data(), picture, written.backup, written.fault);
+            on_kept_on_disk(entry.data(), picture, written.backup, written.fault);
         });
 }
 
-void MainWindow::on_picture_kept_on_disk(DataPreviewItem *item, const QImage &picture, const picture_backup &backup,
-                                         const QString &fault)
+void PictureBackups::on_kept_on_disk(DataPreviewItem *item, const QImage &picture, const picture_backup &backup,
+                                     const QString &fault)
 {
     // Sent to the database again meanwhile (the connection came back): the
     // worker has the entry now. A backup written all the same is registered
     // (the store finds the row and adds nothing), the entry is not touched.
-    const bool handed_on = item && !media_gallery_.holds(item);
+    const bool handed_on = item && !gallery.holds(item);
     if (!backup.file_path.isEmpty()) {
         if (!item) {
             // The doctor deleted the entry while its file was written.
@@ -220,9 +230,9 @@ void MainWindow::on_picture_kept_on_disk(DataPreviewItem *item, const QImage &pi
         }
         QString register_fault;
         if (!picture_backup_register::add(backup, &register_fault))
-            toast(tr("Снимок %1 записан на диск, но не внесён в список ожидающих: %2. Он будет добавлен при следующем "
-                     "запуске.")
-                      .arg(backup.name, register_fault));
+            emit notice(tr("Снимок %1 записан на диск, но не внесён в список ожидающих: %2. Он будет добавлен при "
+                           "следующем запуске.")
+                            .arg(backup.name, register_fault));
         pictures_in_memory.removeAll(item);
         if (handed_on)
             return;
@@ -234,8 +244,8 @@ void MainWindow::on_picture_kept_on_disk(DataPreviewItem *item, const QImage &pi
         // Lost connection: told once, as it went. Otherwise the server said
         // no to this one picture.
         if (!database_link_lost)
-            toast(tr("Снимок %1 не добавлен в базу данных и сохранён на диск: %2")
-                      .arg(backup.name, QDir::toNativeSeparators(backup.file_path)));
+            emit notice(tr("Снимок %1 не добавлен в базу данных и сохранён на диск: %2")
+                            .arg(backup.name, QDir::toNativeSeparators(backup.file_path)));
         return;
     }
     if (!item || handed_on)
@@ -251,16 +261,16 @@ void MainWindow::on_picture_kept_on_disk(DataPreviewItem *item, const QImage &pi
     if (closing || memory_only_told)
         return;
     memory_only_told = true;
-    toast(database_link_lost
-              ? tr("Нет соединения с базой данных, и снимок не записан на диск (%1). Снимки хранятся в памяти "
-                   "программы и будут сохранены, как только вернётся соединение или место на диске.")
-                    .arg(fault)
-              : tr("Снимок не добавлен в базу данных и не записан на диск (%1). Он хранится в памяти программы и "
-                   "будет сохранён, как только это станет возможно.")
-                    .arg(fault));
+    emit notice(database_link_lost
+                    ? tr("Нет соединения с базой данных, и снимок не записан на диск (%1). Снимки хранятся в памяти "
+                         "программы и будут сохранены, как только вернётся соединение или место на диске.")
+                          .arg(fault)
+                    : tr("Снимок не добавлен в базу данных и не записан на диск (%1). Он хранится в памяти программы и "
+                         "будет сохранён, как только это станет возможно.")
+                          .arg(fault));
 }
 
-void MainWindow::retry_pictures_in_memory()
+void PictureBackups::retry_pictures_in_memory()
 {
     pictures_in_memory.removeAll(nullptr);
     if (pictures_in_memory.isEmpty()) {
@@ -269,11 +279,11 @@ void MainWindow::retry_pictures_in_memory()
     }
     for (const QPointer<DataPreviewItem> &item : qAsConst(pictures_in_memory)) {
         if (item && item->image)
-            keep_picture_on_disk(item, *item->image);
+            keep_on_disk(item, *item->image);
     }
 }
 
-void MainWindow::write_unanswered_picture_saves()
+void PictureBackups::write_unanswered_saves()
 {
     for (auto it = unanswered_saves.begin(); it != unanswered_saves.end(); ++it) {
         unanswered_save &save = it.value();
@@ -296,7 +306,7 @@ void MainWindow::write_unanswered_picture_saves()
     }
 }
 
-void MainWindow::tell_database_report(QMessageBox::Icon icon, const QString &header, const QString &text)
+void PictureBackups::tell_database_report(QMessageBox::Icon icon, const QString &header, const QString &text)
 {
     if (closing) {
         next_start_notes::keep(header, text);
@@ -306,7 +316,7 @@ void MainWindow::tell_database_report(QMessageBox::Icon icon, const QString &hea
         // The outage was told as it began; a picture save's own road says
         // what became of the picture, anything else is said without a box.
         if (unanswered_saves.isEmpty())
-            toast(header + QStringLiteral(": ") + text);
+            emit notice(header + QStringLiteral(": ") + text);
         else
             qWarning("%s: %s", qUtf8Printable(header), qUtf8Printable(text));
         return;
@@ -314,7 +324,7 @@ void MainWindow::tell_database_report(QMessageBox::Icon icon, const QString &hea
     if (!unanswered_saves.isEmpty()) {
         // Part of a picture save (the server said no to it): nothing modal
         // stands between the snapshot key and the camera.
-        toast(header + QStringLiteral(": ") + text);
+        emit notice(header + QStringLiteral(": ") + text);
         return;
     }
     switch (icon) {
@@ -330,18 +340,18 @@ void MainWindow::tell_database_report(QMessageBox::Icon icon, const QString &hea
     }
 }
 
-void MainWindow::tell_notes_of_last_run()
+void PictureBackups::tell_notes_of_last_run(QWidget *parent)
 {
     // One box for all of them: the last close may have had several things to say.
     const QList<next_start_note> notes = next_start_notes::take();
     if (notes.isEmpty())
         return;
     if (notes.size() == 1) {
-        show_warning(this, notes.first().title, notes.first().text);
+        show_warning(parent, notes.first().title, notes.first().text);
         return;
     }
     QStringList lines;
     for (const next_start_note &note : notes)
         lines << note.title + QStringLiteral(": ") + note.text;
-    show_warning(this, tr("При последнем закрытии программы"), lines.join(QStringLiteral("\n\n")));
+    show_warning(parent, tr("При последнем закрытии программы"), lines.join(QStringLiteral("\n\n")));
 }
