@@ -27,6 +27,8 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "slider_camera.h"
 
+#include "common_helpers.h"
+
 #include <QPushButton>
 
 // Each page is made from the one form and given what it needs; the window
@@ -203,6 +205,15 @@ void MainWindow::create_drive_page()
 
 
 
+namespace {
+
+NegatoscopePage::Widgets negatoscope_page_widgets(const Ui::MainWindow &form)
+{
+    return {form.pageNegotoscope, form.viewNegatoscopeWhiteImage};
+}
+
+} // namespace
+
 void MainWindow::create_negatoscope_page()
 {
     NegatoscopePage::Window window;
@@ -217,7 +228,22 @@ void MainWindow::create_negatoscope_page()
         put_camera_view_back();
         restore_bars_and_window(was_maximized);
     };
-    negatoscope_page_ = new NegatoscopePage(ui, std::move(window));
+    window.show_alone = [this](QWidget *view) {
+        ui->widgetPages->hide();
+        ui->widgetTabbar->hide();
+        ui->widgetSettings->hide();
+        clear_layout(ui->widgetFullscreen->layout(), true);
+        ui->widgetFullscreen->layout()->addWidget(view);
+        ui->widgetFullscreen->show();
+    };
+    negatoscope_page_ = new NegatoscopePage(negatoscope_page_widgets(*ui), std::move(window));
+    // The page goes before the form: the pages' changes stop reaching it then.
+    const bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, negatoscope_page_,
+                                 [this](int index) {
+                                     negatoscope_page_->set_page_shown(ui->widgetPages->widget(index) ==
+                                                                       ui->pageNegotoscope);
+                                 }));
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 

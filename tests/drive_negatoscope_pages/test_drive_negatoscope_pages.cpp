@@ -230,7 +230,12 @@ void TestDriveNegatoscopePages::deleted_pages_leave_the_form_alone()
     window.show_full_screen = [] {};
     window.show_camera_page = [&] { form.widgetPages->setCurrentIndex(0); };
     window.restore_window = [&] { ++restored_windows; };
-    auto *negatoscope = new NegatoscopePage(&form, window);
+    window.show_alone = [&](QWidget *view) { form.widgetFullscreen->layout()->addWidget(view); };
+    auto *negatoscope = new NegatoscopePage({form.pageNegotoscope, form.viewNegatoscopeWhiteImage}, window);
+    // As the window tells the page when its page is shown.
+    QObject::connect(form.widgetPages, &QStackedWidget::currentChanged, negatoscope, [&](int index) {
+        negatoscope->set_page_shown(form.widgetPages->widget(index) == form.pageNegotoscope);
+    });
     auto *drive = new DrivePage(&form, {{&hold_timer, &hold_step, &hold_action, nullptr}, nullptr, nullptr, &host});
     QSignalSpy measured(drive, &DrivePage::measure_toggled);
 
