@@ -89,11 +89,6 @@ void MainWindow::create_photo_page()
     };
     photo_page_->is_current_page = [this] { return pages_current_is_photo(); };
     photo_page_->is_gallery_fullscreen = [this] { return is_gallery_fullscreen(); };
-    photo_page_->drive_picture_name = [this] {
-        DataPreviewItem *item = drive_page_ ? drive_page_->current_item() : nullptr;
-        return item ? item->text() : QString();
-    };
-    photo_page_->drive_measure_button = ui->buttonMeasureUsb;
     photo_page_->connect_database(db_worker);
     photo_page_->register_key_actions(key_dispatch);
     bool ok = bool(connect(photo_page_, &PhotoPage::importing_picture, this, &MainWindow::on_filtered_img_add));
@@ -191,13 +186,41 @@ void MainWindow::create_comparison_page()
 
 
 
+namespace {
+
+DrivePage::Widgets drive_page_widgets(const Ui::MainWindow &form)
+{
+    DrivePage::Widgets w;
+    w.comboBoxUsbDrives = form.comboBoxUsbDrives;
+    w.usbImageTree = form.usbImageTree;
+    w.viewGalleryImageUsb = form.viewGalleryImageUsb;
+    w.buttonZoomInUsb = form.buttonZoomInUsb;
+    w.buttonZoomOutUsb = form.buttonZoomOutUsb;
+    w.buttonMoveUpUsb = form.buttonMoveUpUsb;
+    w.buttonDownUsb = form.buttonDownUsb;
+    w.buttonMoveLeftUsb = form.buttonMoveLeftUsb;
+    w.buttonMoveRightUsb = form.buttonMoveRightUsb;
+    w.buttonGalleryUsb = form.buttonGalleryUsb;
+    w.buttonEditGalleryUsb = form.buttonEditGalleryUsb;
+    w.buttonMeasureUsb = form.buttonMeasureUsb;
+    w.buttonFilterRUsb = form.buttonFilterRUsb;
+    w.buttonFilterGUsb = form.buttonFilterGUsb;
+    w.buttonFilterBUsb = form.buttonFilterBUsb;
+    w.sliderRedFilterUsb = form.sliderRedFilterUsb;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_drive_page()
 {
-    drive_page_ = new DrivePage(ui, {{&hold_timer, &hold_step, &hold_action, nullptr}, filter_dialog,
-                                     description_dialog_, this});
+    drive_page_ = new DrivePage(drive_page_widgets(*ui), {{&hold_timer, &hold_step, &hold_action, nullptr},
+                                                          filter_dialog, description_dialog_, this});
     bool ok = bool(connect(this, &MainWindow::usbDrivePlugUnplug, drive_page_, &DrivePage::updateUsbDrives));
-    ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, this,
-                       [this](bool on) { photo_page_->measure_on_pane(drive_page_->usb_image_pane(), on); }));
+    // The photo page measures on the drive's picture too, one picture at a time.
+    photo_page_->drive_picture_name = [this] { return drive_page_ ? drive_page_->shown_picture_name() : QString(); };
+    ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, photo_page_, &PhotoPage::measure_on_pane));
+    ok &= bool(connect(photo_page_, &PhotoPage::gallery_measure_started, drive_page_, &DrivePage::let_go_of_measure));
     ok &= bool(connect(drive_page_, &DrivePage::show_description_form, this, &MainWindow::show_description_form));
     ok &= bool(connect(drive_page_, &DrivePage::importing_picture, this, &MainWindow::on_filtered_img_add));
     check_connected(ok, Q_FUNC_INFO);

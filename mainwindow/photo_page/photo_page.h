@@ -83,10 +83,8 @@ public:
     // The page is the current one; its picture fills the screen.
     std::function<bool()> is_current_page;
     std::function<bool()> is_gallery_fullscreen;
-    // The name of the drive page's picture and its measure button, for its
-    // measurement.
+    // The name of the drive page's picture, for its measurement.
     std::function<QString()> drive_picture_name;
-    QAbstractButton *drive_measure_button = nullptr;
 
     // Answers the window routes to the page, by target.
     void show_fetched_picture(const QImage &picture, const QString &name);
@@ -121,6 +119,9 @@ signals:
     void gallery_rows_changed();
     // A short result for the user.
     void notice(const QString &text);
+    // Measuring starts on the page's own picture: one on another page's
+    // picture lets go first.
+    void gallery_measure_started();
 
 public slots:
     // Shows the item that became current in the gallery or in another list

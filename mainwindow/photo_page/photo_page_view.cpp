@@ -301,12 +301,12 @@ void PhotoPage::on_buttonImageMeasure_toggled(bool checked)
 
 void PhotoPage::measure_on_pane(ImageViewerPane *pane, bool on)
 {
-    // One measurement at a time: the other page's measure button lets go
-    // first, finishing its own polygon.
-    QAbstractButton *other = pane == gallery_pane ? drive_measure_button
-                                                  : static_cast<QAbstractButton *>(ui->buttonImageMeasure);
-    if (on && other && other->isChecked())
-        other->setChecked(false);
+    // One measurement at a time: the other measure button lets go first,
+    // finishing its own polygon.
+    if (on && pane == gallery_pane)
+        emit gallery_measure_started();
+    else if (on && ui->buttonImageMeasure->isChecked())
+        ui->buttonImageMeasure->setChecked(false);
     if (on || measured_pane == pane) {
         measured_pane = pane;
         set_image_measure_mode(on);
