@@ -107,6 +107,27 @@ void MainWindow::create_photo_page()
 
 
 
+namespace {
+
+PatientsPage::Widgets patients_page_widgets(const Ui::MainWindow &form)
+{
+    PatientsPage::Widgets w;
+    w.widgetPatients = form.widgetPatients;
+    w.tablePatients = form.tablePatients;
+    w.editSearchPatient = form.editSearchPatient;
+    w.buttonMenuSearchPatient = form.buttonMenuSearchPatient;
+    w.buttonAddPatient = form.buttonAddPatient;
+    w.buttonUpdatePatientsTable = form.buttonUpdatePatientsTable;
+    w.widgetActs = form.widgetActs;
+    w.labelPatientInfo = form.labelPatientInfo;
+    w.tableActs = form.tableActs;
+    w.buttonAddAct = form.buttonAddAct;
+    w.buttonUpdateActsTable = form.buttonUpdateActsTable;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_patients_page()
 {
     PatientsPage::Services services;
@@ -117,7 +138,8 @@ void MainWindow::create_patients_page()
     services.preview_dialog = preview_dialog_;
     services.current_serie = [this] { return current_serie; };
     services.mail_client = [this] { return mail_client_; };
-    patients_page_ = new PatientsPage(ui, std::move(services), this);
+    services.strip_delegate_owner = ui->widgetPages;
+    patients_page_ = new PatientsPage(patients_page_widgets(*ui), std::move(services), this);
     patients_page_->connect_database(db_worker);
     patients_page_->register_key_actions(key_dispatch);
     PatientsPage *page = patients_page_;

@@ -58,7 +58,20 @@ private slots:
         services.patient_dialog = patient_editor.get();
         services.act_dialog = study_window.get();
         services.preview_dialog = preview.get();
-        page = new PatientsPage(&ui, std::move(services), host.get());
+        services.strip_delegate_owner = ui.widgetPages;
+        PatientsPage::Widgets widgets;
+        widgets.widgetPatients = ui.widgetPatients;
+        widgets.tablePatients = ui.tablePatients;
+        widgets.editSearchPatient = ui.editSearchPatient;
+        widgets.buttonMenuSearchPatient = ui.buttonMenuSearchPatient;
+        widgets.buttonAddPatient = ui.buttonAddPatient;
+        widgets.buttonUpdatePatientsTable = ui.buttonUpdatePatientsTable;
+        widgets.widgetActs = ui.widgetActs;
+        widgets.labelPatientInfo = ui.labelPatientInfo;
+        widgets.tableActs = ui.tableActs;
+        widgets.buttonAddAct = ui.buttonAddAct;
+        widgets.buttonUpdateActsTable = ui.buttonUpdateActsTable;
+        page = new PatientsPage(widgets, std::move(services), host.get());
         // The worker's answer to the first fill: two patients.
         auto *patients = new PatientsTableModel;
         patients->set_rows({patient_row(7, 1, QStringLiteral("Первая")), patient_row(9, 2, QStringLiteral("Вторая"))});
