@@ -54,9 +54,6 @@ void MainWindow::create_camera_page()
     page->show_recent_media(media_gallery_.recent_media_model());
     bool ok = true;
     ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
-    // The slide show waits while a series runs.
-    ok &= bool(connect(page, &CameraPage::series_running_changed, this,
-                       [this](bool running) { ui->buttonStartSlideshow->setEnabled(!running); }));
     // Snapshots and videos go the window's road to the database and the gallery.
     ok &= bool(connect(page, &CameraPage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
     ok &= bool(connect(page, &CameraPage::saving_video_preview, this, &MainWindow::saving_video_preview));
@@ -72,11 +69,46 @@ void MainWindow::create_camera_page()
 
 
 
+namespace {
+
+PhotoPage::Widgets photo_page_widgets(const Ui::MainWindow &form)
+{
+    PhotoPage::Widgets w;
+    w.widgetGalleryToolbar = form.widgetGalleryToolbar;
+    w.buttonAddNewGalleryImage = form.buttonAddNewGalleryImage;
+    w.buttonRefreshGalleryImages = form.buttonRefreshGalleryImages;
+    w.buttonDeleteCheckedGalleryImages = form.buttonDeleteCheckedGalleryImages;
+    w.buttonDeleteAllGalleryImages = form.buttonDeleteAllGalleryImages;
+    w.treeGalleryMultimedia = form.treeGalleryMultimedia;
+    w.labelGalleryImageName = form.labelGalleryImageName;
+    w.viewGalleryImage = form.viewGalleryImage;
+    w.widgetGalleryImageToolbar = form.widgetGalleryImageToolbar;
+    w.buttonPhotoZoomIn = form.buttonPhotoZoomIn;
+    w.buttonPhotoZoomOut = form.buttonPhotoZoomOut;
+    w.buttonPhotoMoveUp = form.buttonPhotoMoveUp;
+    w.buttonPhotoMoveDown = form.buttonPhotoMoveDown;
+    w.buttonPhotoMoveLeft = form.buttonPhotoMoveLeft;
+    w.buttonPhotoMoveRight = form.buttonPhotoMoveRight;
+    w.buttonPhotoFilter_R = form.buttonPhotoFilter_R;
+    w.buttonPhotoFilter_G = form.buttonPhotoFilter_G;
+    w.buttonPhotoFilter_B = form.buttonPhotoFilter_B;
+    w.sliderRedFilterPhoto = form.sliderRedFilterPhoto;
+    w.buttonGalleryImageScale = form.buttonGalleryImageScale;
+    w.buttonEditGalleryImage = form.buttonEditGalleryImage;
+    w.buttonImageMeasure = form.buttonImageMeasure;
+    w.spinBoxSlideshowInterval = form.spinBoxSlideshowInterval;
+    w.buttonStartSlideshow = form.buttonStartSlideshow;
+    w.progressBarSlideshow = form.progressBarSlideshow;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_photo_page()
 {
     // The photo page's picture is alone on its page: its buttons set no held side.
     const PaneHoldState hold{&hold_timer, &hold_step, &hold_action, nullptr};
-    photo_page_ = new PhotoPage(ui, media_gallery_, picture_requests, hold,
+    photo_page_ = new PhotoPage(photo_page_widgets(*ui), media_gallery_, picture_requests, hold,
                                 {filter_dialog, description_dialog_, save_progress, delete_progress}, this);
     photo_page_->choose_open_file = [this](const QString &caption, const QString &dir, const QString &filter) {
         return choose_open_file(caption, dir, filter);
@@ -100,6 +132,8 @@ void MainWindow::create_photo_page()
         camera_page_->camera_panel()->get_buttonStartSeries()->setEnabled(!running);
         ui->buttonStartSnapSeries->setEnabled(!running);
     }));
+    // The slide show waits while a camera series runs.
+    ok &= bool(connect(camera_page_, &CameraPage::series_running_changed, photo_page_, &PhotoPage::hold_slideshow));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_rows_changed, this, &MainWindow::select_last_list_rows));
     ok &= bool(connect(photo_page_, &PhotoPage::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);

@@ -16,10 +16,8 @@
 
 #include <functional>
 
-namespace Ui {
-class MainWindow;
-}
 class DataPreviewItem;
+class ElidedLabel;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class KeyDispatch;
@@ -27,11 +25,18 @@ class MediaGallery;
 class PictureRequests;
 class QAbstractButton;
 class QAction;
+class QDoubleSpinBox;
+class QGraphicsView;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneMouseEvent;
 class QModelIndex;
 class QMouseEvent;
+class QProgressBar;
+class QPushButton;
 class QShortcut;
+class QSlider;
+class QToolButton;
+class QTreeView;
 class QWidget;
 class SaveDeleteProgressWidget;
 class add_description;
@@ -44,6 +49,35 @@ class PhotoPage : public QObject
     Q_OBJECT
 
 public:
+    // The form's widgets of the photo page's own page.
+    struct Widgets
+    {
+        QWidget *widgetGalleryToolbar = nullptr;
+        QToolButton *buttonAddNewGalleryImage = nullptr;
+        QToolButton *buttonRefreshGalleryImages = nullptr;
+        QToolButton *buttonDeleteCheckedGalleryImages = nullptr;
+        QToolButton *buttonDeleteAllGalleryImages = nullptr;
+        QTreeView *treeGalleryMultimedia = nullptr;
+        ElidedLabel *labelGalleryImageName = nullptr;
+        QGraphicsView *viewGalleryImage = nullptr;
+        QWidget *widgetGalleryImageToolbar = nullptr;
+        QToolButton *buttonPhotoZoomIn = nullptr;
+        QToolButton *buttonPhotoZoomOut = nullptr;
+        QToolButton *buttonPhotoMoveUp = nullptr;
+        QToolButton *buttonPhotoMoveDown = nullptr;
+        QToolButton *buttonPhotoMoveLeft = nullptr;
+        QToolButton *buttonPhotoMoveRight = nullptr;
+        QToolButton *buttonPhotoFilter_R = nullptr;
+        QToolButton *buttonPhotoFilter_G = nullptr;
+        QToolButton *buttonPhotoFilter_B = nullptr;
+        QSlider *sliderRedFilterPhoto = nullptr;
+        QToolButton *buttonGalleryImageScale = nullptr;
+        QToolButton *buttonEditGalleryImage = nullptr;
+        QToolButton *buttonImageMeasure = nullptr;
+        QDoubleSpinBox *spinBoxSlideshowInterval = nullptr;
+        QPushButton *buttonStartSlideshow = nullptr;
+        QProgressBar *progressBarSlideshow = nullptr;
+    };
     // The dialogs and progress panels of the window the page opens.
     struct Dialogs
     {
@@ -54,7 +88,7 @@ public:
     };
 
     // `window` parents the page's menus, messages and shortcuts.
-    PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
+    PhotoPage(const Widgets &widgets, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
               const Dialogs &dialogs, QWidget *window);
 
     // Requests to the database worker that the page sends itself.
@@ -144,6 +178,8 @@ public slots:
     // Starts or ends the area measurement on the photo page's or the drive
     // page's picture.
     void measure_on_pane(ImageViewerPane *pane, bool on);
+    // A camera series runs: the slide show waits for its end.
+    void hold_slideshow(bool held);
     void update_media_views();
     // the page's picture pane, as the hot keys and the voice commands reach it
     void zoom_in_gallery_image();
@@ -204,7 +240,7 @@ private:
     // The deletion question with "Да" and "Нет"; true on "Да".
     bool confirm_deletion(const QString &question);
 
-    Ui::MainWindow *ui;
+    Widgets w;
     MediaGallery &gallery;
     PictureRequests &picture_requests;
     Dialogs dialogs;
