@@ -192,13 +192,8 @@ void MainWindow::create_patients_page()
 
 void MainWindow::create_atlas_page()
 {
-    const auto chosen_study = [this]() -> std::optional<QPair<int, int>> {
-        if (!ui->tableActs->selectionModel() || !ui->tableActs->currentIndex().isValid())
-            return std::nullopt;
-        const QAbstractItemModel *studies = ui->tableActs->model();
-        const int row = ui->tableActs->currentIndex().row();
-        return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
-    };
+    // The study a new atlas entry takes its pictures from is the patients page's.
+    const auto chosen_study = [page = patients_page_] { return page->chosen_study(); };
     atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, pane_hold(&left_pane_held),
                                 pane_hold(&right_pane_held), comparison_sources(), chosen_study, key_dispatch, this);
     atlas_page_->set_row_record(&PatientsPage::table_row_record);

@@ -20,6 +20,7 @@
 #include "studies_table_model.h"
 
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -167,6 +168,15 @@ QPair<int, int> PatientsPage::chosen_patient() const
     if (!current.isValid() || w.tablePatients->isRowHidden(current.row()) || current_patient_source_row() < 0)
         return {-1, -1};
     return {current_patient_value(0).toInt(), current_patient_value(1).toInt()};
+}
+
+std::optional<QPair<int, int>> PatientsPage::chosen_study() const
+{
+    if (!w.tableActs->selectionModel() || !w.tableActs->currentIndex().isValid())
+        return std::nullopt;
+    const QAbstractItemModel *studies = w.tableActs->model();
+    const int row = w.tableActs->currentIndex().row();
+    return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
 }
 
 void PatientsPage::forget_chosen_patient()

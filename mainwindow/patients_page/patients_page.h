@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class DataPreviewItem;
 class ElidedLabel;
@@ -94,6 +95,8 @@ public:
     // The chosen patient, by key, or (-1, -1) when none is chosen or his row
     // is hidden by the search.
     QPair<int, int> chosen_patient() const;
+    // The study current in the studies table, by key, or none.
+    std::optional<QPair<int, int>> chosen_study() const;
     // His pictures are being read: nothing is to be claimed about them yet.
     bool patient_media_pending() const
     {
