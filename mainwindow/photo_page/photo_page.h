@@ -104,6 +104,9 @@ public:
     bool get_image_measure_state() const { return measure_mode; }
     QTimer *slideshow_step_timer() { return &slideshow_timer; }
     QTimer *measure_step_timer() { return &measure_timer; }
+    // Seconds each picture of the slide show stays, as the page's spin box shows them.
+    double slideshow_interval() const;
+    void set_slideshow_interval(double seconds);
     // Pictures of the folder save still to be fetched, last one first.
     int pending_folder_saves() const { return pending_save_items.size(); }
 

@@ -296,6 +296,16 @@ void PhotoPage::show_slideshowGalleryImage()
     }
 }
 
+double PhotoPage::slideshow_interval() const
+{
+    return w.spinBoxSlideshowInterval->value();
+}
+
+void PhotoPage::set_slideshow_interval(double seconds)
+{
+    w.spinBoxSlideshowInterval->setValue(seconds);
+}
+
 void PhotoPage::hold_slideshow(bool held)
 {
     w.buttonStartSlideshow->setEnabled(!held);
