@@ -81,6 +81,7 @@ PhotoPage::Widgets photo_page_widgets(const Ui::MainWindow &form)
     w.buttonDeleteAllGalleryImages = form.buttonDeleteAllGalleryImages;
     w.treeGalleryMultimedia = form.treeGalleryMultimedia;
     w.labelGalleryImageName = form.labelGalleryImageName;
+    w.widgetGalleryImage = form.widgetGalleryImage;
     w.viewGalleryImage = form.viewGalleryImage;
     w.widgetGalleryImageToolbar = form.widgetGalleryImageToolbar;
     w.buttonPhotoZoomIn = form.buttonPhotoZoomIn;

@@ -26,6 +26,7 @@ class PictureRequests;
 class QAbstractButton;
 class QAction;
 class QDoubleSpinBox;
+class QFrame;
 class QGraphicsView;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneMouseEvent;
@@ -59,6 +60,7 @@ public:
         QToolButton *buttonDeleteAllGalleryImages = nullptr;
         QTreeView *treeGalleryMultimedia = nullptr;
         ElidedLabel *labelGalleryImageName = nullptr;
+        QFrame *widgetGalleryImage = nullptr;
         QGraphicsView *viewGalleryImage = nullptr;
         QWidget *widgetGalleryImageToolbar = nullptr;
         QToolButton *buttonPhotoZoomIn = nullptr;
@@ -104,6 +106,10 @@ public:
     bool get_image_measure_state() const { return measure_mode; }
     QTimer *slideshow_step_timer() { return &slideshow_timer; }
     QTimer *measure_step_timer() { return &measure_timer; }
+    // The picture view made ready to fill the screen, for the window to place;
+    // and put back on its page, fitted again once it has its size back.
+    QWidget *picture_view_for_full_screen();
+    void put_picture_view_back();
     // Seconds each picture of the slide show stays, as the page's spin box shows them.
     double slideshow_interval() const;
     void set_slideshow_interval(double seconds);

@@ -33,6 +33,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -40,6 +41,7 @@
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -294,6 +296,21 @@ void PhotoPage::show_slideshowGalleryImage()
         emit slideshow_running_changed(false);
         w.buttonStartSlideshow->setEnabled(true);
     }
+}
+
+QWidget *PhotoPage::picture_view_for_full_screen()
+{
+    w.viewGalleryImage->setStyleSheet(QStringLiteral("background-color: black;"));
+    w.viewGalleryImage->setFrameShape(QFrame::NoFrame);
+    return w.viewGalleryImage;
+}
+
+void PhotoPage::put_picture_view_back()
+{
+    w.widgetGalleryImage->layout()->addWidget(w.viewGalleryImage);
+    w.viewGalleryImage->setStyleSheet(QString());
+    // Fitted again once the view has its normal size back.
+    QTimer::singleShot(10, this, [this] { gallery_pane->fit_window(); });
 }
 
 double PhotoPage::slideshow_interval() const
