@@ -126,9 +126,7 @@ void MainWindow::enter_gallery_fullscreen()
     ui->widgetPages->hide();
     ui->widgetTabbar->hide();
     ui->widgetSettings->hide();
-    ui->widgetFullscreen->layout()->addWidget(ui->viewGalleryImage);
-    ui->viewGalleryImage->setStyleSheet(QStringLiteral("background-color: black;"));
-    ui->viewGalleryImage->setFrameShape(QFrame::NoFrame);
+    ui->widgetFullscreen->layout()->addWidget(photo_page_->picture_view_for_full_screen());
     ui->widgetFullscreen->show();
     was_maximized = frameless->isMaximized();
     frameless->showFullScreen();

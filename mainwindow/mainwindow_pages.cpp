@@ -28,6 +28,8 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "slider_camera.h"
 
+#include "common_helpers.h"
+
 #include <QPushButton>
 
 // Each page is made from the one form and given what it needs; the window
@@ -84,9 +86,6 @@ void MainWindow::create_camera_page()
     page->show_recent_media(media_gallery_.recent_media_model());
     bool ok = true;
     ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
-    // The slide show waits while a series runs.
-    ok &= bool(connect(page, &CameraPage::series_running_changed, this,
-                       [this](bool running) { ui->buttonStartSlideshow->setEnabled(!running); }));
     // Snapshots and videos go the window's road to the database and the gallery.
     ok &= bool(connect(page, &CameraPage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
     ok &= bool(connect(page, &CameraPage::saving_video_preview, this, &MainWindow::saving_video_preview));
@@ -102,10 +101,46 @@ void MainWindow::create_camera_page()
 
 
 
+namespace {
+
+PhotoPage::Widgets photo_page_widgets(const Ui::MainWindow &form)
+{
+    PhotoPage::Widgets w;
+    w.widgetGalleryToolbar = form.widgetGalleryToolbar;
+    w.buttonAddNewGalleryImage = form.buttonAddNewGalleryImage;
+    w.buttonRefreshGalleryImages = form.buttonRefreshGalleryImages;
+    w.buttonDeleteCheckedGalleryImages = form.buttonDeleteCheckedGalleryImages;
+    w.buttonDeleteAllGalleryImages = form.buttonDeleteAllGalleryImages;
+    w.treeGalleryMultimedia = form.treeGalleryMultimedia;
+    w.labelGalleryImageName = form.labelGalleryImageName;
+    w.widgetGalleryImage = form.widgetGalleryImage;
+    w.viewGalleryImage = form.viewGalleryImage;
+    w.widgetGalleryImageToolbar = form.widgetGalleryImageToolbar;
+    w.buttonPhotoZoomIn = form.buttonPhotoZoomIn;
+    w.buttonPhotoZoomOut = form.buttonPhotoZoomOut;
+    w.buttonPhotoMoveUp = form.buttonPhotoMoveUp;
+    w.buttonPhotoMoveDown = form.buttonPhotoMoveDown;
+    w.buttonPhotoMoveLeft = form.buttonPhotoMoveLeft;
+    w.buttonPhotoMoveRight = form.buttonPhotoMoveRight;
+    w.buttonPhotoFilter_R = form.buttonPhotoFilter_R;
+    w.buttonPhotoFilter_G = form.buttonPhotoFilter_G;
+    w.buttonPhotoFilter_B = form.buttonPhotoFilter_B;
+    w.sliderRedFilterPhoto = form.sliderRedFilterPhoto;
+    w.buttonGalleryImageScale = form.buttonGalleryImageScale;
+    w.buttonEditGalleryImage = form.buttonEditGalleryImage;
+    w.buttonImageMeasure = form.buttonImageMeasure;
+    w.spinBoxSlideshowInterval = form.spinBoxSlideshowInterval;
+    w.buttonStartSlideshow = form.buttonStartSlideshow;
+    w.progressBarSlideshow = form.progressBarSlideshow;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_photo_page()
 {
     // The photo page's picture is alone on its page: its buttons set no held side.
-    photo_page_ = new PhotoPage(ui, media_gallery_, picture_requests, hold_repeat_.handle(),
+    photo_page_ = new PhotoPage(photo_page_widgets(*ui), media_gallery_, picture_requests, hold_repeat_.handle(),
                                 {filter_dialog, description_dialog_, save_progress, delete_progress}, this);
     photo_page_->choose_open_file = [this](const QString &caption, const QString &dir, const QString &filter) {
         return choose_open_file(caption, dir, filter);
@@ -118,11 +153,6 @@ void MainWindow::create_photo_page()
     };
     photo_page_->is_current_page = [this] { return pages_current_is_photo(); };
     photo_page_->is_gallery_fullscreen = [this] { return is_gallery_fullscreen(); };
-    photo_page_->drive_picture_name = [this] {
-        DataPreviewItem *item = drive_page_ ? drive_page_->current_item() : nullptr;
-        return item ? item->text() : QString();
-    };
-    photo_page_->drive_measure_button = ui->buttonMeasureUsb;
     photo_page_->connect_database(db_worker);
     photo_page_->take_picture_answers();
     photo_page_->register_key_actions(key_dispatch);
@@ -133,12 +163,35 @@ void MainWindow::create_photo_page()
     ok &= bool(connect(photo_page_, &PhotoPage::exit_fullscreen_wanted, this, &MainWindow::exit_fullscreen));
     ok &= bool(connect(photo_page_, &PhotoPage::slideshow_running_changed, camera_page_,
                        &CameraPage::set_slideshow_running));
+    // The slide show waits while a camera series runs.
+    ok &= bool(connect(camera_page_, &CameraPage::series_running_changed, photo_page_, &PhotoPage::hold_slideshow));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_rows_changed, this, &MainWindow::select_last_list_rows));
     ok &= bool(connect(photo_page_, &PhotoPage::notice, this, &MainWindow::toast));
     check_connected(ok, Q_FUNC_INFO);
 }
 
 
+
+namespace {
+
+PatientsPage::Widgets patients_page_widgets(const Ui::MainWindow &form)
+{
+    PatientsPage::Widgets w;
+    w.widgetPatients = form.widgetPatients;
+    w.tablePatients = form.tablePatients;
+    w.editSearchPatient = form.editSearchPatient;
+    w.buttonMenuSearchPatient = form.buttonMenuSearchPatient;
+    w.buttonAddPatient = form.buttonAddPatient;
+    w.buttonUpdatePatientsTable = form.buttonUpdatePatientsTable;
+    w.widgetActs = form.widgetActs;
+    w.labelPatientInfo = form.labelPatientInfo;
+    w.tableActs = form.tableActs;
+    w.buttonAddAct = form.buttonAddAct;
+    w.buttonUpdateActsTable = form.buttonUpdateActsTable;
+    return w;
+}
+
+} // namespace
 
 void MainWindow::create_patients_page()
 {
@@ -150,7 +203,8 @@ void MainWindow::create_patients_page()
     services.preview_dialog = preview_dialog_;
     services.current_serie = [this] { return session.current_serie(); };
     services.mail_client = [this] { return mail_client_; };
-    patients_page_ = new PatientsPage(ui, std::move(services), this);
+    services.strip_delegate_owner = ui->widgetPages;
+    patients_page_ = new PatientsPage(patients_page_widgets(*ui), std::move(services), this);
     patients_page_->connect_database(db_worker);
     patients_page_->register_key_actions(key_dispatch);
     PatientsPage *page = patients_page_;
@@ -169,13 +223,8 @@ void MainWindow::create_patients_page()
 
 void MainWindow::create_atlas_page()
 {
-    const auto chosen_study = [this]() -> std::optional<QPair<int, int>> {
-        if (!ui->tableActs->selectionModel() || !ui->tableActs->currentIndex().isValid())
-            return std::nullopt;
-        const QAbstractItemModel *studies = ui->tableActs->model();
-        const int row = ui->tableActs->currentIndex().row();
-        return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
-    };
+    // The study a new atlas entry takes its pictures from is the patients page's.
+    const auto chosen_study = [page = patients_page_] { return page->chosen_study(); };
     atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, hold_repeat_.handle(HoldRepeat::left_side),
                                 hold_repeat_.handle(HoldRepeat::right_side), comparison_sources(), chosen_study,
                                 key_dispatch, this);
@@ -221,18 +270,55 @@ void MainWindow::create_comparison_page()
 
 
 
+namespace {
+
+DrivePage::Widgets drive_page_widgets(const Ui::MainWindow &form)
+{
+    DrivePage::Widgets w;
+    w.comboBoxUsbDrives = form.comboBoxUsbDrives;
+    w.usbImageTree = form.usbImageTree;
+    w.viewGalleryImageUsb = form.viewGalleryImageUsb;
+    w.buttonZoomInUsb = form.buttonZoomInUsb;
+    w.buttonZoomOutUsb = form.buttonZoomOutUsb;
+    w.buttonMoveUpUsb = form.buttonMoveUpUsb;
+    w.buttonDownUsb = form.buttonDownUsb;
+    w.buttonMoveLeftUsb = form.buttonMoveLeftUsb;
+    w.buttonMoveRightUsb = form.buttonMoveRightUsb;
+    w.buttonGalleryUsb = form.buttonGalleryUsb;
+    w.buttonEditGalleryUsb = form.buttonEditGalleryUsb;
+    w.buttonMeasureUsb = form.buttonMeasureUsb;
+    w.buttonFilterRUsb = form.buttonFilterRUsb;
+    w.buttonFilterGUsb = form.buttonFilterGUsb;
+    w.buttonFilterBUsb = form.buttonFilterBUsb;
+    w.sliderRedFilterUsb = form.sliderRedFilterUsb;
+    return w;
+}
+
+} // namespace
+
 void MainWindow::create_drive_page()
 {
-    drive_page_ = new DrivePage(ui, {hold_repeat_.handle(), filter_dialog, description_dialog_, this});
+    drive_page_ = new DrivePage(drive_page_widgets(*ui), {hold_repeat_.handle(), filter_dialog, description_dialog_, this});
     bool ok = bool(connect(this, &MainWindow::usbDrivePlugUnplug, drive_page_, &DrivePage::updateUsbDrives));
-    ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, this,
-                       [this](bool on) { photo_page_->measure_on_pane(drive_page_->usb_image_pane(), on); }));
+    // The photo page measures on the drive's picture too, one picture at a time.
+    photo_page_->drive_picture_name = [this] { return drive_page_ ? drive_page_->shown_picture_name() : QString(); };
+    ok &= bool(connect(drive_page_, &DrivePage::measure_toggled, photo_page_, &PhotoPage::measure_on_pane));
+    ok &= bool(connect(photo_page_, &PhotoPage::gallery_measure_started, drive_page_, &DrivePage::let_go_of_measure));
     ok &= bool(connect(drive_page_, &DrivePage::show_description_form, this, &MainWindow::show_description_form));
     ok &= bool(connect(drive_page_, &DrivePage::importing_picture, this, &MainWindow::on_filtered_img_add));
     check_connected(ok, Q_FUNC_INFO);
 }
 
 
+
+namespace {
+
+NegatoscopePage::Widgets negatoscope_page_widgets(const Ui::MainWindow &form)
+{
+    return {form.pageNegotoscope, form.viewNegatoscopeWhiteImage};
+}
+
+} // namespace
 
 void MainWindow::create_negatoscope_page()
 {
@@ -248,7 +334,22 @@ void MainWindow::create_negatoscope_page()
         put_camera_view_back();
         restore_bars_and_window(was_maximized);
     };
-    negatoscope_page_ = new NegatoscopePage(ui, std::move(window));
+    window.show_alone = [this](QWidget *view) {
+        ui->widgetPages->hide();
+        ui->widgetTabbar->hide();
+        ui->widgetSettings->hide();
+        clear_layout(ui->widgetFullscreen->layout(), true);
+        ui->widgetFullscreen->layout()->addWidget(view);
+        ui->widgetFullscreen->show();
+    };
+    negatoscope_page_ = new NegatoscopePage(negatoscope_page_widgets(*ui), std::move(window));
+    // The page goes before the form: the pages' changes stop reaching it then.
+    const bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, negatoscope_page_,
+                                 [this](int index) {
+                                     negatoscope_page_->set_page_shown(ui->widgetPages->widget(index) ==
+                                                                       ui->pageNegotoscope);
+                                 }));
+    check_connected(ok, Q_FUNC_INFO);
 }
 
 

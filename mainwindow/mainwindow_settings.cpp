@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "patients_page.h"
+#include "photo_page.h"
 
 #include "camera_page.h"
 #include "ui_mainwindow.h"
@@ -75,7 +76,7 @@ void MainWindow::load_menu_settings()
 
     camera_page_->camera_panel()->get_spinBoxInterval()->setValue(double(settings.take_seq_interval));
     camera_page_->camera_panel()->get_spinBoxNumPhotos()->setValue(settings.take_seq_number_of_images);
-    ui->spinBoxSlideshowInterval->setValue(double(settings.slideshow_interval));
+    photo_page_->set_slideshow_interval(double(settings.slideshow_interval));
     // Checking the panel's box switches voice control on through the box's
     // own connection; the menu entry shows what the switch answers.
     camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff()->setChecked(settings.voice_enabled);
@@ -116,7 +117,7 @@ void MainWindow::save_menu_settings()
     values.microphone_number = microphone_number;
     values.take_seq_interval = float(camera_page_->camera_panel()->get_spinBoxInterval()->value());
     values.take_seq_number_of_images = camera_page_->camera_panel()->get_spinBoxNumPhotos()->value();
-    values.slideshow_interval = float(ui->spinBoxSlideshowInterval->value());
+    values.slideshow_interval = float(photo_page_->slideshow_interval());
 
     const LightLevels &light = camera_page_->light_levels();
     values.light_total_bright = light.total;

@@ -67,12 +67,8 @@ void MainWindow::exit_fullscreen()
     fullscreen = false;
     if (pages && pages->currentPage() == 0)
         put_camera_view_back();
-    if (pages && pages->currentPage() == 2) {
-        ui->widgetGalleryImage->layout()->addWidget(ui->viewGalleryImage);
-        ui->viewGalleryImage->setStyleSheet(QString());
-        // Fitted again once the view has its normal size back.
-        QTimer::singleShot(10, photo_page_, [page = photo_page_] { page->gallery_image_pane()->fit_window(); });
-    }
+    if (pages && pages->currentPage() == 2)
+        photo_page_->put_picture_view_back();
     restore_bars_and_window(was_maximized);
 }
 

@@ -1,7 +1,5 @@
 #include "drive_page.h"
 
-#include "ui_mainwindow.h"
-
 #include "add_description.h"
 #include "bounded_picture_reader.h"
 #include "clicked_graphics_scene.h"
@@ -23,17 +21,22 @@
 #include "thumbnails.h"
 #include "wavelength_filter.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPainter>
+#include <QSlider>
 #include <QStandardItemModel>
 #include <QStorageInfo>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -109,9 +112,9 @@ void set_thumbnail(DataPreviewItem *item, const QImage &thumbnail, const QString
 
 } // namespace
 
-DrivePage::DrivePage(Ui::MainWindow *form, const Services &services)
+DrivePage::DrivePage(const Widgets &widgets, const Services &services)
     : QObject(services.host),
-      ui(form),
+      w(widgets),
       hold(services.hold),
       filter_dialog(services.editor),
       description_dialog_(services.describer),
@@ -145,15 +148,15 @@ void DrivePage::create_usb_pane()
     // The toolbar's zoom, move and scale buttons act as in the other picture
     // panes; the colour filters stay the page's own.
     ImageViewerPaneWidgets widgets;
-    widgets.view = ui->viewGalleryImageUsb;
-    widgets.zoom_in = ui->buttonZoomInUsb;
-    widgets.zoom_out = ui->buttonZoomOutUsb;
-    widgets.move_up = ui->buttonMoveUpUsb;
-    widgets.move_down = ui->buttonDownUsb;
-    widgets.move_left = ui->buttonMoveLeftUsb;
-    widgets.move_right = ui->buttonMoveRightUsb;
-    widgets.scale = ui->buttonGalleryUsb;
-    widgets.gate = ui->usbImageTree;
+    widgets.view = w.viewGalleryImageUsb;
+    widgets.zoom_in = w.buttonZoomInUsb;
+    widgets.zoom_out = w.buttonZoomOutUsb;
+    widgets.move_up = w.buttonMoveUpUsb;
+    widgets.move_down = w.buttonDownUsb;
+    widgets.move_left = w.buttonMoveLeftUsb;
+    widgets.move_right = w.buttonMoveRightUsb;
+    widgets.scale = w.buttonGalleryUsb;
+    widgets.gate = w.usbImageTree;
     ImageViewerPaneOptions options;
     usb_scene = new clickedGraphicsScene(this);
     options.scene = usb_scene;
@@ -170,24 +173,36 @@ void DrivePage::customize_pageUsb()
     bool ok = true;
     ok &= bool(connect(usb_thumbnails, &ThumbnailLoader::thumbnail_ready, this, &DrivePage::take_usb_thumbnail));
     ok &= bool(connect(&usb_relist, &QTimer::timeout, this, &DrivePage::relist_changed_usb_folder));
-    ok &= bool(connect(ui->buttonEditGalleryUsb, &QAbstractButton::clicked, this, &DrivePage::edit_usb_picture));
-    ok &= bool(connect(ui->buttonMeasureUsb, &QAbstractButton::toggled, this, &DrivePage::measure_toggled));
-    ok &= bool(connect(ui->buttonFilterGUsb, &QAbstractButton::clicked, this, &DrivePage::on_buttonFilterGUsb_clicked));
-    ok &= bool(connect(ui->buttonFilterBUsb, &QAbstractButton::clicked, this, &DrivePage::on_buttonFilterBUsb_clicked));
-    ok &= bool(connect(ui->buttonFilterRUsb, &QAbstractButton::clicked, this, &DrivePage::on_buttonFilterRUsb_clicked));
-    ok &= bool(connect(ui->sliderRedFilterUsb, &QAbstractSlider::sliderReleased, this,
+    ok &= bool(connect(w.buttonEditGalleryUsb, &QAbstractButton::clicked, this, &DrivePage::edit_usb_picture));
+    ok &= bool(connect(w.buttonMeasureUsb, &QAbstractButton::toggled, this,
+                       [this](bool on) { emit measure_toggled(usb_pane, on); }));
+    ok &= bool(connect(w.buttonFilterGUsb, &QAbstractButton::clicked, this, &DrivePage::on_buttonFilterGUsb_clicked));
+    ok &= bool(connect(w.buttonFilterBUsb, &QAbstractButton::clicked, this, &DrivePage::on_buttonFilterBUsb_clicked));
+    ok &= bool(connect(w.buttonFilterRUsb, &QAbstractButton::clicked, this, &DrivePage::on_buttonFilterRUsb_clicked));
+    ok &= bool(connect(w.sliderRedFilterUsb, &QAbstractSlider::sliderReleased, this,
                        &DrivePage::on_sliderRedFilterUsb_sliderReleased));
 
     updateUsbDrives();
-    ok &= bool(connect(ui->comboBoxUsbDrives, &QComboBox::currentTextChanged, this, [this] {
-        const QString root = ui->comboBoxUsbDrives->currentData().toString();
+    ok &= bool(connect(w.comboBoxUsbDrives, &QComboBox::currentTextChanged, this, [this] {
+        const QString root = w.comboBoxUsbDrives->currentData().toString();
         if (!root.isEmpty())
             showUsbImages(root);
     }));
-    ui->usbImageTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    ok &= bool(connect(ui->usbImageTree, &QWidget::customContextMenuRequested, this, &DrivePage::usb_context_menu));
+    w.usbImageTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    ok &= bool(connect(w.usbImageTree, &QWidget::customContextMenuRequested, this, &DrivePage::usb_context_menu));
     ok &= bool(connect(&drive_watcher, &QFileSystemWatcher::directoryChanged, this, &DrivePage::dirChanged));
     check_connected(ok, Q_FUNC_INFO);
+}
+
+QString DrivePage::shown_picture_name() const
+{
+    return usb_current_item ? usb_current_item->text() : QString();
+}
+
+void DrivePage::let_go_of_measure()
+{
+    if (w.buttonMeasureUsb->isChecked())
+        w.buttonMeasureUsb->setChecked(false);
 }
 
 void DrivePage::updateUsbDrives()
@@ -198,10 +213,10 @@ void DrivePage::updateUsbDrives()
         drive_watcher.removePaths(watched);
     {
         // The combo is filled whole before its current entry is listed.
-        const QSignalBlocker quiet(ui->comboBoxUsbDrives);
-        ui->comboBoxUsbDrives->clear();
+        const QSignalBlocker quiet(w.comboBoxUsbDrives);
+        w.comboBoxUsbDrives->clear();
         for (const drive_volume &volume : volumes) {
-            ui->comboBoxUsbDrives->addItem(drive_label(volume), volume.root);
+            w.comboBoxUsbDrives->addItem(drive_label(volume), volume.root);
             drive_watcher.addPath(volume.root);
         }
     }
@@ -216,10 +231,10 @@ void DrivePage::updateUsbDrives()
     // Only the volume that ends up current is listed: its thumbnails are
     // the ones read.
     if (!volumes.isEmpty()) {
-        if (ui->comboBoxUsbDrives->currentIndex() == volumes.size() - 1)
+        if (w.comboBoxUsbDrives->currentIndex() == volumes.size() - 1)
             showUsbImages(volumes.last().root);
         else
-            ui->comboBoxUsbDrives->setCurrentIndex(volumes.size() - 1);
+            w.comboBoxUsbDrives->setCurrentIndex(volumes.size() - 1);
     }
 }
 
@@ -262,7 +277,7 @@ void DrivePage::showUsbImages(const QString &path)
     filter->show_videos = true;
     filter->sort(0, Qt::AscendingOrder);
     filter->setSourceModel(model);
-    ui->usbImageTree->setModel(filter);
+    w.usbImageTree->setModel(filter);
     // The old listing goes once the view has let it go.
     delete usb_images_filter;
     delete usb_images_model;
@@ -272,7 +287,7 @@ void DrivePage::showUsbImages(const QString &path)
     usb_listed = by_path;
     usb_shown_root = path;
     usb_thumbnails->load(files);
-    check_connected(connect(ui->usbImageTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    check_connected(connect(w.usbImageTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                             &DrivePage::treeindexChanged),
                     Q_FUNC_INFO);
 }
@@ -281,7 +296,7 @@ void DrivePage::forget_usb_listing()
 {
     // A click still being read is answered for nothing.
     ++*usb_open_serial;
-    ui->usbImageTree->setModel(nullptr);
+    w.usbImageTree->setModel(nullptr);
     delete usb_images_filter;
     delete usb_images_model;
     usb_images_filter = nullptr;
@@ -307,7 +322,7 @@ void DrivePage::take_usb_thumbnail(const QString &path, const QImage &thumbnail,
 
 void DrivePage::show_usb_picture(QImage *picture)
 {
-    show_image_in_scene(picture, usb_scene, ui->viewGalleryImageUsb);
+    show_image_in_scene(picture, usb_scene, w.viewGalleryImageUsb);
 }
 
 QImage *DrivePage::usb_filtered(QImage *copy, int wavelength)
@@ -320,11 +335,11 @@ QImage *DrivePage::usb_filtered(QImage *copy, int wavelength)
 
 std::pair<QImage *, int> DrivePage::usb_chosen_filter()
 {
-    if (ui->buttonFilterGUsb->isChecked())
+    if (w.buttonFilterGUsb->isChecked())
         return {&usb_image_green, green_filter_wavelength};
-    if (ui->buttonFilterRUsb->isChecked())
-        return {&usb_image_red, ui->sliderRedFilterUsb->value()};
-    if (ui->buttonFilterBUsb->isChecked())
+    if (w.buttonFilterRUsb->isChecked())
+        return {&usb_image_red, w.sliderRedFilterUsb->value()};
+    if (w.buttonFilterBUsb->isChecked())
         return {&usb_image_blue, blue_filter_wavelength};
     return {nullptr, 0};
 }
@@ -383,7 +398,7 @@ void DrivePage::show_opened_usb_picture(QImage picture, const QString &reason, i
     show_usb_picture(chosen.first ? usb_filtered(chosen.first, chosen.second) : &usb_image);
     // Every new picture is shown whole, as in the other picture panes.
     usb_pane->fit_window();
-    ui->viewGalleryImageUsb->update();
+    w.viewGalleryImageUsb->update();
     // Said once the page shows the no-image picture: while the message is
     // open, a later click's picture may already be shown.
     if (refused)
@@ -397,39 +412,39 @@ bool DrivePage::is_opening_usb_picture() const
 
 void DrivePage::collapse_usb_red_slider()
 {
-    animate_maximum_height(ui->sliderRedFilterUsb, ui->sliderRedFilterUsb->height(), 0);
+    animate_maximum_height(w.sliderRedFilterUsb, w.sliderRedFilterUsb->height(), 0);
 }
 
 void DrivePage::on_buttonFilterGUsb_clicked()
 {
-    if (ui->buttonFilterRUsb->isChecked())
+    if (w.buttonFilterRUsb->isChecked())
         collapse_usb_red_slider();
-    ui->buttonFilterRUsb->setChecked(false);
-    ui->buttonFilterBUsb->setChecked(false);
+    w.buttonFilterRUsb->setChecked(false);
+    w.buttonFilterBUsb->setChecked(false);
     if (!usb_image.isNull())
-        show_usb_picture(ui->buttonFilterGUsb->isChecked() ? usb_filtered(&usb_image_green, green_filter_wavelength)
+        show_usb_picture(w.buttonFilterGUsb->isChecked() ? usb_filtered(&usb_image_green, green_filter_wavelength)
                                                            : &usb_image);
 }
 
 void DrivePage::on_buttonFilterBUsb_clicked()
 {
-    if (ui->buttonFilterRUsb->isChecked())
+    if (w.buttonFilterRUsb->isChecked())
         collapse_usb_red_slider();
-    ui->buttonFilterRUsb->setChecked(false);
-    ui->buttonFilterGUsb->setChecked(false);
+    w.buttonFilterRUsb->setChecked(false);
+    w.buttonFilterGUsb->setChecked(false);
     if (!usb_image.isNull())
-        show_usb_picture(ui->buttonFilterBUsb->isChecked() ? usb_filtered(&usb_image_blue, blue_filter_wavelength)
+        show_usb_picture(w.buttonFilterBUsb->isChecked() ? usb_filtered(&usb_image_blue, blue_filter_wavelength)
                                                            : &usb_image);
 }
 
 void DrivePage::on_buttonFilterRUsb_clicked()
 {
-    animate_maximum_height(ui->sliderRedFilterUsb, ui->sliderRedFilterUsb->height(), open_slider_height);
-    ui->buttonFilterGUsb->setChecked(false);
-    ui->buttonFilterBUsb->setChecked(false);
+    animate_maximum_height(w.sliderRedFilterUsb, w.sliderRedFilterUsb->height(), open_slider_height);
+    w.buttonFilterGUsb->setChecked(false);
+    w.buttonFilterBUsb->setChecked(false);
     if (!usb_image.isNull())
-        show_usb_picture(ui->buttonFilterRUsb->isChecked()
-                             ? usb_filtered(&usb_image_red, ui->sliderRedFilterUsb->value())
+        show_usb_picture(w.buttonFilterRUsb->isChecked()
+                             ? usb_filtered(&usb_image_red, w.sliderRedFilterUsb->value())
                              : &usb_image);
 }
 
@@ -438,7 +453,7 @@ void DrivePage::on_sliderRedFilterUsb_sliderReleased()
     if (usb_image.isNull())
         return;
     usb_image_red = QImage();
-    show_usb_picture(usb_filtered(&usb_image_red, ui->sliderRedFilterUsb->value()));
+    show_usb_picture(usb_filtered(&usb_image_red, w.sliderRedFilterUsb->value()));
 }
 
 void DrivePage::edit_usb_picture()
@@ -464,7 +479,7 @@ void DrivePage::dirChanged(const QString &path)
 void DrivePage::relist_changed_usb_folder()
 {
     // Only the shown volume is listed again.
-    const QString shown = ui->comboBoxUsbDrives->currentData().toString();
+    const QString shown = w.comboBoxUsbDrives->currentData().toString();
     const bool changed = usb_changed_folders.contains(shown);
     usb_changed_folders.clear();
     if (changed)
@@ -480,7 +495,7 @@ DataPreviewItem *DrivePage::usb_item(const QModelIndex &index) const
 
 void DrivePage::usb_context_menu(const QPoint &position)
 {
-    const QPersistentModelIndex index = ui->usbImageTree->indexAt(position);
+    const QPersistentModelIndex index = w.usbImageTree->indexAt(position);
     if (!usb_item(index))
         return;
     auto *menu = new QMenu(host);
@@ -494,12 +509,12 @@ void DrivePage::usb_context_menu(const QPoint &position)
     ok &= bool(connect(menu->addAction(tr("Удалить файл")), &QAction::triggered, this,
                        [this, index] { delete_usb_file(index); }));
     check_connected(ok, Q_FUNC_INFO);
-    menu->popup(ui->usbImageTree->viewport()->mapToGlobal(position));
+    menu->popup(w.usbImageTree->viewport()->mapToGlobal(position));
 }
 
 void DrivePage::addDescrUsbImg()
 {
-    DataPreviewItem *item = usb_item(ui->usbImageTree->currentIndex());
+    DataPreviewItem *item = usb_item(w.usbImageTree->currentIndex());
     if (!item || item->type() != media_picture)
         return;
     emit show_description_form(item);

@@ -17,20 +17,21 @@
 class DataPreviewItem;
 class HierarchicalListSortFilterProxyModel;
 class OrderedWorker;
+class QComboBox;
 class QGraphicsScene;
+class QGraphicsView;
 class QModelIndex;
 class QPersistentModelIndex;
 class QPoint;
+class QSlider;
 class QStandardItemModel;
+class QToolButton;
+class QTreeView;
 class QWidget;
 class ThumbnailLoader;
 class add_description;
 class clickedGraphicsScene;
 class filter_photo;
-
-namespace Ui {
-class MainWindow;
-}
 
 // The removable-drive page: the pictures in the top folder of a mounted
 // volume, shown with a zoom and three colour filters, and stored in the
@@ -41,6 +42,26 @@ class DrivePage : public QObject
     Q_OBJECT
 
 public:
+    // The form's widgets of the drive's own page.
+    struct Widgets
+    {
+        QComboBox *comboBoxUsbDrives = nullptr;
+        QTreeView *usbImageTree = nullptr;
+        QGraphicsView *viewGalleryImageUsb = nullptr;
+        QToolButton *buttonZoomInUsb = nullptr;
+        QToolButton *buttonZoomOutUsb = nullptr;
+        QToolButton *buttonMoveUpUsb = nullptr;
+        QToolButton *buttonDownUsb = nullptr;
+        QToolButton *buttonMoveLeftUsb = nullptr;
+        QToolButton *buttonMoveRightUsb = nullptr;
+        QToolButton *buttonGalleryUsb = nullptr;
+        QToolButton *buttonEditGalleryUsb = nullptr;
+        QToolButton *buttonMeasureUsb = nullptr;
+        QToolButton *buttonFilterRUsb = nullptr;
+        QToolButton *buttonFilterGUsb = nullptr;
+        QToolButton *buttonFilterBUsb = nullptr;
+        QSlider *sliderRedFilterUsb = nullptr;
+    };
     // The window's dialogs the page opens on its pictures, and the window
     // itself as the parent of its menus and messages.
     struct Services
@@ -51,7 +72,7 @@ public:
         QWidget *host = nullptr;
     };
     // Lists the volumes at once, as the page opens with the window.
-    DrivePage(Ui::MainWindow *form, const Services &services);
+    DrivePage(const Widgets &widgets, const Services &services);
 
     // The page's listing and picture.
     QStandardItemModel *usb_images() const { return usb_images_model; }
@@ -62,6 +83,8 @@ public:
     ThumbnailLoader *usb_thumbnail_loader() const { return usb_thumbnails; }
     // The file last clicked in the listing, while it is listed.
     DataPreviewItem *current_item() const { return usb_current_item; }
+    // The name of that file, or nothing.
+    QString shown_picture_name() const;
     // A clicked file is still being read; how the page reads one (the
     // bounded reader unless a check puts its own; it runs on a worker).
     bool is_opening_usb_picture() const;
@@ -83,10 +106,12 @@ public:
 public slots:
     // A removable volume came or went.
     void updateUsbDrives();
+    // Measuring moved elsewhere: the page's measure button lets go.
+    void let_go_of_measure();
 
 signals:
-    // The measure button of the page: the window measures on the page's pane.
-    void measure_toggled(bool on);
+    // The measure button of the page: measuring on the page's pane starts or ends.
+    void measure_toggled(ImageViewerPane *pane, bool on);
     // Opening the description dialog for a file of the drive.
     void show_description_form(DataPreviewItem *info);
     // A file of the drive imported: the window files it as any picture from
@@ -123,7 +148,7 @@ private:
     void show_opened_usb_picture(QImage picture, const QString &reason, int wavelength, QImage filtered);
     void edit_usb_picture();
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     PaneHoldState hold;
     filter_photo *filter_dialog = nullptr;
     add_description *description_dialog_ = nullptr;

@@ -1,24 +1,23 @@
 #include "negatoscope_page.h"
 
-#include "ui_mainwindow.h"
-
-#include "common_helpers.h"
 #include "connection_check.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLayout>
 #include <QPushButton>
 
-NegatoscopePage::NegatoscopePage(Ui::MainWindow *form, Window services)
-    : QObject(services.host), ui(form), window(std::move(services))
+NegatoscopePage::NegatoscopePage(const Widgets &widgets, Window services)
+    : QObject(services.host), w(widgets), window(std::move(services))
 {
     customize_pageNegatoscope();
 }
 
 void NegatoscopePage::customize_pageNegatoscope()
 {
-    auto *scene = new QGraphicsScene(ui->viewNegatoscopeWhiteImage);
+    auto *scene = new QGraphicsScene(w.viewNegatoscopeWhiteImage);
     scene->setObjectName(QStringLiteral("sc"));
-    ui->viewNegatoscopeWhiteImage->setScene(scene);
+    w.viewNegatoscopeWhiteImage->setScene(scene);
 
     negatoscope_close = new QPushButton(window.host);
     negatoscope_close->setObjectName(QStringLiteral("pushButton"));
@@ -26,17 +25,18 @@ void NegatoscopePage::customize_pageNegatoscope()
         "QPushButton { background-color: rgba(255, 255, 255,50); image: url(:icons/icons/buttons/close.png); "
         "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
     negatoscope_close->hide();
-    // The page goes before the form: the pages' changes stop reaching it then.
-    bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, [this](int index) {
-        negatoscope_close->hide();
-        if (index == 5)
-            place_close_button();
-    }));
-    ok &= bool(connect(negatoscope_close, &QPushButton::clicked, this, [this] {
+    const bool ok = bool(connect(negatoscope_close, &QPushButton::clicked, this, [this] {
         negatoscope_close->hide();
         closeFullScreenNegatoscope();
     }));
     check_connected(ok, Q_FUNC_INFO);
+}
+
+void NegatoscopePage::set_page_shown(bool shown)
+{
+    negatoscope_close->hide();
+    if (shown)
+        place_close_button();
 }
 
 void NegatoscopePage::place_close_button()
@@ -53,14 +53,9 @@ void NegatoscopePage::enter_negatoscope()
         if (before >= 0)
             saved_monitor_brightness = before;
     }
-    ui->widgetPages->hide();
-    ui->widgetTabbar->hide();
-    ui->widgetSettings->hide();
-    clear_layout(ui->widgetFullscreen->layout(), true);
     // The light box is the white view of the page, spread over the screen.
-    ui->viewNegatoscopeWhiteImage->setStyleSheet(QStringLiteral("background-color: white; border: none;"));
-    ui->widgetFullscreen->layout()->addWidget(ui->viewNegatoscopeWhiteImage);
-    ui->widgetFullscreen->show();
+    w.viewNegatoscopeWhiteImage->setStyleSheet(QStringLiteral("background-color: white; border: none;"));
+    window.show_alone(w.viewNegatoscopeWhiteImage);
     // Leaving the light box comes back to the state it was entered from.
     window.show_full_screen();
     place_close_button();
@@ -68,11 +63,12 @@ void NegatoscopePage::enter_negatoscope()
 
 void NegatoscopePage::return_negatoscope_view()
 {
-    QLayout *full = ui->widgetFullscreen->layout();
-    if (full->indexOf(ui->viewNegatoscopeWhiteImage) < 0)
+    QWidget *const view = w.viewNegatoscopeWhiteImage;
+    QWidget *const spread_over = view->parentWidget();
+    if (spread_over == w.pageNegotoscope || !spread_over || !spread_over->layout())
         return;
-    full->removeWidget(ui->viewNegatoscopeWhiteImage);
-    ui->pageNegotoscope->layout()->addWidget(ui->viewNegatoscopeWhiteImage);
+    spread_over->layout()->removeWidget(view);
+    w.pageNegotoscope->layout()->addWidget(view);
 }
 
 void NegatoscopePage::restore_negatoscope_brightness()

@@ -5,12 +5,9 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsView;
 class QPushButton;
 class QWidget;
-
-namespace Ui {
-class MainWindow;
-}
 
 // The negatoscope: the whole screen lit white to view a film.
 class NegatoscopePage : public QObject
@@ -18,6 +15,12 @@ class NegatoscopePage : public QObject
     Q_OBJECT
 
 public:
+    // The form's widgets of the negatoscope's own page.
+    struct Widgets
+    {
+        QWidget *pageNegotoscope = nullptr;
+        QGraphicsView *viewNegatoscopeWhiteImage = nullptr;
+    };
     // What the light box takes from the window it fills.
     struct Window
     {
@@ -28,12 +31,14 @@ public:
         std::function<int(int)> set_monitor_brightness;
         // Notes whether the window was maximised and shows it full screen.
         std::function<void()> show_full_screen;
+        // Shows the one widget alone in the window: pages and bars hidden.
+        std::function<void(QWidget *)> show_alone;
         // Shows the camera page.
         std::function<void()> show_camera_page;
         // The camera view, the bars and the window as before the light box.
         std::function<void()> restore_window;
     };
-    NegatoscopePage(Ui::MainWindow *form, Window window);
+    NegatoscopePage(const Widgets &widgets, Window window);
 
     QPushButton *negatoscope_close_button() const { return negatoscope_close; }
     // The white view over the whole screen at full brightness.
@@ -46,12 +51,14 @@ public:
 
 public slots:
     void closeFullScreenNegatoscope();
+    // The window shows the negatoscope's page (true) or another one.
+    void set_page_shown(bool shown);
 
 private:
     void customize_pageNegatoscope();
     void place_close_button();
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     Window window;
     QPushButton *negatoscope_close = nullptr;
     // Brightness in force before the negatoscope raised it; set only while

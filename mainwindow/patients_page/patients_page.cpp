@@ -2,7 +2,6 @@
 // its wiring to the worker, the chosen patient and the record editors.
 
 #include "patients_page.h"
-#include "ui_mainwindow.h"
 
 #include "add_act.h"
 #include "add_patient.h"
@@ -20,15 +19,20 @@
 #include "slider_images.h"
 #include "studies_table_model.h"
 
+#include <QFrame>
+#include <QItemSelectionModel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QTableView>
 
-PatientsPage::PatientsPage(Ui::MainWindow *ui, Services services, QObject *parent)
+PatientsPage::PatientsPage(const Widgets &widgets, Services services, QObject *parent)
     : QObject(parent),
-      ui(ui),
+      w(widgets),
       services(std::move(services)),
       patient_media_model(this->services.patient_media_model),
       db_worker(this->services.db_worker)
@@ -45,14 +49,14 @@ PatientsPage::PatientsPage(Ui::MainWindow *ui, Services services, QObject *paren
     }
     act_images_filter->filter_by_act = true;
 
-    SearchFilterButton *search = ui->buttonMenuSearchPatient;
+    SearchFilterButton *search = w.buttonMenuSearchPatient;
     for (const char *text : {QT_TR_NOOP("Поиск по всем полям"), QT_TR_NOOP("Поиск по ID"),
                              QT_TR_NOOP("Поиск по фамилии"), QT_TR_NOOP("Поиск по имени"),
                              QT_TR_NOOP("Поиск по дате рождения")})
         search->addFilter(tr(text));
     search->setCurrentFilter(0);
-    ui->tablePatients->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui->tableActs->setContextMenuPolicy(Qt::CustomContextMenu);
+    w.tablePatients->setContextMenuPolicy(Qt::CustomContextMenu);
+    w.tableActs->setContextMenuPolicy(Qt::CustomContextMenu);
     make_strips();
     connect_widgets();
 }
@@ -65,16 +69,17 @@ void PatientsPage::make_strips()
     // those of the chosen study, drawn by one delegate. The comparison lists
     // draw with it too, so it stays as long as the pages' widgets.
     patient_images_panel_ = new slider_images;
-    ui->widgetPatients->layout()->addWidget(patient_images_panel_);
+    w.widgetPatients->layout()->addWidget(patient_images_panel_);
     QListView *patient_list = patient_images_panel_->list_view();
     patient_list->setModel(patient_images_filter);
-    strip_item_delegate = make_media_tile_delegate(patient_list->iconSize(), false, ui->widgetPages);
+    strip_item_delegate = make_media_tile_delegate(
+        patient_list->iconSize(), false, services.strip_delegate_owner ? services.strip_delegate_owner : this);
     strip_item_delegate->source_is_flat = true;
     patient_list->setItemDelegate(strip_item_delegate);
     patient_list->setContextMenuPolicy(Qt::CustomContextMenu);
 
     act_images_panel_ = new slider_images;
-    ui->widgetActs->layout()->addWidget(act_images_panel_);
+    w.widgetActs->layout()->addWidget(act_images_panel_);
     QListView *act_list = act_images_panel_->list_view();
     act_list->setModel(act_images_filter);
     act_list->setItemDelegate(strip_item_delegate);
@@ -85,27 +90,27 @@ void PatientsPage::connect_widgets()
 {
     bool ok = true;
     // The form's own widgets, once wired by their slots' names.
-    ok &= bool(connect(ui->buttonAddPatient, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonAddPatient, &QAbstractButton::clicked, this,
                        &PatientsPage::on_buttonAddPatient_clicked));
-    ok &= bool(connect(ui->buttonAddAct, &QAbstractButton::clicked, this, &PatientsPage::on_buttonAddAct_clicked));
-    ok &= bool(connect(ui->buttonUpdatePatientsTable, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonAddAct, &QAbstractButton::clicked, this, &PatientsPage::on_buttonAddAct_clicked));
+    ok &= bool(connect(w.buttonUpdatePatientsTable, &QAbstractButton::clicked, this,
                        &PatientsPage::on_buttonUpdatePatientsTable_clicked));
-    ok &= bool(connect(ui->buttonUpdateActsTable, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonUpdateActsTable, &QAbstractButton::clicked, this,
                        &PatientsPage::on_buttonUpdateActsTable_clicked));
-    ok &= bool(connect(ui->tablePatients, &QAbstractItemView::doubleClicked, this,
+    ok &= bool(connect(w.tablePatients, &QAbstractItemView::doubleClicked, this,
                        &PatientsPage::on_tablePatients_doubleClicked));
-    ok &= bool(connect(ui->tableActs, &QAbstractItemView::doubleClicked, this,
+    ok &= bool(connect(w.tableActs, &QAbstractItemView::doubleClicked, this,
                        &PatientsPage::on_tableActs_doubleClicked));
-    ok &= bool(connect(ui->editSearchPatient, &QLineEdit::textEdited, this,
+    ok &= bool(connect(w.editSearchPatient, &QLineEdit::textEdited, this,
                        &PatientsPage::on_editSearchPatient_textEdited));
     // The search follows every change of the text, typed or set.
-    ok &= bool(connect(ui->editSearchPatient, &QLineEdit::textChanged, this,
+    ok &= bool(connect(w.editSearchPatient, &QLineEdit::textChanged, this,
                        &PatientsPage::on_editSearchPatient_textEdited));
-    ok &= bool(connect(ui->buttonMenuSearchPatient, &SearchFilterButton::filterChanged, this,
+    ok &= bool(connect(w.buttonMenuSearchPatient, &SearchFilterButton::filterChanged, this,
                        &PatientsPage::on_buttonMenuSearchPatient_filterChanged));
-    ok &= bool(connect(ui->tablePatients, &QWidget::customContextMenuRequested, this,
+    ok &= bool(connect(w.tablePatients, &QWidget::customContextMenuRequested, this,
                        &PatientsPage::custom_menu_tablePatients));
-    ok &= bool(connect(ui->tableActs, &QWidget::customContextMenuRequested, this,
+    ok &= bool(connect(w.tableActs, &QWidget::customContextMenuRequested, this,
                        &PatientsPage::custom_menu_tableActs));
 
     QListView *patient_list = patient_images_panel_->list_view();
@@ -159,16 +164,25 @@ void PatientsPage::register_key_actions(KeyDispatch &keys)
 
 QPair<int, int> PatientsPage::chosen_patient() const
 {
-    const QModelIndex current = ui->tablePatients->currentIndex();
-    if (!current.isValid() || ui->tablePatients->isRowHidden(current.row()) || current_patient_source_row() < 0)
+    const QModelIndex current = w.tablePatients->currentIndex();
+    if (!current.isValid() || w.tablePatients->isRowHidden(current.row()) || current_patient_source_row() < 0)
         return {-1, -1};
     return {current_patient_value(0).toInt(), current_patient_value(1).toInt()};
+}
+
+std::optional<QPair<int, int>> PatientsPage::chosen_study() const
+{
+    if (!w.tableActs->selectionModel() || !w.tableActs->currentIndex().isValid())
+        return std::nullopt;
+    const QAbstractItemModel *studies = w.tableActs->model();
+    const int row = w.tableActs->currentIndex().row();
+    return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
 }
 
 void PatientsPage::forget_chosen_patient()
 {
     patient_to_reselect = {-1, -1};
-    ui->tablePatients->setCurrentIndex(QModelIndex());
+    w.tablePatients->setCurrentIndex(QModelIndex());
     clear_patient_views();
 }
 

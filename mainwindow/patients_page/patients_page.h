@@ -9,11 +9,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
-namespace Ui {
-class MainWindow;
-}
 class DataPreviewItem;
+class ElidedLabel;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class KeyDispatch;
@@ -23,11 +22,16 @@ class PatientsTableModel;
 class Preview;
 class QAbstractItemModel;
 class QAbstractItemView;
+class QFrame;
+class QLineEdit;
 class QModelIndex;
 class QPoint;
+class QPushButton;
 class QSqlRecord;
 class QStandardItemModel;
+class QTableView;
 class QWidget;
+class SearchFilterButton;
 class StudiesTableModel;
 class add_act;
 class add_patient;
@@ -46,7 +50,22 @@ class PatientsPage : public QObject
     Q_OBJECT
 
 public:
-    // What the page is given: the form, the chosen patient's picture model
+    // The form's widgets of the patients' own page.
+    struct Widgets
+    {
+        QFrame *widgetPatients = nullptr;
+        QTableView *tablePatients = nullptr;
+        QLineEdit *editSearchPatient = nullptr;
+        SearchFilterButton *buttonMenuSearchPatient = nullptr;
+        QPushButton *buttonAddPatient = nullptr;
+        QPushButton *buttonUpdatePatientsTable = nullptr;
+        QFrame *widgetActs = nullptr;
+        ElidedLabel *labelPatientInfo = nullptr;
+        QTableView *tableActs = nullptr;
+        QPushButton *buttonAddAct = nullptr;
+        QPushButton *buttonUpdateActsTable = nullptr;
+    };
+    // What the page is given: the chosen patient's picture model
     // (filled by the worker), the two record editors and the preview.
     struct Services
     {
@@ -61,8 +80,11 @@ public:
         std::function<int()> current_serie;
         // The window's mail service; null while there is none.
         std::function<post_client *()> mail_client;
+        // Owns the strips' delegate: the comparison lists of other pages draw
+        // with it too, so it must outlive all of them.
+        QObject *strip_delegate_owner = nullptr;
     };
-    PatientsPage(Ui::MainWindow *ui, Services services, QObject *parent = nullptr);
+    PatientsPage(const Widgets &widgets, Services services, QObject *parent = nullptr);
     ~PatientsPage() override;
 
     // Sends the page's requests to a worker and its answers to the page.
@@ -73,6 +95,8 @@ public:
     // The chosen patient, by key, or (-1, -1) when none is chosen or his row
     // is hidden by the search.
     QPair<int, int> chosen_patient() const;
+    // The study current in the studies table, by key, or none.
+    std::optional<QPair<int, int>> chosen_study() const;
     // His pictures are being read: nothing is to be claimed about them yet.
     bool patient_media_pending() const
     {
@@ -204,7 +228,7 @@ private:
     bool patient_media_answer_is_stale() const;
     void on_patient_media_settled(int request);
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     Services services;
     QStandardItemModel *patient_media_model = nullptr;
     database *db_worker = nullptr;

@@ -1,13 +1,13 @@
 // The patients page's tables, strips and mail (see patients_page.h).
 
 #include "patients_page.h"
-#include "ui_mainwindow.h"
 
 #include "attachment_folders.h"
 #include "connection_check.h"
 #include "data_folder.h"
 #include "data_preview_item.h"
 #include "dialog_frame.h"
+#include "elided_label.h"
 #include "globals.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
@@ -27,11 +27,14 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <utility>
 
 namespace {
@@ -48,7 +51,7 @@ void PatientsPage::update_tablePatients()
     // a change of user forgets him first.
     if (current_patient_source_row() >= 0)
         patient_to_reselect = {current_patient_value(0).toInt(), current_patient_value(1).toInt()};
-    ui->tablePatients->setModel(nullptr);
+    w.tablePatients->setModel(nullptr);
     delete patients_filter_model;
     patients_filter_model = nullptr;
     emit filling_table_patients();
@@ -62,7 +65,7 @@ void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_
     if (patients_table_model && patients_table_model != table_model) {
         // A change still queued at the worker may name the old model, so it
         // stays until the window goes; only its rows are let go.
-        ui->tablePatients->setModel(nullptr);
+        w.tablePatients->setModel(nullptr);
         delete patients_filter_model;
         patients_filter_model = nullptr;
         patients_table_model->set_rows({});
@@ -72,7 +75,7 @@ void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_
     delete patients_filter_model;
     patients_filter_model = new PatientSortFilterProxyModel(this);
     patients_filter_model->setSourceModel(patients_table_model);
-    QTableView *table = ui->tablePatients;
+    QTableView *table = w.tablePatients;
     table->setModel(patients_filter_model);
 
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -86,8 +89,8 @@ void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_
     check_connected(connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                             &PatientsPage::on_tablePatients_currentRowChanged),
                     Q_FUNC_INFO);
-    on_buttonMenuSearchPatient_filterChanged(ui->buttonMenuSearchPatient->currentFilter());
-    patients_filter_model->setFilterText(ui->editSearchPatient->text());
+    on_buttonMenuSearchPatient_filterChanged(w.buttonMenuSearchPatient->currentFilter());
+    patients_filter_model->setFilterText(w.editSearchPatient->text());
     const QPair<int, int> wanted = std::exchange(patient_to_reselect, qMakePair(-1, -1));
     for (int row = 0; wanted.first != -1 && row < patients_filter_model->rowCount(); ++row) {
         if (patients_filter_model->index(row, 0).data().toInt() == wanted.first &&
@@ -101,7 +104,7 @@ void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_
 
 void PatientsPage::on_tablePatients_resize()
 {
-    QTableView *table = ui->tablePatients;
+    QTableView *table = w.tablePatients;
     if (!table->model())
         return;
     const int width = table->width() - 20;
@@ -125,9 +128,9 @@ void PatientsPage::on_buttonMenuSearchPatient_filterChanged(int index)
 
 void PatientsPage::on_editSearchPatient_textEdited(const QString &text)
 {
-    ui->labelPatientInfo->setText(patient_label_prefix);
-    ui->buttonAddAct->setEnabled(false);
-    ui->tableActs->setModel(nullptr);
+    w.labelPatientInfo->setText(patient_label_prefix);
+    w.buttonAddAct->setEnabled(false);
+    w.tableActs->setModel(nullptr);
     if (patients_table_model && patients_filter_model)
         patients_filter_model->setFilterText(text);
 }
@@ -136,7 +139,7 @@ int PatientsPage::current_patient_source_row() const
 {
     if (!patients_table_model || !patients_filter_model)
         return -1;
-    const QModelIndex current = ui->tablePatients->currentIndex();
+    const QModelIndex current = w.tablePatients->currentIndex();
     if (!current.isValid())
         return -1;
     return patients_filter_model->mapToSource(patients_filter_model->index(current.row(), 0)).row();
@@ -150,9 +153,9 @@ QVariant PatientsPage::current_patient_value(int column) const
 
 void PatientsPage::clear_patient_views()
 {
-    ui->labelPatientInfo->setText(patient_label_prefix);
-    ui->buttonAddAct->setEnabled(false);
-    ui->tableActs->setModel(nullptr);
+    w.labelPatientInfo->setText(patient_label_prefix);
+    w.buttonAddAct->setEnabled(false);
+    w.tableActs->setModel(nullptr);
     forget_patient_media();
 }
 
@@ -169,13 +172,13 @@ void PatientsPage::on_tablePatients_currentRowChanged(const QModelIndex &current
     Q_UNUSED(previous)
     clear_patient_views();
     if (current.isValid())
-        ui->tablePatients->selectRow(current.row());
+        w.tablePatients->selectRow(current.row());
     if (current.isValid() && patients_table_model && patients_filter_model &&
-        !ui->tablePatients->isRowHidden(current.row())) {
+        !w.tablePatients->isRowHidden(current.row())) {
         const auto cell = [this](int column) { return current_patient_value(column).toString(); };
-        ui->labelPatientInfo->setText(patient_label_prefix + cell(3) + QLatin1Char(' ') + cell(2) + QLatin1Char(' ') +
+        w.labelPatientInfo->setText(patient_label_prefix + cell(3) + QLatin1Char(' ') + cell(2) + QLatin1Char(' ') +
                                       cell(4));
-        ui->buttonAddAct->setEnabled(true);
+        w.buttonAddAct->setEnabled(true);
         update_patient_media();
         update_tableActs();
     }
@@ -253,14 +256,14 @@ void PatientsPage::on_buttonAddPatient_clicked()
 void PatientsPage::on_patient_addSucceed()
 {
     const QModelIndex added = added_patient_index();
-    if (added.isValid() && added.row() != ui->tablePatients->currentIndex().row()) {
+    if (added.isValid() && added.row() != w.tablePatients->currentIndex().row()) {
         // Becoming current chooses him: his studies and pictures are read.
-        ui->tablePatients->setCurrentIndex(added);
+        w.tablePatients->setCurrentIndex(added);
     } else {
-        choose_patient(ui->tablePatients->currentIndex());
+        choose_patient(w.tablePatients->currentIndex());
     }
     if (added.isValid())
-        ui->tablePatients->scrollTo(added);
+        w.tablePatients->scrollTo(added);
     emit toast_requested(tr("Новый пациент добавлен в базу"));
 }
 
@@ -272,9 +275,9 @@ QModelIndex PatientsPage::added_patient_index()
         return {};
     const QModelIndex last = patients_table_model->index(patients_table_model->rowCount() - 1, 0);
     QModelIndex shown = patients_filter_model->mapFromSource(last);
-    if (!shown.isValid() && !ui->editSearchPatient->text().isEmpty()) {
+    if (!shown.isValid() && !w.editSearchPatient->text().isEmpty()) {
         // A search the new patient does not match would hide him.
-        ui->editSearchPatient->clear();
+        w.editSearchPatient->clear();
         shown = patients_filter_model->mapFromSource(last);
     }
     return shown;
@@ -282,7 +285,7 @@ QModelIndex PatientsPage::added_patient_index()
 
 void PatientsPage::on_tablePatients_doubleClicked(const QModelIndex &index)
 {
-    if (!ui->tablePatients->model() || !patients_table_model || !patients_filter_model || !index.isValid())
+    if (!w.tablePatients->model() || !patients_table_model || !patients_filter_model || !index.isValid())
         return;
     const int row = patients_filter_model->mapToSource(patients_filter_model->index(index.row(), 0)).row();
     if (row < 0)
@@ -297,9 +300,9 @@ void PatientsPage::on_tablePatients_doubleClicked(const QModelIndex &index)
 
 void PatientsPage::on_action_editPatientRecord_triggered()
 {
-    if (!patients_table_model || !patients_filter_model || !ui->tablePatients->currentIndex().isValid())
+    if (!patients_table_model || !patients_filter_model || !w.tablePatients->currentIndex().isValid())
         return;
-    on_tablePatients_doubleClicked(patients_filter_model->index(ui->tablePatients->currentIndex().row(), 0));
+    on_tablePatients_doubleClicked(patients_filter_model->index(w.tablePatients->currentIndex().row(), 0));
 }
 
 void PatientsPage::on_patient_edit(QStringList data_patient)
@@ -311,7 +314,7 @@ void PatientsPage::on_patient_edit(QStringList data_patient)
 
 void PatientsPage::on_patient_editSucceed()
 {
-    choose_patient(ui->tablePatients->currentIndex());
+    choose_patient(w.tablePatients->currentIndex());
     emit toast_requested(tr("Данные пациента были обновлены"));
 }
 
@@ -334,11 +337,11 @@ void PatientsPage::on_patient_deleteSucceed()
     // The worker has taken the row out of the model already.
     patient_media_model->removeRows(0, patient_media_model->rowCount());
     emit toast_requested(tr("Данные пациента были удалены"));
-    ui->tablePatients->clearSelection();
-    ui->tablePatients->setCurrentIndex(QModelIndex());
-    ui->labelPatientInfo->setText(patient_label_prefix);
-    ui->buttonAddAct->setEnabled(false);
-    ui->tableActs->setModel(nullptr);
+    w.tablePatients->clearSelection();
+    w.tablePatients->setCurrentIndex(QModelIndex());
+    w.labelPatientInfo->setText(patient_label_prefix);
+    w.buttonAddAct->setEnabled(false);
+    w.tableActs->setModel(nullptr);
     emit media_data_outdated();
 }
 
@@ -350,7 +353,7 @@ void PatientsPage::update_tableActs()
         return;
     const QString id = current_patient_value(0).toString();
     const QString src = current_patient_value(1).toString();
-    ui->tableActs->setModel(nullptr);
+    w.tableActs->setModel(nullptr);
     delete acts_table_model;
     acts_table_model = nullptr;
     emit filling_table_acts(QString::number(current_act_type), id, src);
@@ -364,11 +367,11 @@ void PatientsPage::on_tableActs_fill(bool result, StudiesTableModel *new_model)
         delete new_model; // the table stays empty
         return;
     }
-    ui->tableActs->setModel(nullptr);
+    w.tableActs->setModel(nullptr);
     delete acts_table_model;
     new_model->setParent(this);
     acts_table_model = new_model;
-    QTableView *table = ui->tableActs;
+    QTableView *table = w.tableActs;
     table->setModel(acts_table_model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -394,7 +397,7 @@ void PatientsPage::on_tableActs_currentRowChanged(const QModelIndex &current, co
     Q_UNUSED(previous)
     if (!current.isValid() || !acts_table_model || patient_media_model->rowCount() == 0)
         return;
-    ui->tableActs->selectRow(current.row());
+    w.tableActs->selectRow(current.row());
     act_images_filter->filter_act_id = acts_table_model->index(current.row(), 0).data().toInt();
     act_images_filter->filter_act_src = acts_table_model->index(current.row(), 1).data().toInt();
     act_images_filter->invalidate();
@@ -402,8 +405,8 @@ void PatientsPage::on_tableActs_currentRowChanged(const QModelIndex &current, co
 
 void PatientsPage::on_buttonUpdateActsTable_clicked()
 {
-    if (ui->tablePatients->selectionModel())
-        choose_patient(ui->tablePatients->currentIndex());
+    if (w.tablePatients->selectionModel())
+        choose_patient(w.tablePatients->currentIndex());
 }
 
 void PatientsPage::on_buttonAddAct_clicked()
@@ -412,7 +415,7 @@ void PatientsPage::on_buttonAddAct_clicked()
         return;
     const int row = current_patient_source_row();
     if (row < 0) {
-        ui->tableActs->setModel(nullptr);
+        w.tableActs->setModel(nullptr);
         return;
     }
     open_act_form(table_row_record(patients_table_model, row), nullptr);
@@ -423,10 +426,10 @@ void PatientsPage::on_tableActs_doubleClicked(const QModelIndex &index)
     Q_UNUSED(index) // the current study counts
     if (!acts_table_model || !patients_table_model || !patients_filter_model)
         return;
-    const int study = ui->tableActs->currentIndex().row();
+    const int study = w.tableActs->currentIndex().row();
     const int patient = current_patient_source_row();
     if (study < 0 || patient < 0) {
-        ui->tableActs->setModel(nullptr);
+        w.tableActs->setModel(nullptr);
         return;
     }
     const QSqlRecord study_record = table_row_record(acts_table_model, study);
@@ -435,16 +438,16 @@ void PatientsPage::on_tableActs_doubleClicked(const QModelIndex &index)
 
 void PatientsPage::on_action_editActRecord_triggered()
 {
-    if (!acts_table_model || !ui->tableActs->currentIndex().isValid())
+    if (!acts_table_model || !w.tableActs->currentIndex().isValid())
         return;
-    on_tableActs_doubleClicked(acts_table_model->index(ui->tableActs->currentIndex().row(), 0));
+    on_tableActs_doubleClicked(acts_table_model->index(w.tableActs->currentIndex().row(), 0));
 }
 
 void PatientsPage::on_action_deleteActRecord_triggered()
 {
-    if (!acts_table_model || !ui->tableActs->currentIndex().isValid())
+    if (!acts_table_model || !w.tableActs->currentIndex().isValid())
         return;
-    const int row = ui->tableActs->currentIndex().row();
+    const int row = w.tableActs->currentIndex().row();
     const auto value = [this, row](int column) { return acts_table_model->index(row, column).data().toInt(); };
     // The keys are read before the question: the answer names this study.
     const int id = value(0), src = value(1), contents_id = value(12), contents_src = value(13);
@@ -477,7 +480,7 @@ void PatientsPage::popup_menu(QAbstractItemView *view, const QPoint &position,
 
 void PatientsPage::custom_menu_tablePatients(const QPoint &position)
 {
-    popup_menu(ui->tablePatients, position,
+    popup_menu(w.tablePatients, position,
                {{tr("Открыть карту пациента"), &PatientsPage::on_action_editPatientRecord_triggered},
                 {tr("Удалить карту пациента"), &PatientsPage::on_action_deletePatientRecord_triggered},
                 {tr("Отправить данные по email"), &PatientsPage::on_SendEmail}});
@@ -485,7 +488,7 @@ void PatientsPage::custom_menu_tablePatients(const QPoint &position)
 
 void PatientsPage::custom_menu_tableActs(const QPoint &position)
 {
-    popup_menu(ui->tableActs, position,
+    popup_menu(w.tableActs, position,
                {{tr("Открыть исследование"), &PatientsPage::on_action_editActRecord_triggered},
                 {tr("Удалить исследование"), &PatientsPage::on_action_deleteActRecord_triggered}});
 }
@@ -551,8 +554,8 @@ void PatientsPage::on_actData_update()
 {
     // Choosing the current patient again refills the studies list and the
     // patient's pictures; the gallery follows.
-    if (ui->tablePatients->selectionModel())
-        choose_patient(ui->tablePatients->currentIndex());
+    if (w.tablePatients->selectionModel())
+        choose_patient(w.tablePatients->currentIndex());
     emit media_data_outdated();
 }
 
@@ -560,31 +563,31 @@ void PatientsPage::on_actData_update()
 
 void PatientsPage::add_act_or_patient()
 {
-    if (ui->tableActs->isActiveWindow() && ui->tablePatients->currentIndex().isValid())
-        ui->buttonAddAct->animateClick(100);
-    else if (ui->tablePatients->isActiveWindow())
-        ui->buttonAddPatient->animateClick(100);
+    if (w.tableActs->isActiveWindow() && w.tablePatients->currentIndex().isValid())
+        w.buttonAddAct->animateClick(100);
+    else if (w.tablePatients->isActiveWindow())
+        w.buttonAddPatient->animateClick(100);
 }
 
 void PatientsPage::update_act_or_patient()
 {
-    if (ui->tableActs->isActiveWindow())
-        ui->buttonUpdateActsTable->animateClick(100);
-    else if (ui->tablePatients->isActiveWindow())
-        ui->buttonUpdatePatientsTable->animateClick(100);
+    if (w.tableActs->isActiveWindow())
+        w.buttonUpdateActsTable->animateClick(100);
+    else if (w.tablePatients->isActiveWindow())
+        w.buttonUpdatePatientsTable->animateClick(100);
 }
 
 void PatientsPage::delete_act_or_patient()
 {
-    if (ui->tableActs->isActiveWindow() && ui->tableActs->currentIndex().isValid())
+    if (w.tableActs->isActiveWindow() && w.tableActs->currentIndex().isValid())
         on_action_deleteActRecord_triggered();
-    else if (ui->tablePatients->isActiveWindow() && ui->tablePatients->currentIndex().isValid())
+    else if (w.tablePatients->isActiveWindow() && w.tablePatients->currentIndex().isValid())
         on_action_deletePatientRecord_triggered();
 }
 
 void PatientsPage::search_patient()
 {
-    ui->editSearchPatient->setFocus(Qt::OtherFocusReason);
+    w.editSearchPatient->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- mail -------------------------------------------------------------------------
@@ -601,7 +604,7 @@ void PatientsPage::on_SendEmail()
         return;
     }
     // The window's dialogs and messages, as from the window itself.
-    QWidget *window = ui->tablePatients->window();
+    QWidget *window = w.tablePatients->window();
     if (recipient.isEmpty()) {
         show_warning(window, tr("Отправка почты"), tr("У пациента не указан адрес электронной почты"));
         return;

@@ -4,12 +4,12 @@
 // given a new picture.
 
 #include "photo_page.h"
-#include "ui_mainwindow.h"
 
 #include "clicked_graphics_scene.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
 #include "dialog_frame.h"
+#include "elided_label.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "key_dispatch.h"
@@ -24,11 +24,14 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeView>
 
-PhotoPage::PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
+PhotoPage::PhotoPage(const Widgets &widgets, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
                      const Dialogs &dialogs, QWidget *window)
-    : QObject(window), ui(ui), gallery(gallery), picture_requests(requests), dialogs(dialogs), window(window)
+    : QObject(window), w(widgets), gallery(gallery), picture_requests(requests), dialogs(dialogs), window(window)
 {
     open_with_desktop = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
@@ -38,11 +41,11 @@ PhotoPage::PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests 
     options.scene = new clickedGraphicsScene(this);
     options.move_right_enables_on_click = true;
     gallery_pane = new ImageViewerPane(
-        ImageViewerPaneWidgets{ui->viewGalleryImage, ui->buttonPhotoZoomIn, ui->buttonPhotoZoomOut,
-                               ui->buttonPhotoMoveUp, ui->buttonPhotoMoveDown, ui->buttonPhotoMoveLeft,
-                               ui->buttonPhotoMoveRight, ui->buttonPhotoFilter_R, ui->buttonPhotoFilter_G,
-                               ui->buttonPhotoFilter_B, ui->sliderRedFilterPhoto, ui->buttonGalleryImageScale,
-                               ui->widgetGalleryImageToolbar, ui->treeGalleryMultimedia},
+        ImageViewerPaneWidgets{w.viewGalleryImage, w.buttonPhotoZoomIn, w.buttonPhotoZoomOut,
+                               w.buttonPhotoMoveUp, w.buttonPhotoMoveDown, w.buttonPhotoMoveLeft,
+                               w.buttonPhotoMoveRight, w.buttonPhotoFilter_R, w.buttonPhotoFilter_G,
+                               w.buttonPhotoFilter_B, w.sliderRedFilterPhoto, w.buttonGalleryImageScale,
+                               w.widgetGalleryImageToolbar, w.treeGalleryMultimedia},
         hold, options, this);
 
     // Gallery of the photo page: every kind of item, oldest first.
@@ -51,12 +54,12 @@ PhotoPage::PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests 
     gallery_proxy->show_videos = true;
     gallery_proxy->setSourceModel(gallery.recent_media_model());
     gallery_proxy->sort(0, Qt::AscendingOrder);
-    ui->treeGalleryMultimedia->setModel(gallery_proxy);
-    bool ok = connect(ui->treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    w.treeGalleryMultimedia->setModel(gallery_proxy);
+    bool ok = connect(w.treeGalleryMultimedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
                       &PhotoPage::on_treeGalleryMultimedia_currentChanged);
 
-    gallery_delegate = make_media_tile_delegate(ui->treeGalleryMultimedia->iconSize(), true, this);
-    ui->treeGalleryMultimedia->setItemDelegate(gallery_delegate);
+    gallery_delegate = make_media_tile_delegate(w.treeGalleryMultimedia->iconSize(), true, this);
+    w.treeGalleryMultimedia->setItemDelegate(gallery_delegate);
 
     // The scale menu gets the full-screen entry between its two own.
     gallery_fullscreen_action = new QAction(QStringLiteral("Во весь экран"), this);
@@ -64,17 +67,17 @@ PhotoPage::PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests 
                        &PhotoPage::on_action_galleryImageFullscreen_triggered));
     gallery_pane->insert_scale_action(gallery_fullscreen_action);
 
-    auto *shadow = new QGraphicsDropShadowEffect(ui->widgetGalleryToolbar);
+    auto *shadow = new QGraphicsDropShadowEffect(w.widgetGalleryToolbar);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 0);
-    ui->widgetGalleryToolbar->setGraphicsEffect(shadow);
+    w.widgetGalleryToolbar->setGraphicsEffect(shadow);
 
     auto *scene = static_cast<clickedGraphicsScene *>(gallery_pane->scene());
     ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneDoubleClickEvent, this,
                        &PhotoPage::on_galleryImageScene_doubleClicked));
     ok &= bool(connect(scene, &clickedGraphicsScene::graphicsSceneContextMenu, this,
                        &PhotoPage::custom_menu_galleryImageScene));
-    ok &= bool(connect(ui->treeGalleryMultimedia, &QWidget::customContextMenuRequested, this,
+    ok &= bool(connect(w.treeGalleryMultimedia, &QWidget::customContextMenuRequested, this,
                        &PhotoPage::custom_menu_treeGalleryMultimedia));
 
     // The measurement tick runs from start-up and does nothing while the
@@ -95,21 +98,21 @@ PhotoPage::PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests 
 void PhotoPage::connect_form()
 {
     // The form's by-name wiring finds only the window's slots.
-    bool ok = bool(connect(ui->buttonStartSlideshow, &QAbstractButton::clicked, this,
+    bool ok = bool(connect(w.buttonStartSlideshow, &QAbstractButton::clicked, this,
                            &PhotoPage::on_buttonStartSlideshow_clicked));
-    ok &= bool(connect(ui->buttonImageMeasure, &QAbstractButton::toggled, this,
+    ok &= bool(connect(w.buttonImageMeasure, &QAbstractButton::toggled, this,
                        &PhotoPage::on_buttonImageMeasure_toggled));
-    ok &= bool(connect(ui->treeGalleryMultimedia, &QAbstractItemView::doubleClicked, this,
+    ok &= bool(connect(w.treeGalleryMultimedia, &QAbstractItemView::doubleClicked, this,
                        &PhotoPage::on_treeGalleryMultimedia_doubleClicked));
-    ok &= bool(connect(ui->buttonAddNewGalleryImage, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonAddNewGalleryImage, &QAbstractButton::clicked, this,
                        &PhotoPage::on_buttonAddNewGalleryImage_clicked));
-    ok &= bool(connect(ui->buttonEditGalleryImage, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonEditGalleryImage, &QAbstractButton::clicked, this,
                        &PhotoPage::on_buttonEditGalleryImage_clicked));
-    ok &= bool(connect(ui->buttonRefreshGalleryImages, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonRefreshGalleryImages, &QAbstractButton::clicked, this,
                        &PhotoPage::on_buttonRefreshGalleryImages_clicked));
-    ok &= bool(connect(ui->buttonDeleteAllGalleryImages, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonDeleteAllGalleryImages, &QAbstractButton::clicked, this,
                        &PhotoPage::on_buttonDeleteAllGalleryImages_clicked));
-    ok &= bool(connect(ui->buttonDeleteCheckedGalleryImages, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonDeleteCheckedGalleryImages, &QAbstractButton::clicked, this,
                        &PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked));
     check_connected(ok, Q_FUNC_INFO);
 }
@@ -157,7 +160,7 @@ void PhotoPage::gallery_image_inbounds() { gallery_pane->fit_window(); }
 void PhotoPage::on_rows_cleared()
 {
     gallery_pane->clear();
-    ui->labelGalleryImageName->setText(QString());
+    w.labelGalleryImageName->setText(QString());
     on_disable_pagePhoto_controls();
 }
 
@@ -166,7 +169,7 @@ void PhotoPage::on_rows_filled()
     gallery_proxy->invalidate();
     const int last = gallery_proxy->rowCount() - 1;
     if (last >= 0)
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
+        w.treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
     on_enable_pagePhoto_controls();
     // Fitted once the view has its final size.
     QTimer::singleShot(20, this, [this] { gallery_pane->fit_window(); });
@@ -176,12 +179,12 @@ void PhotoPage::update_media_views()
 {
     if (gallery_proxy->rowCount() == 0) {
         gallery_pane->clear();
-        ui->labelGalleryImageName->setText(QString());
+        w.labelGalleryImageName->setText(QString());
         on_disable_pagePhoto_controls();
         emit gallery_emptied();
     } else {
-        ui->treeGalleryMultimedia->selectionModel()->clearSelection();
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(gallery_proxy->rowCount() - 1, 0));
+        w.treeGalleryMultimedia->selectionModel()->clearSelection();
+        w.treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(gallery_proxy->rowCount() - 1, 0));
     }
     // The comparison lists follow.
     emit gallery_rows_changed();
@@ -190,10 +193,10 @@ void PhotoPage::update_media_views()
 void PhotoPage::show_filed_picture(DataPreviewItem *preview, const QImage &shown)
 {
     gallery.current_item = preview;
-    ui->labelGalleryImageName->setText(preview->text());
+    w.labelGalleryImageName->setText(preview->text());
     const int last = gallery_proxy->rowCount() - 1;
     if (last >= 0)
-        ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
+        w.treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(last, 0));
     gallery_pane->show_picture(shown);
 }
 
@@ -202,12 +205,12 @@ void PhotoPage::show_filed_picture(DataPreviewItem *preview, const QImage &shown
 void PhotoPage::show_gallery_picture(const QImage &picture, const QString &name)
 {
     gallery_pane->show_picture(picture);
-    ui->labelGalleryImageName->setText(name);
+    w.labelGalleryImageName->setText(name);
 }
 
 void PhotoPage::show_fetched_picture(const QImage &picture, const QString &name)
 {
-    if (!ui->treeGalleryMultimedia->currentIndex().isValid())
+    if (!w.treeGalleryMultimedia->currentIndex().isValid())
         return; // the gallery moved on
     show_gallery_picture(picture, name);
 }

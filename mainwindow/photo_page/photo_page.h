@@ -16,10 +16,8 @@
 
 #include <functional>
 
-namespace Ui {
-class MainWindow;
-}
 class DataPreviewItem;
+class ElidedLabel;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class KeyDispatch;
@@ -27,11 +25,19 @@ class MediaGallery;
 class PictureRequests;
 class QAbstractButton;
 class QAction;
+class QDoubleSpinBox;
+class QFrame;
+class QGraphicsView;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneMouseEvent;
 class QModelIndex;
 class QMouseEvent;
+class QProgressBar;
+class QPushButton;
 class QShortcut;
+class QSlider;
+class QToolButton;
+class QTreeView;
 class QWidget;
 class SaveDeleteProgressWidget;
 class add_description;
@@ -44,6 +50,36 @@ class PhotoPage : public QObject
     Q_OBJECT
 
 public:
+    // The form's widgets of the photo page's own page.
+    struct Widgets
+    {
+        QWidget *widgetGalleryToolbar = nullptr;
+        QToolButton *buttonAddNewGalleryImage = nullptr;
+        QToolButton *buttonRefreshGalleryImages = nullptr;
+        QToolButton *buttonDeleteCheckedGalleryImages = nullptr;
+        QToolButton *buttonDeleteAllGalleryImages = nullptr;
+        QTreeView *treeGalleryMultimedia = nullptr;
+        ElidedLabel *labelGalleryImageName = nullptr;
+        QFrame *widgetGalleryImage = nullptr;
+        QGraphicsView *viewGalleryImage = nullptr;
+        QWidget *widgetGalleryImageToolbar = nullptr;
+        QToolButton *buttonPhotoZoomIn = nullptr;
+        QToolButton *buttonPhotoZoomOut = nullptr;
+        QToolButton *buttonPhotoMoveUp = nullptr;
+        QToolButton *buttonPhotoMoveDown = nullptr;
+        QToolButton *buttonPhotoMoveLeft = nullptr;
+        QToolButton *buttonPhotoMoveRight = nullptr;
+        QToolButton *buttonPhotoFilter_R = nullptr;
+        QToolButton *buttonPhotoFilter_G = nullptr;
+        QToolButton *buttonPhotoFilter_B = nullptr;
+        QSlider *sliderRedFilterPhoto = nullptr;
+        QToolButton *buttonGalleryImageScale = nullptr;
+        QToolButton *buttonEditGalleryImage = nullptr;
+        QToolButton *buttonImageMeasure = nullptr;
+        QDoubleSpinBox *spinBoxSlideshowInterval = nullptr;
+        QPushButton *buttonStartSlideshow = nullptr;
+        QProgressBar *progressBarSlideshow = nullptr;
+    };
     // The dialogs and progress panels of the window the page opens.
     struct Dialogs
     {
@@ -54,7 +90,7 @@ public:
     };
 
     // `window` parents the page's menus, messages and shortcuts.
-    PhotoPage(Ui::MainWindow *ui, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
+    PhotoPage(const Widgets &widgets, MediaGallery &gallery, PictureRequests &requests, const PaneHoldState &hold,
               const Dialogs &dialogs, QWidget *window);
 
     // Requests to the database worker that the page sends itself.
@@ -70,6 +106,13 @@ public:
     bool get_image_measure_state() const { return measure_mode; }
     QTimer *slideshow_step_timer() { return &slideshow_timer; }
     QTimer *measure_step_timer() { return &measure_timer; }
+    // The picture view made ready to fill the screen, for the window to place;
+    // and put back on its page, fitted again once it has its size back.
+    QWidget *picture_view_for_full_screen();
+    void put_picture_view_back();
+    // Seconds each picture of the slide show stays, as the page's spin box shows them.
+    double slideshow_interval() const;
+    void set_slideshow_interval(double seconds);
     // Pictures of the folder save still to be fetched, last one first.
     int pending_folder_saves() const { return pending_save_items.size(); }
 
@@ -83,10 +126,8 @@ public:
     // The page is the current one; its picture fills the screen.
     std::function<bool()> is_current_page;
     std::function<bool()> is_gallery_fullscreen;
-    // The name of the drive page's picture and its measure button, for its
-    // measurement.
+    // The name of the drive page's picture, for its measurement.
     std::function<QString()> drive_picture_name;
-    QAbstractButton *drive_measure_button = nullptr;
 
     // The page takes the answers of its own requests (the gallery picture
     // and the two save roads) from the window's requests.
@@ -123,6 +164,9 @@ signals:
     void gallery_rows_changed();
     // A short result for the user.
     void notice(const QString &text);
+    // Measuring starts on the page's own picture: one on another page's
+    // picture lets go first.
+    void gallery_measure_started();
 
 public slots:
     // Shows the item that became current in the gallery or in another list
@@ -145,6 +189,8 @@ public slots:
     // Starts or ends the area measurement on the photo page's or the drive
     // page's picture.
     void measure_on_pane(ImageViewerPane *pane, bool on);
+    // A camera series runs: the slide show waits for its end.
+    void hold_slideshow(bool held);
     void update_media_views();
     // the page's picture pane, as the hot keys and the voice commands reach it
     void zoom_in_gallery_image();
@@ -205,7 +251,7 @@ private:
     // The deletion question with "Да" and "Нет"; true on "Да".
     bool confirm_deletion(const QString &question);
 
-    Ui::MainWindow *ui;
+    Widgets w;
     MediaGallery &gallery;
     PictureRequests &picture_requests;
     Dialogs dialogs;

@@ -4,7 +4,6 @@
 // the checked entries of the gallery.
 
 #include "photo_page.h"
-#include "ui_mainwindow.h"
 
 #include "data_preview_item.h"
 #include "filter_photo.h"
@@ -23,6 +22,7 @@
 
 #include <QDir>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -46,7 +46,7 @@ void PhotoPage::on_buttonAddNewGalleryImage_clicked()
 
 void PhotoPage::on_buttonEditGalleryImage_clicked()
 {
-    DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->selectionModel()->currentIndex());
+    DataPreviewItem *item = gallery_item_at(w.treeGalleryMultimedia->selectionModel()->currentIndex());
     if (!item)
         return;
     dialogs.image_editor->open_item(item);
@@ -62,7 +62,7 @@ void PhotoPage::on_buttonRefreshGalleryImages_clicked()
 
 void PhotoPage::on_action_saveGalleryImageToDisk_triggered()
 {
-    if (DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->currentIndex()))
+    if (DataPreviewItem *item = gallery_item_at(w.treeGalleryMultimedia->currentIndex()))
         save_img_to_disk_selected(item);
 }
 

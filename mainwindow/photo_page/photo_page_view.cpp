@@ -4,7 +4,6 @@
 // enabling of the page's controls and its two configurable shortcuts.
 
 #include "photo_page.h"
-#include "ui_mainwindow.h"
 
 #include "add_description.h"
 #include "bounded_picture_reader.h"
@@ -27,16 +26,23 @@
 #include <QAbstractProxyModel>
 #include <QCursor>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QToolButton>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -137,7 +143,7 @@ void PhotoPage::on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index)
 
 void PhotoPage::custom_menu_treeGalleryMultimedia(QPoint pos)
 {
-    DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->indexAt(pos));
+    DataPreviewItem *item = gallery_item_at(w.treeGalleryMultimedia->indexAt(pos));
     if (!item)
         return;
     auto *menu = new QMenu(window);
@@ -157,7 +163,7 @@ void PhotoPage::custom_menu_treeGalleryMultimedia(QPoint pos)
             connect(menu->addAction(tr("Добавить описание")), &QAction::triggered, this,
                     &PhotoPage::on_action_addDescription_triggered);
     }
-    menu->popup(ui->treeGalleryMultimedia->viewport()->mapToGlobal(pos));
+    menu->popup(w.treeGalleryMultimedia->viewport()->mapToGlobal(pos));
 }
 
 void PhotoPage::on_galleryImageScene_doubleClicked(QGraphicsSceneMouseEvent *event)
@@ -196,7 +202,7 @@ void PhotoPage::on_action_galleryImageFullscreen_triggered()
 
 void PhotoPage::step_gallery(bool forwards)
 {
-    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
+    const QModelIndex current = w.treeGalleryMultimedia->currentIndex();
     if (!current.isValid())
         return;
     const int step = forwards ? 1 : -1;
@@ -206,7 +212,7 @@ void PhotoPage::step_gallery(bool forwards)
     if (!next.isValid() && parent.isValid())
         next = gallery_proxy->index(parent.row() + step, 0, parent.parent());
     if (next.isValid())
-        ui->treeGalleryMultimedia->setCurrentIndex(next);
+        w.treeGalleryMultimedia->setCurrentIndex(next);
 }
 
 void PhotoPage::fullscreen_galleryImage_next()
@@ -235,7 +241,7 @@ void PhotoPage::step_within_serie(int step)
 {
     if (!is_current_page())
         return;
-    const QModelIndex current = ui->treeGalleryMultimedia->currentIndex();
+    const QModelIndex current = w.treeGalleryMultimedia->currentIndex();
     DataPreviewItem *item = gallery_item_at(current);
     if (!item)
         return;
@@ -244,11 +250,11 @@ void PhotoPage::step_within_serie(int step)
         // picture, back to its last.
         const int count = gallery_proxy->rowCount(current);
         if (count > 0)
-            ui->treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(step > 0 ? 0 : count - 1, 0, current));
+            w.treeGalleryMultimedia->setCurrentIndex(gallery_proxy->index(step > 0 ? 0 : count - 1, 0, current));
     } else if (item->item_type == media_picture && item->serie_id != -1 && current.parent().isValid()) {
         // Within a series it goes round.
         const int count = gallery_proxy->rowCount(current.parent());
-        ui->treeGalleryMultimedia->setCurrentIndex(
+        w.treeGalleryMultimedia->setCurrentIndex(
             gallery_proxy->index((current.row() + step + count) % count, 0, current.parent()));
     }
 }
@@ -283,10 +289,10 @@ void PhotoPage::on_buttonStartSlideshow_clicked()
     if (slideshow_items.isEmpty())
         return;
     emit slideshow_running_changed(true);
-    ui->buttonStartSlideshow->setEnabled(false);
+    w.buttonStartSlideshow->setEnabled(false);
     slideshow_running = true;
     slideshow_position = 0;
-    slideshow_timer.setInterval(int(ui->spinBoxSlideshowInterval->value() * 1000));
+    slideshow_timer.setInterval(int(w.spinBoxSlideshowInterval->value() * 1000));
     slideshow_timer.start();
     show_slideshowGalleryImage();
 }
@@ -303,13 +309,43 @@ void PhotoPage::show_slideshowGalleryImage()
         gallery.current_item = item;
         picture_requests.ask(database::gallery_view, item);
     }
-    ui->progressBarSlideshow->setValue(int(float(slideshow_position) / float(count) * 100.0f));
+    w.progressBarSlideshow->setValue(int(float(slideshow_position) / float(count) * 100.0f));
     if (slideshow_position >= count) {
         slideshow_timer.stop();
         slideshow_running = false;
         emit slideshow_running_changed(false);
-        ui->buttonStartSlideshow->setEnabled(true);
+        w.buttonStartSlideshow->setEnabled(true);
     }
+}
+
+QWidget *PhotoPage::picture_view_for_full_screen()
+{
+    w.viewGalleryImage->setStyleSheet(QStringLiteral("background-color: black;"));
+    w.viewGalleryImage->setFrameShape(QFrame::NoFrame);
+    return w.viewGalleryImage;
+}
+
+void PhotoPage::put_picture_view_back()
+{
+    w.widgetGalleryImage->layout()->addWidget(w.viewGalleryImage);
+    w.viewGalleryImage->setStyleSheet(QString());
+    // Fitted again once the view has its normal size back.
+    QTimer::singleShot(10, this, [this] { gallery_pane->fit_window(); });
+}
+
+double PhotoPage::slideshow_interval() const
+{
+    return w.spinBoxSlideshowInterval->value();
+}
+
+void PhotoPage::set_slideshow_interval(double seconds)
+{
+    w.spinBoxSlideshowInterval->setValue(seconds);
+}
+
+void PhotoPage::hold_slideshow(bool held)
+{
+    w.buttonStartSlideshow->setEnabled(!held);
 }
 
 // ---- measurement ----------------------------------------------------------------
@@ -321,12 +357,12 @@ void PhotoPage::on_buttonImageMeasure_toggled(bool checked)
 
 void PhotoPage::measure_on_pane(ImageViewerPane *pane, bool on)
 {
-    // One measurement at a time: the other page's measure button lets go
-    // first, finishing its own polygon.
-    QAbstractButton *other = pane == gallery_pane ? drive_measure_button
-                                                  : static_cast<QAbstractButton *>(ui->buttonImageMeasure);
-    if (on && other && other->isChecked())
-        other->setChecked(false);
+    // One measurement at a time: the other measure button lets go first,
+    // finishing its own polygon.
+    if (on && pane == gallery_pane)
+        emit gallery_measure_started();
+    else if (on && w.buttonImageMeasure->isChecked())
+        w.buttonImageMeasure->setChecked(false);
     if (on || measured_pane == pane) {
         measured_pane = pane;
         set_image_measure_mode(on);
@@ -337,7 +373,7 @@ QString PhotoPage::measured_picture_name() const
 {
     if (measured_pane != gallery_pane)
         return drive_picture_name ? drive_picture_name() : QString();
-    return gallery.current_item ? gallery.current_item->text() : ui->labelGalleryImageName->text();
+    return gallery.current_item ? gallery.current_item->text() : w.labelGalleryImageName->text();
 }
 
 void PhotoPage::show_measured_area(double area, bool finished)
@@ -345,7 +381,7 @@ void PhotoPage::show_measured_area(double area, bool finished)
     const QString name = measured_picture_name();
     const QString text = area < 0 ? name : name + tr(", площадь %1").arg(measured_area_text(area));
     if (measured_pane == gallery_pane) {
-        ui->labelGalleryImageName->setText(text);
+        w.labelGalleryImageName->setText(text);
         return;
     }
     // The drive page has no name line: the running area is the view's tip,
@@ -367,7 +403,7 @@ void PhotoPage::set_image_measure_mode(bool on)
     if (measure_points.size() <= 2) {
         // No polygon: the name line shows no area.
         if (measured_pane == gallery_pane && gallery.current_item)
-            ui->labelGalleryImageName->setText(gallery.current_item->text());
+            w.labelGalleryImageName->setText(gallery.current_item->text());
         else if (measured_pane && measured_pane != gallery_pane)
             show_measured_area(-1, true);
         return;
@@ -387,7 +423,7 @@ void PhotoPage::add_measure_point(QPointF point)
 
 QPointF PhotoPage::cursor_in_gallery_scene() const
 {
-    QGraphicsView *view = measured_pane ? measured_pane->view() : ui->viewGalleryImage;
+    QGraphicsView *view = measured_pane ? measured_pane->view() : w.viewGalleryImage;
     const QPoint in_view = view->viewport()->mapFromGlobal(QCursor::pos());
     return view->mapToScene(in_view);
 }
@@ -447,17 +483,17 @@ void PhotoPage::open_video_folder(DataPreviewItem *preview)
 
 void PhotoPage::on_action_openVideoPreview_triggered()
 {
-    open_video_file(gallery_item_at(ui->treeGalleryMultimedia->currentIndex()));
+    open_video_file(gallery_item_at(w.treeGalleryMultimedia->currentIndex()));
 }
 
 void PhotoPage::on_action_openVideoFolder_triggered()
 {
-    open_video_folder(gallery_item_at(ui->treeGalleryMultimedia->currentIndex()));
+    open_video_folder(gallery_item_at(w.treeGalleryMultimedia->currentIndex()));
 }
 
 void PhotoPage::on_action_addDescription_triggered()
 {
-    DataPreviewItem *item = gallery_item_at(ui->treeGalleryMultimedia->currentIndex());
+    DataPreviewItem *item = gallery_item_at(w.treeGalleryMultimedia->currentIndex());
     if (!item || item->item_type != media_picture)
         return;
     emit show_description_form(item);
@@ -468,29 +504,29 @@ void PhotoPage::on_action_addDescription_triggered()
 
 void PhotoPage::on_enable_pagePhoto_controls()
 {
-    for (QWidget *control : std::initializer_list<QWidget *>{ui->buttonImageMeasure, ui->buttonDeleteAllGalleryImages,
-                                                             ui->buttonDeleteCheckedGalleryImages})
+    for (QWidget *control : std::initializer_list<QWidget *>{w.buttonImageMeasure, w.buttonDeleteAllGalleryImages,
+                                                             w.buttonDeleteCheckedGalleryImages})
         control->setEnabled(true);
     if (gallery_proxy->rowCount() == 0)
         return;
     for (QWidget *control : std::initializer_list<QWidget *>{
-             ui->buttonGalleryImageScale, ui->buttonEditGalleryImage, ui->spinBoxSlideshowInterval,
-             ui->buttonStartSlideshow, ui->buttonPhotoFilter_R, ui->buttonPhotoFilter_G, ui->buttonPhotoFilter_B,
-             ui->buttonPhotoZoomIn})
+             w.buttonGalleryImageScale, w.buttonEditGalleryImage, w.spinBoxSlideshowInterval,
+             w.buttonStartSlideshow, w.buttonPhotoFilter_R, w.buttonPhotoFilter_G, w.buttonPhotoFilter_B,
+             w.buttonPhotoZoomIn})
         control->setEnabled(true);
 }
 
 void PhotoPage::on_disable_pagePhoto_controls()
 {
     if (gallery_proxy->rowCount() == 0) {
-        ui->buttonDeleteAllGalleryImages->setEnabled(false);
-        ui->buttonDeleteCheckedGalleryImages->setEnabled(false);
+        w.buttonDeleteAllGalleryImages->setEnabled(false);
+        w.buttonDeleteCheckedGalleryImages->setEnabled(false);
     }
     for (QWidget *control : std::initializer_list<QWidget *>{
-             ui->buttonGalleryImageScale, ui->buttonEditGalleryImage, ui->spinBoxSlideshowInterval,
-             ui->buttonStartSlideshow, ui->buttonPhotoFilter_R, ui->buttonPhotoFilter_G, ui->buttonPhotoFilter_B,
-             ui->buttonPhotoZoomIn, ui->buttonPhotoZoomOut, ui->buttonPhotoMoveUp, ui->buttonPhotoMoveDown,
-             ui->buttonPhotoMoveLeft, ui->buttonPhotoMoveRight})
+             w.buttonGalleryImageScale, w.buttonEditGalleryImage, w.spinBoxSlideshowInterval,
+             w.buttonStartSlideshow, w.buttonPhotoFilter_R, w.buttonPhotoFilter_G, w.buttonPhotoFilter_B,
+             w.buttonPhotoZoomIn, w.buttonPhotoZoomOut, w.buttonPhotoMoveUp, w.buttonPhotoMoveDown,
+             w.buttonPhotoMoveLeft, w.buttonPhotoMoveRight})
         control->setEnabled(false);
 }
 
@@ -519,17 +555,17 @@ void PhotoPage::check_photo_hotkeys(key_combinations combination)
 
 void PhotoPage::add_image_to_gallery()
 {
-    if (ui->buttonAddNewGalleryImage->isEnabled())
-        ui->buttonAddNewGalleryImage->animateClick(key_click_ms);
+    if (w.buttonAddNewGalleryImage->isEnabled())
+        w.buttonAddNewGalleryImage->animateClick(key_click_ms);
 }
 
 void PhotoPage::delete_from_gallery()
 {
     if (gallery_proxy->rowCount() > 0)
-        ui->buttonDeleteCheckedGalleryImages->animateClick(key_click_ms);
+        w.buttonDeleteCheckedGalleryImages->animateClick(key_click_ms);
 }
 
 void PhotoPage::update_media_gallery()
 {
-    ui->buttonRefreshGalleryImages->animateClick(key_click_ms);
+    w.buttonRefreshGalleryImages->animateClick(key_click_ms);
 }

@@ -842,6 +842,7 @@ void TestCameraPage::series_requests_on_time_and_counts()
     QVERIFY(!w->form()->buttonStartSnapSeries->isEnabled());
     QVERIFY(!w->form()->buttonCameraSnap->isEnabled());
     QVERIFY(!panel()->get_buttonStartSeries()->isEnabled());
+    QVERIFY(!w->form()->buttonStartSlideshow->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(progress.size(), 3, 6000);
     QTest::qWait(1700);
     disconnect(on_request);

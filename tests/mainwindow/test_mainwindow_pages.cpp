@@ -1099,6 +1099,13 @@ private slots:
         // The outline is drawn on what the view shows, not on the file.
         QVERIFY(drive_shown() != pane->picture().convertToFormat(QImage::Format_RGB32));
         screenshot(QStringLiteral("drive-measured.png"));
+
+        // And the other way: measuring on the photo page lets the drive's go.
+        ui()->buttonMeasureUsb->setChecked(true);
+        ui()->buttonImageMeasure->setChecked(true);
+        QVERIFY(!ui()->buttonMeasureUsb->isChecked());
+        QVERIFY(w->photo_page()->get_image_measure_state());
+        ui()->buttonImageMeasure->setChecked(false);
     }
 
     void drive_page_filters_and_description()

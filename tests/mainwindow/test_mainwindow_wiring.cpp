@@ -76,6 +76,7 @@ void write_saved_state()
     menu.setValue(QStringLiteral("cameraSettings_menu/voice_enabled"), true);
     menu.setValue(QStringLiteral("cameraSettings_menu/menu_take_seq_interval"), QStringLiteral("1.5"));
     menu.setValue(QStringLiteral("cameraSettings_menu/menu_take_seq_number_of_images"), 5);
+    menu.setValue(QStringLiteral("cameraSettings_menu/photo_slideshow_interval"), QStringLiteral("2.5"));
     for (const char *key : menu_settings_values::section_keys) {
         const QString name = QString::fromLatin1(key);
         menu.setValue(QStringLiteral("cameraSettings_menu/") + name, open_sections.contains(name));
@@ -451,6 +452,8 @@ private slots:
         QCOMPARE(saved.format_images, 1);
         QCOMPARE(saved.take_seq_interval, 1.5f);
         QCOMPARE(saved.take_seq_number_of_images, 5);
+        // The photo page's slide show interval goes back as it was read.
+        QCOMPARE(saved.slideshow_interval, 2.5f);
         QVERIFY(!saved.voice_enabled);
         QVERIFY(saved.show_patient_images);
         QVERIFY(!saved.show_act_images);

@@ -8,6 +8,7 @@
 #include "add_patient.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "patients_table_model.h"
+#include "studies_table_model.h"
 #include "preview.h"
 
 #include <QDate>
@@ -58,7 +59,20 @@ private slots:
         services.patient_dialog = patient_editor.get();
         services.act_dialog = study_window.get();
         services.preview_dialog = preview.get();
-        page = new PatientsPage(&ui, std::move(services), host.get());
+        services.strip_delegate_owner = ui.widgetPages;
+        PatientsPage::Widgets widgets;
+        widgets.widgetPatients = ui.widgetPatients;
+        widgets.tablePatients = ui.tablePatients;
+        widgets.editSearchPatient = ui.editSearchPatient;
+        widgets.buttonMenuSearchPatient = ui.buttonMenuSearchPatient;
+        widgets.buttonAddPatient = ui.buttonAddPatient;
+        widgets.buttonUpdatePatientsTable = ui.buttonUpdatePatientsTable;
+        widgets.widgetActs = ui.widgetActs;
+        widgets.labelPatientInfo = ui.labelPatientInfo;
+        widgets.tableActs = ui.tableActs;
+        widgets.buttonAddAct = ui.buttonAddAct;
+        widgets.buttonUpdateActsTable = ui.buttonUpdateActsTable;
+        page = new PatientsPage(widgets, std::move(services), host.get());
         // The worker's answer to the first fill: two patients.
         auto *patients = new PatientsTableModel;
         patients->set_rows({patient_row(7, 1, QStringLiteral("Первая")), patient_row(9, 2, QStringLiteral("Вторая"))});
@@ -148,6 +162,21 @@ private slots:
         again->set_rows({patient_row(7, 1, QStringLiteral("Первая"))});
         page->on_tablePatients_fill(true, again);
         QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+    }
+
+    void chosen_study_follows_studies_table()
+    {
+        // The atlas entry's pictures come from the study current here.
+        QVERIFY(!page->chosen_study());
+        auto *studies = new StudiesTableModel;
+        studies->set_rows({{31, 2, QStringLiteral("a"), QStringLiteral("b"), QString(), QString(), QString(), 1, 7, 1,
+                            1, 1, 0, 0, QDate(2024, 1, 2)}});
+        page->on_tableActs_fill(true, studies);
+        QVERIFY(!page->chosen_study());
+        ui.tableActs->setCurrentIndex(ui.tableActs->model()->index(0, 2));
+        const std::optional<QPair<int, int>> chosen = page->chosen_study();
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, qMakePair(31, 2));
     }
 
     void edited_card_is_the_one_opened()
