@@ -3,6 +3,7 @@
 #include "comparison_list.h"
 #include "database.h"
 #include "image_viewer_pane.h"
+#include "pane_pair.h"
 
 #include <QImage>
 #include <QList>
@@ -63,7 +64,7 @@ public:
     ImageViewerPane *atlas_cmp_image_pane() const { return atlas_cmp_pane; }
     ComparisonList *comparison_list() const { return cmp_list; }
     // One repeat of the held pane button.
-    void step_held_panes(int action, int step);
+    void step_held_panes(int action, int step) const { panes.step_held(action, step); }
 
     // Answers of the worker and of the atlas editor.
     void on_tableAtlas_fill(bool result, AtlasTableModel *new_model);
@@ -109,23 +110,6 @@ public slots:
     void on_buttonAtlasCmpImageGoLeft_clicked();
     void on_buttonAtlasCmpImageGoRight_clicked();
     void on_buttonAddAtlasCmpImage_clicked();
-    // diagnosisImage
-    void zoom_in_atlas_diagnosis_image();
-    void zoom_out_atlas_diagnosis_image();
-    void move_up_diagnosis_image();
-    void move_down_diagnosis_image();
-    void move_left_diagnosis_image();
-    void move_right_diagnosis_image();
-    void green_filter_on_atlasDiagnosisImage();
-    // atlasCmpImage
-    void zoom_in_atlas_cmp_image();
-    void zoom_out_atlas_cmp_image();
-    void move_up_atlas_cmp_image();
-    void move_down_atlas_cmp_image();
-    void move_left_atlas_cmp_image();
-    void move_right_atlas_cmp_image();
-    void green_filter_on_atlasCmpImage();
-    void diagnosis_cmp_images_inbounds();
     // The panes' scale-menu entry of the gallery's loads.
     void on_atlasImages_fitWindow();
 
@@ -152,10 +136,9 @@ private:
     QStandardItemModel *patient_media_model = nullptr;
     ChosenStudy chosen_study;
     RowRecord row_record;
-    PaneHoldState left_hold;
-    PaneHoldState right_hold;
     ImageViewerPane *diagnosis_pane = nullptr;
     ImageViewerPane *atlas_cmp_pane = nullptr;
+    PanePair panes;
     ComparisonList *cmp_list = nullptr;
     QActionGroup *atlas_group_ = nullptr;
     // The worker hands over a new table model with every fill; the page

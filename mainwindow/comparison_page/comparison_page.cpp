@@ -13,19 +13,29 @@
 
 #include <QPushButton>
 
+namespace {
+
+ImageViewerPaneOptions translated_menu()
+{
+    ImageViewerPaneOptions options;
+    options.translated_menu = true;
+    return options;
+}
+
+} // namespace
+
 ComparisonPage::ComparisonPage(Ui::MainWindow *ui, compare_images *overlay, const PaneHoldState &left,
                                const PaneHoldState &right, const ComparisonSources &sources, KeyDispatch &keys,
                                QObject *parent)
-    : QObject(parent), ui(ui), compare_dialog(overlay), left_hold(left), right_hold(right)
-{
-    cmp1_pane = new ImageViewerPane(PANE_WIDGETS(viewCmpImage1, buttonCmpImage1, sliderRedFilterCmpImage1,
+    : QObject(parent), ui(ui), compare_dialog(overlay),
+      cmp1_pane(new ImageViewerPane(PANE_WIDGETS(viewCmpImage1, buttonCmpImage1, sliderRedFilterCmpImage1,
                                                  buttonCmpImage1Scale, widgetCmpImage1Toolbar, listCmpImages1),
-                                    left, {}, this);
-    ImageViewerPaneOptions translated;
-    translated.translated_menu = true;
-    cmp2_pane = new ImageViewerPane(PANE_WIDGETS(viewCmpImage2, buttonCmpImage2, sliderRedFilterCmpImage2,
+                                    left, {}, this)),
+      cmp2_pane(new ImageViewerPane(PANE_WIDGETS(viewCmpImage2, buttonCmpImage2, sliderRedFilterCmpImage2,
                                                  buttonCmpImage2Scale, widgetCmpImage2Toolbar, listCmpImages2),
-                                    right, translated, this);
+                                    right, translated_menu(), this)),
+      panes(cmp1_pane, left, cmp2_pane, right)
+{
     const ComparisonListWidgets first{ui->listCmpImages1,        ui->buttonGalleryImagesToCmp1,
                                       ui->buttonActImagesToCmp1, ui->buttonAddCmpImage1,
                                       ui->labelCmpImage1Message, ui->labelCmpImage1Name,
@@ -69,36 +79,12 @@ void ComparisonPage::connect_form()
 
 void ComparisonPage::register_key_actions(KeyDispatch &keys)
 {
-    using Action = void (ComparisonPage::*)();
-    static const QList<QPair<const char *, Action>> actions = {
-        {"zoom_in_cmpImage1", &ComparisonPage::zoom_in_cmpImage1},
-        {"zoom_out_cmpImage1", &ComparisonPage::zoom_out_cmpImage1},
-        {"move_up_cmpImage1", &ComparisonPage::move_up_cmpImage1},
-        {"move_down_cmpImage1", &ComparisonPage::move_down_cmpImage1},
-        {"move_left_cmpImage1", &ComparisonPage::move_left_cmpImage1},
-        {"move_right_cmpImage1", &ComparisonPage::move_right_cmpImage1},
-        {"green_filter_on_cmpImage1", &ComparisonPage::green_filter_on_cmpImage1},
-        {"zoom_in_cmpImage2", &ComparisonPage::zoom_in_cmpImage2},
-        {"zoom_out_cmpImage2", &ComparisonPage::zoom_out_cmpImage2},
-        {"move_up_cmpImage2", &ComparisonPage::move_up_cmpImage2},
-        {"move_down_cmpImage2", &ComparisonPage::move_down_cmpImage2},
-        {"move_left_cmpImage2", &ComparisonPage::move_left_cmpImage2},
-        {"move_right_cmpImage2", &ComparisonPage::move_right_cmpImage2},
-        {"green_filter_on_cmpImage2", &ComparisonPage::green_filter_on_cmpImage2},
-        {"cmpImage1_cmpImage2_inbounds", &ComparisonPage::cmpImage1_cmpImage2_inbounds},
-    };
-    for (const auto &action : actions) {
-        const Action run = action.second;
-        keys.set_action(QString::fromLatin1(action.first), [this, run] { (this->*run)(); });
-    }
-}
-
-void ComparisonPage::step_held_panes(int action, int step)
-{
-    if (left_hold.held && *left_hold.held)
-        cmp1_pane->step(action, step);
-    if (right_hold.held && *right_hold.held)
-        cmp2_pane->step(action, step);
+    panes.register_key_actions(keys,
+                               {"zoom_in_cmpImage1", "zoom_out_cmpImage1", "move_up_cmpImage1", "move_down_cmpImage1",
+                                "move_left_cmpImage1", "move_right_cmpImage1", "green_filter_on_cmpImage1"},
+                               {"zoom_in_cmpImage2", "zoom_out_cmpImage2", "move_up_cmpImage2", "move_down_cmpImage2",
+                                "move_left_cmpImage2", "move_right_cmpImage2", "green_filter_on_cmpImage2"},
+                               "cmpImage1_cmpImage2_inbounds");
 }
 
 void ComparisonPage::on_buttonCompareImages2_clicked()
@@ -121,27 +107,3 @@ void ComparisonPage::load_galleryImages_to_cmp1() { cmp1_list->load_gallery(); }
 void ComparisonPage::load_actImages_to_cmp1() { cmp1_list->load_patient(); }
 void ComparisonPage::load_galleryImages_to_cmp2() { cmp2_list->load_gallery(); }
 void ComparisonPage::load_actImages_to_cmp2() { cmp2_list->load_patient(); }
-
-void ComparisonPage::cmpImage1_cmpImage2_inbounds()
-{
-    cmp1_pane->fit_window();
-    cmp2_pane->fit_window();
-}
-
-// cmpImage1
-void ComparisonPage::zoom_in_cmpImage1() { cmp1_pane->key_zoom_in(); }
-void ComparisonPage::zoom_out_cmpImage1() { cmp1_pane->key_zoom_out(); }
-void ComparisonPage::move_up_cmpImage1() { cmp1_pane->key_move_up(); }
-void ComparisonPage::move_down_cmpImage1() { cmp1_pane->key_move_down(); }
-void ComparisonPage::move_left_cmpImage1() { cmp1_pane->key_move_left(); }
-void ComparisonPage::move_right_cmpImage1() { cmp1_pane->key_move_right(); }
-void ComparisonPage::green_filter_on_cmpImage1() { cmp1_pane->key_green_filter(); }
-
-// cmpImage2
-void ComparisonPage::zoom_in_cmpImage2() { cmp2_pane->key_zoom_in(); }
-void ComparisonPage::zoom_out_cmpImage2() { cmp2_pane->key_zoom_out(); }
-void ComparisonPage::move_up_cmpImage2() { cmp2_pane->key_move_up(); }
-void ComparisonPage::move_down_cmpImage2() { cmp2_pane->key_move_down(); }
-void ComparisonPage::move_left_cmpImage2() { cmp2_pane->key_move_left(); }
-void ComparisonPage::move_right_cmpImage2() { cmp2_pane->key_move_right(); }
-void ComparisonPage::green_filter_on_cmpImage2() { cmp2_pane->key_green_filter(); }
