@@ -3,39 +3,26 @@
 
 #include "atlas_page.h"
 
-#include "ui_mainwindow.h"
-
 #include "connection_check.h"
 #include "key_dispatch.h"
-#include "pane_widgets.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
-AtlasPage::AtlasPage(Ui::MainWindow *ui, QWidget *window, add_atlas_record *editor, compare_images *overlay,
+AtlasPage::AtlasPage(const Widgets &widgets, QWidget *window, add_atlas_record *editor, compare_images *overlay,
                      const PaneHoldState &left, const PaneHoldState &right, const ComparisonSources &sources,
                      ChosenStudy chosen_study, KeyDispatch &keys, QObject *parent)
-    : QObject(parent), ui(ui), window(window), atlas_dialog(editor), compare_dialog(overlay),
+    : QObject(parent), w(widgets), window(window), atlas_dialog(editor), compare_dialog(overlay),
       patient_media_model(sources.patient_media), chosen_study(std::move(chosen_study)),
-      diagnosis_pane(new ImageViewerPane(PANE_WIDGETS(viewDiagnosisImage, buttonDiagnosisImage,
-                                                      sliderRedFilterDiagnosisImage, buttonDiagnosisImageScale,
-                                                      widgetDiagnosisImageToolbar, tableAtlas),
-                                         left, {}, this)),
-      atlas_cmp_pane(new ImageViewerPane(PANE_WIDGETS(viewAtlasCmpImage, buttonAtlasCmpImage,
-                                                      sliderRedFilterAtlasCmpImage, buttonAtlasCmpImageScale,
-                                                      widgetAtlasCmpImageToolbar, listAtlasCmpImages),
-                                         right, {}, this)),
+      diagnosis_pane(new ImageViewerPane(w.diagnosis_pane, left, {}, this)),
+      atlas_cmp_pane(new ImageViewerPane(w.cmp_pane, right, {}, this)),
       panes(diagnosis_pane, left, atlas_cmp_pane, right)
 {
-    const ComparisonListWidgets list{ui->listAtlasCmpImages,      ui->buttonGalleryImagesToAtlasCmp,
-                                     ui->buttonActImagesToAtlasCmp, ui->buttonAddAtlasCmpImage,
-                                     ui->labelAtlasCmpImageMessage, ui->labelAtlasCmpImageName,
-                                     ui->labelAtlasCmpImageDate,   ui->labelAtlasCmpImagePatient,
-                                     ui->buttonAtlasCmpImageGoLeft, ui->buttonAtlasCmpImageGoRight};
-    cmp_list = new ComparisonList(list, atlas_cmp_pane, database::atlas_page, 3, false, sources, this);
-    ui->tableAtlas->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui->labelAtlasCmpImageMessage->hide();
+    cmp_list = new ComparisonList(w.cmp_list, atlas_cmp_pane, database::atlas_page, 3, false, sources, this);
+    w.tableAtlas->setContextMenuPolicy(Qt::CustomContextMenu);
+    w.cmp_list.message->hide();
     connect_form();
     register_key_actions(keys);
 }
@@ -44,30 +31,30 @@ void AtlasPage::connect_form()
 {
     // The form's by-name wiring looks at the window's slots only.
     bool ok = true;
-    ok &= bool(connect(ui->tableAtlas, &QWidget::customContextMenuRequested, this, &AtlasPage::custom_menu_tableAtlas));
-    ok &= bool(connect(ui->editSearchDiagnosis, &QLineEdit::textChanged, this,
+    ok &= bool(connect(w.tableAtlas, &QWidget::customContextMenuRequested, this, &AtlasPage::custom_menu_tableAtlas));
+    ok &= bool(connect(w.editSearchDiagnosis, &QLineEdit::textChanged, this,
                        &AtlasPage::on_editSearchDiagnosis_textChanged));
-    ok &= bool(connect(ui->buttonDiagnosisGoLeft, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonDiagnosisGoLeft, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonDiagnosisGoLeft_clicked));
-    ok &= bool(connect(ui->buttonDiagnosisGoRight, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonDiagnosisGoRight, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonDiagnosisGoRight_clicked));
-    ok &= bool(connect(ui->tableAtlas, &QAbstractItemView::doubleClicked, this,
+    ok &= bool(connect(w.tableAtlas, &QAbstractItemView::doubleClicked, this,
                        &AtlasPage::on_tableAtlas_doubleClicked));
-    ok &= bool(connect(ui->buttonAddDiagnosis, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonAddDiagnosis, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonAddDiagnosis_clicked));
-    ok &= bool(connect(ui->buttonUpdateAtlasTable, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonUpdateAtlasTable, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonUpdateAtlasTable_clicked));
-    ok &= bool(connect(ui->buttonCompareImages, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.buttonCompareImages, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonCompareImages_clicked));
-    ok &= bool(connect(ui->buttonGalleryImagesToAtlasCmp, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.cmp_list.gallery, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonGalleryImagesToAtlasCmp_clicked));
-    ok &= bool(connect(ui->buttonActImagesToAtlasCmp, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.cmp_list.patient_button, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonActImagesToAtlasCmp_clicked));
-    ok &= bool(connect(ui->buttonAtlasCmpImageGoLeft, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.cmp_list.left, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonAtlasCmpImageGoLeft_clicked));
-    ok &= bool(connect(ui->buttonAtlasCmpImageGoRight, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.cmp_list.right, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonAtlasCmpImageGoRight_clicked));
-    ok &= bool(connect(ui->buttonAddAtlasCmpImage, &QAbstractButton::clicked, this,
+    ok &= bool(connect(w.cmp_list.add, &QAbstractButton::clicked, this,
                        &AtlasPage::on_buttonAddAtlasCmpImage_clicked));
     check_connected(ok, Q_FUNC_INFO);
 }

@@ -14,17 +14,19 @@
 #include <functional>
 #include <optional>
 
-namespace Ui {
-class MainWindow;
-}
 class AtlasSortFilterProxyModel;
 class AtlasTableModel;
+class ElidedLabel;
 class QAbstractItemModel;
 class KeyDispatch;
 class QAction;
 class QActionGroup;
+class QLineEdit;
 class QPoint;
+class QPushButton;
 class QSqlRecord;
+class QTableView;
+class QTextEdit;
 class QWidget;
 class add_atlas_record;
 class compare_images;
@@ -41,10 +43,28 @@ public:
     // The study current on the patients page, by key; none when no study is chosen.
     using ChosenStudy = std::function<std::optional<QPair<int, int>>()>;
 
+    // The form's widgets the page owns: its two panes, its comparison list,
+    // and the atlas table with its search, description and buttons.
+    struct Widgets
+    {
+        ImageViewerPaneWidgets diagnosis_pane;
+        ImageViewerPaneWidgets cmp_pane;
+        ComparisonListWidgets cmp_list;
+        QTableView *tableAtlas;
+        QLineEdit *editSearchDiagnosis;
+        QTextEdit *editDiagnosisDescription;
+        ElidedLabel *labelDiagnosisImageName;
+        QPushButton *buttonDiagnosisGoLeft;
+        QPushButton *buttonDiagnosisGoRight;
+        QPushButton *buttonAddDiagnosis;
+        QPushButton *buttonUpdateAtlasTable;
+        QPushButton *buttonCompareImages;
+    };
+
     // `window` parents the page's questions and menus; `left` and `right` are
     // the window's press-and-hold state for the illustration and the list's
     // pane; the page registers its key actions in `keys`.
-    AtlasPage(Ui::MainWindow *ui, QWidget *window, add_atlas_record *editor, compare_images *overlay,
+    AtlasPage(const Widgets &widgets, QWidget *window, add_atlas_record *editor, compare_images *overlay,
               const PaneHoldState &left, const PaneHoldState &right, const ComparisonSources &sources,
               ChosenStudy chosen_study, KeyDispatch &keys, QObject *parent = nullptr);
 
@@ -129,7 +149,7 @@ private:
     void open_atlas_form(const QSqlRecord *entry, bool study_chosen);
     void open_unknown_diagnosis_form(const QString &diagnosis);
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     QWidget *window = nullptr;
     add_atlas_record *atlas_dialog = nullptr;
     compare_images *compare_dialog = nullptr;

@@ -6,10 +6,8 @@
 
 #include <QObject>
 
-namespace Ui {
-class MainWindow;
-}
 class KeyDispatch;
+class QPushButton;
 class compare_images;
 
 // The comparison page: two pictures side by side, each chosen from its own
@@ -19,9 +17,20 @@ class ComparisonPage : public QObject
     Q_OBJECT
 
 public:
+    // The form's widgets the page owns: each side's pane and list, and the
+    // overlay button.
+    struct Widgets
+    {
+        ImageViewerPaneWidgets first_pane;
+        ImageViewerPaneWidgets second_pane;
+        ComparisonListWidgets first_list;
+        ComparisonListWidgets second_list;
+        QPushButton *buttonCompareImages2;
+    };
+
     // `left` and `right` are the window's press-and-hold state for the two
     // panes; the page registers its key actions in `keys`.
-    ComparisonPage(Ui::MainWindow *ui, compare_images *overlay, const PaneHoldState &left,
+    ComparisonPage(const Widgets &widgets, compare_images *overlay, const PaneHoldState &left,
                    const PaneHoldState &right, const ComparisonSources &sources, KeyDispatch &keys,
                    QObject *parent = nullptr);
 
@@ -59,7 +68,7 @@ private:
     void connect_form();
     void register_key_actions(KeyDispatch &keys);
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     compare_images *compare_dialog = nullptr;
     ImageViewerPane *cmp1_pane = nullptr;
     ImageViewerPane *cmp2_pane = nullptr;
