@@ -192,17 +192,21 @@ private slots:
     void gallery_answer_after_losing_its_item_changes_nothing()
     {
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
-        database fake;
-        w->connect_db_read_slots(&fake);
         const QModelIndex kept = ui()->treeGalleryMultimedia->currentIndex();
-        ui()->treeGalleryMultimedia->setCurrentIndex(QModelIndex());
-        clear_panes();
-        // Nothing of the window's own in flight: a stray answer then finds
-        // no request of this target to take (one in flight would have its
-        // lent copy freed under the worker).
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
-        emit fake.img_got(true, database::gallery_view);
-        QVERIFY(w->pane_scene(database::gallery_view)->items().isEmpty());
+        {
+            database fake;
+            w->connect_db_read_slots(&fake);
+            ui()->treeGalleryMultimedia->setCurrentIndex(QModelIndex());
+            clear_panes();
+            // Nothing of the window's own in flight: a stray answer then finds
+            // no request of this target to take (one in flight would have its
+            // lent copy freed under the worker).
+            QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+            emit fake.img_got(true, database::gallery_view);
+            QVERIFY(w->pane_scene(database::gallery_view)->items().isEmpty());
+        }
+        // The stand-in is gone before the picture is asked for again: it would
+        // answer the request at once and free the copy the worker still reads.
         ui()->treeGalleryMultimedia->setCurrentIndex(kept);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
     }
