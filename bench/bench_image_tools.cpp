@@ -2,8 +2,8 @@
 // each against the plain OpenCV call doing the same work.
 
 #include "bench_support.h"
-#include "common_helpers.h"
 #include "contrast_enhancement.h"
+#include "image_matrix.h"
 #include "wavelength_filter.h"
 
 #include <QImage>

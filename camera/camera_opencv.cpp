@@ -2,7 +2,7 @@
 
 #include "camera_recognition.h"
 #include "connection_check.h"
-#include "common_helpers.h"
+#include "image_matrix.h"
 #include "system_cameras.h"
 #include "video_capture_factory.h"
 

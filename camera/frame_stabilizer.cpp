@@ -1,6 +1,6 @@
 #include "frame_stabilizer.h"
 
-#include "common_helpers.h"
+#include "image_matrix.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "contrast_enhancement.h"
 
-#include "common_helpers.h"
+#include "image_matrix.h"
 
 #include <QImage>
 #include <opencv2/imgproc.hpp>

@@ -1,7 +1,7 @@
 #include "measurement.h"
 
-#include "common_helpers.h"
 #include "globals.h"
+#include "image_matrix.h"
 
 #include <QCoreApplication>
 #include <QGraphicsPathItem>

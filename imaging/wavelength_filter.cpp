@@ -1,7 +1,7 @@
 #include "wavelength_filter.h"
 
-#include "common_helpers.h"
 #include "contrast_enhancement.h"
+#include "image_matrix.h"
 #include "scene_display.h"
 
 #include <QImage>
@@ -10,6 +10,39 @@
 
 #include <algorithm>
 #include <array>
+
+QRgb wavelength_filter_rgb(QRgb pixel, int wavelength)
+{
+    const double w = wavelength;
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+    if (w >= 380 && w <= 410) {
+        red = 0.6 - 0.41 * (410 - w) / 30;
+        blue = (410 - w) * 0.6 / 30 + 0.39;
+    } else if (w >= 410 && w <= 440) {
+        red = 0.19 - (440 - w) * 0.19 / 30;
+        blue = 1;
+    } else if (w >= 440 && w <= 490) {
+        green = 1 - (490 - w) / 50;
+        blue = 1;
+    } else if (w >= 490 && w <= 510) {
+        green = 1;
+        blue = (510 - w) / 20;
+    } else if (w >= 510 && w <= 580) {
+        red = 1 - (580 - w) / 70;
+        green = 1;
+    } else if (w >= 580 && w <= 640) {
+        red = 1;
+        green = (640 - w) / 60;
+    } else if (w >= 640 && w <= 700) {
+        red = 1;
+    } else if (w >= 700 && w <= 780) {
+        red = 0.35 + (780 - w) * 0.65 / 80;
+    }
+    return qRgba(static_cast<int>(qRed(pixel) * red), static_cast<int>(qGreen(pixel) * green),
+                 static_cast<int>(qBlue(pixel) * blue), 255);
+}
 
 wavelength_tables make_wavelength_tables(int wavelength)
 {

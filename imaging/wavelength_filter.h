@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRgb>
+
 #include <array>
 #include <cstdint>
 
@@ -20,6 +22,10 @@ struct wavelength_tables
 // The two filters of the colposcope: green and blue light (nm).
 constexpr int green_filter_wavelength = 511;
 constexpr int blue_filter_wavelength = 455;
+
+// The pixel weighted by the colour of light of the given wavelength (nm);
+// opaque black outside 380..780.
+QRgb wavelength_filter_rgb(QRgb pixel, int wavelength);
 
 wavelength_tables make_wavelength_tables(int wavelength);
 

@@ -8,6 +8,7 @@
 #include "clicked_graphics_view.h"
 #include "connection_check.h"
 #include "page_manager.h"
+#include "pane_widgets.h"
 #include "slider_camera.h"
 #include "patients_page.h"
 #include "photo_page.h"
@@ -221,13 +222,39 @@ void MainWindow::create_patients_page()
 
 
 
+namespace {
+
+// The form's widgets of the atlas page.
+AtlasPage::Widgets atlas_page_widgets(Ui::MainWindow *ui)
+{
+    return {PANE_WIDGETS(viewDiagnosisImage, buttonDiagnosisImage, sliderRedFilterDiagnosisImage,
+                         buttonDiagnosisImageScale, widgetDiagnosisImageToolbar, tableAtlas),
+            PANE_WIDGETS(viewAtlasCmpImage, buttonAtlasCmpImage, sliderRedFilterAtlasCmpImage,
+                         buttonAtlasCmpImageScale, widgetAtlasCmpImageToolbar, listAtlasCmpImages),
+            {ui->listAtlasCmpImages, ui->buttonGalleryImagesToAtlasCmp, ui->buttonActImagesToAtlasCmp,
+             ui->buttonAddAtlasCmpImage, ui->labelAtlasCmpImageMessage, ui->labelAtlasCmpImageName,
+             ui->labelAtlasCmpImageDate, ui->labelAtlasCmpImagePatient, ui->buttonAtlasCmpImageGoLeft,
+             ui->buttonAtlasCmpImageGoRight},
+            ui->tableAtlas,
+            ui->editSearchDiagnosis,
+            ui->editDiagnosisDescription,
+            ui->labelDiagnosisImageName,
+            ui->buttonDiagnosisGoLeft,
+            ui->buttonDiagnosisGoRight,
+            ui->buttonAddDiagnosis,
+            ui->buttonUpdateAtlasTable,
+            ui->buttonCompareImages};
+}
+
+} // namespace
+
 void MainWindow::create_atlas_page()
 {
     // The study a new atlas entry takes its pictures from is the patients page's.
     const auto chosen_study = [page = patients_page_] { return page->chosen_study(); };
-    atlas_page_ = new AtlasPage(ui, this, atlas_dialog, compare_dialog, hold_repeat_.handle(HoldRepeat::left_side),
-                                hold_repeat_.handle(HoldRepeat::right_side), comparison_sources(), chosen_study,
-                                key_dispatch, this);
+    atlas_page_ = new AtlasPage(atlas_page_widgets(ui), this, atlas_dialog, compare_dialog,
+                                hold_repeat_.handle(HoldRepeat::left_side), hold_repeat_.handle(HoldRepeat::right_side),
+                                comparison_sources(), chosen_study, key_dispatch, this);
     atlas_page_->set_row_record(&PatientsPage::table_row_record);
     atlas_page_->use_atlas_group(settings_menu_->first_atlas_group());
     atlas_page_->connect_database(db_worker);
@@ -256,11 +283,32 @@ bool MainWindow::connect_patient_list(ComparisonList *list)
 
 
 
+namespace {
+
+// The form's widgets of the comparison page.
+ComparisonPage::Widgets comparison_page_widgets(Ui::MainWindow *ui)
+{
+    return {PANE_WIDGETS(viewCmpImage1, buttonCmpImage1, sliderRedFilterCmpImage1, buttonCmpImage1Scale,
+                         widgetCmpImage1Toolbar, listCmpImages1),
+            PANE_WIDGETS(viewCmpImage2, buttonCmpImage2, sliderRedFilterCmpImage2, buttonCmpImage2Scale,
+                         widgetCmpImage2Toolbar, listCmpImages2),
+            {ui->listCmpImages1, ui->buttonGalleryImagesToCmp1, ui->buttonActImagesToCmp1, ui->buttonAddCmpImage1,
+             ui->labelCmpImage1Message, ui->labelCmpImage1Name, ui->labelCmpImage1Date, ui->labelCmpImage1Patient,
+             ui->buttonCmpImage1GoLeft, ui->buttonCmpImage1GoRight},
+            {ui->listCmpImages2, ui->buttonGalleryImagesToCmp2, ui->buttonActImagesToCmp2, ui->buttonAddCmpImage2,
+             ui->labelCmpImage2Message, ui->labelCmpImage2Name, ui->labelCmpImage2Date, ui->labelCmpImage2Patient,
+             ui->buttonCmpImage2GoLeft, ui->buttonCmpImage2GoRight},
+            ui->buttonCompareImages2};
+}
+
+} // namespace
+
 void MainWindow::create_comparison_page()
 {
-    comparison_page_ = new ComparisonPage(ui, compare_dialog, hold_repeat_.handle(HoldRepeat::left_side),
-                                          hold_repeat_.handle(HoldRepeat::right_side),
-                                          comparison_sources(), key_dispatch, this);
+    comparison_page_ = new ComparisonPage(comparison_page_widgets(ui), compare_dialog,
+                                          hold_repeat_.handle(HoldRepeat::left_side),
+                                          hold_repeat_.handle(HoldRepeat::right_side), comparison_sources(),
+                                          key_dispatch, this);
     bool ok = bool(connect(comparison_page_, &ComparisonPage::add_new_gallery_image_requested, photo_page_,
                            &PhotoPage::on_buttonAddNewGalleryImage_clicked));
     ok &= connect_patient_list(comparison_page_->first_list());

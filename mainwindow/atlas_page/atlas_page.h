@@ -3,6 +3,7 @@
 #include "comparison_list.h"
 #include "database.h"
 #include "image_viewer_pane.h"
+#include "pane_pair.h"
 
 #include <QImage>
 #include <QList>
@@ -13,17 +14,19 @@
 #include <functional>
 #include <optional>
 
-namespace Ui {
-class MainWindow;
-}
 class AtlasSortFilterProxyModel;
 class AtlasTableModel;
+class ElidedLabel;
 class QAbstractItemModel;
 class KeyDispatch;
 class QAction;
 class QActionGroup;
+class QLineEdit;
 class QPoint;
+class QPushButton;
 class QSqlRecord;
+class QTableView;
+class QTextEdit;
 class QWidget;
 class add_atlas_record;
 class compare_images;
@@ -40,10 +43,28 @@ public:
     // The study current on the patients page, by key; none when no study is chosen.
     using ChosenStudy = std::function<std::optional<QPair<int, int>>()>;
 
+    // The form's widgets the page owns: its two panes, its comparison list,
+    // and the atlas table with its search, description and buttons.
+    struct Widgets
+    {
+        ImageViewerPaneWidgets diagnosis_pane;
+        ImageViewerPaneWidgets cmp_pane;
+        ComparisonListWidgets cmp_list;
+        QTableView *tableAtlas;
+        QLineEdit *editSearchDiagnosis;
+        QTextEdit *editDiagnosisDescription;
+        ElidedLabel *labelDiagnosisImageName;
+        QPushButton *buttonDiagnosisGoLeft;
+        QPushButton *buttonDiagnosisGoRight;
+        QPushButton *buttonAddDiagnosis;
+        QPushButton *buttonUpdateAtlasTable;
+        QPushButton *buttonCompareImages;
+    };
+
     // `window` parents the page's questions and menus; `left` and `right` are
     // the window's press-and-hold state for the illustration and the list's
     // pane; the page registers its key actions in `keys`.
-    AtlasPage(Ui::MainWindow *ui, QWidget *window, add_atlas_record *editor, compare_images *overlay,
+    AtlasPage(const Widgets &widgets, QWidget *window, add_atlas_record *editor, compare_images *overlay,
               const PaneHoldState &left, const PaneHoldState &right, const ComparisonSources &sources,
               ChosenStudy chosen_study, KeyDispatch &keys, QObject *parent = nullptr);
 
@@ -63,7 +84,7 @@ public:
     ImageViewerPane *atlas_cmp_image_pane() const { return atlas_cmp_pane; }
     ComparisonList *comparison_list() const { return cmp_list; }
     // One repeat of the held pane button.
-    void step_held_panes(int action, int step);
+    void step_held_panes(int action, int step) const { panes.step_held(action, step); }
 
     // Answers of the worker and of the atlas editor.
     void on_tableAtlas_fill(bool result, AtlasTableModel *new_model);
@@ -109,23 +130,6 @@ public slots:
     void on_buttonAtlasCmpImageGoLeft_clicked();
     void on_buttonAtlasCmpImageGoRight_clicked();
     void on_buttonAddAtlasCmpImage_clicked();
-    // diagnosisImage
-    void zoom_in_atlas_diagnosis_image();
-    void zoom_out_atlas_diagnosis_image();
-    void move_up_diagnosis_image();
-    void move_down_diagnosis_image();
-    void move_left_diagnosis_image();
-    void move_right_diagnosis_image();
-    void green_filter_on_atlasDiagnosisImage();
-    // atlasCmpImage
-    void zoom_in_atlas_cmp_image();
-    void zoom_out_atlas_cmp_image();
-    void move_up_atlas_cmp_image();
-    void move_down_atlas_cmp_image();
-    void move_left_atlas_cmp_image();
-    void move_right_atlas_cmp_image();
-    void green_filter_on_atlasCmpImage();
-    void diagnosis_cmp_images_inbounds();
     // The panes' scale-menu entry of the gallery's loads.
     void on_atlasImages_fitWindow();
 
@@ -145,17 +149,16 @@ private:
     void open_atlas_form(const QSqlRecord *entry, bool study_chosen);
     void open_unknown_diagnosis_form(const QString &diagnosis);
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     QWidget *window = nullptr;
     add_atlas_record *atlas_dialog = nullptr;
     compare_images *compare_dialog = nullptr;
     QStandardItemModel *patient_media_model = nullptr;
     ChosenStudy chosen_study;
     RowRecord row_record;
-    PaneHoldState left_hold;
-    PaneHoldState right_hold;
     ImageViewerPane *diagnosis_pane = nullptr;
     ImageViewerPane *atlas_cmp_pane = nullptr;
+    PanePair panes;
     ComparisonList *cmp_list = nullptr;
     QActionGroup *atlas_group_ = nullptr;
     // The worker hands over a new table model with every fill; the page

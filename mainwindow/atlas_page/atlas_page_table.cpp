@@ -8,8 +8,6 @@
 
 #include "atlas_page.h"
 
-#include "ui_mainwindow.h"
-
 #include "add_atlas_record.h"
 #include "atlas_names.h"
 #include "atlas_sort_filter_proxy_model.h"
@@ -47,15 +45,15 @@ const QString atlas_size_group = QStringLiteral("db_settings");
 
 void AtlasPage::clear_atlas_entry()
 {
-    ui->editDiagnosisDescription->clear();
-    ui->labelDiagnosisImageName->setText(QString());
+    w.editDiagnosisDescription->clear();
+    w.labelDiagnosisImageName->setText(QString());
     diagnosis_pane->clear();
 }
 
 void AtlasPage::update_tableAtlas()
 {
     clear_atlas_entry();
-    ui->tableAtlas->setModel(nullptr);
+    w.tableAtlas->setModel(nullptr);
     delete atlas_filter_model;
     atlas_filter_model = nullptr;
     // A record that could not be read answers nothing; a refresh lets the
@@ -73,7 +71,7 @@ void AtlasPage::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
         delete new_model; // the table keeps what it showed
         return;
     }
-    ui->tableAtlas->setModel(nullptr);
+    w.tableAtlas->setModel(nullptr);
     delete atlas_filter_model;
     // Atlas changes name records by key, never this model: it can go.
     delete atlas_table_model;
@@ -81,7 +79,7 @@ void AtlasPage::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
     atlas_table_model = new_model;
     atlas_filter_model = new AtlasSortFilterProxyModel(this);
     atlas_filter_model->setSourceModel(atlas_table_model);
-    QTableView *table = ui->tableAtlas;
+    QTableView *table = w.tableAtlas;
     table->setModel(atlas_filter_model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -137,7 +135,7 @@ void AtlasPage::on_editSearchDiagnosis_textChanged(const QString &text)
         return;
     }
     if (first_key() != before)
-        ui->tableAtlas->setCurrentIndex(atlas_filter_model->index(0, 0));
+        w.tableAtlas->setCurrentIndex(atlas_filter_model->index(0, 0));
 }
 
 void AtlasPage::choose_atlas_record(const QModelIndex &current)
@@ -145,7 +143,7 @@ void AtlasPage::choose_atlas_record(const QModelIndex &current)
     Q_UNUSED(current) // the table's current row counts
     if (!atlas_table_model || !atlas_filter_model)
         return;
-    const QModelIndex chosen = ui->tableAtlas->currentIndex();
+    const QModelIndex chosen = w.tableAtlas->currentIndex();
     if (!chosen.isValid())
         return;
     if (atlas_illustration_in_flight) {
@@ -169,11 +167,11 @@ void AtlasPage::on_illustrationAtlas_getSucceed(database::TargetName target)
     atlas_illustration_in_flight = false;
     if (wanted_atlas_index.isValid()) {
         wanted_atlas_index = QModelIndex();
-        choose_atlas_record(ui->tableAtlas->currentIndex());
+        choose_atlas_record(w.tableAtlas->currentIndex());
         return;
     }
-    ui->labelDiagnosisImageName->setText(atlas_illustration.value(1).toString());
-    ui->editDiagnosisDescription->setPlainText(atlas_illustration.value(2).toString());
+    w.labelDiagnosisImageName->setText(atlas_illustration.value(1).toString());
+    w.editDiagnosisDescription->setPlainText(atlas_illustration.value(2).toString());
     const QVariant bytes = atlas_illustration.value(3);
     QImage picture = bytes.isNull() ? QImage() : read_outside_picture_data(bytes.toByteArray());
     if (picture.isNull())
@@ -186,25 +184,25 @@ void AtlasPage::on_buttonDiagnosisGoLeft_clicked()
 {
     if (!atlas_table_model || !atlas_filter_model || atlas_filter_model->rowCount() == 0)
         return;
-    const int row = ui->tableAtlas->currentIndex().row();
+    const int row = w.tableAtlas->currentIndex().row();
     if (row > 0)
-        ui->tableAtlas->setCurrentIndex(atlas_filter_model->index(row - 1, 0));
+        w.tableAtlas->setCurrentIndex(atlas_filter_model->index(row - 1, 0));
 }
 
 void AtlasPage::on_buttonDiagnosisGoRight_clicked()
 {
     if (!atlas_table_model || !atlas_filter_model || atlas_filter_model->rowCount() == 0)
         return;
-    const QModelIndex current = ui->tableAtlas->currentIndex();
+    const QModelIndex current = w.tableAtlas->currentIndex();
     if (current.isValid() && current.row() < atlas_filter_model->rowCount() - 1)
-        ui->tableAtlas->setCurrentIndex(atlas_filter_model->index(current.row() + 1, 0));
+        w.tableAtlas->setCurrentIndex(atlas_filter_model->index(current.row() + 1, 0));
 }
 
 int AtlasPage::current_atlas_source_row() const
 {
     if (!atlas_table_model || !atlas_filter_model)
         return -1;
-    const QModelIndex current = ui->tableAtlas->currentIndex();
+    const QModelIndex current = w.tableAtlas->currentIndex();
     return current.isValid() ? atlas_filter_model->mapToSource(current).row() : -1;
 }
 
@@ -225,12 +223,12 @@ void AtlasPage::on_tableAtlas_doubleClicked(const QModelIndex &index)
 
 void AtlasPage::on_action_editAtlasRecord_triggered()
 {
-    on_tableAtlas_doubleClicked(ui->tableAtlas->currentIndex());
+    on_tableAtlas_doubleClicked(w.tableAtlas->currentIndex());
 }
 
 void AtlasPage::custom_menu_tableAtlas(const QPoint &position)
 {
-    popup_row_menu(this, ui->tableAtlas, position,
+    popup_row_menu(this, w.tableAtlas, position,
                    {{tr("Открыть запись"), [this] { on_action_editAtlasRecord_triggered(); }},
                     {tr("Удалить запись"), [this] { on_action_deleteAtlasRecord_triggered(); }}});
 }
@@ -281,28 +279,28 @@ void AtlasPage::customMenuRequested(const QPoint &position)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menu_style_sheet);
     menu->addActions(atlas_group_->actions());
-    menu->popup(ui->tableAtlas->viewport()->mapToGlobal(position));
+    menu->popup(w.tableAtlas->viewport()->mapToGlobal(position));
 }
 
 void AtlasPage::add_diagnosis_to_atlas()
 {
-    if (ui->buttonAddDiagnosis->isEnabled())
-        ui->buttonAddDiagnosis->animateClick(100);
+    if (w.buttonAddDiagnosis->isEnabled())
+        w.buttonAddDiagnosis->animateClick(100);
 }
 
 void AtlasPage::update_diagnosis_atlas()
 {
-    ui->buttonUpdateAtlasTable->animateClick(100);
+    w.buttonUpdateAtlasTable->animateClick(100);
 }
 
 void AtlasPage::search_diagnosis()
 {
-    ui->editSearchDiagnosis->setFocus(Qt::OtherFocusReason);
+    w.editSearchDiagnosis->setFocus(Qt::OtherFocusReason);
 }
 
 void AtlasPage::delete_diagnosis()
 {
-    if (ui->tableAtlas->currentIndex().isValid())
+    if (w.tableAtlas->currentIndex().isValid())
         on_action_deleteAtlasRecord_triggered();
 }
 

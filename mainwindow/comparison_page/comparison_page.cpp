@@ -4,42 +4,36 @@
 
 #include "comparison_page.h"
 
-#include "ui_mainwindow.h"
-
 #include "connection_check.h"
 #include "key_dispatch.h"
-#include "pane_widgets.h"
 #include "scene_comparison.h"
 
+#include <QLabel>
 #include <QPushButton>
 
-ComparisonPage::ComparisonPage(Ui::MainWindow *ui, compare_images *overlay, const PaneHoldState &left,
+namespace {
+
+ImageViewerPaneOptions translated_menu()
+{
+    ImageViewerPaneOptions options;
+    options.translated_menu = true;
+    return options;
+}
+
+} // namespace
+
+ComparisonPage::ComparisonPage(const Widgets &widgets, compare_images *overlay, const PaneHoldState &left,
                                const PaneHoldState &right, const ComparisonSources &sources, KeyDispatch &keys,
                                QObject *parent)
-    : QObject(parent), ui(ui), compare_dialog(overlay), left_hold(left), right_hold(right)
+    : QObject(parent), w(widgets), compare_dialog(overlay),
+      cmp1_pane(new ImageViewerPane(w.first_pane, left, {}, this)),
+      cmp2_pane(new ImageViewerPane(w.second_pane, right, translated_menu(), this)),
+      panes(cmp1_pane, left, cmp2_pane, right)
 {
-    cmp1_pane = new ImageViewerPane(PANE_WIDGETS(viewCmpImage1, buttonCmpImage1, sliderRedFilterCmpImage1,
-                                                 buttonCmpImage1Scale, widgetCmpImage1Toolbar, listCmpImages1),
-                                    left, {}, this);
-    ImageViewerPaneOptions translated;
-    translated.translated_menu = true;
-    cmp2_pane = new ImageViewerPane(PANE_WIDGETS(viewCmpImage2, buttonCmpImage2, sliderRedFilterCmpImage2,
-                                                 buttonCmpImage2Scale, widgetCmpImage2Toolbar, listCmpImages2),
-                                    right, translated, this);
-    const ComparisonListWidgets first{ui->listCmpImages1,        ui->buttonGalleryImagesToCmp1,
-                                      ui->buttonActImagesToCmp1, ui->buttonAddCmpImage1,
-                                      ui->labelCmpImage1Message, ui->labelCmpImage1Name,
-                                      ui->labelCmpImage1Date,    ui->labelCmpImage1Patient,
-                                      ui->buttonCmpImage1GoLeft, ui->buttonCmpImage1GoRight};
-    cmp1_list = new ComparisonList(first, cmp1_pane, database::compare_first, 4, false, sources, this);
-    const ComparisonListWidgets second{ui->listCmpImages2,        ui->buttonGalleryImagesToCmp2,
-                                       ui->buttonActImagesToCmp2, ui->buttonAddCmpImage2,
-                                       ui->labelCmpImage2Message, ui->labelCmpImage2Name,
-                                       ui->labelCmpImage2Date,    ui->labelCmpImage2Patient,
-                                       ui->buttonCmpImage2GoLeft, ui->buttonCmpImage2GoRight};
-    cmp2_list = new ComparisonList(second, cmp2_pane, database::compare_second, 4, true, sources, this);
-    ui->labelCmpImage1Message->hide();
-    ui->labelCmpImage2Message->hide();
+    cmp1_list = new ComparisonList(w.first_list, cmp1_pane, database::compare_first, 4, false, sources, this);
+    cmp2_list = new ComparisonList(w.second_list, cmp2_pane, database::compare_second, 4, true, sources, this);
+    w.first_list.message->hide();
+    w.second_list.message->hide();
     connect_form();
     register_key_actions(keys);
 }
@@ -49,17 +43,17 @@ void ComparisonPage::connect_form()
     // The form's by-name wiring looks at the window's slots only.
     using Slot = void (ComparisonPage::*)();
     const QList<QPair<QAbstractButton *, Slot>> buttons = {
-        {ui->buttonCompareImages2, &ComparisonPage::on_buttonCompareImages2_clicked},
-        {ui->buttonGalleryImagesToCmp1, &ComparisonPage::on_buttonGalleryImagesToCmp1_clicked},
-        {ui->buttonActImagesToCmp1, &ComparisonPage::on_buttonActImagesToCmp1_clicked},
-        {ui->buttonCmpImage1GoLeft, &ComparisonPage::on_buttonCmpImage1GoLeft_clicked},
-        {ui->buttonCmpImage1GoRight, &ComparisonPage::on_buttonCmpImage1GoRight_clicked},
-        {ui->buttonGalleryImagesToCmp2, &ComparisonPage::on_buttonGalleryImagesToCmp2_clicked},
-        {ui->buttonActImagesToCmp2, &ComparisonPage::on_buttonActImagesToCmp2_clicked},
-        {ui->buttonCmpImage2GoLeft, &ComparisonPage::on_buttonCmpImage2GoLeft_clicked},
-        {ui->buttonCmpImage2GoRight, &ComparisonPage::on_buttonCmpImage2GoRight_clicked},
-        {ui->buttonAddCmpImage1, &ComparisonPage::on_buttonAddCmpImage1_clicked},
-        {ui->buttonAddCmpImage2, &ComparisonPage::on_buttonAddCmpImage2_clicked},
+        {w.buttonCompareImages2, &ComparisonPage::on_buttonCompareImages2_clicked},
+        {w.first_list.gallery, &ComparisonPage::on_buttonGalleryImagesToCmp1_clicked},
+        {w.first_list.patient_button, &ComparisonPage::on_buttonActImagesToCmp1_clicked},
+        {w.first_list.left, &ComparisonPage::on_buttonCmpImage1GoLeft_clicked},
+        {w.first_list.right, &ComparisonPage::on_buttonCmpImage1GoRight_clicked},
+        {w.second_list.gallery, &ComparisonPage::on_buttonGalleryImagesToCmp2_clicked},
+        {w.second_list.patient_button, &ComparisonPage::on_buttonActImagesToCmp2_clicked},
+        {w.second_list.left, &ComparisonPage::on_buttonCmpImage2GoLeft_clicked},
+        {w.second_list.right, &ComparisonPage::on_buttonCmpImage2GoRight_clicked},
+        {w.first_list.add, &ComparisonPage::on_buttonAddCmpImage1_clicked},
+        {w.second_list.add, &ComparisonPage::on_buttonAddCmpImage2_clicked},
     };
     bool ok = true;
     for (const auto &button : buttons)
@@ -69,36 +63,12 @@ void ComparisonPage::connect_form()
 
 void ComparisonPage::register_key_actions(KeyDispatch &keys)
 {
-    using Action = void (ComparisonPage::*)();
-    static const QList<QPair<const char *, Action>> actions = {
-        {"zoom_in_cmpImage1", &ComparisonPage::zoom_in_cmpImage1},
-        {"zoom_out_cmpImage1", &ComparisonPage::zoom_out_cmpImage1},
-        {"move_up_cmpImage1", &ComparisonPage::move_up_cmpImage1},
-        {"move_down_cmpImage1", &ComparisonPage::move_down_cmpImage1},
-        {"move_left_cmpImage1", &ComparisonPage::move_left_cmpImage1},
-        {"move_right_cmpImage1", &ComparisonPage::move_right_cmpImage1},
-        {"green_filter_on_cmpImage1", &ComparisonPage::green_filter_on_cmpImage1},
-        {"zoom_in_cmpImage2", &ComparisonPage::zoom_in_cmpImage2},
-        {"zoom_out_cmpImage2", &ComparisonPage::zoom_out_cmpImage2},
-        {"move_up_cmpImage2", &ComparisonPage::move_up_cmpImage2},
-        {"move_down_cmpImage2", &ComparisonPage::move_down_cmpImage2},
-        {"move_left_cmpImage2", &ComparisonPage::move_left_cmpImage2},
-        {"move_right_cmpImage2", &ComparisonPage::move_right_cmpImage2},
-        {"green_filter_on_cmpImage2", &ComparisonPage::green_filter_on_cmpImage2},
-        {"cmpImage1_cmpImage2_inbounds", &ComparisonPage::cmpImage1_cmpImage2_inbounds},
-    };
-    for (const auto &action : actions) {
-        const Action run = action.second;
-        keys.set_action(QString::fromLatin1(action.first), [this, run] { (this->*run)(); });
-    }
-}
-
-void ComparisonPage::step_held_panes(int action, int step)
-{
-    if (left_hold.held && *left_hold.held)
-        cmp1_pane->step(action, step);
-    if (right_hold.held && *right_hold.held)
-        cmp2_pane->step(action, step);
+    panes.register_key_actions(keys,
+                               {"zoom_in_cmpImage1", "zoom_out_cmpImage1", "move_up_cmpImage1", "move_down_cmpImage1",
+                                "move_left_cmpImage1", "move_right_cmpImage1", "green_filter_on_cmpImage1"},
+                               {"zoom_in_cmpImage2", "zoom_out_cmpImage2", "move_up_cmpImage2", "move_down_cmpImage2",
+                                "move_left_cmpImage2", "move_right_cmpImage2", "green_filter_on_cmpImage2"},
+                               "cmpImage1_cmpImage2_inbounds");
 }
 
 void ComparisonPage::on_buttonCompareImages2_clicked()
@@ -121,27 +91,3 @@ void ComparisonPage::load_galleryImages_to_cmp1() { cmp1_list->load_gallery(); }
 void ComparisonPage::load_actImages_to_cmp1() { cmp1_list->load_patient(); }
 void ComparisonPage::load_galleryImages_to_cmp2() { cmp2_list->load_gallery(); }
 void ComparisonPage::load_actImages_to_cmp2() { cmp2_list->load_patient(); }
-
-void ComparisonPage::cmpImage1_cmpImage2_inbounds()
-{
-    cmp1_pane->fit_window();
-    cmp2_pane->fit_window();
-}
-
-// cmpImage1
-void ComparisonPage::zoom_in_cmpImage1() { cmp1_pane->key_zoom_in(); }
-void ComparisonPage::zoom_out_cmpImage1() { cmp1_pane->key_zoom_out(); }
-void ComparisonPage::move_up_cmpImage1() { cmp1_pane->key_move_up(); }
-void ComparisonPage::move_down_cmpImage1() { cmp1_pane->key_move_down(); }
-void ComparisonPage::move_left_cmpImage1() { cmp1_pane->key_move_left(); }
-void ComparisonPage::move_right_cmpImage1() { cmp1_pane->key_move_right(); }
-void ComparisonPage::green_filter_on_cmpImage1() { cmp1_pane->key_green_filter(); }
-
-// cmpImage2
-void ComparisonPage::zoom_in_cmpImage2() { cmp2_pane->key_zoom_in(); }
-void ComparisonPage::zoom_out_cmpImage2() { cmp2_pane->key_zoom_out(); }
-void ComparisonPage::move_up_cmpImage2() { cmp2_pane->key_move_up(); }
-void ComparisonPage::move_down_cmpImage2() { cmp2_pane->key_move_down(); }
-void ComparisonPage::move_left_cmpImage2() { cmp2_pane->key_move_left(); }
-void ComparisonPage::move_right_cmpImage2() { cmp2_pane->key_move_right(); }
-void ComparisonPage::green_filter_on_cmpImage2() { cmp2_pane->key_green_filter(); }

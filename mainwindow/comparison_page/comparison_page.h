@@ -2,13 +2,12 @@
 
 #include "comparison_list.h"
 #include "image_viewer_pane.h"
+#include "pane_pair.h"
 
 #include <QObject>
 
-namespace Ui {
-class MainWindow;
-}
 class KeyDispatch;
+class QPushButton;
 class compare_images;
 
 // The comparison page: two pictures side by side, each chosen from its own
@@ -18,9 +17,20 @@ class ComparisonPage : public QObject
     Q_OBJECT
 
 public:
+    // The form's widgets the page owns: each side's pane and list, and the
+    // overlay button.
+    struct Widgets
+    {
+        ImageViewerPaneWidgets first_pane;
+        ImageViewerPaneWidgets second_pane;
+        ComparisonListWidgets first_list;
+        ComparisonListWidgets second_list;
+        QPushButton *buttonCompareImages2;
+    };
+
     // `left` and `right` are the window's press-and-hold state for the two
     // panes; the page registers its key actions in `keys`.
-    ComparisonPage(Ui::MainWindow *ui, compare_images *overlay, const PaneHoldState &left,
+    ComparisonPage(const Widgets &widgets, compare_images *overlay, const PaneHoldState &left,
                    const PaneHoldState &right, const ComparisonSources &sources, KeyDispatch &keys,
                    QObject *parent = nullptr);
 
@@ -29,7 +39,7 @@ public:
     ComparisonList *first_list() const { return cmp1_list; }
     ComparisonList *second_list() const { return cmp2_list; }
     // One repeat of the held pane button.
-    void step_held_panes(int action, int step);
+    void step_held_panes(int action, int step) const { panes.step_held(action, step); }
 
     void load_galleryImages_to_cmp1();
     void load_actImages_to_cmp1();
@@ -53,34 +63,16 @@ public slots:
     void on_buttonCmpImage2GoRight_clicked();
     void on_buttonAddCmpImage1_clicked();
     void on_buttonAddCmpImage2_clicked();
-    // cmpImage1
-    void zoom_in_cmpImage1();
-    void zoom_out_cmpImage1();
-    void move_up_cmpImage1();
-    void move_down_cmpImage1();
-    void move_left_cmpImage1();
-    void move_right_cmpImage1();
-    void green_filter_on_cmpImage1();
-    // cmpImage2
-    void zoom_in_cmpImage2();
-    void zoom_out_cmpImage2();
-    void move_up_cmpImage2();
-    void move_down_cmpImage2();
-    void move_left_cmpImage2();
-    void move_right_cmpImage2();
-    void green_filter_on_cmpImage2();
-    void cmpImage1_cmpImage2_inbounds();
 
 private:
     void connect_form();
     void register_key_actions(KeyDispatch &keys);
 
-    Ui::MainWindow *ui = nullptr;
+    Widgets w;
     compare_images *compare_dialog = nullptr;
-    PaneHoldState left_hold;
-    PaneHoldState right_hold;
     ImageViewerPane *cmp1_pane = nullptr;
     ImageViewerPane *cmp2_pane = nullptr;
+    PanePair panes;
     ComparisonList *cmp1_list = nullptr;
     ComparisonList *cmp2_list = nullptr;
 };

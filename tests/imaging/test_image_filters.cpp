@@ -1,5 +1,5 @@
-#include "common_helpers.h"
 #include "contrast_enhancement.h"
+#include "image_matrix.h"
 #include "wavelength_filter.h"
 
 #include <QGraphicsPixmapItem>
@@ -134,6 +134,34 @@ private slots:
         QCOMPARE(int(tables.red[200]), red);
         QCOMPARE(int(tables.green[150]), green);
         QCOMPARE(int(tables.blue[100]), blue);
+    }
+
+    void wavelength_rgb_weights_data()
+    {
+        QTest::addColumn<int>("wavelength");
+        QTest::addColumn<QRgb>("pixel");
+        QTest::addColumn<QRgb>("expected");
+        const QRgb grey = qRgba(200, 200, 200, 17); // alpha of the input never survives
+        QTest::newRow("379 below the range") << 379 << grey << qRgba(0, 0, 0, 255);
+        QTest::newRow("380 first bound") << 380 << grey << qRgba(38, 0, 198, 255);   // 0.19, 0.99
+        QTest::newRow("410 still first row") << 410 << grey << qRgba(120, 0, 78, 255); // 0.6, 0.39
+        QTest::newRow("411 second row") << 411 << grey << qRgba(1, 0, 200, 255);     // 0.00633, 1
+        QTest::newRow("440 second row end") << 440 << grey << qRgba(38, 0, 200, 255);
+        QTest::newRow("555 green") << 555 << grey << qRgba(128, 200, 0, 255);        // 0.642857
+        QTest::newRow("640 orange end") << 640 << grey << qRgba(200, 0, 0, 255);
+        QTest::newRow("700 red row") << 700 << grey << qRgba(200, 0, 0, 255);
+        QTest::newRow("780 last bound") << 780 << grey << qRgba(70, 0, 0, 255);      // 0.35
+        QTest::newRow("781 above the range") << 781 << grey << qRgba(0, 0, 0, 255);
+        QTest::newRow("500 cyan") << 500 << qRgb(255, 255, 255) << qRgba(0, 255, 127, 255);
+    }
+
+    void wavelength_rgb_weights()
+    {
+        QFETCH(int, wavelength);
+        QFETCH(QRgb, pixel);
+        QFETCH(QRgb, expected);
+        const QRgb result = wavelength_filter_rgb(pixel, wavelength);
+        QCOMPARE(QColor::fromRgba(result), QColor::fromRgba(expected));
     }
 
     void filters_leave_null_pictures_alone()

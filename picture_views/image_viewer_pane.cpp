@@ -1,8 +1,8 @@
 #include "image_viewer_pane.h"
 
-#include "common_helpers.h"
 #include "connection_check.h"
 #include "globals.h"
+#include "height_animation.h"
 #include "scene_display.h"
 #include "wavelength_filter.h"
 #include "zoomed_graphics_view.h"

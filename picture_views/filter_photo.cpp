@@ -1,12 +1,12 @@
 #include "filter_photo.h"
 #include "ui_filter_photo.h"
 
-#include "common_helpers.h"
 #include "connection_check.h"
 #include "contrast_enhancement.h"
 #include "data_preview_item.h"
 #include "frameless_window_manager.h"
 #include "globals.h"
+#include "height_animation.h"
 #include "ini_file.h"
 #include "measurement.h"
 #include "preview.h"
