@@ -8,7 +8,7 @@
 #include "clicked_graphics_view.h"
 #include "connection_check.h"
 #include "page_manager.h"
-#include "pane_widgets.h"
+#include "page_widgets.h"
 #include "slider_camera.h"
 #include "patients_page.h"
 #include "photo_page.h"
@@ -36,41 +36,11 @@
 // Each page is made from the one form and given what it needs; the window
 // joins the pages to the workers and to each other here.
 
-namespace {
-
-CameraPage::Widgets camera_page_widgets(const Ui::MainWindow *ui)
-{
-    CameraPage::Widgets w;
-    w.pageCamera = ui->pageCamera;
-    w.cameraLayout = ui->cameraLayout;
-    w.widgetCameraToolbar = ui->widgetCameraToolbar;
-    w.widgetNormalScreen = ui->widgetNormalScreen;
-    w.widgetCameraMessage = ui->widgetCameraMessage;
-    w.treeRecentMedia = ui->treeRecentMedia;
-    w.buttonCameraSnap = ui->buttonCameraSnap;
-    w.buttonStartSnapSeries = ui->buttonStartSnapSeries;
-    w.buttonVideoGrab = ui->buttonVideoGrab;
-    w.buttonCameraFreeze = ui->buttonCameraFreeze;
-    w.buttonCameraFilter_R = ui->buttonCameraFilter_R;
-    w.buttonCameraFilter_G = ui->buttonCameraFilter_G;
-    w.buttonCameraFilter_B = ui->buttonCameraFilter_B;
-    w.sliderRedFilterCamera = ui->sliderRedFilterCamera;
-    w.buttonCameraZoomIn = ui->buttonCameraZoomIn;
-    w.buttonCameraZoomOut = ui->buttonCameraZoomOut;
-    w.buttonCameraMoveUp = ui->buttonCameraMoveUp;
-    w.buttonCameraMoveDown = ui->buttonCameraMoveDown;
-    w.buttonCameraMoveLeft = ui->buttonCameraMoveLeft;
-    w.buttonCameraMoveRight = ui->buttonCameraMoveRight;
-    return w;
-}
-
-} // namespace
-
 void MainWindow::create_camera_page()
 {
     // The full-screen stand is shown only while a picture is in it.
     ui->widgetFullscreen->hide();
-    camera_page_ = new CameraPage(camera_page_widgets(ui), this, snapshot_worker, hold_repeat_.handle());
+    camera_page_ = new CameraPage(page_widgets::camera(*ui), this, snapshot_worker, hold_repeat_.handle());
     CameraPage *page = camera_page_;
     page->set_page_shown([this] { return pages->currentPage() == 0; });
     page->set_patient_monitor(patient_monitor);
@@ -100,48 +70,10 @@ void MainWindow::create_camera_page()
     page->attach_camera_worker(first_cam);
 }
 
-
-
-namespace {
-
-PhotoPage::Widgets photo_page_widgets(const Ui::MainWindow &form)
-{
-    PhotoPage::Widgets w;
-    w.widgetGalleryToolbar = form.widgetGalleryToolbar;
-    w.buttonAddNewGalleryImage = form.buttonAddNewGalleryImage;
-    w.buttonRefreshGalleryImages = form.buttonRefreshGalleryImages;
-    w.buttonDeleteCheckedGalleryImages = form.buttonDeleteCheckedGalleryImages;
-    w.buttonDeleteAllGalleryImages = form.buttonDeleteAllGalleryImages;
-    w.treeGalleryMultimedia = form.treeGalleryMultimedia;
-    w.labelGalleryImageName = form.labelGalleryImageName;
-    w.widgetGalleryImage = form.widgetGalleryImage;
-    w.viewGalleryImage = form.viewGalleryImage;
-    w.widgetGalleryImageToolbar = form.widgetGalleryImageToolbar;
-    w.buttonPhotoZoomIn = form.buttonPhotoZoomIn;
-    w.buttonPhotoZoomOut = form.buttonPhotoZoomOut;
-    w.buttonPhotoMoveUp = form.buttonPhotoMoveUp;
-    w.buttonPhotoMoveDown = form.buttonPhotoMoveDown;
-    w.buttonPhotoMoveLeft = form.buttonPhotoMoveLeft;
-    w.buttonPhotoMoveRight = form.buttonPhotoMoveRight;
-    w.buttonPhotoFilter_R = form.buttonPhotoFilter_R;
-    w.buttonPhotoFilter_G = form.buttonPhotoFilter_G;
-    w.buttonPhotoFilter_B = form.buttonPhotoFilter_B;
-    w.sliderRedFilterPhoto = form.sliderRedFilterPhoto;
-    w.buttonGalleryImageScale = form.buttonGalleryImageScale;
-    w.buttonEditGalleryImage = form.buttonEditGalleryImage;
-    w.buttonImageMeasure = form.buttonImageMeasure;
-    w.spinBoxSlideshowInterval = form.spinBoxSlideshowInterval;
-    w.buttonStartSlideshow = form.buttonStartSlideshow;
-    w.progressBarSlideshow = form.progressBarSlideshow;
-    return w;
-}
-
-} // namespace
-
 void MainWindow::create_photo_page()
 {
     // The photo page's picture is alone on its page: its buttons set no held side.
-    photo_page_ = new PhotoPage(photo_page_widgets(*ui), media_gallery_, picture_requests, hold_repeat_.handle(),
+    photo_page_ = new PhotoPage(page_widgets::photo(*ui), media_gallery_, picture_requests, hold_repeat_.handle(),
                                 {filter_dialog, description_dialog_, save_progress, delete_progress}, this);
     photo_page_->choose_open_file = [this](const QString &caption, const QString &dir, const QString &filter) {
         return choose_open_file(caption, dir, filter);
@@ -171,29 +103,6 @@ void MainWindow::create_photo_page()
     check_connected(ok, Q_FUNC_INFO);
 }
 
-
-
-namespace {
-
-PatientsPage::Widgets patients_page_widgets(const Ui::MainWindow &form)
-{
-    PatientsPage::Widgets w;
-    w.widgetPatients = form.widgetPatients;
-    w.tablePatients = form.tablePatients;
-    w.editSearchPatient = form.editSearchPatient;
-    w.buttonMenuSearchPatient = form.buttonMenuSearchPatient;
-    w.buttonAddPatient = form.buttonAddPatient;
-    w.buttonUpdatePatientsTable = form.buttonUpdatePatientsTable;
-    w.widgetActs = form.widgetActs;
-    w.labelPatientInfo = form.labelPatientInfo;
-    w.tableActs = form.tableActs;
-    w.buttonAddAct = form.buttonAddAct;
-    w.buttonUpdateActsTable = form.buttonUpdateActsTable;
-    return w;
-}
-
-} // namespace
-
 void MainWindow::create_patients_page()
 {
     PatientsPage::Services services;
@@ -205,7 +114,7 @@ void MainWindow::create_patients_page()
     services.current_serie = [this] { return session.current_serie(); };
     services.mail_client = [this] { return mail_client_; };
     services.strip_delegate_owner = ui->widgetPages;
-    patients_page_ = new PatientsPage(patients_page_widgets(*ui), std::move(services), this);
+    patients_page_ = new PatientsPage(page_widgets::patients(*ui), std::move(services), this);
     patients_page_->connect_database(db_worker);
     patients_page_->register_key_actions(key_dispatch);
     PatientsPage *page = patients_page_;
@@ -220,39 +129,11 @@ void MainWindow::create_patients_page()
     check_connected(ok, Q_FUNC_INFO);
 }
 
-
-
-namespace {
-
-// The form's widgets of the atlas page.
-AtlasPage::Widgets atlas_page_widgets(Ui::MainWindow *ui)
-{
-    return {PANE_WIDGETS(viewDiagnosisImage, buttonDiagnosisImage, sliderRedFilterDiagnosisImage,
-                         buttonDiagnosisImageScale, widgetDiagnosisImageToolbar, tableAtlas),
-            PANE_WIDGETS(viewAtlasCmpImage, buttonAtlasCmpImage, sliderRedFilterAtlasCmpImage,
-                         buttonAtlasCmpImageScale, widgetAtlasCmpImageToolbar, listAtlasCmpImages),
-            {ui->listAtlasCmpImages, ui->buttonGalleryImagesToAtlasCmp, ui->buttonActImagesToAtlasCmp,
-             ui->buttonAddAtlasCmpImage, ui->labelAtlasCmpImageMessage, ui->labelAtlasCmpImageName,
-             ui->labelAtlasCmpImageDate, ui->labelAtlasCmpImagePatient, ui->buttonAtlasCmpImageGoLeft,
-             ui->buttonAtlasCmpImageGoRight},
-            ui->tableAtlas,
-            ui->editSearchDiagnosis,
-            ui->editDiagnosisDescription,
-            ui->labelDiagnosisImageName,
-            ui->buttonDiagnosisGoLeft,
-            ui->buttonDiagnosisGoRight,
-            ui->buttonAddDiagnosis,
-            ui->buttonUpdateAtlasTable,
-            ui->buttonCompareImages};
-}
-
-} // namespace
-
 void MainWindow::create_atlas_page()
 {
     // The study a new atlas entry takes its pictures from is the patients page's.
     const auto chosen_study = [page = patients_page_] { return page->chosen_study(); };
-    atlas_page_ = new AtlasPage(atlas_page_widgets(ui), this, atlas_dialog, compare_dialog,
+    atlas_page_ = new AtlasPage(page_widgets::atlas(*ui), this, atlas_dialog, compare_dialog,
                                 hold_repeat_.handle(HoldRepeat::left_side), hold_repeat_.handle(HoldRepeat::right_side),
                                 comparison_sources(), chosen_study, key_dispatch, this);
     atlas_page_->set_row_record(&PatientsPage::table_row_record);
@@ -270,8 +151,6 @@ void MainWindow::create_atlas_page()
     check_connected(ok, Q_FUNC_INFO);
 }
 
-
-
 // A comparison list follows the patient chosen on the patients page.
 bool MainWindow::connect_patient_list(ComparisonList *list)
 {
@@ -281,31 +160,9 @@ bool MainWindow::connect_patient_list(ComparisonList *list)
     return ok;
 }
 
-
-
-namespace {
-
-// The form's widgets of the comparison page.
-ComparisonPage::Widgets comparison_page_widgets(Ui::MainWindow *ui)
-{
-    return {PANE_WIDGETS(viewCmpImage1, buttonCmpImage1, sliderRedFilterCmpImage1, buttonCmpImage1Scale,
-                         widgetCmpImage1Toolbar, listCmpImages1),
-            PANE_WIDGETS(viewCmpImage2, buttonCmpImage2, sliderRedFilterCmpImage2, buttonCmpImage2Scale,
-                         widgetCmpImage2Toolbar, listCmpImages2),
-            {ui->listCmpImages1, ui->buttonGalleryImagesToCmp1, ui->buttonActImagesToCmp1, ui->buttonAddCmpImage1,
-             ui->labelCmpImage1Message, ui->labelCmpImage1Name, ui->labelCmpImage1Date, ui->labelCmpImage1Patient,
-             ui->buttonCmpImage1GoLeft, ui->buttonCmpImage1GoRight},
-            {ui->listCmpImages2, ui->buttonGalleryImagesToCmp2, ui->buttonActImagesToCmp2, ui->buttonAddCmpImage2,
-             ui->labelCmpImage2Message, ui->labelCmpImage2Name, ui->labelCmpImage2Date, ui->labelCmpImage2Patient,
-             ui->buttonCmpImage2GoLeft, ui->buttonCmpImage2GoRight},
-            ui->buttonCompareImages2};
-}
-
-} // namespace
-
 void MainWindow::create_comparison_page()
 {
-    comparison_page_ = new ComparisonPage(comparison_page_widgets(ui), compare_dialog,
+    comparison_page_ = new ComparisonPage(page_widgets::comparison(*ui), compare_dialog,
                                           hold_repeat_.handle(HoldRepeat::left_side),
                                           hold_repeat_.handle(HoldRepeat::right_side), comparison_sources(),
                                           key_dispatch, this);
@@ -316,37 +173,9 @@ void MainWindow::create_comparison_page()
     check_connected(ok, Q_FUNC_INFO);
 }
 
-
-
-namespace {
-
-DrivePage::Widgets drive_page_widgets(const Ui::MainWindow &form)
-{
-    DrivePage::Widgets w;
-    w.comboBoxUsbDrives = form.comboBoxUsbDrives;
-    w.usbImageTree = form.usbImageTree;
-    w.viewGalleryImageUsb = form.viewGalleryImageUsb;
-    w.buttonZoomInUsb = form.buttonZoomInUsb;
-    w.buttonZoomOutUsb = form.buttonZoomOutUsb;
-    w.buttonMoveUpUsb = form.buttonMoveUpUsb;
-    w.buttonDownUsb = form.buttonDownUsb;
-    w.buttonMoveLeftUsb = form.buttonMoveLeftUsb;
-    w.buttonMoveRightUsb = form.buttonMoveRightUsb;
-    w.buttonGalleryUsb = form.buttonGalleryUsb;
-    w.buttonEditGalleryUsb = form.buttonEditGalleryUsb;
-    w.buttonMeasureUsb = form.buttonMeasureUsb;
-    w.buttonFilterRUsb = form.buttonFilterRUsb;
-    w.buttonFilterGUsb = form.buttonFilterGUsb;
-    w.buttonFilterBUsb = form.buttonFilterBUsb;
-    w.sliderRedFilterUsb = form.sliderRedFilterUsb;
-    return w;
-}
-
-} // namespace
-
 void MainWindow::create_drive_page()
 {
-    drive_page_ = new DrivePage(drive_page_widgets(*ui), {hold_repeat_.handle(), filter_dialog, description_dialog_, this});
+    drive_page_ = new DrivePage(page_widgets::drive(*ui), {hold_repeat_.handle(), filter_dialog, description_dialog_, this});
     bool ok = bool(connect(this, &MainWindow::usbDrivePlugUnplug, drive_page_, &DrivePage::updateUsbDrives));
     // The photo page measures on the drive's picture too, one picture at a time.
     photo_page_->drive_picture_name = [this] { return drive_page_ ? drive_page_->shown_picture_name() : QString(); };
@@ -356,17 +185,6 @@ void MainWindow::create_drive_page()
     ok &= bool(connect(drive_page_, &DrivePage::importing_picture, this, &MainWindow::on_filtered_img_add));
     check_connected(ok, Q_FUNC_INFO);
 }
-
-
-
-namespace {
-
-NegatoscopePage::Widgets negatoscope_page_widgets(const Ui::MainWindow &form)
-{
-    return {form.pageNegotoscope, form.viewNegatoscopeWhiteImage};
-}
-
-} // namespace
 
 void MainWindow::create_negatoscope_page()
 {
@@ -390,7 +208,7 @@ void MainWindow::create_negatoscope_page()
         ui->widgetFullscreen->layout()->addWidget(view);
         ui->widgetFullscreen->show();
     };
-    negatoscope_page_ = new NegatoscopePage(negatoscope_page_widgets(*ui), std::move(window));
+    negatoscope_page_ = new NegatoscopePage(page_widgets::negatoscope(*ui), std::move(window));
     // The page goes before the form: the pages' changes stop reaching it then.
     const bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, negatoscope_page_,
                                  [this](int index) {
@@ -399,8 +217,6 @@ void MainWindow::create_negatoscope_page()
                                  }));
     check_connected(ok, Q_FUNC_INFO);
 }
-
-
 
 void MainWindow::delete_pages()
 {

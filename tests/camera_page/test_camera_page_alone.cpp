@@ -6,6 +6,7 @@
 #include "fake_camera_worker.h"
 
 #include "camera_page.h"
+#include "page_widgets.h"
 #include "camera_worker_wiring.h"
 #include "globals.h"
 #include "heap_in_use.h"
@@ -30,36 +31,6 @@
 
 using FormAction = std::function<void(Ui::MainWindow &)>;
 
-namespace {
-
-// The camera page's widgets of a bare form, as the window hands them.
-CameraPage::Widgets camera_widgets(Ui::MainWindow &ui)
-{
-    CameraPage::Widgets w;
-    w.pageCamera = ui.pageCamera;
-    w.cameraLayout = ui.cameraLayout;
-    w.widgetCameraToolbar = ui.widgetCameraToolbar;
-    w.widgetNormalScreen = ui.widgetNormalScreen;
-    w.widgetCameraMessage = ui.widgetCameraMessage;
-    w.treeRecentMedia = ui.treeRecentMedia;
-    w.buttonCameraSnap = ui.buttonCameraSnap;
-    w.buttonStartSnapSeries = ui.buttonStartSnapSeries;
-    w.buttonVideoGrab = ui.buttonVideoGrab;
-    w.buttonCameraFreeze = ui.buttonCameraFreeze;
-    w.buttonCameraFilter_R = ui.buttonCameraFilter_R;
-    w.buttonCameraFilter_G = ui.buttonCameraFilter_G;
-    w.buttonCameraFilter_B = ui.buttonCameraFilter_B;
-    w.sliderRedFilterCamera = ui.sliderRedFilterCamera;
-    w.buttonCameraZoomIn = ui.buttonCameraZoomIn;
-    w.buttonCameraZoomOut = ui.buttonCameraZoomOut;
-    w.buttonCameraMoveUp = ui.buttonCameraMoveUp;
-    w.buttonCameraMoveDown = ui.buttonCameraMoveDown;
-    w.buttonCameraMoveLeft = ui.buttonCameraMoveLeft;
-    w.buttonCameraMoveRight = ui.buttonCameraMoveRight;
-    return w;
-}
-
-} // namespace
 Q_DECLARE_METATYPE(FormAction)
 
 class TestCameraPageAlone : public QObject
@@ -79,7 +50,7 @@ private slots:
     {
         ui.setupUi(&host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &host);
-        page = new CameraPage(camera_widgets(ui), &host, pictures, hold.handle());
+        page = new CameraPage(page_widgets::camera(ui), &host, pictures, hold.handle());
         page->set_page_shown([this] { return page_shown; });
         page->attach_camera_worker(&fake);
     }
@@ -211,7 +182,7 @@ private slots:
         second_ui.setupUi(&second_host);
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &second_host);
         HoldRepeat second_hold;
-        auto *second = new CameraPage(camera_widgets(second_ui), &second_host, pictures, second_hold.handle());
+        auto *second = new CameraPage(page_widgets::camera(second_ui), &second_host, pictures, second_hold.handle());
         DataPreviewItem *filed = nullptr;
         QVERIFY(connect(second, &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { filed = item; }));
         QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);

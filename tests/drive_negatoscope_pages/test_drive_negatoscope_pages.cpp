@@ -17,35 +17,14 @@
 #include "thumbnail_loader.h"
 #include "ui_mainwindow.h"
 
+#include "page_widgets.h"
+
 #include <QStandardItemModel>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 namespace {
-
-// The drive page's own widgets of the form, as the window gives them.
-DrivePage::Widgets drive_widgets(const Ui::MainWindow &form)
-{
-    DrivePage::Widgets w;
-    w.comboBoxUsbDrives = form.comboBoxUsbDrives;
-    w.usbImageTree = form.usbImageTree;
-    w.viewGalleryImageUsb = form.viewGalleryImageUsb;
-    w.buttonZoomInUsb = form.buttonZoomInUsb;
-    w.buttonZoomOutUsb = form.buttonZoomOutUsb;
-    w.buttonMoveUpUsb = form.buttonMoveUpUsb;
-    w.buttonDownUsb = form.buttonDownUsb;
-    w.buttonMoveLeftUsb = form.buttonMoveLeftUsb;
-    w.buttonMoveRightUsb = form.buttonMoveRightUsb;
-    w.buttonGalleryUsb = form.buttonGalleryUsb;
-    w.buttonEditGalleryUsb = form.buttonEditGalleryUsb;
-    w.buttonMeasureUsb = form.buttonMeasureUsb;
-    w.buttonFilterRUsb = form.buttonFilterRUsb;
-    w.buttonFilterGUsb = form.buttonFilterGUsb;
-    w.buttonFilterBUsb = form.buttonFilterBUsb;
-    w.sliderRedFilterUsb = form.sliderRedFilterUsb;
-    return w;
-}
 
 // A drive page on a bare form, as the window makes it, showing one volume.
 struct drive_on_form
@@ -60,7 +39,7 @@ struct drive_on_form
     {
         form.setupUi(&host);
         page = std::make_unique<DrivePage>(
-            drive_widgets(form), DrivePage::Services{hold.handle(), nullptr, nullptr, &host});
+            page_widgets::drive(form), DrivePage::Services{hold.handle(), nullptr, nullptr, &host});
         page->set_volume_lister([this] {
             QList<DrivePage::drive_volume> volumes;
             for (const QString &root : qAsConst(roots))
@@ -250,12 +229,12 @@ void TestDriveNegatoscopePages::deleted_pages_leave_the_form_alone()
     window.show_camera_page = [&] { form.widgetPages->setCurrentIndex(0); };
     window.restore_window = [&] { ++restored_windows; };
     window.show_alone = [&](QWidget *view) { form.widgetFullscreen->layout()->addWidget(view); };
-    auto *negatoscope = new NegatoscopePage({form.pageNegotoscope, form.viewNegatoscopeWhiteImage}, window);
+    auto *negatoscope = new NegatoscopePage(page_widgets::negatoscope(form), window);
     // As the window tells the page when its page is shown.
     QObject::connect(form.widgetPages, &QStackedWidget::currentChanged, negatoscope, [&](int index) {
         negatoscope->set_page_shown(form.widgetPages->widget(index) == form.pageNegotoscope);
     });
-    auto *drive = new DrivePage(drive_widgets(form), {hold.handle(), nullptr, nullptr, &host});
+    auto *drive = new DrivePage(page_widgets::drive(form), {hold.handle(), nullptr, nullptr, &host});
     QSignalSpy measured(drive, &DrivePage::measure_toggled);
 
     // Alive, each page answers its own widgets.

@@ -2,6 +2,7 @@
 // pane's key actions click that pane's own button and no other, fitting
 // both is one action, and a held button's repeat steps only the held side.
 
+#include "hold_repeat.h"
 #include "pane_pair.h"
 
 #include "key_dispatch.h"
@@ -35,7 +36,7 @@ struct PaneForm
     bool held = false;
     ImageViewerPane *pane = nullptr;
 
-    PaneForm(QWidget *window, QTimer *timer, int *step, int *action)
+    PaneForm(QWidget *window, HoldRepeat *repeat)
     {
         auto *layout = window->layout();
         view = new QGraphicsView(window);
@@ -62,7 +63,7 @@ struct PaneForm
         widgets.scale = new QToolButton(toolbar);
         widgets.toolbar = toolbar;
         widgets.gate = list;
-        pane = new ImageViewerPane(widgets, PaneHoldState{timer, step, action, &held}, ImageViewerPaneOptions{},
+        pane = new ImageViewerPane(widgets, PaneHoldState{repeat, &held}, ImageViewerPaneOptions{},
                                    &owner);
     }
 };
@@ -80,9 +81,7 @@ class TestPanePair : public QObject
     Q_OBJECT
 
     QWidget window;
-    QTimer hold_timer;
-    int hold_step = 0;
-    int hold_action = 0;
+    HoldRepeat hold_repeat;
     std::unique_ptr<PaneForm> left;
     std::unique_ptr<PaneForm> right;
     std::unique_ptr<PanePair> pair;
@@ -92,12 +91,12 @@ private slots:
     void init()
     {
         new QVBoxLayout(&window);
-        left = std::make_unique<PaneForm>(&window, &hold_timer, &hold_step, &hold_action);
-        right = std::make_unique<PaneForm>(&window, &hold_timer, &hold_step, &hold_action);
+        left = std::make_unique<PaneForm>(&window, &hold_repeat);
+        right = std::make_unique<PaneForm>(&window, &hold_repeat);
         window.resize(300, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto hold = [this](bool *held) { return PaneHoldState{&hold_timer, &hold_step, &hold_action, held}; };
+        const auto hold = [this](bool *held) { return PaneHoldState{&hold_repeat, held}; };
         pair = std::make_unique<PanePair>(left->pane, hold(&left->held), right->pane, hold(&right->held));
         pair->register_key_actions(keys, left_names, right_names, "both_fit");
     }
