@@ -1,6 +1,7 @@
 // The patients page on its own, on a bare host of the main window's form and
 // without a worker: the form's widgets reach the page through its own
 // connections, and the chosen patient it offers follows the table.
+#include "page_widgets.h"
 #include "patients_page.h"
 #include "ui_mainwindow.h"
 
@@ -60,19 +61,7 @@ private slots:
         services.act_dialog = study_window.get();
         services.preview_dialog = preview.get();
         services.strip_delegate_owner = ui.widgetPages;
-        PatientsPage::Widgets widgets;
-        widgets.widgetPatients = ui.widgetPatients;
-        widgets.tablePatients = ui.tablePatients;
-        widgets.editSearchPatient = ui.editSearchPatient;
-        widgets.buttonMenuSearchPatient = ui.buttonMenuSearchPatient;
-        widgets.buttonAddPatient = ui.buttonAddPatient;
-        widgets.buttonUpdatePatientsTable = ui.buttonUpdatePatientsTable;
-        widgets.widgetActs = ui.widgetActs;
-        widgets.labelPatientInfo = ui.labelPatientInfo;
-        widgets.tableActs = ui.tableActs;
-        widgets.buttonAddAct = ui.buttonAddAct;
-        widgets.buttonUpdateActsTable = ui.buttonUpdateActsTable;
-        page = new PatientsPage(widgets, std::move(services), host.get());
+        page = new PatientsPage(page_widgets::patients(ui), std::move(services), host.get());
         // The worker's answer to the first fill: two patients.
         auto *patients = new PatientsTableModel;
         patients->set_rows({patient_row(7, 1, QStringLiteral("Первая")), patient_row(9, 2, QStringLiteral("Вторая"))});
