@@ -305,8 +305,7 @@ int main(int argc, char **argv)
     // The relays outlive the page: a frame queued while the window is taken
     // down finds no page to go to.
     const QPointer<CameraPage> page = w->camera_page();
-    bool ok = QObject::disconnect(worker, SIGNAL(send_snap(QImage *, DataPreviewItem *, QString)), w->camera_page(),
-                                  SLOT(get_cam_snap(QImage *, DataPreviewItem *, QString)));
+    bool ok = QObject::disconnect(worker, &camera::send_snap, w->camera_page(), nullptr);
     ok &= bool(QObject::connect(
         worker, &camera::send_snap, &snap_relay,
         [&](QImage *snap, DataPreviewItem *item, const QString &info) {
@@ -318,8 +317,7 @@ int main(int argc, char **argv)
     // The frames too, so the calls the window, its camera page and its gallery
     // get are the data layer's answers: during the snapshot phases, those of
     // the snapshots.
-    ok &= QObject::disconnect(worker, SIGNAL(send_frame(QImage, bool, cv::Mat)), w->camera_page(),
-                              SLOT(display_first_cam_frame(QImage, bool, cv::Mat)));
+    ok &= QObject::disconnect(worker, &camera::send_frame, w->camera_page(), nullptr);
     ok &= bool(QObject::connect(
         worker, &camera::send_frame, &frame_relay,
         [&](const QImage &frame, bool stabilise, const cv::Mat &image) {
