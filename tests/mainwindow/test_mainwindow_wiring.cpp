@@ -362,13 +362,18 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         DataPreviewItem *item = picture_item(QStringLiteral("../refused"), -1);
+        QSignalSpy toasts(popup_widget, &PopUpWidget::text_set);
         emit fake.save_img_to_db_disk_backup(item, grey_picture());
         QTRY_COMPARE(w->picture_backups().pictures_only_in_memory(), 1);
         QFile::remove(images_path);
         QVERIFY(QDir().rename(moved, images_path));
         // Said once, without a box and without a promise of a file.
         QCOMPARE(presenter->messages.size(), 0);
-        QVERIFY2(popup_widget->popupText().contains(QStringLiteral("в памяти")), qPrintable(popup_widget->popupText()));
+        // Another toast (the atlas's own news, say) may follow it at once.
+        QStringList told;
+        for (const QList<QVariant> &toast : qAsConst(toasts))
+            told << toast.first().toString();
+        QCOMPARE(told.filter(QStringLiteral("в памяти")).size(), 1);
         // The entry stays, holding its picture instead of a file.
         QCOMPARE(model->rowCount(), rows + 1);
         QVERIFY(item->file_path.isEmpty());
