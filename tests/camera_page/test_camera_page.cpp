@@ -22,6 +22,8 @@
 #include "photo_page.h"
 #include "settings_menu.h"
 #include "heap_in_use.h"
+#include "ordered_worker.h"
+#include "worker_settle.h"
 #include "small_file_system.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -1180,6 +1182,13 @@ void TestCameraPage::snapshot_keeps_no_more_than_its_gallery_entry()
             QTRY_COMPARE_WITH_TIMEOUT(gallery->rowCount(), before + 1, 20000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        // Nothing in flight when the heap is read: on a busy machine a worker
+        // may still hold a full-size picture after its gallery row is shown.
+        bool picture_jobs_done = false;
+        w->picture_worker()->run(gallery, [] {}, [&picture_jobs_done] { picture_jobs_done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(picture_jobs_done, 60000);
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->database_worker()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     snapshots(5); // the first use of each road allocates for good
