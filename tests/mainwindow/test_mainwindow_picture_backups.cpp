@@ -197,6 +197,7 @@ private slots:
 
         // The server comes back: the kept ones are stored once each, the
         // deleted one never, and one entry each is left in the gallery.
+        const int toasts_before_return = toasts.size();
         QVERIFY(cluster->start());
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away 1")), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(pictures_named(QStringLiteral("away 3")), 1, 30000);
@@ -214,8 +215,12 @@ private slots:
         QCOMPARE(gallery_entries_named(gallery, QStringLiteral("away 2")), 0);
         QCOMPARE(worker_harness::scalar(main_db, QStringLiteral("SELECT description FROM pictures WHERE name = 'away 1'")),
                  QStringLiteral("камера"));
-        QVERIFY(popup_widget->popupText().contains(QStringLiteral("добавлен в базу данных")) ||
-                popup_widget->popupText().startsWith(QStringLiteral("Соединение с базой данных восстановлено")));
+        QStringList told_on_return;
+        for (int i = toasts_before_return; i < toasts.size(); ++i)
+            told_on_return << toasts.at(i).first().toString();
+        QVERIFY2(!told_on_return.filter(QStringLiteral("добавлен в базу данных")).isEmpty() ||
+                     !told_on_return.filter(QStringLiteral("Соединение с базой данных восстановлено")).isEmpty(),
+                 qPrintable(told_on_return.join(QStringLiteral(" | "))));
         QCOMPARE(presenter->messages.size(), 0);
 
         snapshot(QStringLiteral("back"));
