@@ -1,12 +1,14 @@
-# orvanta_library(<target> [DEPS <targets...>] [DIRS <subfolders...>])
+# orvanta_library(<target> [DEPS <targets...>] [DIRS <folders...>])
 # A static library from every source of the calling folder (and the named
-# subfolders). A folder without sources yet gives an INTERFACE target, so the
-# dependency chain holds while a subsystem is still empty.
+# folders: subfolders, or absolute paths elsewhere in the tree). A folder
+# without sources yet gives an INTERFACE target, so the dependency chain holds
+# while a subsystem is still empty.
 function(orvanta_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;DIRS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(dir IN LISTS ARG_DIRS)
-    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND patterns ${dir}/*.cpp ${dir}/*.h)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")

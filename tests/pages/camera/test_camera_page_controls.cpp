@@ -12,7 +12,7 @@
 #include "camera_page.h"
 #include "camera_worker_wiring.h"
 #include "pty_pair.h"
-#include "../peripherals_devices/fake_light_controller.h"
+#include "../../peripherals_devices/fake_light_controller.h"
 
 #include "camera.h"
 #include "clicked_graphics_scene.h"
