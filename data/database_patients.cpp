@@ -80,10 +80,14 @@ bool database::select_patient_row(qlonglong id, int src, QVariantList &row, QSql
 bool database::fill_table_patients()
 {
     register_record_meta_types();
-    if (!require_connection())
-        return false;
-
     auto *model = new PatientsTableModel;
+    if (!require_connection()) {
+        // The page emptied its table as it asked and waits for this answer
+        // to show it again: a failure with no rows, never silence.
+        model->moveToThread(QCoreApplication::instance()->thread());
+        emit table_patients_filled(false, model);
+        return false;
+    }
     patients_model_ = model;
 
     const doctor_info user = current_user.get();

@@ -21,8 +21,10 @@ void NegatoscopePage::customize_pageNegatoscope()
 
     negatoscope_close = new QPushButton(window.host);
     negatoscope_close->setObjectName(QStringLiteral("pushButton"));
+    // The cross is white: on the white light box only a dark disc under it
+    // lets the doctor find the way out.
     negatoscope_close->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgba(255, 255, 255,50); image: url(:icons/icons/buttons/close.png); "
+        "QPushButton { background-color: rgba(37, 72, 92, 200); image: url(:icons/icons/buttons/close.png); "
         "border-radius: 25px; padding: 10px; }QPushButton:pressed { padding: 12px; } "));
     negatoscope_close->hide();
     const bool ok = bool(connect(negatoscope_close, &QPushButton::clicked, this, [this] {

@@ -141,6 +141,10 @@ void PatientsPage::connect_database(database *db)
     ok &= bool(connect(db, &database::patient_media_data_filled, this, &PatientsPage::on_patient_media_data_filled));
     ok &= bool(connect(this, &PatientsPage::filling_table_patients, db, &database::fill_table_patients));
     ok &= bool(connect(db, &database::table_patients_filled, this, &PatientsPage::on_tablePatients_fill));
+    ok &= bool(connect(db, &database::connection_restored, this, [this] {
+        if (patients_fill_failed)
+            update_tablePatients();
+    }));
     ok &= bool(connect(this, &PatientsPage::filling_table_acts, db, &database::fill_table_acts));
     ok &= bool(connect(db, &database::table_acts_filled, this, &PatientsPage::on_tableActs_fill));
     ok &= bool(connect(this, &PatientsPage::adding_patient, db, &database::add_patient));

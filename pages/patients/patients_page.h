@@ -244,6 +244,9 @@ private:
     slider_images *patient_images_panel_ = nullptr;
     slider_images *act_images_panel_ = nullptr;
     QPair<int, int> patient_to_reselect{-1, -1};
+    // The last fill of the patients table failed (the server away): it is
+    // asked again when the worker is connected once more.
+    bool patients_fill_failed = false;
     int patient_media_wanted = 0;
     QList<int> patient_media_in_flight;
     // The card in the patient editor, by key: its answer changes this one.

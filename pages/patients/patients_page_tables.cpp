@@ -59,9 +59,15 @@ void PatientsPage::update_tablePatients()
 
 void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_model)
 {
-    Q_UNUSED(result) // a failed fill answers an empty model
     if (!table_model)
         return;
+    // A failed fill answers an empty model: the doctor is told why the list
+    // is empty, and the patient chosen before is chosen again by the fill
+    // asked once the server is back.
+    patients_fill_failed = !result;
+    if (!result)
+        emit toast_requested(tr("Список пациентов не загружен: нет связи с базой данных. Он будет загружен снова, "
+                                "когда связь восстановится."));
     if (patients_table_model && patients_table_model != table_model) {
         // A change still queued at the worker may name the old model, so it
         // stays until the window goes; only its rows are let go.
@@ -91,7 +97,8 @@ void PatientsPage::on_tablePatients_fill(bool result, PatientsTableModel *table_
                     Q_FUNC_INFO);
     on_buttonMenuSearchPatient_filterChanged(w.buttonMenuSearchPatient->currentFilter());
     patients_filter_model->setFilterText(w.editSearchPatient->text());
-    const QPair<int, int> wanted = std::exchange(patient_to_reselect, qMakePair(-1, -1));
+    const QPair<int, int> wanted =
+        result ? std::exchange(patient_to_reselect, qMakePair(-1, -1)) : qMakePair(-1, -1);
     for (int row = 0; wanted.first != -1 && row < patients_filter_model->rowCount(); ++row) {
         if (patients_filter_model->index(row, 0).data().toInt() == wanted.first &&
             patients_filter_model->index(row, 1).data().toInt() == wanted.second) {

@@ -104,6 +104,8 @@ void PhotoPage::connect_form()
                        &PhotoPage::on_buttonImageMeasure_toggled));
     ok &= bool(connect(w.treeGalleryMultimedia, &QAbstractItemView::doubleClicked, this,
                        &PhotoPage::on_treeGalleryMultimedia_doubleClicked));
+    ok &= bool(connect(w.treeGalleryMultimedia, &QAbstractItemView::clicked, this,
+                       &PhotoPage::on_treeGalleryMultimedia_clicked));
     ok &= bool(connect(w.buttonAddNewGalleryImage, &QAbstractButton::clicked, this,
                        &PhotoPage::on_buttonAddNewGalleryImage_clicked));
     ok &= bool(connect(w.buttonEditGalleryImage, &QAbstractButton::clicked, this,

@@ -205,6 +205,9 @@ public slots:
     void on_buttonStartSlideshow_clicked();
     void on_buttonImageMeasure_toggled(bool checked);
     void on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index);
+    // A click on the current entry: its picture is asked again when its
+    // last read failed.
+    void on_treeGalleryMultimedia_clicked(const QModelIndex &index);
     void on_buttonAddNewGalleryImage_clicked();
     void on_buttonEditGalleryImage_clicked();
     void on_buttonRefreshGalleryImages_clicked();
@@ -283,4 +286,7 @@ private:
     QStringList folder_saved_names;
     // Rows the worker is deleting; they go when its answer comes.
     QList<QPersistentModelIndex> deleting_rows;
+    // The entry whose picture the worker last failed to read (the server
+    // away); null once it is asked again or another answer came.
+    QPointer<DataPreviewItem> gallery_read_failed;
 };

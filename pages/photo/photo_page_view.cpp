@@ -84,9 +84,11 @@ void PhotoPage::take_picture_answers()
     // The requests outlive the page: an answer after it is gone ends here.
     const QPointer<PhotoPage> page(this);
     picture_requests.take_answers(database::gallery_view,
-                                  [page](bool, const QImage &picture, DataPreviewItem *item) {
-                                      if (page)
-                                          page->show_fetched_picture(picture, item ? item->text() : QString());
+                                  [page](bool result, const QImage &picture, DataPreviewItem *item) {
+                                      if (!page)
+                                          return;
+                                      page->gallery_read_failed = result ? nullptr : item;
+                                      page->show_fetched_picture(picture, item ? item->text() : QString());
                                   });
     picture_requests.take_answers(database::save_to_disk, [page](bool result, const QImage &, DataPreviewItem *) {
         if (page)
@@ -126,6 +128,19 @@ void PhotoPage::on_treeGalleryMultimedia_currentChanged(const QModelIndex &curre
     else if (item->file_path.isEmpty() || (picture = read_outside_picture(item->file_path)).isNull())
         picture = no_image_picture();
     show_gallery_picture(picture, item->text());
+}
+
+void PhotoPage::on_treeGalleryMultimedia_clicked(const QModelIndex &index)
+{
+    // Clicking the current entry changes nothing in the list, so nothing
+    // else asks again; its picture is read once more only when the last read
+    // failed and no read is out.
+    if (!gallery_read_failed || index != w.treeGalleryMultimedia->currentIndex())
+        return;
+    if (gallery_item_at(index) != gallery_read_failed || picture_requests.in_flight(database::gallery_view))
+        return;
+    gallery_read_failed = nullptr;
+    on_treeGalleryMultimedia_currentChanged(index, index);
 }
 
 void PhotoPage::on_treeGalleryMultimedia_doubleClicked(const QModelIndex &index)

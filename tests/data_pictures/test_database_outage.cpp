@@ -12,6 +12,7 @@
 #include "own_pg_cluster.h"
 
 #include "media_test_support.h"
+#include "patients_table_model.h"
 #include "picture_file_write.h"
 #include "test_pg.h"
 
@@ -64,6 +65,7 @@ private slots:
         w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
         w->record(&database::picture_backup_refused, QStringLiteral("backup_refused"));
         w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
+        w->record(&database::table_patients_filled, QStringLiteral("patients_filled"));
     }
 
     void cleanupTestCase()
@@ -141,6 +143,37 @@ private slots:
         QCOMPARE(w->names(), (QStringList{"restored", "description_updated", "saved"}));
         delete picture;
         delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
+        });
+    }
+
+    // The patients page empties its table as it asks and waits for this
+    // answer to show it again: without a connection it is a failure, with
+    // a model of no rows, not silence.
+    void patients_fill_while_away_answers_a_failure()
+    {
+        w->in_worker([this] { w->db->set_reconnect_delays(600000, 600000); });
+        QVERIFY(cluster->stop());
+        w->request([](database *db) { db->fill_table_patients(); });
+        QVERIFY(w->settle());
+        QVERIFY(w->names().contains(QStringLiteral("lost")));
+        QVERIFY2(w->names().count(QStringLiteral("patients_filled")) == 1, qPrintable(w->describe()));
+        QVariantList answer = w->of(QStringLiteral("patients_filled")).first();
+        QCOMPARE(answer.at(0).toBool(), false);
+        std::unique_ptr<PatientsTableModel> away(answer.at(1).value<PatientsTableModel *>());
+        QVERIFY(away);
+        QCOMPARE(away->rowCount(), 0);
+
+        QVERIFY(cluster->start());
+        w->events.clear();
+        w->request([](database *db) { db->fill_table_patients(); });
+        QVERIFY(w->settle());
+        QCOMPARE(w->names(), (QStringList{"restored", "patients_filled"}));
+        answer = w->of(QStringLiteral("patients_filled")).first();
+        QCOMPARE(answer.at(0).toBool(), true);
+        std::unique_ptr<PatientsTableModel> back(answer.at(1).value<PatientsTableModel *>());
+        QVERIFY(back && back.get() != away.get());
         w->in_worker([this] {
             w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
         });

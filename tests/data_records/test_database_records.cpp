@@ -233,15 +233,16 @@ private slots:
             db->delete_atlas_record(0, 0);
         });
         w->settle();
-        COMPARE_EVENTS(*w, (QStringList{"warned", "warned", "warned", "warned", "warned", "doctors_filled", "warned",
-                                        "doctor_data", "warned", "atlas_filled", "warned", "atlas_filled", "warned",
-                                        "warned"}));
-        const QStringList answers{"doctors_filled", "doctor_data", "atlas_filled"};
+        COMPARE_EVENTS(*w, (QStringList{"warned", "patients_filled", "warned", "warned", "warned", "warned",
+                                        "doctors_filled", "warned", "doctor_data", "warned", "atlas_filled", "warned",
+                                        "atlas_filled", "warned", "warned"}));
+        const QStringList answers{"patients_filled", "doctors_filled", "doctor_data", "atlas_filled"};
         for (const QString &answer : answers) {
             for (const QVariantList &args : w->of(answer))
                 QCOMPARE(args.at(0).toBool(), false);
         }
         // The empty tables of the failed fills are handed over like any other.
+        delete w->of(QStringLiteral("patients_filled")).first().at(1).value<PatientsTableModel *>();
         delete w->of(QStringLiteral("doctors_filled")).first().at(1).value<DoctorSqlTableModel *>();
         for (const QVariantList &args : w->of(QStringLiteral("atlas_filled")))
             delete args.at(1).value<AtlasTableModel *>();

@@ -76,6 +76,7 @@ class TestDriveNegatoscopePages : public QObject
 
 private slots:
     void deleted_pages_leave_the_form_alone();
+    void close_button_stands_out_on_the_light_box();
     void damaged_drive_pictures_are_marked_and_refused_data();
     void damaged_drive_pictures_are_marked_and_refused();
     void only_regular_files_are_listed();
@@ -265,6 +266,29 @@ void TestDriveNegatoscopePages::deleted_pages_leave_the_form_alone()
     emit form.sliderRedFilterUsb->sliderReleased();
     form.comboBoxUsbDrives->addItem(QStringLiteral("gone"), QDir::tempPath());
     QCOMPARE(brightness_sets, (QList<int>{100, 40}));
+}
+
+void TestDriveNegatoscopePages::close_button_stands_out_on_the_light_box()
+{
+    QWidget host;
+    Ui::MainWindow form;
+    form.setupUi(&host);
+    NegatoscopePage::Window window;
+    window.host = &host;
+    NegatoscopePage negatoscope(page_widgets::negatoscope(form), window);
+    QPushButton *close = negatoscope.negatoscope_close_button();
+    QCOMPARE(close->objectName(), QStringLiteral("pushButton"));
+    close->setGeometry(0, 0, 50, 50);
+
+    // Drawn over the white of the light box, as the doctor sees it.
+    QPixmap shown(close->size());
+    shown.fill(Qt::white);
+    close->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage picture = shown.toImage();
+    const auto lightness = [&picture](int x, int y) { return picture.pixelColor(x, y).lightness(); };
+    // A dark disc with the light cross at its middle.
+    QVERIFY2(lightness(12, 25) < 160, qPrintable(QString::number(lightness(12, 25))));
+    QVERIFY2(lightness(25, 25) > 200, qPrintable(QString::number(lightness(25, 25))));
 }
 
 QTEST_MAIN(TestDriveNegatoscopePages)

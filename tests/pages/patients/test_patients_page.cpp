@@ -7,6 +7,7 @@
 
 #include "add_act.h"
 #include "add_patient.h"
+#include "database.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "patients_table_model.h"
 #include "studies_table_model.h"
@@ -182,6 +183,43 @@ private slots:
         QCOMPARE(edited.first().at(1).toInt(), 9);
         QCOMPARE(edited.first().at(2).toInt(), 2);
         QCOMPARE(edited.first().at(3).toStringList(), QStringList{QStringLiteral("changed")});
+    }
+
+    void failed_fill_is_told_and_asked_again_when_the_server_is_back()
+    {
+        choose_row(0);
+        // A worker that is never started: only its news of the connection
+        // reaches the page; the test answers the page's requests itself.
+        database worker;
+        page->connect_database(&worker);
+        QObject::disconnect(page, &PatientsPage::filling_table_patients, &worker, nullptr);
+        QSignalSpy asked(page, &PatientsPage::filling_table_patients);
+        QSignalSpy told(page, &PatientsPage::toast_requested);
+
+        ui.buttonUpdatePatientsTable->click();
+        QCOMPARE(asked.count(), 1);
+        // The server is away: the worker answers a failure with no rows.
+        page->on_tablePatients_fill(false, new PatientsTableModel);
+        QCOMPARE(told.count(), 1);
+        const QString message = told.first().first().toString();
+        QVERIFY2(message.contains(QStringLiteral("Список пациентов не загружен")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("базой данных")), qPrintable(message));
+        QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+        QCOMPARE(ui.labelPatientInfo->text(), QStringLiteral("Пациент: "));
+
+        // Back: the table is asked for again, and the patient chosen before
+        // the outage is chosen again.
+        emit worker.connection_restored();
+        QCOMPARE(asked.count(), 2);
+        auto *patients = new PatientsTableModel;
+        patients->set_rows({patient_row(7, 1, QStringLiteral("Первая")), patient_row(9, 2, QStringLiteral("Вторая"))});
+        page->on_tablePatients_fill(true, patients);
+        QCOMPARE(page->chosen_patient(), qMakePair(7, 1));
+        QCOMPARE(told.count(), 1);
+
+        // A later return finds the table whole: nothing is asked.
+        emit worker.connection_restored();
+        QCOMPARE(asked.count(), 2);
     }
 };
 

@@ -1,0 +1,154 @@
+// The photo page on its own, on a bare host of the main window's form, its
+// picture requests going to a recorder instead of the worker: a picture
+// whose fetch failed (the server away) is asked again when the doctor clicks
+// it once more, and shown once the server answers.
+#include "page_widgets.h"
+#include "photo_page.h"
+#include "ui_mainwindow.h"
+
+#include "data_preview_item.h"
+#include "hierarchical_list_sort_filter_proxy_model.h"
+#include "hold_repeat.h"
+#include "media_gallery.h"
+#include "picture_requests.h"
+
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+DataPreviewItem *stored_picture(int id)
+{
+    auto *item = new DataPreviewItem(QStringLiteral("снимок %1").arg(id), QDateTime::currentDateTime(),
+                                     media_picture, false);
+    item->id = id;
+    item->src = 0;
+    item->stored_in_db = true;
+    item->setImage(QImage(8, 8, QImage::Format_RGB32));
+    // The worker gives every stored entry its icon; the list shows no entry
+    // without one.
+    QPixmap icon(8, 8);
+    icon.fill(Qt::gray);
+    item->setData(QIcon(icon), Qt::DecorationRole);
+    return item;
+}
+
+QColor middle(const QImage &picture)
+{
+    return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+} // namespace
+
+class TestPhotoPage : public QObject
+{
+    Q_OBJECT
+
+    // What the page asked of the worker: the item's copy and the buffer the
+    // answer is read into.
+    struct asked
+    {
+        DataPreviewItem *copy;
+        QImage *buffer;
+    };
+
+    std::unique_ptr<QWidget> host;
+    Ui::MainWindow form;
+    std::unique_ptr<MediaGallery> gallery;
+    std::unique_ptr<PictureRequests> requests;
+    HoldRepeat hold;
+    PhotoPage *page = nullptr;
+    QList<asked> asks;
+
+    QTreeView *tree() const { return form.treeGalleryMultimedia; }
+
+    void click_row(const QModelIndex &index)
+    {
+        tree()->scrollTo(index);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(index).center());
+    }
+
+private slots:
+    void init()
+    {
+        host = std::make_unique<QWidget>();
+        form.setupUi(host.get());
+        gallery = std::make_unique<MediaGallery>();
+        gallery->create_models();
+        asks.clear();
+        requests = std::make_unique<PictureRequests>(
+            [this](PictureRequests::Kind, DataPreviewItem *copy, QImage *buffer, database::TargetName target) {
+                if (target == database::gallery_view)
+                    asks.append({copy, buffer});
+            });
+        page = new PhotoPage(page_widgets::photo(form), *gallery, *requests, hold.handle(), {}, host.get());
+        page->is_current_page = [] { return true; };
+        page->is_gallery_fullscreen = [] { return false; };
+        page->take_picture_answers();
+        form.widgetPages->setCurrentWidget(form.pagePhoto);
+        host->resize(1200, 800);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+        host.reset();
+        requests.reset();
+        gallery->delete_models();
+        gallery.reset();
+    }
+
+    void picture_failed_while_away_is_asked_again_on_a_second_click()
+    {
+        auto *item = stored_picture(5);
+        gallery->recent_media_model()->appendRow(item);
+        const QModelIndex row = page->gallery_filter()->mapFromSource(item->index());
+        QVERIFY(row.isValid());
+
+        click_row(row);
+        QCOMPARE(asks.size(), 1);
+        QCOMPARE(asks.last().copy->id, 5);
+        // The server is away: the read fails, the "no image" picture shows.
+        requests->deliver(database::gallery_view, false);
+        QCOMPARE(tree()->currentIndex(), row);
+
+        // The doctor clicks the same picture again once the server is back.
+        click_row(row);
+        QCOMPARE(asks.size(), 2);
+        QCOMPARE(asks.last().copy->id, 5);
+        asks.last().buffer->operator=(QImage(32, 24, QImage::Format_RGB32));
+        asks.last().buffer->fill(Qt::magenta);
+        requests->deliver(database::gallery_view, true);
+        QCOMPARE(middle(page->gallery_image_pane()->picture()), QColor(Qt::magenta));
+
+        // Shown: a further click on it reads nothing again.
+        click_row(row);
+        QCOMPARE(asks.size(), 2);
+    }
+
+    void second_click_while_the_read_is_out_asks_nothing_more()
+    {
+        auto *item = stored_picture(6);
+        gallery->recent_media_model()->appendRow(item);
+        const QModelIndex row = page->gallery_filter()->mapFromSource(item->index());
+        click_row(row);
+        requests->deliver(database::gallery_view, false);
+        click_row(row);
+        QCOMPARE(asks.size(), 2);
+        // Clicked again while that read is still out: one read at a time.
+        click_row(row);
+        QCOMPARE(asks.size(), 2);
+        requests->deliver(database::gallery_view, false);
+        // It failed once more: the next click asks again.
+        click_row(row);
+        QCOMPARE(asks.size(), 3);
+    }
+};
+
+QTEST_MAIN(TestPhotoPage)
+#include "test_photo_page.moc"
