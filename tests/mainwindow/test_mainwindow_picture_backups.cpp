@@ -140,6 +140,13 @@ int sessions_inserting_pictures()
         .toInt();
 }
 
+// What the window said at the next start about the last close.
+bool told_at_start(const RecordingPresenter &presenter, const QString &words)
+{
+    return std::any_of(presenter.messages.cbegin(), presenter.messages.cend(),
+                       [&words](const auto &m) { return (m.title + m.text).contains(words); });
+}
+
 } // namespace
 
 class TestMainWindowPictureBackups : public QObject, private AdminWindowFixture
@@ -639,6 +646,11 @@ private slots:
         QVERIFY(w->is_logged_in());
         QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 30000);
         QCOMPARE(pictures_named(name), 1);
+        // Said as it was: the server did not answer in time, and the picture
+        // waited on disk; it was no lost connection.
+        QTRY_VERIFY(told_at_start(*presenter, QStringLiteral("Снимок сохранён на диск")));
+        QVERIFY(told_at_start(*presenter, QStringLiteral("не ответила вовремя")));
+        QVERIFY(!told_at_start(*presenter, QStringLiteral("Отсутствует подключение")));
     }
 
     // While the window closes nothing opens a dialog: the data layer's
