@@ -422,6 +422,7 @@ private:
     int link_checks_ = 0;
     bool link_established_ = false; // a start-up has succeeded on this worker
     bool link_lost_told_ = false;   // connection_lost sent, connection_restored not yet
+    bool give_up_told_ = false;     // the close's give-up said, once for every request it cut
     QTimer *reconnect_timer_ = nullptr;
     int reconnect_first_ms_ = reconnect_first_delay_ms;
     int reconnect_longest_ms_ = reconnect_longest_delay_ms;

@@ -74,6 +74,18 @@ bool database::require_connection()
 
 void database::warn_no_connection()
 {
+    if (giving_up_ && !link_lost_told_) {
+        // No outage: the program is closing and stopped waiting for a server
+        // that did not answer in time (a locked table, a paused server). Said
+        // once for all the requests that were cut.
+        if (!give_up_told_) {
+            give_up_told_ = true;
+            emit database_warned(QStringLiteral("База данных не ответила вовремя"),
+                                 QStringLiteral("При закрытии программы база данных не ответила вовремя (сервер занят "
+                                                "или не отвечает), и незавершённые запросы к ней прерваны."));
+        }
+        return;
+    }
     emit database_warned(QStringLiteral("Отсутствует подключение к базе данных"),
                          QStringLiteral("Проверьте подключение к интернету и повторите попытку, или обратитесь к "
                                         "системному администратору"));

@@ -114,6 +114,10 @@ bool database::restore_link()
 void database::note_link_lost()
 {
     connected_ = false;
+    // Cut by the close, which stopped waiting for the server: no outage to
+    // tell or to reconnect after.
+    if (giving_up_)
+        return;
     if (!reconnect_timer_) {
         // Created here, in the worker's thread, where it runs.
         reconnect_timer_ = new QTimer(this);

@@ -94,6 +94,59 @@ const QStringList refuse_pictures = {
     QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON pictures FOR EACH ROW EXECUTE FUNCTION refuse_picture()")};
 const QStringList take_pictures = {QStringLiteral("DROP TRIGGER IF EXISTS refuse ON pictures")};
 
+// A session of the test's own on the server. What it holds (a lock) is let
+// go when it ends, also when a check fails on the way.
+class server_session
+{
+public:
+    explicit server_session(int port)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(test_pg::host());
+        db.setPort(port);
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(main_db);
+        opened = db.open();
+    }
+    ~server_session() { end(); }
+    server_session(const server_session &) = delete;
+    server_session &operator=(const server_session &) = delete;
+
+    bool is_open() const { return opened; }
+    bool exec(const QString &sql) { return QSqlQuery(QSqlDatabase::database(name, false)).exec(sql); }
+    void end()
+    {
+        if (!QSqlDatabase::contains(name))
+            return;
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    const QString name = QStringLiteral("test session");
+    bool opened = false;
+};
+
+// The key of the lock by which a test session holds the pictures' inserts
+// on the server.
+constexpr int held_insert_lock = 7301;
+
+// Sessions of the server with an insert of a picture, running, waiting or
+// left in an open transaction.
+int sessions_inserting_pictures()
+{
+    return worker_harness::scalar(main_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> "
+                                                          "pg_backend_pid() AND query LIKE 'INSERT INTO pictures%'"))
+        .toInt();
+}
+
+// What the window said at the next start about the last close.
+bool told_at_start(const RecordingPresenter &presenter, const QString &words)
+{
+    return std::any_of(presenter.messages.cbegin(), presenter.messages.cend(),
+                       [&words](const auto &m) { return (m.title + m.text).contains(words); });
+}
+
 } // namespace
 
 class TestMainWindowPictureBackups : public QObject, private AdminWindowFixture
@@ -499,10 +552,18 @@ private slots:
     // second backup, and the next start stores it.
     void save_unanswered_at_exit_lands_on_disk()
     {
-        QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION slow_picture() RETURNS trigger AS $$ BEGIN "
-                                                       "PERFORM pg_sleep(3); RETURN NEW; END $$ LANGUAGE plpgsql"),
-                                        QStringLiteral("CREATE TRIGGER slow BEFORE INSERT ON pictures FOR EACH ROW "
-                                                       "EXECUTE FUNCTION slow_picture()")}));
+        // The server holds the save until the test lets go: it cannot answer
+        // before the close's deadline however long the close takes to reach
+        // the database worker on a busy machine.
+        server_session holder(cluster->port());
+        QVERIFY(holder.is_open());
+        QVERIFY(holder.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(held_insert_lock)));
+        QVERIFY(test_pg::exec(main_db,
+                              {QStringLiteral("CREATE FUNCTION held_picture() RETURNS trigger AS $$ BEGIN PERFORM "
+                                              "pg_advisory_xact_lock(%1); RETURN NEW; END $$ LANGUAGE plpgsql")
+                                   .arg(held_insert_lock),
+                               QStringLiteral("CREATE TRIGGER slow BEFORE INSERT ON pictures FOR EACH ROW "
+                                              "EXECUTE FUNCTION held_picture()")}));
         w->set_close_save_deadline(300);
         snapshot(QStringLiteral("at exit"));
         presenter->messages.clear();
@@ -518,8 +579,11 @@ private slots:
         QImage kept;
         QVERIFY(picture_integrity::read_whole_file(waiting.first().file_path, &kept));
         QCOMPARE(kept.size(), QSize(64, 48));
-        // The close did not wait for the slow save past its deadline: the
-        // worker gave it up, and the server drops it with the connection.
+        // The close did not wait for the held save past its deadline: the
+        // worker gave it up, and once let go the server drops it with the
+        // connection, storing nothing.
+        holder.end();
+        QTRY_COMPARE_WITH_TIMEOUT(sessions_inserting_pictures(), 0, 20000);
         QCOMPARE(pictures_named(QStringLiteral("at exit")), 0);
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER slow ON pictures")}));
 
@@ -554,17 +618,13 @@ private slots:
         // The save is the worker's only request: what the window asked for
         // as it opened (a connection being opened among them) is done.
         QVERIFY(settle_worker(w->database_worker()));
-        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
-        locker.setHostName(test_pg::host());
-        locker.setPort(cluster->port());
-        locker.setUserName(QStringLiteral("postgres"));
-        locker.setDatabaseName(main_db);
-        QVERIFY(locker.open());
+        server_session locker(cluster->port());
+        QVERIFY(locker.is_open());
         if (paused) {
             QVERIFY(cluster->pause());
         } else {
-            QVERIFY(locker.transaction());
-            QVERIFY(QSqlQuery(locker).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
+            QVERIFY(locker.exec(QStringLiteral("BEGIN")));
+            QVERIFY(locker.exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
         }
         w->set_close_save_deadline(300);
         snapshot(name);
@@ -576,11 +636,7 @@ private slots:
         // Let go only now: the close ended while the server still held the save.
         if (paused)
             QVERIFY(cluster->resume());
-        else
-            locker.rollback();
-        locker.close();
-        locker = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        locker.end();
         // Well below the watchdog's stall time and the statement timeout,
         // one of which ended the wait before.
         QVERIFY2(close_ms < database::request_stall_ms, qPrintable(QStringLiteral("closed in %1 ms").arg(close_ms)));
@@ -590,6 +646,11 @@ private slots:
         QVERIFY(w->is_logged_in());
         QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 30000);
         QCOMPARE(pictures_named(name), 1);
+        // Said as it was: the server did not answer in time, and the picture
+        // waited on disk; it was no lost connection.
+        QTRY_VERIFY(told_at_start(*presenter, QStringLiteral("Снимок сохранён на диск")));
+        QVERIFY(told_at_start(*presenter, QStringLiteral("не ответила вовремя")));
+        QVERIFY(!told_at_start(*presenter, QStringLiteral("Отсутствует подключение")));
     }
 
     // While the window closes nothing opens a dialog: the data layer's
