@@ -111,7 +111,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_atlas_page();
     create_comparison_page();
     load_menu_settings();
-    camera_page_->customize_lightControllers();
+    camera_page_->light_panel().start();
     camera_page_->connect_pelco_ports();
     shortcut_dialog_->send_key_combinations();
     create_shortcuts();

@@ -107,7 +107,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     picture_backups_.begin_close();
     // A running recording is filed as at its stop, before the program ends.
     camera_page_->finish_recording_before_exit();
-    camera_page_->on_buttonMainLightsOff_clicked();
+    camera_page_->light_panel().main_lights_off();
     event->ignore();
     // The screen goes back to its own brightness whatever page was shown.
     if (negatoscope_page_)
@@ -124,7 +124,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     auto *sending = new QTimer(this);
     QElapsedTimer since;
     since.start();
-    CustomDevice &lights = camera_page_->light_device();
+    CustomDevice &lights = camera_page_->light_panel().device();
     connect(sending, &QTimer::timeout, this, [sending, since, &lights] {
         if (lights.portThread().pendingRequests() > 0 && since.elapsed() < lights_off_wait_ms)
             return;

@@ -158,13 +158,10 @@ public:
     // The reflect command of the camera keys: toggles the horizontal flip. A
     // plain member: no form widget has this name.
     void on_key_reflect_camera_image_clicked();
-    // The light section of the side panel and its controller.
+    // The light section of the side panel and its controller: the window
+    // starts it once the settings are loaded, keeps its levels in the
+    // settings and puts the lights off as it closes.
     CameraLightPanel &light_panel() { return *light_panel_; }
-    // For the window: the controller, the levels the settings keep, the
-    // off button as the window closes.
-    CustomDevice &light_device() { return light_panel_->device(); }
-    LightLevels &light_levels() { return light_panel_->levels(); }
-    void on_buttonMainLightsOff_clicked() { light_panel_->main_lights_off(); }
 
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
@@ -179,9 +176,7 @@ public:
     using BindCommand = std::function<void(const key_combinations &, const std::function<void()> &,
                                            const std::function<void()> &)>;
     void check_camera_hotkeys(key_combinations combination, const BindCommand &bind_command);
-    // Starts the light panel and the head's port list, once the settings
-    // are loaded.
-    void customize_lightControllers() { light_panel_->start(); }
+    // Starts the head's port list, once the settings are loaded.
     void connect_pelco_ports() { head_ports.start(); }
 
 signals:

@@ -971,7 +971,7 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
 
 void TestCameraPageControls::light_panel_shows_a_refused_port_as_not_connected()
 {
-    CustomDevice &device = w->camera_page()->light_device();
+    CustomDevice &device = w->camera_page()->light_panel().device();
     slider_camera *p = panel();
     // As for a user outside the dialout group.
     device.setAccessCheck([](const QString &) { return QStringLiteral("Permission denied"); });
@@ -1001,7 +1001,7 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
 {
     FakeLightController controller;
     QVERIFY(controller.ok());
-    CustomDevice &device = w->camera_page()->light_device();
+    CustomDevice &device = w->camera_page()->light_panel().device();
     QCOMPARE(w->camera_page()->light_panel().send_timer().interval(), 100);
     QVERIFY(w->camera_page()->light_panel().send_timer().isActive());
     slider_camera *p = panel();
