@@ -156,19 +156,20 @@ void CameraPage::set_settings_menu(SettingsMenu *menu)
 
 void CameraPage::register_key_actions(KeyDispatch &dispatch)
 {
-    const std::pair<const char *, void (CameraPage::*)()> actions[] = {
-        {"zoom_in_camera_image", &CameraPage::zoom_in_camera_image},
-        {"zoom_out_camera_image", &CameraPage::zoom_out_camera_image},
-        {"green_filter_on_camera_image", &CameraPage::green_filter_on_camera_image},
-        {"camera_image_inbounds", &CameraPage::camera_image_inbounds},
-        {"on_buttonCameraMoveUp_clicked", &CameraPage::on_buttonCameraMoveUp_clicked},
-        {"on_buttonCameraMoveDown_clicked", &CameraPage::on_buttonCameraMoveDown_clicked},
-        {"on_buttonCameraMoveLeft_clicked", &CameraPage::on_buttonCameraMoveLeft_clicked},
-        {"on_buttonCameraMoveRight_clicked", &CameraPage::on_buttonCameraMoveRight_clicked},
+    using A = KeyDispatch::Action;
+    const std::pair<A, void (CameraPage::*)()> actions[] = {
+        {A::zoom_in_camera_image, &CameraPage::zoom_in_camera_image},
+        {A::zoom_out_camera_image, &CameraPage::zoom_out_camera_image},
+        {A::green_filter_on_camera_image, &CameraPage::green_filter_on_camera_image},
+        {A::camera_image_inbounds, &CameraPage::camera_image_inbounds},
+        {A::move_up_camera_image, &CameraPage::on_buttonCameraMoveUp_clicked},
+        {A::move_down_camera_image, &CameraPage::on_buttonCameraMoveDown_clicked},
+        {A::move_left_camera_image, &CameraPage::on_buttonCameraMoveLeft_clicked},
+        {A::move_right_camera_image, &CameraPage::on_buttonCameraMoveRight_clicked},
     };
     for (const auto &action : actions) {
         const auto slot = action.second;
-        dispatch.set_action(QString::fromLatin1(action.first), [this, slot] { (this->*slot)(); });
+        dispatch.set_action(action.first, [this, slot] { (this->*slot)(); });
     }
 }
 

@@ -113,7 +113,7 @@ public:
         choose_open_file = std::move(open_file);
         choose_save_file = std::move(save_file);
     }
-    // Registers the page's key actions under the names the keys dispatch.
+    // Registers the page's key actions, which the keys dispatch.
     void register_key_actions(KeyDispatch &dispatch);
     // The page's recent strip over the gallery's recent media: what the
     // camera made since start, newest first; sorted and filtered again

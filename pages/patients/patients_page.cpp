@@ -156,10 +156,11 @@ void PatientsPage::connect_database(database *db)
 
 void PatientsPage::register_key_actions(KeyDispatch &keys)
 {
-    keys.set_action(QStringLiteral("add_act_or_patient"), [this] { add_act_or_patient(); });
-    keys.set_action(QStringLiteral("update_act_or_patient"), [this] { update_act_or_patient(); });
-    keys.set_action(QStringLiteral("delete_act_or_patient"), [this] { delete_act_or_patient(); });
-    keys.set_action(QStringLiteral("search_patient"), [this] { search_patient(); });
+    using A = KeyDispatch::Action;
+    keys.set_action(A::add_act_or_patient, [this] { add_act_or_patient(); });
+    keys.set_action(A::update_act_or_patient, [this] { update_act_or_patient(); });
+    keys.set_action(A::delete_act_or_patient, [this] { delete_act_or_patient(); });
+    keys.set_action(A::search_patient, [this] { search_patient(); });
 }
 
 QPair<int, int> PatientsPage::chosen_patient() const

@@ -89,7 +89,7 @@ public:
 
     // Sends the page's requests to a worker and its answers to the page.
     void connect_database(database *db);
-    // The page's hot-key actions, under the names the keys look for.
+    // The page's hot-key actions, which the keys dispatch.
     void register_key_actions(KeyDispatch &keys);
 
     // The chosen patient, by key, or (-1, -1) when none is chosen or his row

@@ -652,21 +652,20 @@ void TestCameraPageControls::connecting_greys_what_the_zoom_cannot_take()
 void TestCameraPageControls::page_keys_click_only_enabled_buttons()
 {
     // The page-independent zoom, inbounds and green-filter keys run these
-    // by name on the camera page.
-    const auto run = [this](const char *name) {
-        QVERIFY(w->key_actions().run(QString::fromLatin1(name)));
-    };
+    // on the camera page.
+    using A = KeyDispatch::Action;
+    const auto run = [this](A action) { QVERIFY(w->key_actions().run(action)); };
     zoom_in()->setEnabled(false);
-    run("zoom_in_camera_image");
+    run(A::zoom_in_camera_image);
     QTest::qWait(200);
     QCOMPARE(fake.calls("cam_ROI_zoom_in"), 0);
     zoom_in()->setEnabled(true);
-    run("zoom_in_camera_image");
+    run(A::zoom_in_camera_image);
     QVERIFY(zoom_in()->isDown());
     QTRY_COMPARE(fake.calls("cam_ROI_zoom_in"), 1);
-    run("camera_image_inbounds");
+    run(A::camera_image_inbounds);
     QCOMPARE(fake.calls("reset_cam_ROI"), 1);
-    run("green_filter_on_camera_image");
+    run(A::green_filter_on_camera_image);
     QTRY_COMPARE(fake.calls("change_cam_green_filter_value"), 1);
     w->camera_page()->camera_digital_zoom().reset();
 }
