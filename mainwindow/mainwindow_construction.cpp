@@ -119,8 +119,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     QFontDatabase::addApplicationFont(QStringLiteral("/fonts/segoe_ui/segoeui.ttf"));
     const QFont table_font(QStringLiteral("Segoe UI"), 10);
-    ui->tablePatients->setFont(table_font);
-    ui->tableActs->setFont(table_font);
+    patients_page_->set_tables_font(table_font);
 
     if (update_enabled)
         emit getting_update_version();

@@ -183,18 +183,6 @@ void MainWindow::show_progress(QString caption, int value, int max_value)
     QCoreApplication::processEvents();
 }
 
-QString MainWindow::get_patient_full_name(int row)
-{
-    QAbstractItemModel *model = ui->tablePatients->model();
-    if (!model)
-        return QString();
-    session.list_patient({model->index(row, 0).data(Qt::DisplayRole).toInt(),
-                          model->index(row, 1).data(Qt::DisplayRole).toInt()});
-    return model->index(row, 3).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
-           model->index(row, 2).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
-           model->index(row, 4).data(Qt::DisplayRole).toString();
-}
-
 void MainWindow::place_snap_button_centre()
 {
     QPushButton *snap_button = camera_page_->floating_snap_button();

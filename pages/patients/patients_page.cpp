@@ -180,6 +180,27 @@ std::optional<QPair<int, int>> PatientsPage::chosen_study() const
     return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
 }
 
+std::optional<PatientsPage::ShownPatient> PatientsPage::shown_patient() const
+{
+    const QModelIndex current = w.tablePatients->currentIndex();
+    const QAbstractItemModel *model = w.tablePatients->model();
+    if (!patients_table_model || !patients_filter_model || !model || !current.isValid()
+        || w.tablePatients->isRowHidden(current.row()))
+        return std::nullopt;
+    const auto cell = [model, row = current.row()](int column) {
+        return model->index(row, column).data(Qt::DisplayRole);
+    };
+    return ShownPatient{{cell(0).toInt(), cell(1).toInt()},
+                        cell(3).toString() + QLatin1Char(' ') + cell(2).toString() + QLatin1Char(' ')
+                            + cell(4).toString()};
+}
+
+void PatientsPage::set_tables_font(const QFont &font)
+{
+    w.tablePatients->setFont(font);
+    w.tableActs->setFont(font);
+}
+
 void PatientsPage::forget_chosen_patient()
 {
     patient_to_reselect = {-1, -1};

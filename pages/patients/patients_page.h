@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 
@@ -13,6 +14,7 @@
 
 class DataPreviewItem;
 class ElidedLabel;
+class QFont;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class KeyDispatch;
@@ -97,6 +99,16 @@ public:
     QPair<int, int> chosen_patient() const;
     // The study current in the studies table, by key, or none.
     std::optional<QPair<int, int>> chosen_study() const;
+    // The patient chosen in the table and not hidden by the search, as the
+    // comparison lists title his pictures: his key and full name.
+    struct ShownPatient
+    {
+        QPair<int, int> key;
+        QString full_name;
+    };
+    std::optional<ShownPatient> shown_patient() const;
+    // The font of the patients and studies tables.
+    void set_tables_font(const QFont &font);
     // His pictures are being read: nothing is to be claimed about them yet.
     bool patient_media_pending() const
     {
