@@ -176,7 +176,8 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     was_maximized = frameless->isMaximized();
     frameless->showFullScreen();
     const bool otoscope = first_cam && first_cam->camType() == camera_otoscope;
-    QTimer::singleShot(1, this, otoscope ? &MainWindow::place_snap_button_centre : &MainWindow::place_snap_button_corner);
+    CameraPage *page = camera_page_;
+    QTimer::singleShot(1, page, [page, otoscope] { page->show_floating_snap_button(otoscope); });
 }
 
 void MainWindow::show_camera_fullscreen()

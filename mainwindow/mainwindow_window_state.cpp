@@ -182,19 +182,3 @@ void MainWindow::show_progress(QString caption, int value, int max_value)
     // The login dialog repaints while the worker prepares the databases.
     QCoreApplication::processEvents();
 }
-
-void MainWindow::place_snap_button_centre()
-{
-    QPushButton *snap_button = camera_page_->floating_snap_button();
-    snap_button->move(camera_page_->camera_view()->width() / 2, camera_page_->camera_view()->height() - 70);
-    snap_button->show();
-    snap_button->raise();
-}
-
-void MainWindow::place_snap_button_corner()
-{
-    QPushButton *snap_button = camera_page_->floating_snap_button();
-    snap_button->move(20, camera_page_->camera_view()->height() - 70);
-    snap_button->show();
-    snap_button->raise();
-}

@@ -123,6 +123,9 @@ public:
 
     clickedGraphicsView *camera_view() const { return first_cam_view; }
     QPushButton *floating_snap_button() const { return snap_button; }
+    // In full screen: the floating snapshot button shown over the view,
+    // centred (the otoscope's place) or in the corner.
+    void show_floating_snap_button(bool centred);
     slider_camera *camera_panel() const { return camera_panel_; }
 
     // The camera page, for the program's checks.
@@ -350,6 +353,7 @@ private:
     void on_comboBoxVideoRes_currentIndexChanged(int index);
     void on_comboBoxPhotoRes_currentIndexChanged(int index);
     void place_floating_snap_button(camera_type kind);
+    void move_floating_snap_button(bool centred);
     // The wired worker's kind, read directly (it keeps it atomically).
     camera_type wired_cam_type() const;
     void request_green_filter_toggle();
