@@ -288,8 +288,6 @@ void MainWindow::build_frame()
 void MainWindow::connect_frame_widgets()
 {
     bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &MainWindow::page_changed));
-    ok &= bool(
-        connect(ui->buttonCameraFullScreen, &QAbstractButton::clicked, this, &MainWindow::show_camera_fullscreen));
     ok &= bool(connect(ui->buttonSettings, &QAbstractButton::pressed, this, &MainWindow::open_settings_menu));
     ok &= bool(connect(ui->buttonSettings, &QAbstractButton::released, this, &MainWindow::settings_button_up));
     ok &= bool(connect(ui->buttonSettings, &QAbstractButton::clicked, this, &MainWindow::settings_button_up));

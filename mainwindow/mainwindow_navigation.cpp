@@ -145,7 +145,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     // The list of the previous entry goes with the emptied layout; the
     // guarded pointer forgets it when it is deleted.
     auto *list = new QTreeView;
-    if (QAbstractItemModel *recent = ui->treeRecentMedia->model()) {
+    if (QAbstractItemModel *recent = camera_page_->recent_media_list()) {
         list->setModel(recent);
         // An item chosen there is shown as the gallery shows its own.
         check_connected(connect(list->selectionModel(), &QItemSelectionModel::currentChanged, photo_page_,

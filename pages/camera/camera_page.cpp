@@ -53,6 +53,11 @@ CameraPage::CameraPage(const Widgets &widgets, QWidget *dialog_parent, OrderedWo
     recover_cut_off_recordings();
 }
 
+QAbstractItemModel *CameraPage::recent_media_list() const
+{
+    return w.treeRecentMedia->model();
+}
+
 void CameraPage::show_recent_media(QStandardItemModel *recent_media)
 {
     camera_media_proxy = new HierarchicalListSortFilterProxyModel;
@@ -110,6 +115,7 @@ void CameraPage::connect_form_widgets()
     clicked(w.buttonCameraFilter_R, &CameraPage::on_buttonCameraFilter_R_clicked);
     clicked(w.buttonCameraFilter_B, &CameraPage::on_buttonCameraFilter_B_clicked);
     clicked(w.buttonCameraFreeze, &CameraPage::on_buttonCameraFreeze_clicked);
+    ok &= bool(connect(w.buttonCameraFullScreen, &QAbstractButton::clicked, this, &CameraPage::full_screen_requested));
     // The zoom and move buttons: a click steps, a press starts the hold
     // repeat and a release ends it.
     struct HeldButton

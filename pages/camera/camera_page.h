@@ -30,6 +30,7 @@
 class LiveFrameStabilizer;
 class HierarchicalListSortFilterProxyModel;
 class OrderedWorker;
+class QAbstractItemModel;
 class QStandardItemModel;
 class QGraphicsSceneMouseEvent;
 class QPushButton;
@@ -83,6 +84,7 @@ public:
         QToolButton *buttonCameraMoveDown;
         QToolButton *buttonCameraMoveLeft;
         QToolButton *buttonCameraMoveRight;
+        QToolButton *buttonCameraFullScreen;
     };
 
     // Made from its widgets of the window's form; dialogs open over
@@ -119,6 +121,9 @@ public:
     // camera made since start, newest first; sorted and filtered again
     // after a refill of the gallery.
     void show_recent_media(QStandardItemModel *recent_media);
+    // What the list of recent pictures beside the live view shows, which the
+    // full screen lists too; null before show_recent_media.
+    QAbstractItemModel *recent_media_list() const;
     void refresh_recent_media();
 
     clickedGraphicsView *camera_view() const { return first_cam_view; }
@@ -185,6 +190,8 @@ public:
 signals:
     // A short notice for the toast.
     void toast_requested(const QString &text);
+    // The toolbar's full-screen button: the window shows the live view alone.
+    void full_screen_requested();
     // A series started (true) or ended (false).
     void series_running_changed(bool running);
     // Requests to the database worker.
