@@ -336,9 +336,6 @@ private:
     void save_menu_settings();
     // window state (mainwindow_window_state.cpp)
     void remember_normal_size();
-    void place_snap_button_centre();
-    void place_snap_button_corner();
-    QString get_patient_full_name(int row);
     void restore_bars_and_window(bool maximised);
     // navigation (mainwindow_navigation.cpp)
     void customize_tabBar();

@@ -111,7 +111,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_atlas_page();
     create_comparison_page();
     load_menu_settings();
-    camera_page_->customize_lightControllers();
+    camera_page_->light_panel().start();
     camera_page_->connect_pelco_ports();
     shortcut_dialog_->send_key_combinations();
     create_shortcuts();
@@ -119,8 +119,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     QFontDatabase::addApplicationFont(QStringLiteral("/fonts/segoe_ui/segoeui.ttf"));
     const QFont table_font(QStringLiteral("Segoe UI"), 10);
-    ui->tablePatients->setFont(table_font);
-    ui->tableActs->setFont(table_font);
+    patients_page_->set_tables_font(table_font);
 
     if (update_enabled)
         emit getting_update_version();
@@ -289,8 +288,6 @@ void MainWindow::build_frame()
 void MainWindow::connect_frame_widgets()
 {
     bool ok = bool(connect(ui->widgetPages, &QStackedWidget::currentChanged, this, &MainWindow::page_changed));
-    ok &= bool(
-        connect(ui->buttonCameraFullScreen, &QAbstractButton::clicked, this, &MainWindow::show_camera_fullscreen));
     ok &= bool(connect(ui->buttonSettings, &QAbstractButton::pressed, this, &MainWindow::open_settings_menu));
     ok &= bool(connect(ui->buttonSettings, &QAbstractButton::released, this, &MainWindow::settings_button_up));
     ok &= bool(connect(ui->buttonSettings, &QAbstractButton::clicked, this, &MainWindow::settings_button_up));

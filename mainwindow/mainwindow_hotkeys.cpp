@@ -89,12 +89,12 @@ void MainWindow::create_navigation_shortcuts()
 {
     if (!fixed_shortcuts.isEmpty())
         return;
-    const auto photo_action = [this](const char *name) {
-        return [this, name] { key_dispatch.run(QString::fromLatin1(name)); };
+    const auto photo_action = [this](KeyDispatch::Action action) {
+        return [this, action] { key_dispatch.run(action); };
     };
     const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence(Qt::SHIFT + Qt::Key_Right), photo_action("move_to_next_serie_img")},
-        {QKeySequence(Qt::SHIFT + Qt::Key_Left), photo_action("move_to_prev_serie_img")},
+        {QKeySequence(Qt::SHIFT + Qt::Key_Right), photo_action(KeyDispatch::Action::move_to_next_serie_img)},
+        {QKeySequence(Qt::SHIFT + Qt::Key_Left), photo_action(KeyDispatch::Action::move_to_prev_serie_img)},
         {QKeySequence(Qt::CTRL + Qt::Key_Up), [this] { dispatch_key(KeyDispatch::move_up); }},
         {QKeySequence(Qt::CTRL + Qt::Key_Down), [this] { dispatch_key(KeyDispatch::move_down); }},
         {QKeySequence(Qt::CTRL + Qt::Key_Left), [this] { dispatch_key(KeyDispatch::move_left); }},

@@ -145,7 +145,7 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     // The list of the previous entry goes with the emptied layout; the
     // guarded pointer forgets it when it is deleted.
     auto *list = new QTreeView;
-    if (QAbstractItemModel *recent = ui->treeRecentMedia->model()) {
+    if (QAbstractItemModel *recent = camera_page_->recent_media_list()) {
         list->setModel(recent);
         // An item chosen there is shown as the gallery shows its own.
         check_connected(connect(list->selectionModel(), &QItemSelectionModel::currentChanged, photo_page_,
@@ -176,7 +176,8 @@ void MainWindow::change_fullscreen(QMouseEvent *event, clickedGraphicsView *view
     was_maximized = frameless->isMaximized();
     frameless->showFullScreen();
     const bool otoscope = first_cam && first_cam->camType() == camera_otoscope;
-    QTimer::singleShot(1, this, otoscope ? &MainWindow::place_snap_button_centre : &MainWindow::place_snap_button_corner);
+    CameraPage *page = camera_page_;
+    QTimer::singleShot(1, page, [page, otoscope] { page->show_floating_snap_button(otoscope); });
 }
 
 void MainWindow::show_camera_fullscreen()

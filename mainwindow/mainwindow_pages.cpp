@@ -62,6 +62,7 @@ void MainWindow::create_camera_page()
     ok &= bool(connect(page, &CameraPage::saving_video_preview, this, &MainWindow::saving_video_preview));
     ok &= bool(connect(page->camera_view(), &clickedGraphicsView::graphicsViewDoubleClickEvent, this,
                        &MainWindow::change_fullscreen));
+    ok &= bool(connect(page, &CameraPage::full_screen_requested, this, &MainWindow::show_camera_fullscreen));
     ok &= bool(connect(page->camera_panel()->get_checkBoxVoiceComandsOnOff(), &QCheckBox::stateChanged, this,
                        [this] { toggle_voice_control(); }));
     ok &= bool(connect(page->camera_panel()->get_buttonScreen(), &QAbstractButton::clicked, this,

@@ -24,11 +24,11 @@ ComparisonSources MainWindow::comparison_sources()
     sources.patient_media = media_gallery_.patient_media_model();
     sources.delegate = patients_page_->strip_delegate();
     sources.chosen_patient_name = [this]() -> std::optional<QString> {
-        const QModelIndex current = ui->tablePatients->currentIndex();
-        if (!patients_page_ || !patients_page_->patients_table() || !patients_page_->patients_filter() || !current.isValid() ||
-            ui->tablePatients->isRowHidden(current.row()))
+        const auto patient = patients_page_ ? patients_page_->shown_patient() : std::nullopt;
+        if (!patient)
             return std::nullopt;
-        return get_patient_full_name(current.row());
+        session.list_patient(patient->key);
+        return patient->full_name;
     };
     sources.patient_media_pending = [this] { return patients_page_->patient_media_pending(); };
     sources.current_page = [this] { return ui->widgetPages->currentIndex(); };

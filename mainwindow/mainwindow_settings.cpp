@@ -82,8 +82,8 @@ void MainWindow::load_menu_settings()
     camera_page_->camera_panel()->get_checkBoxVoiceComandsOnOff()->setChecked(settings.voice_enabled);
     microphone_number = settings.microphone_number;
 
-    camera_page_->light_levels().load(settings.light_balance, settings.light_total_bright, settings.light_left_bright,
-               settings.light_right_bright);
+    camera_page_->light_panel().levels().load(settings.light_balance, settings.light_total_bright,
+                                              settings.light_left_bright, settings.light_right_bright);
 
     settings_menu_->updates_auto_check_action()->setChecked(update_enabled);
 
@@ -119,7 +119,7 @@ void MainWindow::save_menu_settings()
     values.take_seq_number_of_images = camera_page_->camera_panel()->get_spinBoxNumPhotos()->value();
     values.slideshow_interval = float(photo_page_->slideshow_interval());
 
-    const LightLevels &light = camera_page_->light_levels();
+    const LightLevels &light = camera_page_->light_panel().levels();
     values.light_total_bright = light.total;
     values.light_left_bright = light.left;
     values.light_right_bright = light.right;

@@ -107,7 +107,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     picture_backups_.begin_close();
     // A running recording is filed as at its stop, before the program ends.
     camera_page_->finish_recording_before_exit();
-    camera_page_->on_buttonMainLightsOff_clicked();
+    camera_page_->light_panel().main_lights_off();
     event->ignore();
     // The screen goes back to its own brightness whatever page was shown.
     if (negatoscope_page_)
@@ -124,7 +124,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     auto *sending = new QTimer(this);
     QElapsedTimer since;
     since.start();
-    CustomDevice &lights = camera_page_->light_device();
+    CustomDevice &lights = camera_page_->light_panel().device();
     connect(sending, &QTimer::timeout, this, [sending, since, &lights] {
         if (lights.portThread().pendingRequests() > 0 && since.elapsed() < lights_off_wait_ms)
             return;
@@ -181,32 +181,4 @@ void MainWindow::show_progress(QString caption, int value, int max_value)
         auth_dialog->set_progress_value(value);
     // The login dialog repaints while the worker prepares the databases.
     QCoreApplication::processEvents();
-}
-
-QString MainWindow::get_patient_full_name(int row)
-{
-    QAbstractItemModel *model = ui->tablePatients->model();
-    if (!model)
-        return QString();
-    session.list_patient({model->index(row, 0).data(Qt::DisplayRole).toInt(),
-                          model->index(row, 1).data(Qt::DisplayRole).toInt()});
-    return model->index(row, 3).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
-           model->index(row, 2).data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
-           model->index(row, 4).data(Qt::DisplayRole).toString();
-}
-
-void MainWindow::place_snap_button_centre()
-{
-    QPushButton *snap_button = camera_page_->floating_snap_button();
-    snap_button->move(camera_page_->camera_view()->width() / 2, camera_page_->camera_view()->height() - 70);
-    snap_button->show();
-    snap_button->raise();
-}
-
-void MainWindow::place_snap_button_corner()
-{
-    QPushButton *snap_button = camera_page_->floating_snap_button();
-    snap_button->move(20, camera_page_->camera_view()->height() - 70);
-    snap_button->show();
-    snap_button->raise();
 }

@@ -28,6 +28,7 @@ CameraPage::Widgets camera(const Ui::MainWindow &form)
     w.buttonCameraMoveDown = form.buttonCameraMoveDown;
     w.buttonCameraMoveLeft = form.buttonCameraMoveLeft;
     w.buttonCameraMoveRight = form.buttonCameraMoveRight;
+    w.buttonCameraFullScreen = form.buttonCameraFullScreen;
     return w;
 }
 

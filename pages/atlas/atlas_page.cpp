@@ -61,24 +61,25 @@ void AtlasPage::connect_form()
 
 void AtlasPage::register_key_actions(KeyDispatch &keys)
 {
+    using A = KeyDispatch::Action;
     panes.register_key_actions(keys,
-                               {"zoom_in_atlas_diagnosis_image", "zoom_out_atlas_diagnosis_image",
-                                "move_up_diagnosis_image", "move_down_diagnosis_image", "move_left_diagnosis_image",
-                                "move_right_diagnosis_image", "green_filter_on_atlasDiagnosisImage"},
-                               {"zoom_in_atlas_cmp_image", "zoom_out_atlas_cmp_image", "move_up_atlas_cmp_image",
-                                "move_down_atlas_cmp_image", "move_left_atlas_cmp_image", "move_right_atlas_cmp_image",
-                                "green_filter_on_atlasCmpImage"},
-                               "diagnosis_cmp_images_inbounds");
+                               {A::zoom_in_atlas_diagnosis_image, A::zoom_out_atlas_diagnosis_image,
+                                A::move_up_diagnosis_image, A::move_down_diagnosis_image, A::move_left_diagnosis_image,
+                                A::move_right_diagnosis_image, A::green_filter_on_atlasDiagnosisImage},
+                               {A::zoom_in_atlas_cmp_image, A::zoom_out_atlas_cmp_image, A::move_up_atlas_cmp_image,
+                                A::move_down_atlas_cmp_image, A::move_left_atlas_cmp_image,
+                                A::move_right_atlas_cmp_image, A::green_filter_on_atlasCmpImage},
+                               A::diagnosis_cmp_images_inbounds);
     using Action = void (AtlasPage::*)();
-    static const QList<QPair<const char *, Action>> actions = {
-        {"add_diagnosis_to_atlas", &AtlasPage::add_diagnosis_to_atlas},
-        {"update_diagnosis_atlas", &AtlasPage::update_diagnosis_atlas},
-        {"search_diagnosis", &AtlasPage::search_diagnosis},
-        {"delete_diagnosis", &AtlasPage::delete_diagnosis},
+    static const QList<QPair<A, Action>> actions = {
+        {A::add_diagnosis_to_atlas, &AtlasPage::add_diagnosis_to_atlas},
+        {A::update_diagnosis_atlas, &AtlasPage::update_diagnosis_atlas},
+        {A::search_diagnosis, &AtlasPage::search_diagnosis},
+        {A::delete_diagnosis, &AtlasPage::delete_diagnosis},
     };
     for (const auto &action : actions) {
         const Action run = action.second;
-        keys.set_action(QString::fromLatin1(action.first), [this, run] { (this->*run)(); });
+        keys.set_action(action.first, [this, run] { (this->*run)(); });
     }
 }
 

@@ -53,6 +53,11 @@ CameraPage::CameraPage(const Widgets &widgets, QWidget *dialog_parent, OrderedWo
     recover_cut_off_recordings();
 }
 
+QAbstractItemModel *CameraPage::recent_media_list() const
+{
+    return w.treeRecentMedia->model();
+}
+
 void CameraPage::show_recent_media(QStandardItemModel *recent_media)
 {
     camera_media_proxy = new HierarchicalListSortFilterProxyModel;
@@ -110,6 +115,7 @@ void CameraPage::connect_form_widgets()
     clicked(w.buttonCameraFilter_R, &CameraPage::on_buttonCameraFilter_R_clicked);
     clicked(w.buttonCameraFilter_B, &CameraPage::on_buttonCameraFilter_B_clicked);
     clicked(w.buttonCameraFreeze, &CameraPage::on_buttonCameraFreeze_clicked);
+    ok &= bool(connect(w.buttonCameraFullScreen, &QAbstractButton::clicked, this, &CameraPage::full_screen_requested));
     // The zoom and move buttons: a click steps, a press starts the hold
     // repeat and a release ends it.
     struct HeldButton
@@ -156,19 +162,20 @@ void CameraPage::set_settings_menu(SettingsMenu *menu)
 
 void CameraPage::register_key_actions(KeyDispatch &dispatch)
 {
-    const std::pair<const char *, void (CameraPage::*)()> actions[] = {
-        {"zoom_in_camera_image", &CameraPage::zoom_in_camera_image},
-        {"zoom_out_camera_image", &CameraPage::zoom_out_camera_image},
-        {"green_filter_on_camera_image", &CameraPage::green_filter_on_camera_image},
-        {"camera_image_inbounds", &CameraPage::camera_image_inbounds},
-        {"on_buttonCameraMoveUp_clicked", &CameraPage::on_buttonCameraMoveUp_clicked},
-        {"on_buttonCameraMoveDown_clicked", &CameraPage::on_buttonCameraMoveDown_clicked},
-        {"on_buttonCameraMoveLeft_clicked", &CameraPage::on_buttonCameraMoveLeft_clicked},
-        {"on_buttonCameraMoveRight_clicked", &CameraPage::on_buttonCameraMoveRight_clicked},
+    using A = KeyDispatch::Action;
+    const std::pair<A, void (CameraPage::*)()> actions[] = {
+        {A::zoom_in_camera_image, &CameraPage::zoom_in_camera_image},
+        {A::zoom_out_camera_image, &CameraPage::zoom_out_camera_image},
+        {A::green_filter_on_camera_image, &CameraPage::green_filter_on_camera_image},
+        {A::camera_image_inbounds, &CameraPage::camera_image_inbounds},
+        {A::move_up_camera_image, &CameraPage::on_buttonCameraMoveUp_clicked},
+        {A::move_down_camera_image, &CameraPage::on_buttonCameraMoveDown_clicked},
+        {A::move_left_camera_image, &CameraPage::on_buttonCameraMoveLeft_clicked},
+        {A::move_right_camera_image, &CameraPage::on_buttonCameraMoveRight_clicked},
     };
     for (const auto &action : actions) {
         const auto slot = action.second;
-        dispatch.set_action(QString::fromLatin1(action.first), [this, slot] { (this->*slot)(); });
+        dispatch.set_action(action.first, [this, slot] { (this->*slot)(); });
     }
 }
 

@@ -30,6 +30,7 @@
 class LiveFrameStabilizer;
 class HierarchicalListSortFilterProxyModel;
 class OrderedWorker;
+class QAbstractItemModel;
 class QStandardItemModel;
 class QGraphicsSceneMouseEvent;
 class QPushButton;
@@ -83,6 +84,7 @@ public:
         QToolButton *buttonCameraMoveDown;
         QToolButton *buttonCameraMoveLeft;
         QToolButton *buttonCameraMoveRight;
+        QToolButton *buttonCameraFullScreen;
     };
 
     // Made from its widgets of the window's form; dialogs open over
@@ -113,16 +115,22 @@ public:
         choose_open_file = std::move(open_file);
         choose_save_file = std::move(save_file);
     }
-    // Registers the page's key actions under the names the keys dispatch.
+    // Registers the page's key actions, which the keys dispatch.
     void register_key_actions(KeyDispatch &dispatch);
     // The page's recent strip over the gallery's recent media: what the
     // camera made since start, newest first; sorted and filtered again
     // after a refill of the gallery.
     void show_recent_media(QStandardItemModel *recent_media);
+    // What the list of recent pictures beside the live view shows, which the
+    // full screen lists too; null before show_recent_media.
+    QAbstractItemModel *recent_media_list() const;
     void refresh_recent_media();
 
     clickedGraphicsView *camera_view() const { return first_cam_view; }
     QPushButton *floating_snap_button() const { return snap_button; }
+    // In full screen: the floating snapshot button shown over the view,
+    // centred (the otoscope's place) or in the corner.
+    void show_floating_snap_button(bool centred);
     slider_camera *camera_panel() const { return camera_panel_; }
 
     // The camera page, for the program's checks.
@@ -158,13 +166,10 @@ public:
     // The reflect command of the camera keys: toggles the horizontal flip. A
     // plain member: no form widget has this name.
     void on_key_reflect_camera_image_clicked();
-    // The light section of the side panel and its controller.
+    // The light section of the side panel and its controller: the window
+    // starts it once the settings are loaded, keeps its levels in the
+    // settings and puts the lights off as it closes.
     CameraLightPanel &light_panel() { return *light_panel_; }
-    // For the window: the controller, the levels the settings keep, the
-    // off button as the window closes.
-    CustomDevice &light_device() { return light_panel_->device(); }
-    LightLevels &light_levels() { return light_panel_->levels(); }
-    void on_buttonMainLightsOff_clicked() { light_panel_->main_lights_off(); }
 
     // The camera page's controls for a camera that is, or is not, connected.
     void reset_cam_interface(bool value);
@@ -179,14 +184,14 @@ public:
     using BindCommand = std::function<void(const key_combinations &, const std::function<void()> &,
                                            const std::function<void()> &)>;
     void check_camera_hotkeys(key_combinations combination, const BindCommand &bind_command);
-    // Starts the light panel and the head's port list, once the settings
-    // are loaded.
-    void customize_lightControllers() { light_panel_->start(); }
+    // Starts the head's port list, once the settings are loaded.
     void connect_pelco_ports() { head_ports.start(); }
 
 signals:
     // A short notice for the toast.
     void toast_requested(const QString &text);
+    // The toolbar's full-screen button: the window shows the live view alone.
+    void full_screen_requested();
     // A series started (true) or ended (false).
     void series_running_changed(bool running);
     // Requests to the database worker.
@@ -355,6 +360,7 @@ private:
     void on_comboBoxVideoRes_currentIndexChanged(int index);
     void on_comboBoxPhotoRes_currentIndexChanged(int index);
     void place_floating_snap_button(camera_type kind);
+    void move_floating_snap_button(bool centred);
     // The wired worker's kind, read directly (it keeps it atomically).
     camera_type wired_cam_type() const;
     void request_green_filter_toggle();

@@ -141,8 +141,20 @@ void CameraPage::show_camera_kind(camera_type kind)
 
 void CameraPage::place_floating_snap_button(camera_type kind)
 {
-    const int left = kind == camera_otoscope ? first_cam_view->width() / 2 : 20;
-    snap_button->setGeometry(left, first_cam_view->height() - 70, 50, 50);
+    move_floating_snap_button(kind == camera_otoscope);
+}
+
+void CameraPage::show_floating_snap_button(bool centred)
+{
+    move_floating_snap_button(centred);
+    snap_button->show();
+    snap_button->raise();
+}
+
+void CameraPage::move_floating_snap_button(bool centred)
+{
+    // The button's size is fixed (50 by 50).
+    snap_button->move(centred ? first_cam_view->width() / 2 : 20, first_cam_view->height() - 70);
 }
 
 const QMap<camera_type, void (CameraPage::*)()> &CameraPage::camera_kind_slots()

@@ -63,12 +63,15 @@ void ComparisonPage::connect_form()
 
 void ComparisonPage::register_key_actions(KeyDispatch &keys)
 {
+    using A = KeyDispatch::Action;
     panes.register_key_actions(keys,
-                               {"zoom_in_cmpImage1", "zoom_out_cmpImage1", "move_up_cmpImage1", "move_down_cmpImage1",
-                                "move_left_cmpImage1", "move_right_cmpImage1", "green_filter_on_cmpImage1"},
-                               {"zoom_in_cmpImage2", "zoom_out_cmpImage2", "move_up_cmpImage2", "move_down_cmpImage2",
-                                "move_left_cmpImage2", "move_right_cmpImage2", "green_filter_on_cmpImage2"},
-                               "cmpImage1_cmpImage2_inbounds");
+                               {A::zoom_in_cmpImage1, A::zoom_out_cmpImage1, A::move_up_cmpImage1,
+                                A::move_down_cmpImage1, A::move_left_cmpImage1, A::move_right_cmpImage1,
+                                A::green_filter_on_cmpImage1},
+                               {A::zoom_in_cmpImage2, A::zoom_out_cmpImage2, A::move_up_cmpImage2,
+                                A::move_down_cmpImage2, A::move_left_cmpImage2, A::move_right_cmpImage2,
+                                A::green_filter_on_cmpImage2},
+                               A::cmpImage1_cmpImage2_inbounds);
 }
 
 void ComparisonPage::on_buttonCompareImages2_clicked()

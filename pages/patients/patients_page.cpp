@@ -160,10 +160,11 @@ void PatientsPage::connect_database(database *db)
 
 void PatientsPage::register_key_actions(KeyDispatch &keys)
 {
-    keys.set_action(QStringLiteral("add_act_or_patient"), [this] { add_act_or_patient(); });
-    keys.set_action(QStringLiteral("update_act_or_patient"), [this] { update_act_or_patient(); });
-    keys.set_action(QStringLiteral("delete_act_or_patient"), [this] { delete_act_or_patient(); });
-    keys.set_action(QStringLiteral("search_patient"), [this] { search_patient(); });
+    using A = KeyDispatch::Action;
+    keys.set_action(A::add_act_or_patient, [this] { add_act_or_patient(); });
+    keys.set_action(A::update_act_or_patient, [this] { update_act_or_patient(); });
+    keys.set_action(A::delete_act_or_patient, [this] { delete_act_or_patient(); });
+    keys.set_action(A::search_patient, [this] { search_patient(); });
 }
 
 QPair<int, int> PatientsPage::chosen_patient() const
@@ -181,6 +182,27 @@ std::optional<QPair<int, int>> PatientsPage::chosen_study() const
     const QAbstractItemModel *studies = w.tableActs->model();
     const int row = w.tableActs->currentIndex().row();
     return qMakePair(studies->index(row, 0).data().toInt(), studies->index(row, 1).data().toInt());
+}
+
+std::optional<PatientsPage::ShownPatient> PatientsPage::shown_patient() const
+{
+    const QModelIndex current = w.tablePatients->currentIndex();
+    const QAbstractItemModel *model = w.tablePatients->model();
+    if (!patients_table_model || !patients_filter_model || !model || !current.isValid()
+        || w.tablePatients->isRowHidden(current.row()))
+        return std::nullopt;
+    const auto cell = [model, row = current.row()](int column) {
+        return model->index(row, column).data(Qt::DisplayRole);
+    };
+    return ShownPatient{{cell(0).toInt(), cell(1).toInt()},
+                        cell(3).toString() + QLatin1Char(' ') + cell(2).toString() + QLatin1Char(' ')
+                            + cell(4).toString()};
+}
+
+void PatientsPage::set_tables_font(const QFont &font)
+{
+    w.tablePatients->setFont(font);
+    w.tableActs->setFont(font);
 }
 
 void PatientsPage::forget_chosen_patient()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 
@@ -13,6 +14,7 @@
 
 class DataPreviewItem;
 class ElidedLabel;
+class QFont;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
 class KeyDispatch;
@@ -89,7 +91,7 @@ public:
 
     // Sends the page's requests to a worker and its answers to the page.
     void connect_database(database *db);
-    // The page's hot-key actions, under the names the keys look for.
+    // The page's hot-key actions, which the keys dispatch.
     void register_key_actions(KeyDispatch &keys);
 
     // The chosen patient, by key, or (-1, -1) when none is chosen or his row
@@ -97,6 +99,16 @@ public:
     QPair<int, int> chosen_patient() const;
     // The study current in the studies table, by key, or none.
     std::optional<QPair<int, int>> chosen_study() const;
+    // The patient chosen in the table and not hidden by the search, as the
+    // comparison lists title his pictures: his key and full name.
+    struct ShownPatient
+    {
+        QPair<int, int> key;
+        QString full_name;
+    };
+    std::optional<ShownPatient> shown_patient() const;
+    // The font of the patients and studies tables.
+    void set_tables_font(const QFont &font);
     // His pictures are being read: nothing is to be claimed about them yet.
     bool patient_media_pending() const
     {

@@ -133,19 +133,20 @@ void PhotoPage::connect_database(database *db)
 
 void PhotoPage::register_key_actions(KeyDispatch &keys)
 {
-    keys.set_action(QStringLiteral("add_image_to_gallery"), [this] { add_image_to_gallery(); });
-    keys.set_action(QStringLiteral("delete_from_gallery"), [this] { delete_from_gallery(); });
-    keys.set_action(QStringLiteral("update_media_gallery"), [this] { update_media_gallery(); });
-    keys.set_action(QStringLiteral("move_to_next_serie_img"), [this] { move_to_next_serie_img(); });
-    keys.set_action(QStringLiteral("move_to_prev_serie_img"), [this] { move_to_prev_serie_img(); });
-    keys.set_action(QStringLiteral("zoom_in_gallery_image"), [this] { zoom_in_gallery_image(); });
-    keys.set_action(QStringLiteral("zoom_out_gallery_image"), [this] { zoom_out_gallery_image(); });
-    keys.set_action(QStringLiteral("move_up_gallery_image"), [this] { move_up_gallery_image(); });
-    keys.set_action(QStringLiteral("move_down_gallery_image"), [this] { move_down_gallery_image(); });
-    keys.set_action(QStringLiteral("move_left_gallery_image"), [this] { move_left_gallery_image(); });
-    keys.set_action(QStringLiteral("move_right_gallery_image"), [this] { move_right_gallery_image(); });
-    keys.set_action(QStringLiteral("green_filter_on_gallery_image"), [this] { green_filter_on_gallery_image(); });
-    keys.set_action(QStringLiteral("gallery_image_inbounds"), [this] { gallery_image_inbounds(); });
+    using A = KeyDispatch::Action;
+    keys.set_action(A::add_image_to_gallery, [this] { add_image_to_gallery(); });
+    keys.set_action(A::delete_from_gallery, [this] { delete_from_gallery(); });
+    keys.set_action(A::update_media_gallery, [this] { update_media_gallery(); });
+    keys.set_action(A::move_to_next_serie_img, [this] { move_to_next_serie_img(); });
+    keys.set_action(A::move_to_prev_serie_img, [this] { move_to_prev_serie_img(); });
+    keys.set_action(A::zoom_in_gallery_image, [this] { zoom_in_gallery_image(); });
+    keys.set_action(A::zoom_out_gallery_image, [this] { zoom_out_gallery_image(); });
+    keys.set_action(A::move_up_gallery_image, [this] { move_up_gallery_image(); });
+    keys.set_action(A::move_down_gallery_image, [this] { move_down_gallery_image(); });
+    keys.set_action(A::move_left_gallery_image, [this] { move_left_gallery_image(); });
+    keys.set_action(A::move_right_gallery_image, [this] { move_right_gallery_image(); });
+    keys.set_action(A::green_filter_on_gallery_image, [this] { green_filter_on_gallery_image(); });
+    keys.set_action(A::gallery_image_inbounds, [this] { gallery_image_inbounds(); });
 }
 
 void PhotoPage::zoom_in_gallery_image() { gallery_pane->key_zoom_in(); }

@@ -1,24 +1,22 @@
 #include "pane_pair.h"
 
-#include "key_dispatch.h"
-
 namespace {
 
-void register_pane_keys(KeyDispatch &keys, ImageViewerPane *pane, const PaneKeyNames &names)
+void register_pane_keys(KeyDispatch &keys, ImageViewerPane *pane, const PaneKeyActions &ids)
 {
     using Action = void (ImageViewerPane::*)();
-    const QList<QPair<const char *, Action>> actions = {
-        {names.zoom_in, &ImageViewerPane::key_zoom_in},
-        {names.zoom_out, &ImageViewerPane::key_zoom_out},
-        {names.move_up, &ImageViewerPane::key_move_up},
-        {names.move_down, &ImageViewerPane::key_move_down},
-        {names.move_left, &ImageViewerPane::key_move_left},
-        {names.move_right, &ImageViewerPane::key_move_right},
-        {names.green_filter, &ImageViewerPane::key_green_filter},
+    const QList<QPair<KeyDispatch::Action, Action>> actions = {
+        {ids.zoom_in, &ImageViewerPane::key_zoom_in},
+        {ids.zoom_out, &ImageViewerPane::key_zoom_out},
+        {ids.move_up, &ImageViewerPane::key_move_up},
+        {ids.move_down, &ImageViewerPane::key_move_down},
+        {ids.move_left, &ImageViewerPane::key_move_left},
+        {ids.move_right, &ImageViewerPane::key_move_right},
+        {ids.green_filter, &ImageViewerPane::key_green_filter},
     };
     for (const auto &action : actions) {
         const Action run = action.second;
-        keys.set_action(QString::fromLatin1(action.first), [pane, run] { (pane->*run)(); });
+        keys.set_action(action.first, [pane, run] { (pane->*run)(); });
     }
 }
 
@@ -35,12 +33,12 @@ PanePair::PanePair(ImageViewerPane *left, const PaneHoldState &left_hold, ImageV
 {
 }
 
-void PanePair::register_key_actions(KeyDispatch &keys, const PaneKeyNames &left_names,
-                                    const PaneKeyNames &right_names, const char *fit_both_name) const
+void PanePair::register_key_actions(KeyDispatch &keys, const PaneKeyActions &left_actions,
+                                    const PaneKeyActions &right_actions, KeyDispatch::Action fit_both_action) const
 {
-    register_pane_keys(keys, left, left_names);
-    register_pane_keys(keys, right, right_names);
-    keys.set_action(QString::fromLatin1(fit_both_name), [this] { fit_both(); });
+    register_pane_keys(keys, left, left_actions);
+    register_pane_keys(keys, right, right_actions);
+    keys.set_action(fit_both_action, [this] { fit_both(); });
 }
 
 void PanePair::step_held(int action, int step) const

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "image_viewer_pane.h"
+#include "key_dispatch.h"
 
-class KeyDispatch;
-
-// The key actions of one picture pane, by the names the key table gives them.
-struct PaneKeyNames
+// The key actions of one picture pane, as the key table names them.
+struct PaneKeyActions
 {
-    const char *zoom_in;
-    const char *zoom_out;
-    const char *move_up;
-    const char *move_down;
-    const char *move_left;
-    const char *move_right;
-    const char *green_filter;
+    KeyDispatch::Action zoom_in;
+    KeyDispatch::Action zoom_out;
+    KeyDispatch::Action move_up;
+    KeyDispatch::Action move_down;
+    KeyDispatch::Action move_left;
+    KeyDispatch::Action move_right;
+    KeyDispatch::Action green_filter;
 };
 
 // Two picture panes side by side, as the atlas and comparison pages show
@@ -25,10 +24,10 @@ public:
     PanePair(ImageViewerPane *left, const PaneHoldState &left_hold, ImageViewerPane *right,
              const PaneHoldState &right_hold);
 
-    // Registers each pane's actions under its names, and fitting both
-    // pictures under `fit_both_name`.
-    void register_key_actions(KeyDispatch &keys, const PaneKeyNames &left_names, const PaneKeyNames &right_names,
-                              const char *fit_both_name) const;
+    // Registers each pane's actions, and fitting both pictures as
+    // `fit_both_action`.
+    void register_key_actions(KeyDispatch &keys, const PaneKeyActions &left_actions,
+                              const PaneKeyActions &right_actions, KeyDispatch::Action fit_both_action) const;
     // One repeat of the held pane button.
     void step_held(int action, int step) const;
     void fit_both() const;

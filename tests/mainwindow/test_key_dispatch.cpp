@@ -47,16 +47,16 @@ void TestKeyDispatch::keys_by_page_data()
         {"camera_image_inbounds", "", "gallery_image_inbounds", "diagnosis_cmp_images_inbounds",
          "cmpImage1_cmpImage2_inbounds"});
     row("move up", K::move_up,
-        {"on_buttonCameraMoveUp_clicked", "", "move_up_gallery_image", "move_up_diagnosis_image|move_up_atlas_cmp_image",
+        {"move_up_camera_image", "", "move_up_gallery_image", "move_up_diagnosis_image|move_up_atlas_cmp_image",
          "move_up_cmpImage1|move_up_cmpImage2"});
     row("move down", K::move_down,
-        {"on_buttonCameraMoveDown_clicked", "", "move_down_gallery_image",
+        {"move_down_camera_image", "", "move_down_gallery_image",
          "move_down_diagnosis_image|move_down_atlas_cmp_image", "move_down_cmpImage1|move_down_cmpImage2"});
     row("move left", K::move_left,
-        {"on_buttonCameraMoveLeft_clicked", "", "move_left_gallery_image",
+        {"move_left_camera_image", "", "move_left_gallery_image",
          "move_left_diagnosis_image|move_left_atlas_cmp_image", "move_left_cmpImage1|move_left_cmpImage2"});
     row("move right", K::move_right,
-        {"on_buttonCameraMoveRight_clicked", "", "move_right_gallery_image",
+        {"move_right_camera_image", "", "move_right_gallery_image",
          "move_right_diagnosis_image|move_right_atlas_cmp_image", "move_right_cmpImage1|move_right_cmpImage2"});
 }
 
@@ -69,8 +69,10 @@ void TestKeyDispatch::keys_by_page()
     QStringList ran;
     for (int k = KeyDispatch::zoom_in_left; k <= KeyDispatch::move_right; ++k) {
         for (int page = 0; page < KeyDispatch::page_count; ++page) {
-            for (const QString &name : KeyDispatch::targets(KeyDispatch::Key(k), page))
-                dispatch.set_action(name, [&ran, name] { ran << name; });
+            for (const KeyDispatch::Action action : KeyDispatch::targets(KeyDispatch::Key(k), page)) {
+                const QString name = QString::fromLatin1(KeyDispatch::name(action));
+                dispatch.set_action(action, [&ran, name] { ran << name; });
+            }
         }
     }
     for (int page = 0; page < KeyDispatch::page_count; ++page) {
@@ -86,10 +88,10 @@ void TestKeyDispatch::unregistered_actions_are_skipped()
 {
     KeyDispatch dispatch;
     QStringList ran;
-    dispatch.set_action(QStringLiteral("zoom_in_atlas_cmp_image"), [&ran] { ran << "right"; });
+    dispatch.set_action(KeyDispatch::Action::zoom_in_atlas_cmp_image, [&ran] { ran << "right"; });
     QCOMPARE(dispatch.dispatch(KeyDispatch::zoom_in, 3), 1);
     QCOMPARE(ran, QStringList{"right"});
-    QVERIFY(!dispatch.run(QStringLiteral("no_such_action")));
+    QVERIFY(!dispatch.run(KeyDispatch::Action::zoom_in_atlas_diagnosis_image));
     QCOMPARE(dispatch.dispatch(KeyDispatch::zoom_in, -1), 0);
 }
 

@@ -273,21 +273,23 @@ private slots:
         // registered.
         for (int key = KeyDispatch::zoom_in_left; key <= KeyDispatch::move_right; ++key) {
             for (int page = 0; page < KeyDispatch::page_count; ++page) {
-                for (const QString &name : KeyDispatch::targets(KeyDispatch::Key(key), page))
-                    QVERIFY2(w->key_actions().has_action(name), qPrintable(name));
+                for (const KeyDispatch::Action action : KeyDispatch::targets(KeyDispatch::Key(key), page))
+                    QVERIFY2(w->key_actions().has_action(action), KeyDispatch::name(action));
             }
         }
-        for (const char *name : {"move_to_next_serie_img", "move_to_prev_serie_img"})
-            QVERIFY2(w->key_actions().has_action(QString::fromLatin1(name)), name);
+        for (const KeyDispatch::Action action :
+             {KeyDispatch::Action::move_to_next_serie_img, KeyDispatch::Action::move_to_prev_serie_img})
+            QVERIFY2(w->key_actions().has_action(action), KeyDispatch::name(action));
     }
 
     void keys_run_the_current_pages_actions()
     {
         QStringList ran;
-        for (const char *name : {"zoom_in_camera_image", "zoom_in_atlas_diagnosis_image", "zoom_in_atlas_cmp_image",
-                                 "add_act_or_patient", "green_filter_on_cmpImage1", "green_filter_on_cmpImage2"}) {
-            const QString action = QString::fromLatin1(name);
-            w->key_actions().set_action(action, [&ran, action] { ran << action; });
+        using A = KeyDispatch::Action;
+        for (const A action : {A::zoom_in_camera_image, A::zoom_in_atlas_diagnosis_image, A::zoom_in_atlas_cmp_image,
+                               A::add_act_or_patient, A::green_filter_on_cmpImage1, A::green_filter_on_cmpImage2}) {
+            const QString name = QString::fromLatin1(KeyDispatch::name(action));
+            w->key_actions().set_action(action, [&ran, name] { ran << name; });
         }
         const auto press = [this](const char *ini_key) { emit w->command_shortcut(QString::fromLatin1(ini_key))->activated(); };
         w->page_manager()->setCurrentPage(0);

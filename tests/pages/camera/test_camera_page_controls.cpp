@@ -652,21 +652,20 @@ void TestCameraPageControls::connecting_greys_what_the_zoom_cannot_take()
 void TestCameraPageControls::page_keys_click_only_enabled_buttons()
 {
     // The page-independent zoom, inbounds and green-filter keys run these
-    // by name on the camera page.
-    const auto run = [this](const char *name) {
-        QVERIFY(w->key_actions().run(QString::fromLatin1(name)));
-    };
+    // on the camera page.
+    using A = KeyDispatch::Action;
+    const auto run = [this](A action) { QVERIFY(w->key_actions().run(action)); };
     zoom_in()->setEnabled(false);
-    run("zoom_in_camera_image");
+    run(A::zoom_in_camera_image);
     QTest::qWait(200);
     QCOMPARE(fake.calls("cam_ROI_zoom_in"), 0);
     zoom_in()->setEnabled(true);
-    run("zoom_in_camera_image");
+    run(A::zoom_in_camera_image);
     QVERIFY(zoom_in()->isDown());
     QTRY_COMPARE(fake.calls("cam_ROI_zoom_in"), 1);
-    run("camera_image_inbounds");
+    run(A::camera_image_inbounds);
     QCOMPARE(fake.calls("reset_cam_ROI"), 1);
-    run("green_filter_on_camera_image");
+    run(A::green_filter_on_camera_image);
     QTRY_COMPARE(fake.calls("change_cam_green_filter_value"), 1);
     w->camera_page()->camera_digital_zoom().reset();
 }
@@ -971,7 +970,7 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
 
 void TestCameraPageControls::light_panel_shows_a_refused_port_as_not_connected()
 {
-    CustomDevice &device = w->camera_page()->light_device();
+    CustomDevice &device = w->camera_page()->light_panel().device();
     slider_camera *p = panel();
     // As for a user outside the dialout group.
     device.setAccessCheck([](const QString &) { return QStringLiteral("Permission denied"); });
@@ -1001,7 +1000,7 @@ void TestCameraPageControls::light_panel_sends_levels_to_the_controller()
 {
     FakeLightController controller;
     QVERIFY(controller.ok());
-    CustomDevice &device = w->camera_page()->light_device();
+    CustomDevice &device = w->camera_page()->light_panel().device();
     QCOMPARE(w->camera_page()->light_panel().send_timer().interval(), 100);
     QVERIFY(w->camera_page()->light_panel().send_timer().isActive());
     slider_camera *p = panel();

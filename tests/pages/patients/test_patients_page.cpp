@@ -132,9 +132,15 @@ private slots:
     {
         QSignalSpy changed(page, &PatientsPage::patient_changed);
         QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+        QVERIFY(!page->shown_patient());
         choose_row(1);
         QCOMPARE(page->chosen_patient(), qMakePair(9, 2));
         QCOMPARE(changed.count(), 1);
+        // The comparison lists title his pictures with his full name.
+        const std::optional<PatientsPage::ShownPatient> shown = page->shown_patient();
+        QVERIFY(shown);
+        QCOMPARE(shown->key, qMakePair(9, 2));
+        QCOMPARE(shown->full_name, QStringLiteral("Вторая Анна Ивановна"));
         choose_row(0);
         QCOMPARE(page->chosen_patient(), qMakePair(7, 1));
         QCOMPARE(changed.count(), 2);
@@ -142,6 +148,7 @@ private slots:
         // A row the search hides is no chosen patient.
         ui.tablePatients->setRowHidden(0, true);
         QCOMPARE(page->chosen_patient(), qMakePair(-1, -1));
+        QVERIFY(!page->shown_patient());
         ui.tablePatients->setRowHidden(0, false);
 
         // Another user: nobody is chosen, nor chosen again by the next fill.

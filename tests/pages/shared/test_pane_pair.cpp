@@ -20,8 +20,14 @@
 
 namespace {
 
-const PaneKeyNames left_names{"zoom_in_l", "zoom_out_l", "up_l", "down_l", "left_l", "right_l", "green_l"};
-const PaneKeyNames right_names{"zoom_in_r", "zoom_out_r", "up_r", "down_r", "left_r", "right_r", "green_r"};
+// The comparison page's actions, as any pair's.
+using A = KeyDispatch::Action;
+const PaneKeyActions left_actions{A::zoom_in_cmpImage1,   A::zoom_out_cmpImage1,   A::move_up_cmpImage1,
+                                  A::move_down_cmpImage1, A::move_left_cmpImage1, A::move_right_cmpImage1,
+                                  A::green_filter_on_cmpImage1};
+const PaneKeyActions right_actions{A::zoom_in_cmpImage2,   A::zoom_out_cmpImage2,   A::move_up_cmpImage2,
+                                   A::move_down_cmpImage2, A::move_left_cmpImage2, A::move_right_cmpImage2,
+                                   A::green_filter_on_cmpImage2};
 
 // One pane's widgets in the window of the test, its list with a current
 // entry (the zoom keys act only then).
@@ -68,10 +74,9 @@ struct PaneForm
     }
 };
 
-QStringList names_of(const PaneKeyNames &names)
+QList<A> in_button_order(const PaneKeyActions &ids)
 {
-    return {names.zoom_in, names.zoom_out, names.move_up, names.move_down, names.move_left, names.move_right,
-            names.green_filter};
+    return {ids.zoom_in, ids.zoom_out, ids.move_up, ids.move_down, ids.move_left, ids.move_right, ids.green_filter};
 }
 
 } // namespace
@@ -98,7 +103,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const auto hold = [this](bool *held) { return PaneHoldState{&hold_repeat, held}; };
         pair = std::make_unique<PanePair>(left->pane, hold(&left->held), right->pane, hold(&right->held));
-        pair->register_key_actions(keys, left_names, right_names, "both_fit");
+        pair->register_key_actions(keys, left_actions, right_actions, A::cmpImage1_cmpImage2_inbounds);
     }
 
     void cleanup()
@@ -116,8 +121,8 @@ private slots:
         QTest::addColumn<bool>("on_left");
         QTest::addColumn<int>("button");
         for (int button = 0; button < 7; ++button) {
-            QTest::addRow("left %s", qPrintable(names_of(left_names).at(button))) << true << button;
-            QTest::addRow("right %s", qPrintable(names_of(right_names).at(button))) << false << button;
+            QTest::addRow("left %s", KeyDispatch::name(in_button_order(left_actions).at(button))) << true << button;
+            QTest::addRow("right %s", KeyDispatch::name(in_button_order(right_actions).at(button))) << false << button;
         }
     }
 
@@ -129,8 +134,7 @@ private slots:
         PaneForm &other = on_left ? *right : *left;
         QSignalSpy own_clicks(own.buttons[button], &QAbstractButton::clicked);
         QSignalSpy other_clicks(other.buttons[button], &QAbstractButton::clicked);
-        const QString name = names_of(on_left ? left_names : right_names).at(button);
-        QVERIFY(keys.run(name));
+        QVERIFY(keys.run(in_button_order(on_left ? left_actions : right_actions).at(button)));
         QTRY_COMPARE(own_clicks.count(), 1);
         QTest::qWait(150); // longer than the animated click
         QCOMPARE(other_clicks.count(), 0);
@@ -145,7 +149,7 @@ private slots:
         left->pane->scale_100();
         right->pane->scale_100();
         QVERIFY(!left->pane->fit_action()->isChecked() && !right->pane->fit_action()->isChecked());
-        QVERIFY(keys.run(QStringLiteral("both_fit")));
+        QVERIFY(keys.run(A::cmpImage1_cmpImage2_inbounds));
         for (const PaneForm *form : {left.get(), right.get()}) {
             QVERIFY(form->pane->fit_action()->isChecked());
             QVERIFY(!form->buttons[1]->isEnabled()); // a fitted picture can only be zoomed in
