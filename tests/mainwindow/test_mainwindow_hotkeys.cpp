@@ -75,6 +75,9 @@ public:
         QMutexLocker lock(&ended_mutex);
         return ended_;
     }
+    // A recorded recogniser never ends by itself: the server's watch, which
+    // starts an ended one again, leaves the starts and ends to the test.
+    bool has_ended(qint64) const override { return false; }
 
 private:
     mutable QMutex ended_mutex;
