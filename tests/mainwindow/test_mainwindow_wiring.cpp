@@ -192,7 +192,9 @@ private slots:
         QVERIFY(!w->camera_page()->camera_panel()->is_captionColor_checked());
         // Checking the panel's box switched voice control on, once, when
         // the voice thread answered.
-        QTRY_VERIFY_WITH_TIMEOUT(w->is_voice_control_on(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), 30000);
+        // Off, the switch said why in the toast.
+        QVERIFY2(w->is_voice_control_on(), qPrintable(popup_widget->popupText()));
         QVERIFY(w->camera_page()->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
         QVERIFY(menu()->voice_enabled_action()->isChecked());
         QVERIFY(ui()->buttonVoiceControl->isChecked());
