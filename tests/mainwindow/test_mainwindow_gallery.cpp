@@ -18,6 +18,7 @@
 #include "page_manager.h"
 #include "photo_page.h"
 #include "pop_up_widget.h"
+#include "toast_log.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -516,7 +517,9 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d_ext$")).match(item->text()).hasMatch());
         QVERIFY(item->stored_in_db);
         QVERIFY(item->id > 0);
-        QCOMPARE(ui()->labelGalleryImageName->text(), item->text());
+        // The row comes first; the name line follows once the picture worker
+        // has made the picture shown for it.
+        QTRY_COMPARE_WITH_TIMEOUT(ui()->labelGalleryImageName->text(), item->text(), 30000);
         wait_idle();
     }
 
@@ -540,11 +543,12 @@ private slots:
         QTemporaryDir folder;
         w->choose_folder = [&folder](const QString &, const QString &) { return folder.path(); };
         std::unique_ptr<QStringList> asked(record_requests());
+        const ToastLog toasts;
         QVERIFY(trigger_entry(proxy()->index(0, 0), QStringLiteral("Сохранить выделенные на диск")));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(folder.path()).entryList(QDir::Files).size(), 3, 30000);
         wait_idle();
         QCOMPARE(*asked, (QStringList{checked.at(2), checked.at(1), checked.at(0)}));
-        QTRY_COMPARE(popup_widget->popupText(), QStringLiteral("Выбранные изображения успешно сохранены"));
+        QTRY_COMPARE(toasts.count(QStringLiteral("Выбранные изображения успешно сохранены")), 1);
 
         // "Прервать": the picture on its way is not written, nor the rest.
         QTemporaryDir second;
@@ -595,6 +599,7 @@ private slots:
         QCOMPARE(asked_all.size(), 0);
         QCOMPARE(model->rowCount(), rows);
         presenter->answer = QMessageBox::Ok;
+        const ToastLog toasts;
         QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(asked.size(), 1);
         const auto keys = asked.first().first().value<media_key_groups>();
@@ -603,7 +608,7 @@ private slots:
         // The row stays until the worker has answered.
         QCOMPARE(model->rowCount(), rows);
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), rows - 1, 30000);
-        QTRY_COMPARE(popup_widget->popupText(), QStringLiteral("Изображения и данные о видеофайлах были удалены"));
+        QTRY_COMPARE(toasts.count(QStringLiteral("Изображения и данные о видеофайлах были удалены")), 1);
         wait_idle();
 
         // Nothing checked: still asks, then does nothing.

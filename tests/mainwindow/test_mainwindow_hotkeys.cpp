@@ -15,13 +15,14 @@
 #include "scripted_launcher.h"
 #include "settings_menu.h"
 #include "speech_server.h"
-
-#include <QTcpServer>
 #include "ui_mainwindow.h"
+#include "worker_settle.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFile>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSemaphore>
@@ -31,6 +32,33 @@
 #include <memory>
 
 namespace {
+
+// What the voice thread does for the window (a check, a start, a listing)
+// waits behind whatever it does already; on a busy machine that takes more
+// than the usual five seconds now and then.
+constexpr int voice_wait_ms = 20000;
+
+// The system hands out loopback ports of its own accord (to a program that
+// listens on port 0 or connects out) only from its range of ephemeral ports.
+// A free port below that range stays free between the test's look and the
+// window's start, while tests running beside this one open connections.
+quint16 port_not_handed_out()
+{
+    int first_handed_out = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        first_handed_out = range.readAll().simplified().split(' ').value(0).toInt();
+    // Below the throw-away database clusters' ports, above the fixed ones.
+    const int low = 11000;
+    const int high = qMin(20000, first_handed_out);
+    for (int attempt = 0; high > low && attempt < 100; ++attempt) {
+        const auto port = quint16(low + QRandomGenerator::global()->bounded(high - low));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
+}
 
 // The voice thread starts and ends the recogniser, the test reads.
 class RecordingLauncher : public ScriptedLauncher
@@ -47,6 +75,9 @@ public:
         QMutexLocker lock(&ended_mutex);
         return ended_;
     }
+    // A recorded recogniser never ends by itself: the server's watch, which
+    // starts an ended one again, leaves the starts and ends to the test.
+    bool has_ended(qint64) const override { return false; }
 
 private:
     mutable QMutex ended_mutex;
@@ -78,9 +109,18 @@ private:
     // Clicks the switch and waits for the voice thread's answer.
     void click_voice_switch()
     {
-        QTRY_VERIFY(!w->is_voice_switch_waiting());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), voice_wait_ms);
         ui()->buttonVoiceControl->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), voice_wait_ms);
+    }
+    // Waits until the voice thread has done what was queued to it and its
+    // answers have reached the window: a listing that a switch-on asked for
+    // may still run after the switch answered. Twice, as such an answer may
+    // ask for the listing wanted meanwhile.
+    void settle_voice_thread()
+    {
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(settle_worker(w->speech_server(), voice_wait_ms));
     }
     void set_voice(bool on)
     {
@@ -99,11 +139,8 @@ private slots:
             QSKIP("no PostgreSQL test cluster (run through ctest)");
         launcher = std::make_unique<RecordingLauncher>();
         // A port of this program's own that the test can take away.
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            voice_port = probe.serverPort();
-        }
+        voice_port = port_not_handed_out();
+        QVERIFY(voice_port != 0);
         qputenv(SpeechServer::port_variable, QByteArray::number(voice_port));
         // Voice control is on in the saved settings, and nothing can be heard.
         launcher->script(QStringLiteral("orvanta-recognizer"), QByteArray("check: не найден микрофон\n"), 3);
@@ -121,7 +158,7 @@ private slots:
 
     void start_up_shows_the_real_voice_state()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), voice_wait_ms);
         launcher->script(QStringLiteral("orvanta-recognizer"), QByteArray(), 0);
         QVERIFY(!w->is_voice_control_on());
         QVERIFY(!menu()->voice_enabled_action()->isChecked());
@@ -171,12 +208,12 @@ private slots:
         QVERIFY(click_ended_first);
         QVERIFY(waiting);
         QVERIFY(shown_waiting);
-        QTRY_VERIFY_WITH_TIMEOUT(w->is_voice_control_on(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->is_voice_control_on(), voice_wait_ms);
         QVERIFY(ui()->buttonVoiceControl->isChecked());
         QVERIFY(ui()->buttonVoiceControl->isEnabled());
         QVERIFY(menu()->voice_enabled_action()->isChecked());
         QVERIFY(menu()->voice_enabled_action()->isEnabled());
-        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
         set_voice(false);
     }
 
@@ -221,22 +258,22 @@ private slots:
         // The recogniser restarts with every publication while voice is on,
         // and is not started while it is off.
         set_voice(true);
-        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
         w->shortcut_dialog()->send_key_combinations();
-        QTRY_COMPARE(recogniser_starts(*launcher), starts + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 2, voice_wait_ms);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d0")));
         // Switched off, the recogniser is ended in the voice thread: wait for
         // that end before counting the ends that may follow.
         const int running_until = launcher->ended().size();
         set_voice(false);
-        QTRY_COMPARE(launcher->ended().size(), running_until + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(launcher->ended().size(), running_until + 1, voice_wait_ms);
         const int ended = launcher->ended().size();
         w->shortcut_dialog()->send_key_combinations();
         // The recogniser's end is queued after any start the publication
         // would have queued: once it is seen, no start can still come.
         set_voice(true);
         set_voice(false);
-        QTRY_COMPARE(launcher->ended().size(), ended + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(launcher->ended().size(), ended + 1, voice_wait_ms);
         QCOMPARE(recogniser_starts(*launcher), starts + 3);
     }
 
@@ -344,7 +381,7 @@ private slots:
         // Off again: the recogniser ends, by its process id.
         const int ended = launcher->ended().size();
         set_voice(false);
-        QTRY_COMPARE(launcher->ended().size(), ended + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(launcher->ended().size(), ended + 1, voice_wait_ms);
         QCOMPARE(launcher->ended().last(), qint64(4242));
     }
 
@@ -399,7 +436,7 @@ private slots:
         other.close();
         set_voice(true);
         QCOMPARE(server->listeningPort(), voice_port);
-        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QString::number(voice_port)));
         set_voice(false);
     }
@@ -423,14 +460,15 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("0 Microphone (Realtek Audio)\n2 Microphone (USB)\nno device here\n123 Microphone (Big)\n");
         list.close();
+        settle_voice_thread();
         const int listings = launcher->calls().size();
         menu()->refresh_devices_action()->trigger();
         // The listing runs in the voice thread; the menu follows its answer.
-        QTRY_COMPARE(launcher->calls().size(), listings + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(launcher->calls().size(), listings + 1, voice_wait_ms);
         QCOMPARE(launcher->calls().last().arguments,
                  (QStringList{QStringLiteral("-l"), SpeechServer::audioDevicesFile()}));
         QStringList texts;
-        QTRY_COMPARE(menu()->microphone_menu()->actions().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(menu()->microphone_menu()->actions().size(), 4, voice_wait_ms);
         for (QAction *entry : menu()->microphone_menu()->actions())
             texts << entry->text() + QLatin1Char('=') + entry->data().toString();
         QCOMPARE(texts, (QStringList{"Микрофон по умолчанию=0", "Микрофон (Realtek Audio)=0", "Микрофон (USB)=2",
@@ -444,7 +482,7 @@ private slots:
         const int starts = recogniser_starts(*launcher);
         menu()->microphone_menu()->actions().at(2)->trigger();
         QCOMPARE(w->microphone(), 2);
-        QTRY_COMPARE(recogniser_starts(*launcher), starts + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
         QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d2")));
         QVERIFY(menu()->microphone_menu()->actions().at(2)->isChecked());
         set_voice(false);

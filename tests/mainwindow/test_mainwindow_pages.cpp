@@ -37,6 +37,7 @@
 #include "page_manager.h"
 #include "patients_table_model.h"
 #include "pop_up_widget.h"
+#include "toast_log.h"
 #include "post_client.h"
 #include "relay_launchers.h"
 #include "search_filter_button.h"
@@ -404,9 +405,10 @@ private slots:
         QCOMPARE(presenter->messages.size(), 1);
         QCOMPARE(presenter->messages.first().title, QStringLiteral("Ошибка сервиса отправки почты"));
         // The next try finds the client gone and says so in the toast.
+        const ToastLog toasts;
         QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
                                    QStringLiteral("Отправить данные по email")));
-        QCOMPARE(popup_widget->popupText(), QStringLiteral("Ошибка сервиса отправки почты"));
+        QCOMPARE(toasts.count(QStringLiteral("Ошибка сервиса отправки почты")), 1);
         QCOMPARE(w->mail_client(), nullptr);
         QCOMPARE(smtp.completed_messages(), 1);
         w->patients_page()->set_file_chooser({});
@@ -639,11 +641,12 @@ private slots:
                                      w->atlas_page()->atlas_filter()->rowCount() == seeded,
                                  30000);
         set_settings_value(QStringLiteral("atlas_size"), seeded - 3, QStringLiteral("db_settings"));
+        const ToastLog toasts;
         QMetaObject::invokeMethod(w->atlas_page(), "update_tableAtlas", Qt::DirectConnection);
         QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
                                      w->atlas_page()->atlas_filter()->rowCount() == seeded,
                                  30000);
-        QCOMPARE(popup_widget->popupText(), QStringLiteral("Бд атласа обновлено. Добавлено 3 записей."));
+        QTRY_COMPARE(toasts.count(QStringLiteral("Бд атласа обновлено. Добавлено 3 записей.")), 1);
         QCOMPARE(settings_value(QStringLiteral("atlas_size"), -1, QStringLiteral("db_settings")).toInt(), seeded);
         QCOMPARE(ui()->tableAtlas->currentIndex().row(), 1);
         set_settings_value(QStringLiteral("atlas_size"), seeded + 2, QStringLiteral("db_settings"));
@@ -651,7 +654,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->atlas_page()->atlas_filter() &&
                                      w->atlas_page()->atlas_filter()->rowCount() == seeded,
                                  30000);
-        QCOMPARE(popup_widget->popupText(), QStringLiteral("Бд атласа обновлено. Удалено 2 записей."));
+        QTRY_COMPARE(toasts.count(QStringLiteral("Бд атласа обновлено. Удалено 2 записей.")), 1);
         const QString name = w->atlas_page()->atlas_filter()->index(1, 3).data().toString();
         QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
         QVERIFY(ui()->tableAtlas->isColumnHidden(4));
@@ -1188,6 +1191,7 @@ private slots:
     {
         choose_test_patient();
         QSignalSpy patients(w->patients_page(), &PatientsPage::deleting_patient);
+        const ToastLog toasts;
         presenter->answer = QMessageBox::Yes;
         QVERIFY(trigger_menu_entry(ui()->tablePatients, ui()->tablePatients->currentIndex(),
                                    QStringLiteral("Удалить карту пациента")));
@@ -1195,7 +1199,7 @@ private slots:
         QCOMPARE(patients.count(), 1);
         QCOMPARE(patients.first().at(1).toInt(), 0);
         QCOMPARE(patients.first().at(2).toInt(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(popup_widget->popupText(), QStringLiteral("Данные пациента были удалены"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(QStringLiteral("Данные пациента были удалены")), 1, 30000);
         QCOMPARE(test_patient_row(), -1);
         QCOMPARE(ui()->labelPatientInfo->text(), QStringLiteral("Пациент: "));
         QVERIFY(!ui()->tablePatients->currentIndex().isValid());

@@ -26,6 +26,7 @@
 #include "page_manager.h"
 #include "patient_window.h"
 #include "pop_up_widget.h"
+#include "toast_log.h"
 #include "post_client.h"
 #include "preview.h"
 #include "settings_menu.h"
@@ -191,7 +192,9 @@ private slots:
         QVERIFY(!w->camera_page()->camera_panel()->is_captionColor_checked());
         // Checking the panel's box switched voice control on, once, when
         // the voice thread answered.
-        QTRY_VERIFY_WITH_TIMEOUT(w->is_voice_control_on(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->is_voice_switch_waiting(), 30000);
+        // Off, the switch said why in the toast.
+        QVERIFY2(w->is_voice_control_on(), qPrintable(popup_widget->popupText()));
         QVERIFY(w->camera_page()->camera_panel()->get_checkBoxVoiceComandsOnOff()->isChecked());
         QVERIFY(menu()->voice_enabled_action()->isChecked());
         QVERIFY(ui()->buttonVoiceControl->isChecked());
@@ -362,7 +365,7 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         DataPreviewItem *item = picture_item(QStringLiteral("../refused"), -1);
-        QSignalSpy toasts(popup_widget, &PopUpWidget::text_set);
+        const ToastLog toasts;
         emit fake.save_img_to_db_disk_backup(item, grey_picture());
         QTRY_COMPARE(w->picture_backups().pictures_only_in_memory(), 1);
         QFile::remove(images_path);
@@ -370,10 +373,7 @@ private slots:
         // Said once, without a box and without a promise of a file.
         QCOMPARE(presenter->messages.size(), 0);
         // Another toast (the atlas's own news, say) may follow it at once.
-        QStringList told;
-        for (const QList<QVariant> &toast : qAsConst(toasts))
-            told << toast.first().toString();
-        QCOMPARE(told.filter(QStringLiteral("в памяти")).size(), 1);
+        QVERIFY2(toasts.count_containing(QStringLiteral("в памяти")) == 1, qPrintable(toasts.joined()));
         // The entry stays, holding its picture instead of a file.
         QCOMPARE(model->rowCount(), rows + 1);
         QVERIFY(item->file_path.isEmpty());

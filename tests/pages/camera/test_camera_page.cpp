@@ -18,6 +18,7 @@
 #include "ini_file.h"
 #include "page_manager.h"
 #include "pop_up_widget.h"
+#include "toast_log.h"
 #include "patient_window.h"
 #include "photo_page.h"
 #include "settings_menu.h"
@@ -270,8 +271,9 @@ void TestCameraPage::worker_to_page_rows_have_one_receiver()
         QVERIFY2(fake.receivers_of(signal) == 1, signal + 1);
 
     // The worker's notice to the doctor shows in the toast.
+    const ToastLog toasts;
     emit fake.send_camera_notice(QStringLiteral("Связь с камерой прервана. Выполняется переподключение камеры."));
-    QCOMPARE(popup_widget->popupText(), QStringLiteral("Связь с камерой прервана. Выполняется переподключение камеры."));
+    QCOMPARE(toasts.count(QStringLiteral("Связь с камерой прервана. Выполняется переподключение камеры.")), 1);
 
     // A filter state reaches its display once: the page's buttons follow it.
     emit fake.send_red_filter_state(true);
@@ -1075,12 +1077,13 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
+    const ToastLog toasts;
     w->form()->buttonVideoGrab->click();
     QVERIFY(!w->camera_page()->is_recording());
     QVERIFY(!w->form()->buttonVideoGrab->isChecked());
     QVERIFY(!panel()->get_buttonVideoGrab()->isChecked());
     QVERIFY(!w->camera_page()->camera_record_timer().isActive());
-    QCOMPARE(popup_widget->popupText(), QStringLiteral("Не удалось начать запись видео"));
+    QCOMPARE(toasts.count(QStringLiteral("Не удалось начать запись видео")), 1);
     QVERIFY(QFile::remove(folder));
     QVERIFY(!QFileInfo::exists(moved) || QDir().rename(moved, folder));
 

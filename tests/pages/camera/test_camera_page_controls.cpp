@@ -28,6 +28,7 @@
 #include "pedal_device.h"
 #include "pelco_d_camera.h"
 #include "pop_up_widget.h"
+#include "toast_log.h"
 #include "resizable_frame_item.h"
 #include "slider_camera.h"
 #include "speech_server.h"
@@ -950,9 +951,10 @@ void TestCameraPageControls::camera_keys_reach_their_buttons()
         QVERIFY(!shortcut->autoRepeat()); // a held key is one press
         // A greyed button (no camera): the press is told, not dropped.
         ui()->buttonCameraSnap->setEnabled(false);
+        const ToastLog toasts;
         emit shortcut->activated();
         QCOMPARE(fake.calls("make_snap"), 2);
-        QVERIFY(popup_widget->popupText().startsWith(QStringLiteral("Снимок не сделан")));
+        QCOMPARE(toasts.count_starting_with(QStringLiteral("Снимок не сделан")), 1);
         ui()->buttonCameraSnap->setEnabled(true);
         return;
     }
