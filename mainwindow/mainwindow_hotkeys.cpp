@@ -346,9 +346,9 @@ void MainWindow::voice_recognizer_failed(const QString &reason)
 {
     if (!voice_control_on && !voice_switch_waiting)
         return;
-    ++voice_switch_request;
-    voice_control_on = false;
-    voice_switch_waiting = false;
+    // Through the stop as well: a switch-on still waiting has a start queued
+    // that would otherwise leave a recogniser running behind a switch shown off.
+    switch_voice_off();
     show_voice_state();
     show_warning(this, tr("Голосовое управление"), tr("Голосовое управление выключено: %1.").arg(reason));
 }

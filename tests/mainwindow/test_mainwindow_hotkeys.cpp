@@ -233,6 +233,41 @@ private slots:
                                 "после запуска."));
     }
 
+    // The recogniser reported failing while a switch-on waits for the voice
+    // thread: the start that switch-on queued must not leave a recogniser
+    // running behind a switch shown off.
+    void recogniser_failure_while_switching_on_leaves_none_running()
+    {
+        // On and off through the switch: no recogniser is left from before.
+        set_voice(true);
+        set_voice(false);
+        QSemaphore holding, release;
+        QVERIFY(QMetaObject::invokeMethod(
+            w->speech_server(),
+            [&holding, &release] {
+                holding.release();
+                release.tryAcquire(1, 20000);
+            },
+            Qt::QueuedConnection));
+        QVERIFY(holding.tryAcquire(1, 20000));
+        const int starts = recogniser_starts(*launcher);
+        const int ended = launcher->ended().size();
+        ui()->buttonVoiceControl->click();
+        QVERIFY(w->is_voice_switch_waiting());
+        emit w->speech_server()->recognizerFailed(QStringLiteral("программа распознавания речи не отвечает"));
+        QVERIFY(!w->is_voice_switch_waiting());
+        QVERIFY(!w->is_voice_control_on());
+        release.release();
+        // Everything queued on the voice thread before this marker has run.
+        std::atomic<bool> settled{false};
+        QVERIFY(QMetaObject::invokeMethod(
+            w->speech_server(), [&settled] { settled = true; }, Qt::QueuedConnection));
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 20000);
+        QCOMPARE(launcher->ended().size() - ended, recogniser_starts(*launcher) - starts);
+        QVERIFY(!w->is_voice_control_on());
+        QVERIFY(!ui()->buttonVoiceControl->isChecked());
+    }
+
     void publishing_binds_each_key_once()
     {
         QShortcut *zoom = w->command_shortcut(QStringLiteral("zoom_in_kc"));
