@@ -224,7 +224,6 @@ signals:
 
 protected:
     // Measure points of the photo page (mainwindow_gallery.cpp).
-    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -132,14 +132,6 @@ void MainWindow::enter_gallery_fullscreen()
     frameless->showFullScreen();
 }
 
-// Measure points of the photo page.
-void MainWindow::mousePressEvent(QMouseEvent *event)
-{
-    if (photo_page_)
-        photo_page_->take_measure_press(event);
-    QWidget::mousePressEvent(event);
-}
-
 // ---- file dialogs ---------------------------------------------------------------
 
 void MainWindow::use_desktop_file_dialogs()

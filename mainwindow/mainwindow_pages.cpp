@@ -76,6 +76,7 @@ void MainWindow::create_photo_page()
     // The photo page's picture is alone on its page: its buttons set no held side.
     photo_page_ = new PhotoPage(page_widgets::photo(*ui), media_gallery_, picture_requests, hold_repeat_.handle(),
                                 {filter_dialog, description_dialog_, save_progress, delete_progress}, this);
+    photo_page_->take_measure_presses_of(this);
     photo_page_->choose_open_file = [this](const QString &caption, const QString &dir, const QString &filter) {
         return choose_open_file(caption, dir, filter);
     };

@@ -138,8 +138,12 @@ public:
     // A new picture shown at once as filed, before its stored copy is asked.
     void show_filed_picture(DataPreviewItem *preview, const QImage &shown);
     void on_enable_pagePhoto_controls();
-    // A mouse press anywhere in the window: corners of the measurement.
-    void take_measure_press(QMouseEvent *event);
+    // Mouse presses no widget took that reach the window: corners of the
+    // measurement, which may be placed from anywhere in it.
+    void take_measure_presses_of(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A picture chosen from a file: the window files it as any picture from
@@ -218,6 +222,7 @@ public slots:
     void save_imgs_to_selected_folder(DataPreviewItem *img_info);
 
 private:
+    void take_measure_press(QMouseEvent *event);
     static constexpr int measure_interval_ms = 100;
 
     void connect_form();
@@ -289,4 +294,5 @@ private:
     // The entry whose picture the worker last failed to read (the server
     // away); null once it is asked again or another answer came.
     QPointer<DataPreviewItem> gallery_read_failed;
+    QObject *measure_press_source = nullptr;
 };

@@ -443,6 +443,19 @@ QPointF PhotoPage::cursor_in_gallery_scene() const
     return view->mapToScene(in_view);
 }
 
+void PhotoPage::take_measure_presses_of(QWidget *window)
+{
+    measure_press_source = window;
+    window->installEventFilter(this);
+}
+
+bool PhotoPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == measure_press_source && event->type() == QEvent::MouseButtonPress)
+        take_measure_press(static_cast<QMouseEvent *>(event));
+    return QObject::eventFilter(watched, event);
+}
+
 void PhotoPage::take_measure_press(QMouseEvent *event)
 {
     if (event->button() == Qt::MiddleButton && !measure_points.isEmpty()) {
