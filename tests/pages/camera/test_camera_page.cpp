@@ -1174,15 +1174,15 @@ void TestCameraPage::snapshot_keeps_no_more_than_its_gallery_entry()
     int taken = 0;
     const auto snapshots = [&](int count) {
         for (int i = 0; i < count; ++i, ++taken) {
-            const int before = gallery->rowCount();
+            const QString name = QStringLiteral("soak-%1").arg(taken);
             auto *picture = new QImage(2592, 1944, QImage::Format_RGB32);
             picture->fill(QColor::fromHsv(taken * 7 % 360, 200, 200));
-            emit fake.send_snap(picture,
-                                new DataPreviewItem(QStringLiteral("soak-%1").arg(taken), QDateTime::currentDateTime(),
-                                                    media_picture, true),
+            emit fake.send_snap(picture, new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true),
                                 QString());
-            // One at a time, as a doctor's presses come.
-            QTRY_COMPARE_WITH_TIMEOUT(gallery->rowCount(), before + 1, 20000);
+            // One at a time, as a doctor's presses come. Its own row is looked
+            // for: the recording an earlier case filed may reach the gallery
+            // now on a slow machine.
+            QTRY_COMPARE_WITH_TIMEOUT(gallery->findItems(name).size(), 1, 20000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         // Nothing in flight when the heap is read: on a busy machine a worker
