@@ -260,9 +260,11 @@ private slots:
         QCoreApplication::processEvents();
         // How far one click zooms depends on the animation frames the machine
         // managed to paint; any growth shows the click was not lost.
+        // (A busy machine may paint so few frames that the picture grows by
+        // less than a screen pixel: it can still look fitted, but it is no
+        // longer shown as fitted.)
         QVERIFY2(form->view->transform().m11() > fitted_scale * 1.002,
                  qPrintable(QStringLiteral("%1 -> %2").arg(fitted_scale).arg(form->view->transform().m11())));
-        QVERIFY(!fitted(form->view));
         QVERIFY(!pane->fit_action()->isChecked());
         QVERIFY(form->zoom_out()->isEnabled());
 
