@@ -8,6 +8,7 @@
 #include "clicked_graphics_scene.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
+#include "desktop_opener.h"
 #include "dialog_frame.h"
 #include "elided_label.h"
 #include "hierarchical_list_item_delegate.h"
@@ -34,6 +35,7 @@ PhotoPage::PhotoPage(const Widgets &widgets, MediaGallery &gallery, PictureReque
     : QObject(window), w(widgets), gallery(gallery), picture_requests(requests), dialogs(dialogs), window(window)
 {
     open_with_desktop = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    video_opener = new DesktopOpener(this);
 
     // The picture is alone on its page: its buttons set no held side. Its
     // scene reports clicks for the page's own menus.

@@ -17,6 +17,7 @@
 #include <functional>
 
 class DataPreviewItem;
+class DesktopOpener;
 class ElidedLabel;
 class HierarchicalListItemDelegate;
 class HierarchicalListSortFilterProxyModel;
@@ -116,8 +117,8 @@ public:
     // Pictures of the folder save still to be fetched, last one first.
     int pending_folder_saves() const { return pending_save_items.size(); }
 
-    // What the window provides. Opens a video or its folder with the
-    // desktop's own program; tests put a recorder in its place.
+    // What the window provides. Opens a video's folder with the desktop's
+    // own program; tests put a recorder in its place.
     std::function<bool(const QUrl &)> open_with_desktop;
     // The file choosers: caption, starting place, filter.
     std::function<QString(const QString &, const QString &, const QString &)> choose_open_file;
@@ -283,6 +284,8 @@ private:
     QShortcut *add_commentary_shortcut = nullptr;
     QShortcut *start_slideshow_shortcut = nullptr;
     QAction *gallery_fullscreen_action = nullptr;
+    // Plays videos with the desktop's program and says when there is none.
+    DesktopOpener *video_opener = nullptr;
     // Saving: the one-picture file and the folder save's queue.
     QString save_file_path;
     QString save_file_format;

@@ -10,6 +10,7 @@
 #include "clicked_graphics_scene.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
+#include "desktop_opener.h"
 #include "dialog_frame.h"
 #include "elided_label.h"
 #include "globals.h"
@@ -495,11 +496,14 @@ void PhotoPage::open_video_file(DataPreviewItem *preview)
     if (file.filePath().isEmpty())
         return;
     // Without a player the desktop only says so on the terminal.
-    if (!open_with_desktop(QUrl::fromLocalFile(file.absoluteFilePath())))
-        show_warning(nullptr, tr("Внимание"),
-                     tr("Не найдена программа для просмотра видео «%1». Установите видеопроигрыватель или откройте "
-                        "файл в другой программе: %2")
-                         .arg(file.fileName(), QDir::toNativeSeparators(file.absoluteFilePath())));
+    const QString name = file.fileName();
+    const QString path = file.absoluteFilePath();
+    video_opener->open(path, [name, path] {
+        show_warning(nullptr, PhotoPage::tr("Внимание"),
+                     PhotoPage::tr("Не найдена программа для просмотра видео «%1». Установите видеопроигрыватель "
+                                   "или откройте файл в другой программе: %2")
+                         .arg(name, QDir::toNativeSeparators(path)));
+    });
 }
 
 void PhotoPage::open_video_folder(DataPreviewItem *preview)

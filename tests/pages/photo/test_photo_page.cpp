@@ -1,7 +1,8 @@
 // The photo page on its own, on a bare host of the main window's form, its
 // picture requests going to a recorder instead of the worker: a picture
 // whose fetch failed (the server away) is asked again when the doctor clicks
-// it once more, and shown once the server answers.
+// it once more, and shown once the server answers. A video is handed to the
+// desktop's opener, and the doctor is told when no program took it.
 #include "page_widgets.h"
 #include "photo_page.h"
 #include "ui_mainwindow.h"
@@ -11,8 +12,11 @@
 #include "hold_repeat.h"
 #include "media_gallery.h"
 #include "picture_requests.h"
+#include "recording_presenter.h"
 
 #include <QStandardItemModel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
@@ -147,6 +151,65 @@ private slots:
         // It failed once more: the next click asks again.
         click_row(row);
         QCOMPARE(asks.size(), 3);
+    }
+
+    // A stand-in xdg-open first on PATH notes what it was given and answers
+    // as the real one does: 0 when a program took the file, 3 when it found
+    // none ("no method available"), which it says only on the terminal.
+    void video_the_desktop_cannot_play_is_named_to_the_doctor_data()
+    {
+        QTest::addColumn<int>("opener_exit");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a program plays it") << 0 << false;
+        QTest::newRow("no program for it") << 3 << true;
+        QTest::newRow("opener fails otherwise") << 4 << true;
+    }
+
+    void video_the_desktop_cannot_play_is_named_to_the_doctor()
+    {
+        QFETCH(int, opener_exit);
+        QFETCH(bool, told);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString given = folder.filePath(QStringLiteral("given"));
+        QFile opener(folder.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                         .arg(given)
+                         .arg(opener_exit)
+                         .toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path_before = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(folder.path()) + ':' + path_before);
+        const auto restore_path = qScopeGuard([&] { qputenv("PATH", path_before); });
+
+        const QString video_path = folder.filePath(QStringLiteral("16_12_2026_09_11_31.mp4"));
+        QFile video(video_path);
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        video.write("not really a film");
+        video.close();
+        auto *item = new DataPreviewItem(QStringLiteral("16_12_2026_09_11_31"), QDateTime::currentDateTime(),
+                                         media_video, false);
+        item->file_path = video_path;
+        gallery->recent_media_model()->appendRow(item);
+
+        RecordingPresenter presenter;
+        page->open_video_file(item);
+        // The opener answers in its own time; the file it was given shows it ran.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(given), 10000);
+        QFile handed(given);
+        QVERIFY(handed.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(handed.readAll()), video_path);
+        if (told) {
+            QTRY_COMPARE_WITH_TIMEOUT(presenter.messages.size(), 1, 10000);
+            QVERIFY(presenter.messages.first().text.contains(QStringLiteral("16_12_2026_09_11_31.mp4")));
+            QCOMPARE(presenter.messages.first().icon, QMessageBox::Warning);
+        } else {
+            // Nothing to wait for: give a late warning its chance to come.
+            QTest::qWait(500);
+            QCOMPARE(presenter.messages.size(), 0);
+        }
     }
 };
 
