@@ -115,15 +115,20 @@ pid_t spawn(const QString &program, const QStringList &arguments, const QProcess
     return error == 0 ? pid : 0;
 }
 
-// Waits for a detached program to end so that it never stays a zombie.
-void reap_when_ended(pid_t pid)
+// Waits for a detached program to end so that it never stays a zombie;
+// ended, when given, hears its exit code.
+void reap_when_ended(pid_t pid, std::function<void(int)> ended = {})
 {
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        QMutexLocker lock(&reaped_mutex);
-        reaped_ids.insert(pid);
+        {
+            QMutexLocker lock(&reaped_mutex);
+            reaped_ids.insert(pid);
+        }
+        if (ended)
+            ended(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }).detach();
 }
 
@@ -137,6 +142,19 @@ bool reaped(qint64 pid)
 
 qint64 ProcessLauncher::start_detached(const QString &program, const QStringList &arguments,
                                        const QString &workingDirectory, const QProcessEnvironment &environment)
+{
+    return start_reaped(program, arguments, workingDirectory, environment, {});
+}
+
+qint64 ProcessLauncher::start_watched(const QString &program, const QStringList &arguments,
+                                      std::function<void(int exit_code)> ended)
+{
+    return start_reaped(program, arguments, QString(), QProcessEnvironment(), std::move(ended));
+}
+
+qint64 ProcessLauncher::start_reaped(const QString &program, const QStringList &arguments,
+                                     const QString &workingDirectory, const QProcessEnvironment &environment,
+                                     std::function<void(int)> ended)
 {
     FileActions files;
     posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -153,7 +171,7 @@ qint64 ProcessLauncher::start_detached(const QString &program, const QStringList
         QMutexLocker lock(&reaped_mutex);
         reaped_ids.remove(pid);
     }
-    reap_when_ended(pid);
+    reap_when_ended(pid, std::move(ended));
     QMutexLocker lock(&started_mutex());
     started_.insert(pid);
     return pid;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Every external program is started here: a program path and an argument
 // list, never a command string for a shell. A started program can be ended
 // only by the process id remembered here. Tests replace the instance.
@@ -18,6 +20,13 @@ public:
     virtual qint64 start_detached(const QString &program, const QStringList &arguments,
                                   const QString &workingDirectory = QString(),
                                   const QProcessEnvironment &environment = QProcessEnvironment());
+
+    // Starts the program detached, as start_detached, and hands its exit
+    // code (-1 when a signal ended it) to ended once it has ended, in a
+    // thread of the launcher's own. Its id, or 0 when it could not start
+    // (then ended is never called).
+    virtual qint64 start_watched(const QString &program, const QStringList &arguments,
+                                 std::function<void(int exit_code)> ended);
 
     // Runs the program and waits up to timeoutMs; its exit code, or -1 when it
     // did not start, crashed or timed out (then it is killed). Standard output
@@ -38,6 +47,9 @@ public:
     static void set_instance(ProcessLauncher *launcher);
 
 protected:
+    qint64 start_reaped(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                        const QProcessEnvironment &environment, std::function<void(int)> ended);
+
     // Started and ended from more than one thread (the voice thread, the
     // GUI thread): touched only under started_mutex().
     QSet<qint64> started_;

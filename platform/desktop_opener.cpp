@@ -1,9 +1,11 @@
 #include "desktop_opener.h"
 
+#include "process_launcher.h"
 #include "program_lookup.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QProcess>
+#include <QPointer>
 #include <QUrl>
 
 DesktopOpener::DesktopOpener(QObject *parent) : QObject(parent) {}
@@ -21,23 +23,21 @@ void DesktopOpener::open(const QString &path, std::function<void()> not_opened)
     // Its exit code tells whether a program took the file; on a desktop
     // without one of its own it waits for the program it started, so it is
     // watched, not waited for. Its own words stay on the terminal.
-    auto *process = new QProcess(this);
-    process->setProgram(opener);
-    process->setArguments({path});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [process, not_opened](int code, QProcess::ExitStatus status) {
-                if (status != QProcess::NormalExit || code != 0)
-                    not_opened();
-                process->deleteLater();
-            });
-    connect(process, &QProcess::errorOccurred, this, [process, not_opened](QProcess::ProcessError error) {
-        // Only a failed start ends without finished().
-        if (error != QProcess::FailedToStart)
+    const QPointer<DesktopOpener> self(this);
+    const auto ended = [self, not_opened](int exit_code) {
+        if (exit_code == 0)
             return;
+        // Heard in the launcher's thread: said in this object's, if it and
+        // the program are still there.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, not_opened] {
+                    if (self)
+                        not_opened();
+                },
+                Qt::QueuedConnection);
+    };
+    if (ProcessLauncher::instance().start_watched(opener, {path}, ended) == 0)
         not_opened();
-        process->deleteLater();
-    });
-    process->start();
 }

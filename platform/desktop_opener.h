@@ -16,7 +16,7 @@ class DesktopOpener : public QObject
 public:
     explicit DesktopOpener(QObject *parent = nullptr);
 
-    // not_opened runs once, in this object's thread, when no program could
+    // not_opened runs once, in the GUI thread, when no program could
     // be started for the file (at once, or when xdg-open has answered); never
     // after this object is gone.
     void open(const QString &path, std::function<void()> not_opened);
