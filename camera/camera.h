@@ -204,6 +204,8 @@ private:
     void handle_touptek_event(unsigned event);
     void handle_touptek_frame();
     void take_touptek_still();
+    void send_touptek_still(HToupcam h);
+    void ask_for_owed_still(HToupcam h);
     void close_touptek();
     // camera_uvcsam.cpp
     int poll_uvcsam_devices(camera_type kind);
@@ -347,6 +349,10 @@ private:
     qint64 snaps_waiting_since_ns = 0; // a frame stored after this is of the moment asked for
     QTimer *snap_wait_timer = nullptr;
     bool still_waiting = false;
+    // Presses that came while a still was on its way: the camera keeps one
+    // still request at a time, so each is asked for once the one before has
+    // come (worker thread only).
+    int stills_owed = 0;
     // The camera said its still image is ready (on its own thread); read
     // where the worker cannot wait for the event it posts.
     std::atomic_bool still_ready{false};

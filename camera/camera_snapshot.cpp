@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 #include "connection_check.h"
 
 DataPreviewItem *camera::new_snapshot_item()
@@ -87,6 +89,14 @@ void camera::make_snap()
             have_frame = !last_frame.isNull();
         }
         if (snap_res != frame_res || !have_frame) {
+            if (still_waiting) {
+                // Asked of the camera now, it would answer both presses with
+                // the one still already on its way: this press waits for a
+                // still of its own.
+                ++stills_owed;
+                wait_for_fresh_frame();
+                return;
+            }
             // The still image comes later with its own event, or, from a
             // camera that no longer delivers, never: then it is refused.
             set_cam_ROI();
@@ -202,7 +212,8 @@ void camera::refuse_waiting_snaps()
     const int waiting = snaps_waiting.exchange(0);
     const bool still = still_waiting;
     still_waiting = false;
-    if (waiting <= 0 && !still)
+    const int owed = std::exchange(stills_owed, 0);
+    if (waiting <= 0 && !still && owed <= 0)
         return;
     emit send_camera_notice(stale_snapshot_notice());
 }
@@ -236,8 +247,12 @@ void camera::take_touptek_still()
     if (!h)
         return;
     still_waiting = false;
-    if (snap_wait_timer && snaps_waiting.load() == 0)
-        snap_wait_timer->stop();
+    send_touptek_still(h);
+    ask_for_owed_still(h);
+}
+
+void camera::send_touptek_still(HToupcam h)
+{
     DataPreviewItem *item = new_snapshot_item();
     unsigned width = 0;
     unsigned height = 0;
@@ -253,4 +268,24 @@ void camera::take_touptek_still()
     }
     process_colours(*snapshot);
     emit send_snap(snapshot, item, camera_info_text());
+}
+
+void camera::ask_for_owed_still(HToupcam h)
+{
+    if (stills_owed <= 0) {
+        if (snap_wait_timer && snaps_waiting.load() == 0)
+            snap_wait_timer->stop();
+        return;
+    }
+    --stills_owed;
+    still_ready = false;
+    if (FAILED(Toupcam_Snap(h, unsigned(snap_res)))) {
+        ++stills_owed;
+        refuse_waiting_snaps();
+        return;
+    }
+    still_waiting = true;
+    // Each still gets the whole wait again.
+    wait_for_fresh_frame();
+    snap_wait_timer->start(intervals.snap_wait);
 }

@@ -53,6 +53,12 @@ void MediaGallery::connect_database(database *db)
     worker = db;
     bool ok = bool(connect(this, &MediaGallery::filling_recent_media_data, db, &database::fill_recent_media_data));
     ok &= bool(connect(db, &database::recent_media_data_filled, this, &MediaGallery::on_recent_media_data_filled));
+    // The rows of a refill the server was away for never came: the gallery
+    // showed only what the database does not hold since.
+    ok &= bool(connect(db, &database::connection_restored, this, [this] {
+        if (refill_failed)
+            update_media_data();
+    }));
     check_connected(ok, Q_FUNC_INFO);
 }
 
@@ -76,6 +82,7 @@ void MediaGallery::update_media_data()
     serie_roots.clear(); // the roots went with the rows
     emit rows_cleared();
     rows_filled_told = false;
+    refill_answered = false;
     emit filling_recent_media_data(recent_media, window_pictures, window_videos);
     watch_refill();
     if (!refill_in_flight)
@@ -198,6 +205,7 @@ void MediaGallery::watch_refill()
 void MediaGallery::on_refill_settled()
 {
     refill_in_flight = false;
+    refill_failed = !refill_answered;
     const bool views_told = std::exchange(rows_filled_told, false);
     put_back_unstored_pictures();
     if (std::exchange(refill_again, false)) {
@@ -213,6 +221,7 @@ void MediaGallery::on_refill_settled()
 
 void MediaGallery::on_recent_media_data_filled()
 {
+    refill_answered = true;
     // A refill asked for meanwhile replaces these rows at once.
     if (refill_again || recent_media->rowCount() == 0)
         return;

@@ -126,6 +126,10 @@ private:
     bool refill_again = false;
     // The running refill's rows were announced (rows_filled).
     bool rows_filled_told = false;
+    // The worker answered the running refill; the last one got no answer
+    // (the server away) and is asked again once the connection is back.
+    bool refill_answered = false;
+    bool refill_failed = false;
     bool serie_check_sync_active = false;
     // Pictures the database does not hold, kept through a gallery refill.
     QList<DataPreviewItem *> unstored_pictures_aside;

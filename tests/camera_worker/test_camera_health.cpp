@@ -281,6 +281,64 @@ private slots:
         QCOMPARE(frame_counter(f->reports->snaps.at(1)), shown + 2);
     }
 
+    // Presses that come while a still image is still being taken (a
+    // snapshot size other than the video's): the camera keeps one still
+    // request at a time, so each press waits for a still of its own, asked
+    // once the one before has come; one the camera never brings is told.
+    void presses_waiting_for_a_still_make_one_picture_each_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("camera_answers");
+        QTest::newRow("three presses, the camera answers each") << 3 << true;
+        QTest::newRow("two presses, the camera stops after the first") << 2 << false;
+    }
+
+    void presses_waiting_for_a_still_make_one_picture_each()
+    {
+        QFETCH(int, presses);
+        QFETCH(bool, camera_answers);
+        toupcam_sim::set_step_mode(true);
+        // Waits long enough for a loaded build when every still comes; a
+        // short wait where the last one is to be refused.
+        camera::timer_intervals intervals = quiet_intervals();
+        if (!camera_answers)
+            intervals.snap_wait = 600;
+        auto f = live_camera(camera_toupcam, 320, 240, intervals);
+        f->run([](camera *w) {
+            w->set_frame_resolution(2);
+            w->set_snap_resolution(0);
+        });
+        toupcam_sim::step(1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->reports->frames.size(), 1, 5000);
+        f->confirm();
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
+        f->run([presses](camera *w) {
+            for (int i = 0; i < presses; ++i)
+                w->make_snap();
+        });
+        const int taken = camera_answers ? presses : 1;
+        for (int i = 1; i <= taken; ++i) {
+            toupcam_sim::step(1);
+            QTRY_COMPARE_WITH_TIMEOUT(f->reports->snaps.size(), i, 5000);
+            f->confirm();
+        }
+        for (int i = 0; i < taken; ++i) {
+            // Stills at the snapshot size (the video shows the smallest),
+            // each of its own moment.
+            QCOMPARE(f->reports->snaps.at(i).size(), QSize(320, 240));
+            if (i > 0)
+                QVERIFY(frame_counter(f->reports->snaps.at(i)) > frame_counter(f->reports->snaps.at(i - 1)));
+        }
+        if (camera_answers) {
+            QCOMPARE(notices.size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+        QVERIFY(notices.at(0).at(0).toString().startsWith(QStringLiteral("Снимок не сделан")));
+        QCOMPARE(f->reports->snaps.size(), 1);
+    }
+
     // A press while the camera is gone (lost, being opened again) is told,
     // not silently dropped.
     void press_without_a_camera_is_told()

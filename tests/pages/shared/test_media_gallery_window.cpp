@@ -2,11 +2,13 @@
 // stored picture or video past the window lets the oldest stored ones go, as
 // a refill would bring only the newest, while what is not stored yet and
 // what a view shows stay, and a series whose last picture goes takes its
-// root along.
+// root along. A refill the server was away for is asked again when it is
+// back.
 
 #include "media_gallery.h"
 
 #include "data_preview_item.h"
+#include "database.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -164,6 +166,44 @@ private slots:
         QCOMPARE(count(model).stored_ids, QList<int>{1});
         QCOMPARE(dynamic_cast<DataPreviewItem *>(model->item(1))->id, 5);
         QCOMPARE(dynamic_cast<DataPreviewItem *>(model->item(2))->id, 6);
+    }
+
+    // A refill while the server is away brings no rows: the gallery shows
+    // only what the database does not hold until it is refilled. It is asked
+    // again once the worker is connected again, and only then.
+    void a_failed_refill_is_asked_again_when_the_server_is_back()
+    {
+        // A worker that is never started: only its news of the connection
+        // and its answers, given by the test, reach the gallery.
+        database worker;
+        gallery->connect_database(&worker);
+        QObject::disconnect(gallery.get(), &MediaGallery::filling_recent_media_data, &worker, nullptr);
+        QObject answers;
+        QVERIFY(connect(gallery.get(), &MediaGallery::filling_recent_media_data, &answers, [] {}));
+        QSignalSpy asked(gallery.get(), &MediaGallery::filling_recent_media_data);
+        QStandardItemModel *model = gallery->recent_media_model();
+        gallery->add_item_to_media_model(stored_picture(1));
+        gallery->add_item_to_media_model(backup_picture(QStringLiteral("kept")));
+
+        // The fill fails: the worker sends no rows and no answer.
+        gallery->update_media_data();
+        QCOMPARE(asked.size(), 1);
+        QTRY_VERIFY(!gallery->is_refilling());
+        QCOMPARE(count(model).stored_ids, QList<int>{});
+        QCOMPARE(count(model).unstored, QStringList{QStringLiteral("kept")});
+
+        // Back: the gallery is refilled, and this time the worker answers.
+        emit worker.connection_restored();
+        QCOMPARE(asked.size(), 2);
+        model->appendRow(stored_picture(1));
+        emit worker.recent_media_data_filled();
+        QTRY_VERIFY(!gallery->is_refilling());
+        QCOMPARE(count(model).stored_ids, QList<int>{1});
+        QCOMPARE(count(model).unstored, QStringList{QStringLiteral("kept")});
+
+        // A later return finds the gallery whole: nothing is asked.
+        emit worker.connection_restored();
+        QCOMPARE(asked.size(), 2);
     }
 
 private:
