@@ -334,7 +334,9 @@ int VideoRecorder::finish()
     kept_in_pieces = keep_pieces;
     if (!keep_pieces)
         remove_pieces();
-    if (!whole && !keep_pieces)
+    // Pieces kept for lack of room go without the recording's file, so the
+    // next start tells them from pieces the program's end cut off.
+    if (!whole)
         QFile::remove(path);
     return frames;
 }
@@ -369,6 +371,10 @@ QList<VideoRecorder::Recovered> VideoRecorder::recover(const QString &folder, co
     for (const QString &name : only.isEmpty() ? leftovers(folder) : only) {
         const QString parts = dir.filePath(name);
         const QString target = dir.filePath(name.left(name.size() - int(qstrlen(".parts"))) + QStringLiteral(".mp4"));
+        // A recording claims its file at the start and keeps it until it is
+        // finished: found beside its pieces, the program ended while
+        // recording; missing, the pieces were kept because the disk was full.
+        const bool cut_off = QFileInfo::exists(target);
         // The piece being written when the program ended has no index and
         // is left out; the closed ones before it play.
         const VideoJoinResult joined = join_video_pieces(pieces_in(parts), target);
@@ -376,7 +382,7 @@ QList<VideoRecorder::Recovered> VideoRecorder::recover(const QString &folder, co
             continue; // tried again at the next start
         QDir(parts).removeRecursively();
         if (joined.frames > 0)
-            made.append({target, joined.frames});
+            made.append({target, joined.frames, cut_off});
         else
             QFile::remove(target);
     }

@@ -79,6 +79,10 @@ public:
     {
         QString file;
         int frames = 0;
+        // The program ended while recording (the recording's claimed file
+        // was left beside its pieces). False: a full disk had stopped the
+        // recording and left no room to join it, and the doctor was told.
+        bool cut_off = true;
     };
     static QList<Recovered> recover(const QString &folder, const QStringList &only = QStringList());
     static QStringList leftovers(const QString &folder);
@@ -95,7 +99,8 @@ public:
     // the doctor.
     QString failure() const { return failure_text; }
     // After finish: the pieces could not be joined (no room) and were kept
-    // for recover() at the next start.
+    // for recover() at the next start, without the recording's file: a
+    // pieces' folder with no file beside it was kept so on purpose.
     bool is_kept_in_pieces() const { return kept_in_pieces; }
     // True once a write has failed; the recording takes no more frames.
     bool has_failed() const { return !failure_text.isEmpty(); }

@@ -281,6 +281,7 @@ void VideoRecorderThread::recover(const QString &folder, recovered_handler done)
             outcome.file = made.file;
             outcome.frames = made.frames;
             outcome.whole = true;
+            outcome.stopped_by_full_disk = !made.cut_off;
             outcome.last_frame = last_video_frame(made.file);
             videos.append(outcome);
         }

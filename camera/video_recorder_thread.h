@@ -34,6 +34,10 @@ struct VideoRecordingOutcome
     // A video recovered from a recording cut off by the program's end: its
     // last frame, for the thumbnail.
     QImage last_frame;
+    // A recovered video whose recording a full disk had stopped, kept in
+    // pieces until there was room to join them; otherwise the program's end
+    // cut it off.
+    bool stopped_by_full_disk = false;
 };
 
 // The camera page's recording off the GUI thread: a VideoRecorder that

@@ -170,7 +170,8 @@ void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, DataP
 void CameraPage::recover_cut_off_recordings()
 {
     video_recorder.recover(video_temp_folder(), [this](const QList<VideoRecordingOutcome> &videos) {
-        QStringList files;
+        QStringList cut_off_files;
+        QStringList full_disk_files;
         for (const VideoRecordingOutcome &video : videos) {
             const QString name = QFileInfo(video.file).fileName();
             // "video_<dd_MM_yyyy_HH_mm_ss>_<unique>.mp4": when it was started.
@@ -180,13 +181,23 @@ void CameraPage::recover_cut_off_recordings()
             auto *entry = new DataPreviewItem(name, started, media_video, true);
             entry->file_path = video.file;
             save_video_preview(entry, video.last_frame);
-            files << video.file;
+            (video.stopped_by_full_disk ? full_disk_files : cut_off_files) << video.file;
         }
+        // The program was not interrupted when a full disk stopped the
+        // recording: each video is told with what really ended it.
+        QStringList told;
+        if (!cut_off_files.isEmpty())
+            told << QCoreApplication::translate("MainWindow",
+                                                "Программа была прервана во время записи видео. Видео, записанное "
+                                                "до сбоя, восстановлено и добавлено в список записей:\n")
+                        + cut_off_files.join(QLatin1Char('\n'));
+        if (!full_disk_files.isEmpty())
+            told << QCoreApplication::translate("MainWindow",
+                                                "Запись видео была остановлена: на диске не хватило места. Видео, "
+                                                "записанное до остановки, собрано и добавлено в список записей:\n")
+                        + full_disk_files.join(QLatin1Char('\n'));
         show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
-                         QCoreApplication::translate("MainWindow",
-                                                     "Программа была прервана во время записи видео. Видео, записанное "
-                                                     "до сбоя, восстановлено и добавлено в список записей:\n")
-                             + files.join(QLatin1Char('\n')));
+                         told.join(QStringLiteral("\n\n")));
     });
 }
 

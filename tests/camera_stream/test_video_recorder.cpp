@@ -375,6 +375,7 @@ void TestVideoRecorder::killed_recording_plays_after_the_next_start()
     const QList<VideoRecorder::Recovered> recovered = VideoRecorder::recover(folder);
     QCOMPARE(recovered.size(), 1);
     QCOMPARE(recovered.first().file, video);
+    QVERIFY(recovered.first().cut_off);
     const int two_pieces = int(20 * 2 * VideoRecorder::piece_seconds);
     QVERIFY2(recovered.first().frames >= two_pieces, qPrintable(QString::number(recovered.first().frames)));
     QCOMPARE(frames_played(video), recovered.first().frames);
@@ -433,10 +434,15 @@ void TestVideoRecorder::full_disk_stops_the_recording_and_keeps_it()
         QVERIFY(!outcome.whole);
         QVERIFY(outcome.kept_in_pieces);
         QVERIFY(outcome.failure.contains(QStringLiteral("следующем запуске")));
+        // Only the pieces wait: the next start tells them from a recording
+        // the program's end cut off.
+        QVERIFY(!QFileInfo::exists(temp));
+        QVERIFY(QFileInfo::exists(VideoRecorder::pieces_folder(temp)));
         QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("filler"))));
         const QList<VideoRecorder::Recovered> recovered = VideoRecorder::recover(folder);
         QCOMPARE(recovered.size(), 1);
         QCOMPARE(recovered.first().file, temp);
+        QVERIFY(!recovered.first().cut_off);
         QVERIFY(recovered.first().frames >= int(20 * VideoRecorder::piece_seconds));
         QCOMPARE(frames_played(temp), recovered.first().frames);
         return;

@@ -148,18 +148,35 @@ private slots:
         page->reset_cam_interface(true);
     }
 
-    // A recording cut off by the program's end leaves its closed pieces and
-    // the piece being written (no index yet). The page, as it comes up,
-    // joins what plays into the recording's file, files it as a video and
-    // tells the doctor; the pieces are gone.
+    // What a recording left in pieces is joined as the page comes up, filed
+    // as a video and told to the doctor with what ended it; the pieces are
+    // gone. Cut off by the program's end, the recording's claimed (empty)
+    // file stays beside its closed pieces and the piece being written (no
+    // index yet); stopped by a full disk that left no room to join them, the
+    // closed pieces stay alone, and the program was not interrupted.
+    void cut_off_recording_is_filed_at_start_data()
+    {
+        QTest::addColumn<bool>("program_ended");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("not_told");
+        QTest::newRow("the program ended") << true << QStringLiteral("Программа была прервана")
+                                           << QStringLiteral("не хватило места");
+        QTest::newRow("the disk was full") << false << QStringLiteral("на диске не хватило места")
+                                           << QStringLiteral("Программа была прервана");
+    }
+
     void cut_off_recording_is_filed_at_start()
     {
+        QFETCH(bool, program_ended);
+        QFETCH(QString, told);
+        QFETCH(QString, not_told);
         const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
         const QString name = QStringLiteral("video_05_03_2026_14_07_09_Ab12Cd");
         const QString video = QDir(folder).filePath(name + QStringLiteral(".mp4"));
         const QString parts = QDir(folder).filePath(name + QStringLiteral(".parts"));
         QVERIFY(QDir().mkpath(parts));
-        QVERIFY(QFile(video).open(QIODevice::WriteOnly)); // the claimed, empty file
+        if (program_ended)
+            QVERIFY(QFile(video).open(QIODevice::WriteOnly)); // the claimed, empty file
         const QString closed = QDir(parts).filePath(QStringLiteral("piece_00000.mp4"));
         {
             cv::VideoWriter writer(closed.toStdString(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('m', 'p', '4', 'v'),
@@ -168,7 +185,7 @@ private slots:
             for (int i = 0; i < 40; ++i)
                 writer.write(cv::Mat(120, 160, CV_8UC3, cv::Scalar(i * 5, 100, 200)));
         }
-        {
+        if (program_ended) {
             // The piece being written: its frames, no index.
             QFile whole(closed);
             QVERIFY(whole.open(QIODevice::ReadOnly));
@@ -194,7 +211,10 @@ private slots:
         QVERIFY(!filed->data(Qt::DecorationRole).value<QIcon>().isNull());
         // Told after it was filed.
         QTRY_COMPARE(presenter.messages.size(), 1);
-        QVERIFY(presenter.messages.first().text.contains(video));
+        const QString message = presenter.messages.first().text;
+        QVERIFY2(message.contains(video), qPrintable(message));
+        QVERIFY2(message.contains(told), qPrintable(message));
+        QVERIFY2(!message.contains(not_told), qPrintable(message));
         cv::VideoCapture capture(video.toStdString(), cv::CAP_FFMPEG);
         QVERIFY(capture.isOpened());
         int frames = 0;
