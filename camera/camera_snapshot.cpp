@@ -253,19 +253,21 @@ void camera::take_touptek_still()
 
 void camera::send_touptek_still(HToupcam h)
 {
-    DataPreviewItem *item = new_snapshot_item();
+    // A still announced but not handed over is a press without a picture:
+    // the doctor is told, as for a camera that stopped delivering.
     unsigned width = 0;
     unsigned height = 0;
     if (FAILED(Toupcam_PullStillImage(h, nullptr, 32, &width, &height)) || width == 0 || height == 0) {
-        delete item;
+        emit send_camera_notice(stale_snapshot_notice());
         return;
     }
     auto *snapshot = new QImage(int(width), int(height), QImage::Format_RGB32);
     if (snapshot->isNull() || FAILED(Toupcam_PullStillImage(h, snapshot->bits(), 32, nullptr, nullptr))) {
         delete snapshot;
-        delete item;
+        emit send_camera_notice(stale_snapshot_notice());
         return;
     }
+    DataPreviewItem *item = new_snapshot_item();
     process_colours(*snapshot);
     emit send_snap(snapshot, item, camera_info_text());
 }

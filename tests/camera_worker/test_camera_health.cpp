@@ -339,6 +339,29 @@ private slots:
         QCOMPARE(f->reports->snaps.size(), 1);
     }
 
+    // A still the camera announces but cannot hand over is told, not
+    // silently dropped.
+    void still_that_cannot_be_read_is_told()
+    {
+        toupcam_sim::set_step_mode(true);
+        auto f = live_camera(camera_toupcam, 320, 240, quiet_intervals());
+        f->run([](camera *w) {
+            w->set_frame_resolution(2);
+            w->set_snap_resolution(0);
+        });
+        toupcam_sim::step(1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->reports->frames.size(), 1, 5000);
+        f->confirm();
+        relay_notices(f->worker);
+        QSignalSpy notices(this, &test_camera_health::worker_notice);
+        toupcam_sim::set_failure(toupcam_sim::failure::still, true);
+        f->run([](camera *w) { w->make_snap(); });
+        toupcam_sim::step(1);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+        QVERIFY(notices.at(0).at(0).toString().startsWith(QStringLiteral("Снимок не сделан")));
+        QCOMPARE(f->reports->snaps.size(), 0);
+    }
+
     // A press while the camera is gone (lost, being opened again) is told,
     // not silently dropped.
     void press_without_a_camera_is_told()
