@@ -66,7 +66,16 @@ QImage read_whole_bytes(const QByteArray &bytes, const QString &name, const QSiz
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, picture_integrity::format_of(bytes));
     reader.setDecideFormatFromContent(false);
-    return read_checked(reader, name, box, reason);
+    QImage picture = read_checked(reader, name, box, reason);
+    if (picture.isNull())
+        return picture;
+    // Checked once the header is known to be within the bound.
+    const QString missing = picture_integrity::scan_data_fault(bytes);
+    if (!missing.isEmpty()) {
+        give(reason, text("Файл «%1» не открыт: %2.").arg(name, missing));
+        return QImage();
+    }
+    return picture;
 }
 
 } // namespace

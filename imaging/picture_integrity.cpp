@@ -9,6 +9,12 @@
 #include <QImageReader>
 #include <QString>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
 namespace picture_integrity {
 namespace {
 
@@ -234,7 +240,86 @@ QString bmp_fault(const QByteArray &data)
     const qint64 row = (width * depth + 31) / 32 * 4;
     return qint64(pixel_offset) + row * height <= size ? QString() : cut_off();
 }
+
+// libjpeg reports a scan that runs out of data only as a warning, and
+// carries on with zeros; a fatal error would leave through error_exit,
+// which must not return.
+struct scan_watch
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf leave;
+    bool data_missing;
+};
+
+void leave_decoding(j_common_ptr decoder)
+{
+    std::longjmp(reinterpret_cast<scan_watch *>(decoder->err)->leave, 1);
+}
+
+void note_message(j_common_ptr decoder, int level)
+{
+    // Level -1 is a warning about the data; the others are traces.
+    const int code = decoder->err->msg_code;
+    if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF))
+        reinterpret_cast<scan_watch *>(decoder->err)->data_missing = true;
+}
+
+void say_nothing(j_common_ptr)
+{
+}
+
+enum class scan_result { whole, data_missing, undecodable };
+
+// Only plain C data lives in this frame: longjmp skips destructors. The
+// row buffer comes from the decoder's own pool, freed with it.
+scan_result decode_scans(const unsigned char *bytes, unsigned long size)
+{
+    jpeg_decompress_struct decoder;
+    scan_watch watch;
+    decoder.err = jpeg_std_error(&watch.manager);
+    watch.manager.error_exit = leave_decoding;
+    watch.manager.emit_message = note_message;
+    watch.manager.output_message = say_nothing;
+    watch.data_missing = false;
+    if (setjmp(watch.leave)) {
+        jpeg_destroy_decompress(&decoder);
+        return scan_result::undecodable;
+    }
+    jpeg_create_decompress(&decoder);
+    jpeg_mem_src(&decoder, bytes, size);
+    jpeg_read_header(&decoder, TRUE);
+    // Every coefficient is still read at an eighth of the size; only the
+    // pixels made of them are fewer.
+    decoder.scale_num = 1;
+    decoder.scale_denom = 8;
+    decoder.dct_method = JDCT_IFAST;
+    decoder.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&decoder);
+    JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                                  decoder.output_width * decoder.output_components, 1);
+    while (decoder.output_scanline < decoder.output_height && !watch.data_missing)
+        jpeg_read_scanlines(&decoder, row, 1);
+    jpeg_destroy_decompress(&decoder);
+    return watch.data_missing ? scan_result::data_missing : scan_result::whole;
+}
+
 } // namespace
+
+QString scan_data_fault(const QByteArray &data)
+{
+    if (!is_jpeg(data))
+        return QString();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    switch (decode_scans(bytes, static_cast<unsigned long>(data.size()))) {
+    case scan_result::whole:
+        return QString();
+    case scan_result::data_missing:
+        return cut_off();
+    case scan_result::undecodable:
+        return damaged();
+    }
+    return damaged();
+}
 
 QString structure_fault(const QByteArray &data)
 {
@@ -275,6 +360,8 @@ bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
         // Whole is not enough: a header claiming gigapixels is refused
         // before the decoder allocates them.
         reason = outside_picture_fault(reader);
+        if (reason.isEmpty())
+            reason = scan_data_fault(data);
         if (reason.isEmpty() && (!reader.read(&decoded) || decoded.isNull()))
             reason = damaged();
     }

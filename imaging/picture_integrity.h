@@ -17,12 +17,22 @@ namespace picture_integrity {
 // Only the structure is walked, nothing is decoded.
 QString structure_fault(const QByteArray &data);
 
+// Empty unless the data is a JPEG whose decoder runs out of scan data
+// before its last pixel row; then the reason of a cut file. Such a file
+// passes structure_fault (an end marker put back after a cut, data lost
+// inside a scan), and Qt's decoder fills the missing rows with grey and
+// answers success. The scans are decoded, at an eighth of the size, so the
+// header must be within the bound of outside pictures first: a progressive
+// JPEG's decoder holds the coefficients of the whole picture.
+QString scan_data_fault(const QByteArray &data);
+
 // The decoder's name of the data's format ("jpeg", "png", "bmp") judged
 // from its first bytes, or null for any other.
 const char *format_of(const QByteArray &data);
 
 // Decodes the data into `picture` when it is whole, its header stays within
-// the bound of outside pictures and it decodes without error; otherwise
+// the bound of outside pictures, a JPEG's scans hold every row and it
+// decodes without error; otherwise
 // leaves `picture` null and sets `fault` (when given) to the reason. The
 // whole check of a picture held in memory, from any source.
 bool decode_whole(const QByteArray &data, QImage *picture, QString *fault = nullptr);

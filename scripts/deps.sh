@@ -3,7 +3,7 @@ ORVANTA_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5sql5-psql libqt5serialport5-dev qtmultimedia5-dev
   libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
-  libopencv-dev libavformat-dev libavcodec-dev libhidapi-dev libssl-dev libpq-dev openssl
+  libjpeg-dev libopencv-dev libavformat-dev libavcodec-dev libhidapi-dev libssl-dev libpq-dev openssl
   pocketsphinx pocketsphinx-en-us espeak-ng
   postgresql postgresql-contrib
   xvfb xauth fonts-dejavu-core x11-xserver-utils dbus-daemon at-spi2-core

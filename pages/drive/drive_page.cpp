@@ -49,7 +49,8 @@ constexpr int usb_relist_delay_ms = 300;
 
 QIcon waiting_icon()
 {
-    // A white square until the thumbnail has been read.
+    // A white square until the thumbnail has been read; made once and
+    // shared by every waiting row, as a drive may list thousands at once.
     QImage blank(1, 1, QImage::Format_RGB32);
     blank.fill(Qt::white);
     QIcon icon;
@@ -167,6 +168,7 @@ void DrivePage::customize_pageUsb()
 {
     create_usb_pane();
     usb_thumbnails = new ThumbnailLoader(QSize(usb_icon_side, usb_icon_side), this);
+    usb_waiting_icon = waiting_icon();
     usb_opener = new OrderedWorker(QStringLiteral("drive pictures"), this);
     usb_relist.setSingleShot(true);
     usb_relist.setInterval(usb_relist_delay_ms);
@@ -266,7 +268,7 @@ void DrivePage::showUsbImages(const QString &path)
         if (usb_thumbnails->cached(stamp, &thumbnail, &reason))
             set_thumbnail(item, thumbnail, reason);
         else
-            item->setIcon(waiting_icon());
+            item->setIcon(usb_waiting_icon);
         files.append(stamp);
         by_path.insert(file, item);
         model->appendRow(item);

@@ -4,6 +4,7 @@
 
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -165,6 +166,8 @@ private:
     QImage usb_image_red;
     ImageViewerPane *usb_pane = nullptr;
     ThumbnailLoader *usb_thumbnails = nullptr;
+    // What a row shows until its thumbnail comes: one picture for all rows.
+    QIcon usb_waiting_icon;
     // Clicked files are read here; the serial of the last click decides
     // which answer is shown.
     OrderedWorker *usb_opener = nullptr;

@@ -83,6 +83,12 @@ private slots:
         QTest::newRow("jpeg without its end marker") << jpeg.left(jpeg.size() - 2) << false;
         QTest::newRow("jpeg headers only") << jpeg.left(600) << false;
         QTest::newRow("progressive jpeg cut") << progressive.left(progressive.size() * 2 / 3) << false;
+        // Whole by their markers: the decoder runs out of scan data.
+        const QByteArray end("\xff\xd9", 2);
+        QTest::newRow("jpeg cut, end marker put back") << jpeg.left(jpeg.size() / 2) + end << false;
+        QTest::newRow("jpeg with its last rows' data missing") << jpeg.left(jpeg.size() - 40) + end << false;
+        QTest::newRow("progressive jpeg cut in a scan, end marker put back")
+            << progressive.left(progressive.size() * 2 / 3) + end << false;
         QTest::newRow("thumbnail whole, picture cut") << thumbed.left(thumbed.size() - 100) << false;
         QTest::newRow("png cut") << png.left(png.size() / 2) << false;
         QTest::newRow("png without IEND") << png.left(png.size() - 12) << false;
@@ -107,8 +113,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("structure_tells");
         for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
-            QTest::newRow(picture.label) << picture.bytes << picture.reason;
+            QTest::newRow(picture.label) << picture.bytes << picture.reason << picture.structure_tells;
     }
 
     void damaged_pictures_are_refused()
@@ -117,12 +124,13 @@ private slots:
         // picture with data missing reads as a cut JPEG does.
         QFETCH(QByteArray, data);
         QFETCH(QString, reason);
+        QFETCH(bool, structure_tells);
         QImage picture(4, 4, QImage::Format_RGB32);
         QString fault;
         QVERIFY(!picture_integrity::decode_whole(data, &picture, &fault));
         QVERIFY(picture.isNull());
         QVERIFY2(fault.contains(reason), qPrintable(fault));
-        QVERIFY2(!picture_integrity::structure_fault(data).isEmpty(), "the structure alone tells");
+        QCOMPARE(!picture_integrity::structure_fault(data).isEmpty(), structure_tells);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.jpg"));
         QVERIFY(hostile::write(path, data));

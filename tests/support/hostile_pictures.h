@@ -93,6 +93,14 @@ inline QByteArray truncated_jpeg(int width, int height)
     return whole.left(whole.size() / 2);
 }
 
+// The same cut JPEG with an end marker put back after the cut, as a tool
+// that "repairs" a cut file writes it: whole by its markers, its lower half
+// has no data.
+inline QByteArray truncated_jpeg_with_end(int width, int height)
+{
+    return truncated_jpeg(width, height) + QByteArray("\xff\xd9", 2);
+}
+
 inline QByteArray text_file()
 {
     return QByteArray("Это не снимок, а текст с расширением .jpg\n");
@@ -154,14 +162,16 @@ inline QByteArray xbm_of_16()
     return text + "};\n";
 }
 
-// One hostile picture: its bytes, the name it comes under and a piece of
-// the reason it is refused with.
+// One hostile picture: its bytes, the name it comes under, a piece of the
+// reason it is refused with, and whether the file's structure alone shows
+// the damage (otherwise only decoding it does).
 struct damaged_picture
 {
     const char *label;
     QString name;
     QByteArray bytes;
     QString reason;
+    bool structure_tells = true;
 };
 
 inline QString cut_reason()
@@ -178,6 +188,8 @@ inline QVector<damaged_picture> damaged_pictures()
     const QByteArray whole_bmp = bmp_claiming(300, 200);
     return {
         {"JPEG cut in half", QStringLiteral("cut.jpg"), truncated_jpeg(320, 240), cut_reason()},
+        {"JPEG cut in half, end marker put back", QStringLiteral("patched.jpg"), truncated_jpeg_with_end(320, 240),
+         cut_reason(), false},
         {"BMP 4000x3000 holding 1 KB", QStringLiteral("big.bmp"), bmp_claiming(4000, 3000, 1024), cut_reason()},
         {"BMP 300x200 with 16 bytes of pixels", QStringLiteral("short.bmp"), bmp_claiming(300, 200, 16),
          cut_reason()},

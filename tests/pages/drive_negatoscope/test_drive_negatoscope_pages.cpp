@@ -9,6 +9,7 @@
 // window's thread.
 #include "data_preview_item.h"
 #include "drive_page.h"
+#include "heap_in_use.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "hostile_pictures.h"
 #include "negatoscope_page.h"
@@ -81,6 +82,7 @@ private slots:
     void damaged_drive_pictures_are_marked_and_refused();
     void only_regular_files_are_listed();
     void the_listing_goes_with_the_drive();
+    void a_large_drive_is_listed_at_little_cost_per_file();
     void import_refuses_what_is_not_whole_data();
     void import_refuses_what_is_not_whole();
 };
@@ -172,6 +174,34 @@ void TestDriveNegatoscopePages::the_listing_goes_with_the_drive()
     // Plugged in again, it is listed afresh.
     drive.plug(volume.path());
     QCOMPARE(drive.page->usb_images()->rowCount(), 40);
+}
+
+void TestDriveNegatoscopePages::a_large_drive_is_listed_at_little_cost_per_file()
+{
+    // A camera card holds thousands of pictures, and the whole top folder is
+    // listed at once on the window's thread, each row waiting for its
+    // thumbnail. The waiting rows must not each hold a picture of their own
+    // (2,000 of 150 x 150 pixels were 180 MB, made while the window stood
+    // still). The heap is weighed before the page's thread comes back to its
+    // events, so no thumbnail has replaced a waiting picture yet.
+    QTemporaryDir warm_up;
+    QVERIFY(hostile::write(warm_up.filePath(QStringLiteral("first.jpg")), hostile::text_file()));
+    QTemporaryDir card;
+    const int files = 400;
+    for (int k = 0; k < files; ++k)
+        QVERIFY(hostile::write(card.filePath(QStringLiteral("IMG_%1.jpg").arg(k, 4, 10, QLatin1Char('0'))),
+                               hostile::text_file()));
+    drive_on_form drive;
+    // The first listing allocates what every listing keeps using.
+    drive.plug(warm_up.path());
+    drive.unplug();
+    const qint64 before = heap_in_use();
+    drive.plug(card.path());
+    const qint64 per_file = (heap_in_use() - before) / files;
+    QCOMPARE(drive.page->usb_images()->rowCount(), files);
+    qInfo("VALUE drive_listing_heap_per_file %lld bytes", per_file);
+    // A waiting picture of its own would be 88 KB a row.
+    QVERIFY2(per_file < 16 * 1024, qPrintable(QString::number(per_file)));
 }
 
 void TestDriveNegatoscopePages::import_refuses_what_is_not_whole_data()
