@@ -99,6 +99,25 @@ private:
                         Qt::QueuedConnection));
     }
 
+    // A ToupTek camera stepped by the test, showing its smallest size and
+    // taking stills at its largest, its first frame seen and its notices
+    // relayed to worker_notice; null when the frame never came.
+    std::unique_ptr<camera_worker_fixture> camera_taking_stills(const camera::timer_intervals &intervals)
+    {
+        toupcam_sim::set_step_mode(true);
+        auto f = live_camera(camera_toupcam, 320, 240, intervals);
+        f->run([](camera *w) {
+            w->set_frame_resolution(2);
+            w->set_snap_resolution(0);
+        });
+        toupcam_sim::step(1);
+        if (!QTest::qWaitFor([&f] { return f->reports->frames.size() == 1; }, 5000))
+            return nullptr;
+        f->confirm();
+        relay_notices(f->worker);
+        return f;
+    }
+
 private slots:
     void init() { start_clean(); }
     void cleanup()
@@ -297,21 +316,13 @@ private slots:
     {
         QFETCH(int, presses);
         QFETCH(bool, camera_answers);
-        toupcam_sim::set_step_mode(true);
         // Waits long enough for a loaded build when every still comes; a
         // short wait where the last one is to be refused.
         camera::timer_intervals intervals = quiet_intervals();
         if (!camera_answers)
             intervals.snap_wait = 600;
-        auto f = live_camera(camera_toupcam, 320, 240, intervals);
-        f->run([](camera *w) {
-            w->set_frame_resolution(2);
-            w->set_snap_resolution(0);
-        });
-        toupcam_sim::step(1);
-        QTRY_COMPARE_WITH_TIMEOUT(f->reports->frames.size(), 1, 5000);
-        f->confirm();
-        relay_notices(f->worker);
+        auto f = camera_taking_stills(intervals);
+        QVERIFY(f);
         QSignalSpy notices(this, &test_camera_health::worker_notice);
         f->run([presses](camera *w) {
             for (int i = 0; i < presses; ++i)
@@ -343,16 +354,8 @@ private slots:
     // silently dropped.
     void still_that_cannot_be_read_is_told()
     {
-        toupcam_sim::set_step_mode(true);
-        auto f = live_camera(camera_toupcam, 320, 240, quiet_intervals());
-        f->run([](camera *w) {
-            w->set_frame_resolution(2);
-            w->set_snap_resolution(0);
-        });
-        toupcam_sim::step(1);
-        QTRY_COMPARE_WITH_TIMEOUT(f->reports->frames.size(), 1, 5000);
-        f->confirm();
-        relay_notices(f->worker);
+        auto f = camera_taking_stills(quiet_intervals());
+        QVERIFY(f);
         QSignalSpy notices(this, &test_camera_health::worker_notice);
         toupcam_sim::set_failure(toupcam_sim::failure::still, true);
         f->run([](camera *w) { w->make_snap(); });
