@@ -65,6 +65,8 @@ int ZoomedGraphicsView::step_divisor() const
 
 bool ZoomedGraphicsView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && m_limited)
+        check_limits_after_resize();
     if (event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->angleDelta();
@@ -137,6 +139,24 @@ void ZoomedGraphicsView::animationFinished()
         --m_scheduled_steps;
     else if (m_scheduled_steps < 0)
         ++m_scheduled_steps;
+}
+
+void ZoomedGraphicsView::check_limits_after_resize()
+{
+    // The filter sees the resize before the view has placed its scroll bars
+    // for it, so the check waits for the event loop; a burst of resizes
+    // (a window being dragged) asks once.
+    if (m_resize_check_pending)
+        return;
+    m_resize_check_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resize_check_pending = false;
+            if (m_limited && !m_view->sceneRect().isEmpty() && !m_view->viewport()->rect().isEmpty())
+                check_limits();
+        },
+        Qt::QueuedConnection);
 }
 
 void ZoomedGraphicsView::refresh_limits()

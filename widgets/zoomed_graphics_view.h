@@ -76,9 +76,13 @@ private:
     // says so through that direction's limit signal.
     void pan(Qt::Orientation orientation, bool forwards, int amount);
     void start_animation();
+    // Scroll bars coming or going resize the viewport after a zoom's last
+    // frame; the limits are read again once the view has settled.
+    void check_limits_after_resize();
 
     QGraphicsView *m_view;
     Qt::KeyboardModifiers m_zoom_modifiers = Qt::ControlModifier;
     bool m_limited = false;
     int m_scheduled_steps = 0;
+    bool m_resize_check_pending = false;
 };

@@ -95,6 +95,7 @@ private slots:
     void unlimited_zoom_has_no_bounds_and_no_signals();
     void limit_states_data();
     void limit_states();
+    void limits_follow_a_resized_viewport();
     void pan_data();
     void pan();
     void pan_without_items_does_nothing();
@@ -401,6 +402,30 @@ void TestGraphicsViews::limit_states()
         QVERIFY2(spies[i]->first().first().toBool() == limits[i], qPrintable(QString("signal %1").arg(i)));
     }
     qDeleteAll(spies);
+}
+
+// Scroll bars that come with a zoom shrink the viewport after the zoom's last
+// frame: the buttons must follow the factor the viewport now shows.
+void TestGraphicsViews::limits_follow_a_resized_viewport()
+{
+    zoom->set_zoom_limited(true);
+    set_factor(1.0);
+    QSignalSpy out_limit(zoom, &ZoomedGraphicsView::view_zoom_out_limit_state);
+    zoom->refresh_limits();
+    QCOMPARE(out_limit.takeLast().first().toBool(), true);
+
+    view->resize(380, 280);
+    QTRY_VERIFY(!out_limit.isEmpty());
+    QVERIFY(zoom->zoom_factor() > 1.0f);
+    QCOMPARE(out_limit.last().first().toBool(), false);
+
+    // An unlimited view has no buttons to keep.
+    zoom->set_zoom_limited(false);
+    out_limit.clear();
+    view->resize(400, 300);
+    QTRY_COMPARE(view->viewport()->size(), QSize(400, 300));
+    QCoreApplication::processEvents();
+    QCOMPARE(out_limit.count(), 0);
 }
 
 void TestGraphicsViews::pan_data()
