@@ -244,20 +244,17 @@ private slots:
     void zoom_in_enlarges_a_fitted_picture()
     {
         // Every picture opens fitted; the first click on zoom-in must show it
-        // larger, though the scroll bars it brings resize the viewport.
+        // larger.
         form->view->setFixedSize(400, 300);
         QTRY_COMPARE(form->view->size(), QSize(400, 300));
         pane->show_picture(QImage(4000, 3000, QImage::Format_RGB32));
         QVERIFY(fitted(form->view));
         const qreal fitted_scale = form->view->transform().m11();
-        QSignalSpy zoomed(pane->zoom_controller(), &ZoomedGraphicsView::zoomed);
+        ZoomedGraphicsView *zoom = pane->zoom_controller();
+        QSignalSpy zoomed(zoom, &ZoomedGraphicsView::zoomed);
         QTest::mouseClick(form->zoom_in(), Qt::LeftButton);
         QTRY_VERIFY(zoomed.count() > 0);
-        QTRY_COMPARE(pane->zoom_controller()->scheduled_steps(), 0);
-        // Let whatever the last step set off (a viewport resize) run.
-        QTRY_VERIFY(form->view->viewport()->width() < form->view->width() ||
-                    form->view->viewport()->height() < form->view->height());
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(zoom->scheduled_steps(), 0);
         // How far one click zooms depends on the animation frames the machine
         // managed to paint; any growth shows the click was not lost.
         // (A busy machine may paint so few frames that the picture grows by
@@ -266,7 +263,11 @@ private slots:
         QVERIFY2(form->view->transform().m11() > fitted_scale * 1.002,
                  qPrintable(QStringLiteral("%1 -> %2").arg(fitted_scale).arg(form->view->transform().m11())));
         QVERIFY(!pane->fit_action()->isChecked());
-        QVERIFY(form->zoom_out()->isEnabled());
+        // Zoom-out is offered once the picture outgrows the view; a few frames
+        // may leave it whole in view, where there is nothing to zoom out of.
+        // Scroll bars that come after the last frame resize the viewport, and
+        // the buttons follow.
+        QTRY_COMPARE(form->zoom_out()->isEnabled(), zoom->zoom_factor() > 1.0f);
 
         // Fitting again brings it back, once the scroll bars have gone.
         pane->fit_action()->trigger();
