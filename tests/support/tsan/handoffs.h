@@ -12,6 +12,11 @@ void __tsan_acquire(void *addr);
 void __tsan_release(void *addr);
 }
 
+// Milliseconds this thread sleeps in every wake-up of an event loop it
+// posts to, after the post and before the bridge's release of it: a test
+// widens there the gap a busy machine can leave.
+extern thread_local int tsan_wakeup_delay_ms;
+
 // The next definition of that mangled name after the program's own; stops
 // the program when there is none.
 void *tsan_next_definition(const char *mangled);

@@ -14,6 +14,11 @@
 //   acquire by the caller once it returned, on a marker of that one call;
 // - a connection made is a release of its sender's marker, which the next
 //   emission of that sender acquires;
+// - a queued signal's argument copies are made inside Qt, after anything this
+//   bridge can see of the post and before the wake-up: the emission releases
+//   its sender's emission marker once it is over, and a delivery of that
+//   sender's signal waits (briefly) for the emissions still running before it
+//   acquires that marker;
 // - a thread ended is a release of its thread's marker after all it did,
 //   which QThread::wait acquires only when it saw the thread end;
 // - (qt_locks.cpp) each of Qt's locks is a marker of its own, and
@@ -25,6 +30,13 @@
 #include <QThread>
 #include <QtGlobal>
 #include "handoffs.h"
+
+#include <QtCore/private/qobject_p.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -42,6 +54,7 @@ namespace {
 void *queue_marker(const QThread *thread) { return reinterpret_cast<char *>(const_cast<QThread *>(thread)) + 1; }
 void *end_marker(const QThread *thread) { return reinterpret_cast<char *>(const_cast<QThread *>(thread)) + 2; }
 void *connection_marker(const QObject *sender) { return reinterpret_cast<char *>(const_cast<QObject *>(sender)) + 3; }
+void *emission_marker(const QObject *sender) { return reinterpret_cast<char *>(const_cast<QObject *>(sender)) + 4; }
 // Qt's glib event dispatcher wakes a thread's context for every event
 // posted to it, after the event (and a queued signal's argument copies) is
 // queued.
@@ -72,6 +85,50 @@ void release_to_thread_of(const QObject *receiver)
         __tsan_release(queue_marker(thread));
 }
 
+// Emissions running, counted by sender in a table of relaxed counters: the
+// counters only keep a delivery waiting in time and order nothing, so
+// senders sharing a slot of the table wait for each other at most. A
+// thread's own emissions are kept apart: an event loop run inside one of
+// them (a slot that processes events) must not wait for itself.
+constexpr std::size_t emission_slots = 4096;
+std::atomic<int> emissions_running[emission_slots];
+thread_local std::vector<const QObject *> own_emissions;
+
+std::size_t emission_slot(const QObject *sender)
+{
+    return (reinterpret_cast<std::uintptr_t>(sender) >> 4) % emission_slots;
+}
+
+template <typename Emit> void bracket_emission(QObject *sender, Emit &&emit_signal)
+{
+    __tsan_acquire(connection_marker(sender));
+    std::atomic<int> &running = emissions_running[emission_slot(sender)];
+    running.fetch_add(1, std::memory_order_relaxed);
+    own_emissions.push_back(sender);
+    emit_signal();
+    own_emissions.pop_back();
+    __tsan_release(emission_marker(sender));
+    running.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// The emission that queued this call may still be between queueing it and
+// returning (a busy machine can stop it there): waiting for it is what
+// orders its argument copies before the slot reads them. A slot of the
+// emitting thread that waits for this thread holds the emission: the wait
+// ends after a while and the delivery goes on unordered.
+void await_emission_of(const QObject *sender)
+{
+    const std::size_t slot = emission_slot(sender);
+    int own = 0;
+    for (const QObject *emitting : own_emissions)
+        own += emission_slot(emitting) == slot ? 1 : 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (emissions_running[slot].load(std::memory_order_relaxed) > own &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    __tsan_acquire(emission_marker(sender));
+}
+
 // The next EventNotifyCallback of this thread is the one of the delivery this
 // bridge makes itself.
 thread_local bool delivering = false;
@@ -93,6 +150,10 @@ bool bracket_delivery(void **data)
     if (GMainContext *context = current_context())
         __tsan_acquire(context_marker(context));
     __tsan_acquire(queue_marker(thread));
+    if (event->type() == QEvent::MetaCall) {
+        if (const QObject *sender = static_cast<const QAbstractMetaCallEvent *>(event)->sender())
+            await_emission_of(sender);
+    }
     delivering = true;
     const bool result = deliver(receiver, event);
     delivering = false;
@@ -116,10 +177,14 @@ void *tsan_next_definition(const char *mangled)
 // Qt calls this for every event posted to a thread whose event loop runs,
 // from inside the post: whatever posted it, a signal of ours or Qt's own
 // timers and deferred deletes.
+thread_local int tsan_wakeup_delay_ms = 0;
+
 extern "C" void g_main_context_wakeup(GMainContext *context)
 {
     using wakeup_fn = void (*)(GMainContext *);
     static next_definition<wakeup_fn> next("g_main_context_wakeup");
+    if (tsan_wakeup_delay_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(tsan_wakeup_delay_ms));
     __tsan_release(context_marker(context ? context : default_context()));
     next(context);
 }
@@ -134,16 +199,14 @@ void QMetaObject::activate(QObject *sender, const QMetaObject *m, int local_sign
 {
     using activate_fn = void (*)(QObject *, const QMetaObject *, int, void **);
     static next_definition<activate_fn> next("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    __tsan_acquire(connection_marker(sender));
-    next(sender, m, local_signal_index, argv);
+    bracket_emission(sender, [&] { next(sender, m, local_signal_index, argv); });
 }
 
 void QMetaObject::activate(QObject *sender, int signal_offset, int local_signal_index, void **argv)
 {
     using activate_fn = void (*)(QObject *, int, int, void **);
     static next_definition<activate_fn> next("_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    __tsan_acquire(connection_marker(sender));
-    next(sender, signal_offset, local_signal_index, argv);
+    bracket_emission(sender, [&] { next(sender, signal_offset, local_signal_index, argv); });
 }
 
 // A connection made while the sender's thread is emitting: Qt publishes the
