@@ -264,6 +264,13 @@ private:
     // models handed out on it keep working across a new start-up.
     QSqlDatabase &working_connection();
     bool switch_working_database(const QString &name);
+    // Opens the working connection as it is set up. The server gets the
+    // whole connect timeout, in attempts of connect_attempt_seconds: the
+    // close's give-up is heard between two, so an opening toward a server
+    // that does not answer (paused, gone from the network) does not hold
+    // the close for the connect timeout.
+    bool open_working_connection();
+    static constexpr int connect_attempt_seconds = 2;
     // A fresh "temp_connection" for one remote operation; release it when done.
     QSqlDatabase register_temp_connection();
     static void release_temp_connection(QSqlDatabase &db);

@@ -72,9 +72,10 @@ bool database::connect_and_prepare()
     watchdog_->disarm();
     if (db.isOpen())
         db.close();
-    installation::apply(db, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_);
+    installation::apply(db, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_,
+                        connect_attempt_seconds);
     db.setDatabaseName(QString());
-    if (!db.open())
+    if (!open_working_connection())
         return false;
     guard_request();
 

@@ -9,6 +9,7 @@
 #include "installation_settings.h"
 #include "pg_binary.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -176,12 +177,30 @@ bool database::switch_working_database(const QString &name)
     if (db.isOpen())
         db.close();
     db.setDatabaseName(name);
-    // Past the close's deadline no connection is opened (a paused server
-    // would hold the opening for the connect timeout).
-    if (giving_up_ || !db.open())
+    if (!open_working_connection())
         return false;
     guard_request();
     return true;
+}
+
+bool database::open_working_connection()
+{
+    QSqlDatabase &db = working_connection();
+    const int attempts = qMax(1, installation::connect_timeout_seconds / connect_attempt_seconds);
+    // Past the close's deadline no connection is opened.
+    for (int attempt = 0; attempt < attempts && !giving_up_; ++attempt) {
+        QElapsedTimer took;
+        took.start();
+        if (db.open())
+            return true;
+        // A refusal (no server listening, a wrong password, no such
+        // database) comes at once and stands; only an attempt that ran out
+        // of time, the server silent, is made again. libpq counts its
+        // timeout in whole seconds, so a timed-out attempt took at least one.
+        if (took.elapsed() < 900)
+            return false;
+    }
+    return false;
 }
 
 bool database::open_atlas()

@@ -31,7 +31,8 @@ void database::set_request_deadlines(int statement_timeout, int stall_ms)
     watchdog_->set_limits(stall_ms, request_watchdog::default_probe_timeout_s);
     // Taken by the next opening of the working connection.
     if (db_.isValid())
-        installation::apply(db_, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_);
+        installation::apply(db_, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_,
+                            connect_attempt_seconds);
 }
 
 void database::give_up_requests_after(int limit_ms)
@@ -94,7 +95,7 @@ bool database::restore_link()
     // A request on the atlas switches there and back by itself; the
     // connection rests on the main database.
     db.setDatabaseName(main_database_name);
-    connected_ = db.open();
+    connected_ = open_working_connection();
     if (!connected_) {
         db.close();
         note_link_lost();

@@ -61,7 +61,7 @@ std::optional<QByteArray> initial_password(const QString &key)
     return orvanta::read_protected_setting(settings_file_path(), group, key);
 }
 
-void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms)
+void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms, int connect_timeout_s)
 {
     db.setHostName(where.host);
     db.setPort(where.port);
@@ -76,7 +76,7 @@ void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms)
     // a machine switched off) while a request waits for its answer.
     db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
                                         "keepalives_count=%4;options='%5'")
-                             .arg(connect_timeout_seconds)
+                             .arg(connect_timeout_s)
                              .arg(keepalive_idle_seconds)
                              .arg(keepalive_interval_seconds)
                              .arg(keepalive_count)

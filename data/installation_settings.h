@@ -39,10 +39,12 @@ std::optional<QByteArray> initial_password(const QString &key);
 // Points a connection at an endpoint, with a connect timeout so that an
 // unreachable server cannot hold the worker (and the login) for long, and
 // TCP keep-alives. A positive statement timeout bounds every statement on
-// the connection at the server.
-void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms = 0);
-
+// the connection at the server. One opening waits connect_timeout_s at most
+// (libpq takes no less than 2 s).
 constexpr int connect_timeout_seconds = 10;
+void apply(QSqlDatabase &db, const endpoint &where, int statement_timeout_ms = 0,
+           int connect_timeout_s = connect_timeout_seconds);
+
 constexpr int keepalive_idle_seconds = 10;
 constexpr int keepalive_interval_seconds = 5;
 constexpr int keepalive_count = 3;

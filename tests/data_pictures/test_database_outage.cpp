@@ -16,6 +16,8 @@
 #include "picture_file_write.h"
 #include "test_pg.h"
 
+#include <atomic>
+
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -25,12 +27,26 @@
 
 using namespace media_test;
 
+// Whatever a test's outcome, a paused server goes on and the worker is done
+// with what it was given before the test's objects go.
+struct resumed
+{
+    OwnPgCluster *cluster;
+    worker_harness::Worker *worker;
+    ~resumed()
+    {
+        cluster->resume();
+        worker->settle();
+    }
+};
+
 class TestDatabaseOutage : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<OwnPgCluster> cluster;
     std::unique_ptr<worker_harness::Worker> w;
+    bool worker_given_up = false;
 
     // A snapshot as the camera page sends it: with a disk backup, no waiting.
     DataPreviewItem *save_snapshot(const QString &name, QImage **picture = nullptr)
@@ -41,6 +57,19 @@ class TestDatabaseOutage : public QObject
             *picture = img;
         w->request([item, img](database *db) { db->save_img_to_db(item, img, QStringLiteral("камера"), true, false); });
         return item;
+    }
+
+    void start_recorded_worker()
+    {
+        w = start_worker();
+        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
+        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
+        w->record(&database::connection_lost, QStringLiteral("lost"));
+        w->record(&database::connection_restored, QStringLiteral("restored"));
+        w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
+        w->record(&database::picture_backup_refused, QStringLiteral("backup_refused"));
+        w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
+        w->record(&database::table_patients_filled, QStringLiteral("patients_filled"));
     }
 
     void restart_server()
@@ -56,16 +85,8 @@ private slots:
         cluster = std::make_unique<OwnPgCluster>();
         if (!cluster->running())
             QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
-        w = start_worker();
+        start_recorded_worker();
         QVERIFY(w->db->is_connected());
-        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
-        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
-        w->record(&database::connection_lost, QStringLiteral("lost"));
-        w->record(&database::connection_restored, QStringLiteral("restored"));
-        w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
-        w->record(&database::picture_backup_refused, QStringLiteral("backup_refused"));
-        w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
-        w->record(&database::table_patients_filled, QStringLiteral("patients_filled"));
     }
 
     void cleanupTestCase()
@@ -79,6 +100,17 @@ private slots:
         QVERIFY(clean_tables(true));
         w->events.clear();
     }
+
+    void cleanup()
+    {
+        // A worker given up with a close opens nothing again.
+        if (worker_given_up) {
+            worker_given_up = false;
+            w.reset();
+            start_recorded_worker();
+        }
+    }
+
 
     void restarted_server_is_reconnected_by_the_next_request()
     {
@@ -287,16 +319,7 @@ private slots:
         QVERIFY(cluster->pause());
         // Whatever the outcome, the server goes on and the worker is done
         // with the item before it goes.
-        struct resumed
-        {
-            OwnPgCluster *cluster;
-            worker_harness::Worker *worker;
-            ~resumed()
-            {
-                cluster->resume();
-                worker->settle();
-            }
-        } resume_at_the_end{cluster.get(), w.get()};
+        const resumed resume_at_the_end{cluster.get(), w.get()};
         QImage *picture = nullptr;
         item.reset(save_snapshot(QStringLiteral("while paused"), &picture));
         // Bounded: the stall time, the watchdog's question, one connect
@@ -373,6 +396,34 @@ private slots:
         w->in_worker([this] { w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms); });
         QVERIFY(cluster->stop());
         QVERIFY(cluster->start());
+    }
+
+    // A connection being opened toward a server that does not answer (a
+    // paused server, a machine gone from the network) is given up with the
+    // close, like a request: the close does not wait out the connect timeout.
+    void opening_is_given_up_with_the_close()
+    {
+        std::atomic<bool> opening{false};
+        std::atomic<bool> opened{true};
+        QVERIFY(cluster->pause());
+        const resumed resume_at_the_end{cluster.get(), w.get()};
+        w->request([&opening, &opened](database *db) {
+            opening = true;
+            opened = db->open_orvanta_DB();
+        });
+        QTRY_VERIFY(opening);
+        // Well into the opening: the server has been asked and is silent.
+        QTest::qWait(300);
+        QElapsedTimer since_give_up;
+        since_give_up.start();
+        worker_given_up = true;
+        w->db->give_up_requests_after(300);
+        QVERIFY(w->settle(60000));
+        const qint64 ended_ms = since_give_up.elapsed();
+        QVERIFY(!opened);
+        // One attempt's time at most, far below the connect timeout the
+        // opening waited out before.
+        QVERIFY2(ended_ms < 6000, qPrintable(QStringLiteral("ended %1 ms after the give-up").arg(ended_ms)));
     }
 
     // Requests on a connection in use go without a round trip to try it
