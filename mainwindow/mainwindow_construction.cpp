@@ -126,6 +126,10 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     // An update that failed after the last run closed is told once, when
     // the window is up.
     QTimer::singleShot(0, this, [this] {
+        // A window closed before its loop ran delivers this as it goes:
+        // nothing opens then, and what was to be told waits for the next start.
+        if (closing)
+            return;
         const QString failed_update = update_program::take_failure_report();
         if (!failed_update.isEmpty())
             show_warning(this, tr("Обновление"), failed_update);

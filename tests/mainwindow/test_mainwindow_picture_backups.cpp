@@ -683,6 +683,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backup_files().size(), 0, 10000);
     }
 
+    // A window closed before it told the notes of the last close opens no
+    // box as it goes and leaves them for the next start.
+    void notes_of_the_last_close_wait_for_a_window_that_stays()
+    {
+        close_admin_window();
+        next_start_notes::keep(QStringLiteral("Снимок сохранён на диск"), QStringLiteral("kept for a start"));
+        open_admin_window();
+        // Closed before its event loop ran.
+        w.reset();
+        QCOMPARE(presenter->messages.size(), 0);
+        QVERIFY(QFileInfo::exists(next_start_notes::file_path()));
+
+        open_admin_window();
+        QTRY_VERIFY(told_at_start(*presenter, QStringLiteral("kept for a start")));
+        QVERIFY(!QFileInfo::exists(next_start_notes::file_path()));
+    }
+
     void disk_copy_on_a_full_disk_is_reported()
     {
         QTemporaryDir mount_check;

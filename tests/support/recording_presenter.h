@@ -19,7 +19,13 @@ public:
     };
 
     RecordingPresenter() { MessagePresenter::set_instance(this); }
-    ~RecordingPresenter() override { MessagePresenter::set_instance(nullptr); }
+    // One put in its place stays: a fixture replacing its presenter must not
+    // leave the real boxes behind it.
+    ~RecordingPresenter() override
+    {
+        if (&MessagePresenter::instance() == this)
+            MessagePresenter::set_instance(nullptr);
+    }
 
     QMessageBox::StandardButton show(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons, QMessageBox::StandardButton) override
