@@ -174,11 +174,11 @@ void *tsan_next_definition(const char *mangled)
     return found;
 }
 
+thread_local int tsan_wakeup_delay_ms = 0;
+
 // Qt calls this for every event posted to a thread whose event loop runs,
 // from inside the post: whatever posted it, a signal of ours or Qt's own
 // timers and deferred deletes.
-thread_local int tsan_wakeup_delay_ms = 0;
-
 extern "C" void g_main_context_wakeup(GMainContext *context)
 {
     using wakeup_fn = void (*)(GMainContext *);
