@@ -3,7 +3,10 @@
 // stopped between queueing the call and waking the receiver's loop (a busy
 // machine does it now and then; here it sleeps there every time), and a
 // receiver that delivers its posted events meanwhile must still see the copy
-// as ordered: the bridge reports no race.
+// as ordered: the bridge reports no race. The sleep is far longer than the
+// receiver needs to take the call, and well inside the bridge's wait for the
+// emission, so that a busy machine stopping the emitter a while longer does
+// not outlast it.
 
 #include "handoffs.h"
 
@@ -49,7 +52,7 @@ private slots:
                 Qt::QueuedConnection);
         std::atomic<bool> emitted{false};
         QScopedPointer<QThread> emitter(QThread::create([&] {
-            tsan_wakeup_delay_ms = 100;
+            tsan_wakeup_delay_ms = 50;
             emit from.passed(reading{42});
             emitted.store(true, std::memory_order_relaxed);
         }));
