@@ -4,6 +4,11 @@
 // sanitizer must report the int: a hand-off bridge that orders unrelated
 // hand-offs hides every race of the suite, and then this program ends
 // without a report, which the suite takes as a failure.
+//
+// The sanitizer has let such a race pass once, on a busy CI machine, so the
+// race is run in several rounds, each on threads and objects of its own; the
+// first report ends the program. A bridge that orders unrelated hand-offs
+// hides every round.
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -15,8 +20,15 @@
 
 namespace {
 
-// The race: written by one thread, then read and written by the other.
-int racy_tally = 0;
+constexpr int rounds = 5;
+
+// The races, one per round and each on a cache line of its own: written by
+// one thread, then read and written by the other.
+struct alignas(64) tally
+{
+    int value = 0;
+};
+tally racy_tally[rounds];
 
 class relay : public QObject
 {
@@ -54,6 +66,13 @@ class test_tsan_canary : public QObject
 private slots:
     void unrelated_hand_offs_order_nothing()
     {
+        for (int round = 0; round < rounds && !QTest::currentTestFailed(); ++round)
+            race_once(racy_tally[round].value);
+    }
+
+private:
+    static void race_once(int &racy)
+    {
         relay relay_a;
         relay relay_b;
         counting_receiver receiver_a;
@@ -65,7 +84,7 @@ private slots:
         // takes it as no ordering at all, as it should.
         std::atomic<bool> first_done{false};
         QScopedPointer<QThread> first(QThread::create([&] {
-            racy_tally = 1;
+            racy = 1;
             hand_off(relay_a, receiver_a, 1);
             first_done.store(true, std::memory_order_relaxed);
         }));
@@ -73,7 +92,7 @@ private slots:
             while (!first_done.load(std::memory_order_relaxed))
                 QThread::yieldCurrentThread();
             hand_off(relay_b, receiver_b, 2);
-            racy_tally += 1;
+            racy += 1;
         }));
         first->start();
         second->start();

@@ -4,6 +4,10 @@
 // writes after the timed-out wait must be reported; a bridge that takes
 // every wait for the thread's end hides it, and then this program ends
 // without a report, which the suite takes as a failure.
+//
+// As in the first canary, the race is run in several rounds, each on a thread
+// of its own, since the sanitizer can let one race pass on a busy machine;
+// the first report ends the program.
 
 #include <QObject>
 #include <QThread>
@@ -13,9 +17,15 @@
 
 namespace {
 
-// The race: written by the thread, then by the thread that waited for it in
-// vain.
-int waited_tally = 0;
+constexpr int rounds = 5;
+
+// The races, one per round and each on a cache line of its own: written by
+// the thread, then by the thread that waited for it in vain.
+struct alignas(64) tally
+{
+    int value = 0;
+};
+tally waited_tally[rounds];
 
 } // namespace
 
@@ -26,12 +36,19 @@ class test_tsan_canary_wait : public QObject
 private slots:
     void timed_out_wait_orders_nothing()
     {
+        for (int round = 0; round < rounds && !QTest::currentTestFailed(); ++round)
+            race_once(waited_tally[round].value);
+    }
+
+private:
+    static void race_once(int &racy)
+    {
         QObject receiver;
         // Relaxed flags only keep the accesses apart in time.
         std::atomic<bool> written{false};
         std::atomic<bool> let_go{false};
         QScopedPointer<QThread> worker(QThread::create([&] {
-            waited_tally = 1;
+            racy = 1;
             QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
             written.store(true, std::memory_order_relaxed);
             while (!let_go.load(std::memory_order_relaxed))
@@ -41,7 +58,7 @@ private slots:
         while (!written.load(std::memory_order_relaxed))
             QThread::yieldCurrentThread();
         const bool ended = worker->wait(50);
-        waited_tally += 1;
+        racy += 1;
         let_go.store(true, std::memory_order_relaxed);
         QVERIFY(!ended);
         QVERIFY(worker->wait(30000));
