@@ -5,30 +5,22 @@
 // hand-offs hides every race of the suite, and then this program ends
 // without a report, which the suite takes as a failure.
 //
-// The sanitizer has let such a race pass once, on a busy CI machine, so the
-// race is run in several rounds, each on threads and objects of its own; the
-// first report ends the program. A bridge that orders unrelated hand-offs
-// hides every round.
+// The race runs in rounds (canary_rounds.h).
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
 #include <QtTest>
+#include "canary_rounds.h"
 
 #include <atomic>
 
 namespace {
 
-constexpr int rounds = 5;
-
-// The races, one per round and each on a cache line of its own: written by
-// one thread, then read and written by the other.
-struct alignas(64) tally
-{
-    int value = 0;
-};
-tally racy_tally[rounds];
+// The races, one per round: written by one thread, then read and written
+// by the other.
+canary_tally racy_tally[canary_rounds];
 
 class relay : public QObject
 {
@@ -66,8 +58,7 @@ class test_tsan_canary : public QObject
 private slots:
     void unrelated_hand_offs_order_nothing()
     {
-        for (int round = 0; round < rounds && !QTest::currentTestFailed(); ++round)
-            race_once(racy_tally[round].value);
+        run_canary_rounds(racy_tally, race_once);
     }
 
 private:

@@ -5,27 +5,20 @@
 // every wait for the thread's end hides it, and then this program ends
 // without a report, which the suite takes as a failure.
 //
-// As in the first canary, the race is run in several rounds, each on a thread
-// of its own, since the sanitizer can let one race pass on a busy machine;
-// the first report ends the program.
+// The race runs in rounds (canary_rounds.h).
 
 #include <QObject>
 #include <QThread>
 #include <QtTest>
+#include "canary_rounds.h"
 
 #include <atomic>
 
 namespace {
 
-constexpr int rounds = 5;
-
-// The races, one per round and each on a cache line of its own: written by
-// the thread, then by the thread that waited for it in vain.
-struct alignas(64) tally
-{
-    int value = 0;
-};
-tally waited_tally[rounds];
+// The races, one per round: written by the thread, then by the thread that
+// waited for it in vain.
+canary_tally waited_tally[canary_rounds];
 
 } // namespace
 
@@ -36,8 +29,7 @@ class test_tsan_canary_wait : public QObject
 private slots:
     void timed_out_wait_orders_nothing()
     {
-        for (int round = 0; round < rounds && !QTest::currentTestFailed(); ++round)
-            race_once(waited_tally[round].value);
+        run_canary_rounds(waited_tally, race_once);
     }
 
 private:
