@@ -25,7 +25,8 @@ DataPreviewItem::DataPreviewItem(const DataPreviewItem &other)
       stored_in_db(other.stored_in_db),
       is_new(other.is_new),
       is_removed(other.is_removed),
-      file_path(other.file_path)
+      file_path(other.file_path),
+      capture_id(other.capture_id)
 {
 }
 

@@ -47,6 +47,9 @@ public:
     bool is_new;
     bool is_removed = false;
     QString file_path;
+    // The capture the entry shows, as the station's outbox and the stored
+    // row name it; empty for rows stored before captures had ids.
+    QString capture_id;
 };
 
 Q_DECLARE_METATYPE(DataPreviewItem *)

@@ -3,6 +3,7 @@
 #include "database_target.h"
 #include "doctor_info.h"
 #include "database_media_types.h"
+#include "capture_row.h"
 #include "picture_backup.h"
 
 #include <QElapsedTimer>
@@ -158,6 +159,14 @@ public slots:
     // delete_progress_changed.
     bool delete_media_keys(media_key_groups keys, bool whole_gallery);
     bool save_video_preview(DataPreviewItem *vid_info);
+    // -- captures of the station's outbox --
+    // Stores one capture kept on disk first: a picture's encoded file and
+    // icon, or a recording's preview icon. Idempotent on the capture's id:
+    // a row an earlier try committed (its answer lost) is found, never added
+    // twice. Quiet on failure: answers capture_stored with what to do next.
+    void store_capture(capture_row row, QByteArray data, QByteArray icon);
+    // Deletes whatever row the capture became, if any; answers capture_discarded.
+    void discard_capture(QString capture_id);
     bool fill_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
     bool fill_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
     void get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs);
@@ -224,6 +233,10 @@ signals:
     void patient_media_data_filled(bool result);
     void selected_media_data_deleted(bool is_succeed);
     void act_report_imgs_got(QVector<QImage> *imgs);
+    // A capture's store ended: its row (id, src; src -1 for a video) when stored.
+    void capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
+    // A deleted capture has no row any more (done), or the server was away.
+    void capture_discarded(QString capture_id, bool done);
     // A disk backup now has its row (id, src); its file is removed.
     void picture_backup_stored(picture_backup backup, int id, int src);
     // A disk backup that cannot be stored: its file is not a whole picture.
@@ -363,6 +376,7 @@ private:
         QString name;
         int doctor_id = -1; // -1: the current user
         int doctor_src = -1;
+        QString capture_id; // empty: a row that is no capture of the outbox
     };
     // The row of a picture item as the gallery or the camera gave it.
     static picture_row picture_row_of(const DataPreviewItem &item);
@@ -372,6 +386,9 @@ private:
     QByteArray encode_picture(const QImage &image, const QString &format);
     bool store_picture(picture_row &row, const QImage &picture, const QImage &icon, const QString &format,
                        const QString &description = QString());
+    // The same with the picture and its icon encoded already.
+    bool store_encoded_picture(picture_row &row, QByteArray data, QByteArray icon_data, const QString &format,
+                               const QString &description);
     bool read_picture(int id, int src, QImage *img, int *stored_size);
     bool write_description(int id, int src, const QString &description);
     void send_next_serie_id();
@@ -414,6 +431,11 @@ private:
     // more after a reconnect, with the first attempt's reports held back.
     bool store_picture_retrying(picture_row &row, const QImage &picture, const QImage &icon, const QString &format,
                                 const QString &description);
+    // -- captures (database_captures.cpp) --
+    // The server answers, found so without a word to the doctor.
+    bool reach_server_quietly();
+    bool find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found);
+    bool insert_capture_video(capture_row &row, const QByteArray &icon, int &id);
     // The key of a row stored earlier for the same picture (this station,
     // name and time), if any.
     bool find_stored_picture(const picture_row &row, int &id, int &src, bool &found);

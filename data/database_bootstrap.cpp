@@ -237,6 +237,10 @@ bool database::prepare_main_database(int &step)
         if (!exec_schema(table.sql, nullptr, main_failure))
             return false;
     }
+    for (const QString &upgrade : schema::capture_id_upgrades()) {
+        if (!exec_schema(upgrade, nullptr, main_failure))
+            return false;
+    }
 
     report_progress(QStringLiteral("Обновляются значения ID последовательностей текущего узла Corvessa Orvanta..."), ++step);
     const struct

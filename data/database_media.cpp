@@ -31,22 +31,22 @@ const QSize report_picture_size(640, 480);
 const QString pictures_failed = QStringLiteral("Не удалось извлечь данные об изображениях: ");
 
 const char *const admin_pictures_sql =
-    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon FROM pictures "
+    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon, capture_id::text FROM pictures "
     "ORDER BY src DESC, id DESC, id_serie LIMIT $1";
 // (id, src) is the key of the table, so the rows are distinct as they are.
 const char *const user_pictures_sql =
-    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon FROM pictures "
+    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon, capture_id::text FROM pictures "
     "WHERE pictures.src = 0 OR (pictures.id_doctor, pictures.src_doctor) IN "
     "(SELECT id, src FROM doctors WHERE (doctors.id = $1 AND doctors.src = $2) "
     "OR (doctors.id_master = $1 AND doctors.src_master = $2)) "
     "ORDER BY src DESC, id DESC, id_serie LIMIT $3";
 const char *const act_pictures_sql =
-    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon FROM pictures "
+    "SELECT id, src, id_serie, date_time, name, id_act, src_act, icon, capture_id::text FROM pictures "
     "WHERE id_act = $1 AND src_act = $2";
 const char *const admin_videos_sql =
-    "SELECT id, name, date_time, filepath, icon FROM video_previews ORDER BY id DESC LIMIT $1";
+    "SELECT id, name, date_time, filepath, icon, capture_id::text FROM video_previews ORDER BY id DESC LIMIT $1";
 const char *const user_videos_sql =
-    "SELECT id, name, date_time, filepath, icon FROM video_previews "
+    "SELECT id, name, date_time, filepath, icon, capture_id::text FROM video_previews "
     "WHERE (video_previews.id_doctor, video_previews.src_doctor) IN "
     "(SELECT id, src FROM doctors WHERE (doctors.id = $1 AND doctors.src = $2) "
     "OR (doctors.id_master = $1 AND doctors.src_master = $2)) "
@@ -117,6 +117,8 @@ bool database::build_media_items(QList<DataPreviewItem *> &top_rows, const char 
         item->serie_id = int_or_minus_one(rows, r, 2);
         item->act_id = int_or_minus_one(rows, r, 5);
         item->act_src = int_or_minus_one(rows, r, 6);
+        if (!rows.is_null(r, 8))
+            item->capture_id = rows.value(r, 8).toString();
         if (!icon.isNull())
             item->image = new QImage(icon);
         item->stored_in_db = true;
@@ -191,6 +193,8 @@ bool database::fill_video_previews(QList<DataPreviewItem *> &top_rows, int count
         item->setData(icons.at(r), Qt::DecorationRole);
         item->stored_in_db = false;
         item->file_path = rows.value(r, 3).toString();
+        if (!rows.is_null(r, 5))
+            item->capture_id = rows.value(r, 5).toString();
         top_rows.append(item);
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include "globals.h"
 #include "picture_backup_register.h"
+#include "picture_encoding.h"
 #include "picture_integrity.h"
 #include "picture_parts.h"
 #include "query_failure_state.h"
@@ -112,25 +113,10 @@ void database::rollback_work(bool began)
 
 QByteArray database::encode_picture(const QImage &image, const QString &format)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    const bool jpeg = format == QLatin1String("JPEG");
-    QImageWriter writer(&buffer, jpeg ? "JPEG" : "PNG");
-    if (jpeg) {
-        writer.setQuality(100);
-        writer.setCompression(100);
-    } else {
-        // A hand-edited level outside 0..4 counts as the nearest one.
-        const int level = qBound(0, current_compression_level.load(), 4);
-        writer.setQuality(100 - 25 * level);
-        writer.setCompression(25 * level);
-    }
-    if (image.isNull() || !writer.write(image)) {
+    QByteArray data = picture_encoding::encode(image, format, current_compression_level.load());
+    if (data.isEmpty())
         report_failure(picture_save_failed,
                        QStringLiteral("Не удалось извлечь массив данных изображения в формате ") + format);
-        return QByteArray();
-    }
     return data;
 }
 
@@ -139,6 +125,18 @@ bool database::store_picture(picture_row &row, const QImage &picture, const QIma
 {
     if (!require_connection())
         return false;
+    QByteArray data = encode_picture(picture, format);
+    QByteArray icon_data = data.isEmpty() ? QByteArray() : encode_picture(icon, QStringLiteral("JPEG"));
+    // Nothing decodable would be stored: the save fails, so the caller
+    // keeps the picture.
+    if (data.isEmpty() || icon_data.isEmpty())
+        return false;
+    return store_encoded_picture(row, std::move(data), std::move(icon_data), format, description);
+}
+
+bool database::store_encoded_picture(picture_row &row, QByteArray data, QByteArray icon_data, const QString &format,
+                                     const QString &description)
+{
     bool began = false;
     if (!begin_work(began))
         return false;
@@ -154,14 +152,6 @@ bool database::store_picture(picture_row &row, const QImage &picture, const QIma
     }
     const int id = id_result.rows() > 0 ? int(id_result.integer(0, 0)) : 1;
 
-    QByteArray data = encode_picture(picture, format);
-    QByteArray icon_data = data.isEmpty() ? QByteArray() : encode_picture(icon, QStringLiteral("JPEG"));
-    if (data.isEmpty() || icon_data.isEmpty()) {
-        // Nothing decodable would be stored: the save fails, so the caller
-        // keeps the picture (a disk backup when it asked for one).
-        rollback_work(began);
-        return false;
-    }
     const int count = picture_parts::count_for(format, data.size());
     QList<QByteArray> parts = picture_parts::split(data, count);
     data.clear();
@@ -172,15 +162,18 @@ bool database::store_picture(picture_row &row, const QImage &picture, const QIma
         user.src = row.doctor_src;
     }
     const bool no_act = row.act_id == -1;
+    const bool no_capture = row.capture_id.isEmpty();
     pg_binary::result insert = pg_binary::exec(
         conn,
         "INSERT INTO pictures (id, src, id_act, src_act, id_serie, date_time, name, p_1, parts_count, icon, id_doctor, "
-        "src_doctor) VALUES ($1, $2, $3, $4, $5, CAST($6 AS timestamptz), $7, $8, $9, $10, $11, $12)",
+        "src_doctor, capture_id) VALUES ($1, $2, $3, $4, $5, CAST($6 AS timestamptz), $7, $8, $9, $10, $11, $12, "
+        "CAST($13 AS uuid))",
         {pg_binary::integer(id), pg_binary::integer(src), pg_binary::integer_or_null(row.act_id, no_act),
          pg_binary::integer_or_null(row.act_src, no_act || row.act_src == -1),
          pg_binary::integer_or_null(row.serie_id, row.serie_id == -1), pg_binary::timestamp(row.date_time),
          pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name), pg_binary::bytes(parts.at(0)),
-         pg_binary::integer(count), pg_binary::bytes(icon_data), pg_binary::integer(user.id), pg_binary::integer(user.src)});
+         pg_binary::integer(count), pg_binary::bytes(icon_data), pg_binary::integer(user.id), pg_binary::integer(user.src),
+         pg_binary::text(no_capture ? QString() : row.capture_id)});
     icon_data.clear();
     if (!insert.ok()) {
         report_query_failure(add_picture_failed, insert.error());

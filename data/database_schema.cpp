@@ -236,4 +236,12 @@ QList<statement> trailing_tables()
     };
 }
 
+QStringList capture_id_upgrades()
+{
+    return {QStringLiteral("ALTER TABLE public.pictures ADD COLUMN IF NOT EXISTS capture_id uuid"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS pictures_capture_id ON public.pictures (capture_id)"),
+            QStringLiteral("ALTER TABLE public.video_previews ADD COLUMN IF NOT EXISTS capture_id uuid"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS video_previews_capture_id ON public.video_previews (capture_id)")};
+}
+
 } // namespace schema

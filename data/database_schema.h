@@ -25,5 +25,8 @@ QList<statement> enum_types();     // 13 CREATE TYPE
 QList<statement> sequences();      // 7 CREATE SEQUENCE IF NOT EXISTS
 QList<statement> leading_tables(); // doctors, patients, type_act
 QList<statement> trailing_tables(); // act_contents, acts, pictures, video_previews
+// The capture id of rows stored from the station's outbox, added to tables
+// of every earlier version; unique, so a capture is stored once.
+QStringList capture_id_upgrades();
 
 } // namespace schema

@@ -1,0 +1,179 @@
+// Captures from the station's outbox: stored once, whatever became of an
+// earlier try, and deleted again when the doctor deleted them meanwhile.
+
+#include "database.h"
+
+#include "capture_row.h"
+#include "pg_binary.h"
+#include "query_failure_state.h"
+
+#include <QSqlError>
+
+void register_capture_meta_types()
+{
+    qRegisterMetaType<capture_row>("capture_row");
+    qRegisterMetaType<capture_store_result>("capture_store_result");
+}
+
+namespace {
+
+const bool capture_types_registered = (register_capture_meta_types(), true);
+
+// SQLSTATE classes of a server's definite no: data exceptions (22),
+// integrity constraints (23) and a trigger's own exception (P0). Anything
+// else (a lost connection, a deadline, a lock, a busy server) may pass.
+bool server_refused(const QString &state)
+{
+    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
+           state.startsWith(QLatin1String("P0"));
+}
+
+} // namespace
+
+bool database::reach_server_quietly()
+{
+    // Tried first, quietly: the outbox says what the doctor must know of
+    // an outage, once, not each try.
+    if (connected_)
+        guard_request();
+    if (!(connected_ && link_answers()) && !(link_established_ && restore_link()))
+        return false;
+    guard_request();
+    return true;
+}
+
+bool database::find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found)
+{
+    found = false;
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    pg_binary::result match =
+        video ? pg_binary::exec(conn, "SELECT id, -1 FROM video_previews WHERE capture_id = CAST($1 AS uuid)",
+                                {pg_binary::text(capture_id)})
+              : pg_binary::exec(conn, "SELECT id, src FROM pictures WHERE capture_id = CAST($1 AS uuid)",
+                                {pg_binary::text(capture_id)});
+    if (!match.ok()) {
+        report_query_failure(QStringLiteral("Не удалось добавить новое изображение: "), match.error());
+        return false;
+    }
+    if (match.rows() > 0) {
+        found = true;
+        id = int(match.integer(0, 0));
+        src = int(match.integer(0, 1));
+    }
+    return true;
+}
+
+bool database::insert_capture_video(capture_row &row, const QByteArray &icon, int &id)
+{
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    const QString failure = QStringLiteral("Не удалось сохранить информацию о записанном видео: ");
+    pg_binary::result id_result = pg_binary::exec(conn, "SELECT COALESCE((SELECT MAX(id) + 1 FROM video_previews), 1)", {});
+    if (!id_result.ok()) {
+        report_query_failure(failure, id_result.error());
+        return false;
+    }
+    id = id_result.rows() > 0 ? int(id_result.integer(0, 0)) : 1;
+    pg_binary::result insert = pg_binary::exec(
+        conn,
+        "INSERT INTO video_previews (id, name, date_time, icon, filepath, id_doctor, src_doctor, capture_id) "
+        "VALUES ($1, $2, CAST($3 AS timestamptz), $4, $5, $6, $7, CAST($8 AS uuid))",
+        {pg_binary::integer(id), pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name),
+         pg_binary::timestamp(row.date_time), pg_binary::bytes(icon),
+         pg_binary::text(row.file_path.isNull() ? QString::fromLatin1("") : row.file_path),
+         pg_binary::integer(row.doctor_id), pg_binary::integer(row.doctor_src), pg_binary::text(row.capture_id)});
+    if (!insert.ok()) {
+        report_query_failure(failure, insert.error());
+        return false;
+    }
+    return true;
+}
+
+void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
+{
+    const bool video = row.kind == media_video;
+    if (!reach_server_quietly()) {
+        emit capture_stored(row.capture_id, capture_store_result::unreached, -1, -1, QString());
+        return;
+    }
+    QList<QPair<QString, QString>> held;
+    held_reports_ = &held;
+    last_query_failure_state().clear();
+    int id = -1;
+    int src = -1;
+    bool found = false;
+    bool began = false;
+    bool stored = begin_work(began) && find_capture(row.capture_id, video, id, src, found);
+    if (stored && !found) {
+        if (video) {
+            stored = insert_capture_video(row, icon, id);
+        } else {
+            picture_row picture;
+            picture.act_id = row.act_id;
+            picture.act_src = row.act_src;
+            picture.serie_id = row.serie_id;
+            picture.date_time = row.date_time;
+            picture.name = row.name;
+            picture.doctor_id = row.doctor_id;
+            picture.doctor_src = row.doctor_src;
+            picture.capture_id = row.capture_id;
+            stored = store_encoded_picture(picture, std::move(data), std::move(icon), row.format, row.description);
+            id = picture.id;
+            src = picture.src;
+        }
+    }
+    if (stored)
+        stored = commit_work(began);
+    else
+        rollback_work(began);
+    held_reports_ = nullptr;
+    if (stored) {
+        emit capture_stored(row.capture_id, capture_store_result::stored, id, video ? -1 : src, QString());
+        return;
+    }
+    const QString reason = held.isEmpty() ? QString() : held.last().second;
+    if (server_refused(last_query_failure_state())) {
+        emit capture_stored(row.capture_id, capture_store_result::refused, -1, -1, reason);
+        return;
+    }
+    qWarning("A capture waits in the outbox for the next try: %s", qUtf8Printable(reason));
+    note_if_link_broken();
+    emit capture_stored(row.capture_id, capture_store_result::retry, -1, -1, reason);
+}
+
+void database::discard_capture(QString capture_id)
+{
+    if (!reach_server_quietly()) {
+        emit capture_discarded(capture_id, false);
+        return;
+    }
+    QList<QPair<QString, QString>> held;
+    held_reports_ = &held;
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    bool began = false;
+    bool done = begin_work(began);
+    if (done) {
+        pg_binary::result pictures = pg_binary::exec(conn, "DELETE FROM pictures WHERE capture_id = CAST($1 AS uuid)",
+                                                     {pg_binary::text(capture_id)});
+        done = pictures.ok();
+        if (!done)
+            report_query_failure(QStringLiteral("Не удалось удалить изображение: "), pictures.error());
+    }
+    if (done) {
+        pg_binary::result videos = pg_binary::exec(
+            conn, "DELETE FROM video_previews WHERE capture_id = CAST($1 AS uuid)", {pg_binary::text(capture_id)});
+        done = videos.ok();
+        if (!done)
+            report_query_failure(QStringLiteral("Не удалось удалить информацию о видео: "), videos.error());
+    }
+    if (done)
+        done = commit_work(began);
+    else
+        rollback_work(began);
+    held_reports_ = nullptr;
+    if (!done) {
+        qWarning("A deleted capture's row waits for the next try: %s",
+                 qUtf8Printable(held.isEmpty() ? QString() : held.last().second));
+        note_if_link_broken();
+    }
+    emit capture_discarded(capture_id, done);
+}

@@ -1,0 +1,91 @@
+#include "capture_file.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace capture_file {
+
+namespace {
+
+std::atomic<bool> full_disk{false};
+
+QString reason_of(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QCoreApplication::translate("capture_file", "на диске нет места");
+    return QCoreApplication::translate("capture_file", "файл не удалось записать: ") +
+           QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool sync_folder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+void simulate_full_disk(bool full)
+{
+    full_disk = full;
+}
+
+bool write_durably(const QByteArray &data, const QString &path, QString *fault)
+{
+    const auto fail = [fault](int error) {
+        if (fault)
+            *fault = reason_of(error);
+        return false;
+    };
+    if (full_disk)
+        return fail(ENOSPC);
+    const QString temporary = path + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QByteArray temporary_name = QFile::encodeName(temporary);
+    const int fd = ::open(temporary_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(errno);
+    const char *at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temporary_name.constData());
+            return fail(error);
+        }
+        at += written;
+        left -= written;
+    }
+    // The bytes reach the device before the name does.
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary_name.constData());
+        return fail(error);
+    }
+    ::close(fd);
+    if (::rename(temporary_name.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_name.constData());
+        return fail(error);
+    }
+    sync_folder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+} // namespace capture_file

@@ -1,0 +1,22 @@
+#pragma once
+
+// A capture's file in the outbox, on the disk before anything else happens
+// to it: written under a temporary name, flushed to the device, then renamed
+// and the folder flushed too, so the final name only ever holds a whole
+// file, and holds it after a kill or a power cut.
+
+#include <QByteArray>
+#include <QString>
+
+namespace capture_file {
+
+// False, with nothing left at the path or beside it, when the file could
+// not be written whole; `fault` (when given) then holds the reason in the
+// doctor's words.
+bool write_durably(const QByteArray &data, const QString &path, QString *fault = nullptr);
+
+// Makes every write fail as a full disk does, until called with false: the
+// fault tests drive a disk that fills and frees at any step.
+void simulate_full_disk(bool full);
+
+} // namespace capture_file

@@ -1,0 +1,171 @@
+#include "outbox.h"
+
+#include "capture_uploader.h"
+#include "connection_check.h"
+#include "data_folder.h"
+#include "data_preview_item.h"
+#include "database.h"
+#include "globals.h"
+
+#include <QDir>
+#include <QUuid>
+
+Outbox::Outbox(QObject *parent) : QObject(parent)
+{
+    register_capture_meta_types();
+    thread.setObjectName(QStringLiteral("outbox"));
+    core = new OutboxCore;
+    core->moveToThread(&thread);
+    bool ok = bool(connect(core, &OutboxCore::kept, this, &Outbox::kept));
+    ok &= bool(connect(core, &OutboxCore::not_kept, this, &Outbox::not_kept));
+    check_connected(ok, Q_FUNC_INFO);
+    thread.start();
+}
+
+Outbox::~Outbox()
+{
+    // Queued after every capture given: they reach the disk first.
+    OutboxCore *doomed = core;
+    QThread *own = &thread;
+    QMetaObject::invokeMethod(core, [doomed, own] {
+        delete doomed;
+        own->quit();
+    }, Qt::QueuedConnection);
+    thread.wait();
+}
+
+QString Outbox::default_folder()
+{
+    return QDir(data_folder_path).filePath(QStringLiteral("outbox"));
+}
+
+template <typename F> void Outbox::in_core(F f)
+{
+    OutboxCore *target = core;
+    QMetaObject::invokeMethod(core, [target, f = std::move(f)]() mutable { f(target); }, Qt::QueuedConnection);
+}
+
+bool Outbox::open(const QString &folder, QString *fault)
+{
+    folder_ = folder;
+    QString reason;
+    bool done = false;
+    OutboxCore *target = core;
+    QMetaObject::invokeMethod(core, [target, folder, &reason, &done] { done = target->open(folder, &reason); },
+                              Qt::BlockingQueuedConnection);
+    opened = done;
+    if (fault)
+        *fault = reason;
+    if (!done)
+        return false;
+    CaptureUploader *uploader = core->uploader();
+    bool ok = bool(connect(uploader, &CaptureUploader::stored, this, &Outbox::stored));
+    ok &= bool(connect(uploader, &CaptureUploader::refused, this, &Outbox::refused));
+    ok &= bool(connect(uploader, &CaptureUploader::discarded, this, &Outbox::discarded));
+    ok &= bool(connect(uploader, &CaptureUploader::server_away, this, &Outbox::server_away));
+    ok &= bool(connect(uploader, &CaptureUploader::server_back, this, &Outbox::server_back));
+    check_connected(ok, Q_FUNC_INFO);
+    return true;
+}
+
+void Outbox::connect_database(database *db)
+{
+    if (!opened)
+        return;
+    CaptureUploader *uploader = core->uploader();
+    bool ok = bool(connect(uploader, &CaptureUploader::storing_capture, db, &database::store_capture));
+    ok &= bool(connect(uploader, &CaptureUploader::discarding_capture, db, &database::discard_capture));
+    ok &= bool(connect(db, &database::capture_stored, uploader, &CaptureUploader::on_capture_stored));
+    ok &= bool(connect(db, &database::capture_discarded, uploader, &CaptureUploader::on_capture_discarded));
+    // The server is back: what waits is tried now, not after the pause.
+    ok &= bool(connect(db, &database::connection_restored, uploader, &CaptureUploader::wake));
+    ok &= bool(connect(db, &database::database_connected, uploader, &CaptureUploader::wake));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void Outbox::set_retry_pauses(int first_ms, int longest_ms)
+{
+    if (!opened)
+        return;
+    CaptureUploader *uploader = core->uploader();
+    QMetaObject::invokeMethod(uploader, [uploader, first_ms, longest_ms] { uploader->set_pauses(first_ms, longest_ms); },
+                              Qt::BlockingQueuedConnection);
+}
+
+capture_row Outbox::new_row(const QString &name, const QDateTime &date_time, int kind)
+{
+    capture_row row;
+    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.kind = kind;
+    row.name = name;
+    row.date_time = date_time;
+    const doctor_info user = current_user.get();
+    row.doctor_id = user.id;
+    row.doctor_src = user.src;
+    row.format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    return row;
+}
+
+void Outbox::keep_picture(const capture_row &row, const QImage &picture)
+{
+    if (!opened) {
+        emit not_kept(row, tr("папка снимков на диске станции недоступна"));
+        return;
+    }
+    const int level = current_compression_level.load();
+    in_core([row, picture, level](OutboxCore *c) { c->keep_picture(row, picture, level); });
+}
+
+void Outbox::begin_recording(const capture_row &row)
+{
+    if (opened)
+        in_core([row](OutboxCore *c) { c->begin_recording(row); });
+}
+
+void Outbox::end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+                           const QString &ended_by)
+{
+    if (opened)
+        in_core([=](OutboxCore *c) { c->end_recording(capture_id, file_path, icon, ended_by); });
+}
+
+void Outbox::keep_recording_in_pieces(const QString &capture_id, const QString &ended_by)
+{
+    if (opened)
+        in_core([=](OutboxCore *c) { c->keep_recording_in_pieces(capture_id, ended_by); });
+}
+
+void Outbox::drop_recording(const QString &capture_id)
+{
+    if (opened)
+        in_core([=](OutboxCore *c) { c->drop_recording(capture_id); });
+}
+
+void Outbox::discard(const QString &capture_id, int kind)
+{
+    if (opened)
+        in_core([=](OutboxCore *c) { c->discard(capture_id, kind); });
+}
+
+QList<held_capture> Outbox::held()
+{
+    QList<held_capture> result;
+    if (!opened)
+        return result;
+    OutboxCore *target = core;
+    QMetaObject::invokeMethod(core, [target, &result] { result = target->held(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void Outbox::wake()
+{
+    if (!opened)
+        return;
+    CaptureUploader *uploader = core->uploader();
+    QMetaObject::invokeMethod(uploader, [uploader] { uploader->wake(); }, Qt::QueuedConnection);
+}
+
+void Outbox::flush()
+{
+    QMetaObject::invokeMethod(core, [] {}, Qt::BlockingQueuedConnection);
+}

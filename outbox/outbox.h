@@ -1,0 +1,78 @@
+#pragma once
+
+// The station's outbox, as the window sees it: every capture (snapshot,
+// series picture, recording, picture added from a file or the drive) is
+// committed to the station's disk first, with everything its row needs,
+// and stored once by the uploader, whatever happens to the server, the
+// program or the disk meanwhile. Deleting a capture not yet stored marks
+// it; it is never stored. Lives in the GUI thread; the work runs in a
+// thread of its own, so a press never waits for the disk or the server.
+
+#include "capture_row.h"
+#include "outbox_core.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+class database;
+
+class Outbox : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Outbox(QObject *parent = nullptr);
+    // Every capture given before is on disk when this returns.
+    ~Outbox() override;
+
+    // "outbox" in the data folder.
+    static QString default_folder();
+    // Opens the journal in the folder; false, with the reason, when the
+    // station cannot keep captures there.
+    bool open(const QString &folder, QString *fault = nullptr);
+    bool is_open() const { return opened; }
+    QString folder() const { return folder_; }
+    void connect_database(database *db);
+    void set_retry_pauses(int first_ms, int longest_ms);
+
+    // A new capture's row: its own id, the doctor logged in now, the
+    // stored format of the station's settings.
+    static capture_row new_row(const QString &name, const QDateTime &date_time, int kind);
+
+    // Answered by kept() or not_kept().
+    void keep_picture(const capture_row &row, const QImage &picture);
+    void begin_recording(const capture_row &row);
+    void end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+                       const QString &ended_by);
+    void keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
+    void drop_recording(const QString &capture_id);
+    void discard(const QString &capture_id, int kind);
+
+    // What the outbox holds (waiting captures and unfinished recordings),
+    // in the order they were taken; the uploads start after it.
+    QList<held_capture> held();
+    // Asks the uploader to try now (the server is back).
+    void wake();
+
+    // Every capture given so far is on disk (tests, the close).
+    void flush();
+
+signals:
+    void kept(capture_row row, QImage icon);
+    void not_kept(capture_row row, QString fault);
+    void stored(capture_row row, int id, int src);
+    void refused(capture_row row, QString reason, QString kept_at);
+    void discarded(QString capture_id);
+    void server_away(QString reason);
+    void server_back();
+
+private:
+    template <typename F> void in_core(F f);
+
+    QThread thread;
+    OutboxCore *core = nullptr; // lives in thread
+    bool opened = false;
+    QString folder_;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+// The outbox's side in its own thread: the journal, the uploader, and the
+// keeping of pictures and recordings. Reached only through queued calls of
+// the Outbox facade; what happens is told by its signals.
+
+#include "capture_row.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class CaptureJournal;
+class CaptureUploader;
+
+// A capture the outbox holds at a start: waiting to be stored, or a
+// recording the last run left unfinished.
+struct held_capture
+{
+    capture_row row;
+    QImage icon;
+    bool recording = false;   // pieces left by an unfinished recording
+    QString ended_by;         // what ended that recording (empty: the program was killed)
+};
+Q_DECLARE_METATYPE(held_capture)
+Q_DECLARE_METATYPE(QList<held_capture>)
+
+class OutboxCore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit OutboxCore(QObject *parent = nullptr);
+    ~OutboxCore() override;
+
+    // In the outbox's thread, before anything else.
+    bool open(const QString &folder, QString *fault);
+    CaptureUploader *uploader() const { return uploader_.get(); }
+
+    void keep_picture(capture_row row, const QImage &picture, int compression_level);
+    void begin_recording(const capture_row &row);
+    // The recording's file is whole: it waits to be stored, with the icon.
+    void end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+                       const QString &ended_by);
+    // The recording could not be joined (no room): its pieces wait for the
+    // next start, which is told what ended it.
+    void keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
+    // A recording with nothing that plays: its entry goes.
+    void drop_recording(const QString &capture_id);
+    void discard(const QString &capture_id, int kind);
+    // What the outbox holds now; then the uploads start.
+    QList<held_capture> held();
+
+signals:
+    void kept(capture_row row, QImage icon);
+    void not_kept(capture_row row, QString fault);
+
+private:
+    std::unique_ptr<CaptureJournal> journal_;
+    std::unique_ptr<CaptureUploader> uploader_;
+    QString folder_;
+};

@@ -1,0 +1,292 @@
+// The outbox on its own road: a capture is on the station's disk before
+// anything else, stored once (also when an answer was lost), never stored
+// once deleted, and kept through an outage, a hung or locked server and a
+// kill, until its row is committed.
+
+#include "outbox_test_support.h"
+
+#include "capture_journal.h"
+#include "own_pg_cluster.h"
+#include "picture_encoding.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+
+using namespace media_test;
+using namespace outbox_test;
+
+namespace {
+
+// Paused or locked, the server goes on whatever a test's outcome.
+struct server_back
+{
+    OwnPgCluster *cluster;
+    ~server_back() { cluster->resume(); }
+};
+
+capture_row snapshot_row(const QString &name, int serie = -1)
+{
+    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
+    row.serie_id = serie;
+    row.description = QStringLiteral("камера");
+    return row;
+}
+
+} // namespace
+
+class TestOutboxRoad : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OwnPgCluster> cluster;
+    std::unique_ptr<worker_harness::Worker> w;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<Outbox> outbox;
+
+    void open_outbox()
+    {
+        outbox = std::make_unique<Outbox>();
+        QVERIFY(outbox->open(folder->path()));
+        outbox->set_retry_pauses(100, 400);
+        outbox->connect_database(w->db);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        cluster = std::make_unique<OwnPgCluster>();
+        if (!cluster->running())
+            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(200, 400);
+            w->db->set_request_deadlines(1500, 3000);
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        outbox.reset();
+        w.reset();
+        cluster.reset();
+    }
+
+    void init()
+    {
+        QVERIFY(clean_tables(true));
+        folder = std::make_unique<QTemporaryDir>();
+        open_outbox();
+    }
+
+    void cleanup()
+    {
+        outbox.reset();
+        QVERIFY(w->settle());
+    }
+
+    void capture_is_stored_once_with_its_details_and_bytes()
+    {
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        const QImage picture = noise(64, 48, 3);
+        capture_row row = snapshot_row(QStringLiteral("2026-12-16 10-05-09_001"), 7);
+        row.doctor_id = 0;
+        row.doctor_src = 0;
+        outbox->keep_picture(row, picture);
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(kept.count(), 1);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QCOMPARE(stored_bytes(row.capture_id), picture_encoding::encode(picture, row.format, current_compression_level));
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT name || '|' || id_serie || '|' || description || '|' || "
+                                                "id_doctor || '|' || (id_act IS NULL) FROM pictures WHERE "
+                                                "capture_id = '%1'")
+                                     .arg(row.capture_id)),
+                 QStringLiteral("2026-12-16 10-05-09_001|7|камера|0|true"));
+        QVERIFY(outbox->held().isEmpty());
+        QVERIFY(outbox_files(folder->path()).isEmpty());
+    }
+
+    // An answer lost after the commit: the same capture offered again is
+    // found, not added a second time.
+    void a_store_tried_again_finds_its_committed_row()
+    {
+        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
+        capture_row row = snapshot_row(QStringLiteral("twice"));
+        row.doctor_id = 0;
+        row.doctor_src = 0;
+        const QByteArray data = picture_encoding::encode(noise(20, 20, 1), QStringLiteral("JPEG"), 0);
+        const QByteArray icon = picture_encoding::encode(noise(10, 10, 1), QStringLiteral("JPEG"), 0);
+        w->events.clear();
+        for (int i = 0; i < 2; ++i)
+            w->request([row, data, icon](database *db) { db->store_capture(row, data, icon); });
+        QVERIFY(w->settle());
+        const QList<QVariantList> answers = w->of(QStringLiteral("capture_stored"));
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.at(0).at(1).value<capture_store_result>(), capture_store_result::stored);
+        QCOMPARE(answers.at(1).at(1).value<capture_store_result>(), capture_store_result::stored);
+        QCOMPARE(answers.at(1).at(2), answers.at(0).at(2));
+        QCOMPARE(rows_of(row.capture_id), 1);
+    }
+
+    // Stopped server: every capture waits on disk, the doctor hears once;
+    // one deleted meanwhile never reaches the table; the rest are stored
+    // once when the server is back.
+    void outage_keeps_captures_and_a_deletion_holds()
+    {
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy away(outbox.get(), &Outbox::server_away);
+        QSignalSpy back(outbox.get(), &Outbox::server_back);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QVERIFY(cluster->stop());
+        QList<capture_row> rows;
+        for (int i = 0; i < 3; ++i) {
+            rows << snapshot_row(QStringLiteral("outage %1").arg(i));
+            outbox->keep_picture(rows.last(), noise(32, 24, quint32(10 + i)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 1, 30000);
+        outbox->discard(rows.at(1).capture_id, media_picture);
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QCOMPARE(outbox->held().size(), 2);
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 2, 60000);
+        QCOMPARE(away.count(), 1);
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(rows_of(rows.at(0).capture_id), 1);
+        QCOMPARE(rows_of(rows.at(1).capture_id), 0);
+        QCOMPARE(rows_of(rows.at(2).capture_id), 1);
+        QVERIFY(outbox->held().isEmpty());
+        QVERIFY(outbox_files(folder->path()).isEmpty());
+    }
+
+    // The doctor deletes a capture while its store is with a hung server:
+    // whatever the server did with it, no row stays.
+    void deletion_during_a_store_on_a_hung_server_leaves_no_row()
+    {
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        server_back resume{cluster.get()};
+        QVERIFY(cluster->pause());
+        const capture_row row = snapshot_row(QStringLiteral("hung"));
+        outbox->keep_picture(row, noise(32, 24, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
+        QTest::qWait(300);
+        outbox->discard(row.capture_id, media_picture);
+        QVERIFY(cluster->resume());
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 60000);
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QVERIFY(outbox->held().isEmpty());
+    }
+
+    // A lock held past the statement deadline: the capture is tried again
+    // once it is released, not at the next program start.
+    void capture_held_by_a_lock_is_stored_once_the_lock_goes()
+    {
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy away(outbox.get(), &Outbox::server_away);
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("locker"));
+        {
+            locker.setHostName(test_pg::host());
+            locker.setPort(test_pg::port());
+            locker.setUserName(QStringLiteral("postgres"));
+            locker.setDatabaseName(main_db);
+            QVERIFY(locker.open());
+            QSqlQuery lock(locker);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN")));
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
+            const capture_row row = snapshot_row(QStringLiteral("locked"));
+            outbox->keep_picture(row, noise(32, 24, 6));
+            QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 1, 30000);
+            QCOMPARE(stored.count(), 0);
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+            QCOMPARE(rows_of(row.capture_id), 1);
+        }
+        locker.close();
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    }
+
+    // The server says no (the doctor's row is gone): the file is set aside
+    // where the doctor finds it, and is not offered again.
+    void refused_capture_is_set_aside_once()
+    {
+        QSignalSpy refused(outbox.get(), &Outbox::refused);
+        capture_row row = snapshot_row(QStringLiteral("refused"));
+        row.doctor_id = 4242;
+        row.doctor_src = 0;
+        outbox->keep_picture(row, noise(32, 24, 7));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 30000);
+        const QString kept_at = refused.first().at(2).toString();
+        QVERIFY(kept_at.startsWith(folder->path() + QStringLiteral("/refused/")));
+        QVERIFY(QFile::exists(kept_at));
+        QVERIFY(outbox->held().isEmpty());
+        QTest::qWait(500);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(rows_of(row.capture_id), 0);
+    }
+
+    // A station killed right after the outbox took a picture: the next
+    // start finds it whole, and stores it.
+    void capture_survives_a_kill()
+    {
+        outbox.reset();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--keep-and-wait"), folder->path()});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(child.waitForReadyRead(100) || child.canReadLine(), 30000);
+        const QString capture_id = QString::fromLatin1(child.readLine()).trimmed();
+        QVERIFY(!capture_id.isEmpty());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(10000));
+
+        open_outbox();
+        const QList<held_capture> held = outbox->held();
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.first().row.capture_id, capture_id);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(rows_of(capture_id), 1);
+    }
+};
+
+namespace {
+
+// The child of capture_survives_a_kill: keeps one picture, says its id
+// once the outbox has it, and waits to be killed.
+int keep_and_wait(const QString &folder)
+{
+    Outbox outbox;
+    if (!outbox.open(folder))
+        return 2;
+    const capture_row row = snapshot_row(QStringLiteral("killed"));
+    QObject::connect(&outbox, &Outbox::kept, [](const capture_row &kept, const QImage &) {
+        printf("%s\n", qPrintable(kept.capture_id));
+        fflush(stdout);
+    });
+    outbox.keep_picture(row, noise(40, 30, 8));
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--keep-and-wait")
+        return keep_and_wait(QString::fromLocal8Bit(argv[2]));
+    TestOutboxRoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_outbox_road.moc"
