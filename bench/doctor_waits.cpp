@@ -244,16 +244,15 @@ int window_child(int argc, char **argv)
     bench::wait_until([] { return false; }, bench::sized(1000, 100));
     const int snapshots = bench::sized(5, 1);
     std::vector<double> waits;
-    // The snapshot's road: the worker's picture, its disk copy written (the
-    // page hands it to the data layer), stored, shown in the strip.
+    // The snapshot's road: the worker's picture, kept on the station's disk
+    // (the outbox's journal and file), stored, shown in the strip.
     QObject::connect(
         worker, &camera::send_snap, worker, [&](QImage *, DataPreviewItem *, const QString &) { snap_sent.note(); },
         Qt::DirectConnection);
-    QObject::connect(page, &CameraPage::saving_img_to_db, page, [&] { copy_written.note(); }, Qt::DirectConnection);
+    QObject::connect(&w->outbox(), &Outbox::kept, page, [&] { copy_written.note(); });
     database *db = w->database_worker();
     QObject::connect(
-        db, &database::save_img_to_db_succeed, db, [&](DataPreviewItem *, QImage *) { stored.note(); },
-        Qt::DirectConnection);
+        db, &database::capture_stored, db, [&] { stored.note(); }, Qt::DirectConnection);
     for (int i = 0; i < snapshots; ++i) {
         const int before = pictures_in(strip->model());
         paint_watch strip_paint;
@@ -270,7 +269,7 @@ int window_child(int argc, char **argv)
         strip->viewport()->removeEventFilter(&strip_paint);
         waits.push_back(strip_paint.painted.at - pressed);
         std::fprintf(stderr,
-                     "snapshot %d shown in the strip after %.0f ms: taken %.0f ms, disk copy written %.0f ms, "
+                     "snapshot %d shown in the strip after %.0f ms: taken %.0f ms, kept on disk %.0f ms, "
                      "stored %.0f ms\n",
                      i + 1, waits.back(), snap_sent.at - pressed, copy_written.at - pressed, stored.at - pressed);
         bench::wait_until([] { return false; }, bench::sized(500, 50));

@@ -266,11 +266,11 @@ void VideoRecorderThread::file(const QString &target, filed_handler done)
     });
 }
 
-void VideoRecorderThread::recover(const QString &folder, recovered_handler done)
+void VideoRecorderThread::recover(const QString &folder, const QStringList &only, recovered_handler done)
 {
     // Most starts find nothing: the thread is not started for them. Those
     // found now are taken, never the pieces of a recording started since.
-    const QStringList found = VideoRecorder::leftovers(folder);
+    const QStringList found = only;
     if (found.isEmpty())
         return;
     post([this, folder, found, done] {

@@ -84,10 +84,10 @@ public:
     // disk is full): the recording takes no more frames and should be
     // stopped.
     void set_failure_handler(failure_handler handler) { on_failure = std::move(handler); }
-    // In the writing thread: joins what recordings cut off by the program's
-    // end left in folder (VideoRecorder::recover); done is called in the
-    // calling thread with the videos made (none: not called).
-    void recover(const QString &folder, recovered_handler done);
+    // In the writing thread: joins the pieces recordings cut off left in
+    // folder (VideoRecorder::recover), those named in `only`; done is called
+    // in the calling thread with the videos made (none: not called).
+    void recover(const QString &folder, const QStringList &only, recovered_handler done);
     // Waits until every recording handed over is finished and filed, and
     // calls the answers still due now. For the end of the program.
     void wait_until_done();

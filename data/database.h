@@ -4,7 +4,6 @@
 #include "doctor_info.h"
 #include "database_media_types.h"
 #include "capture_row.h"
-#include "picture_backup.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -147,12 +146,6 @@ public slots:
     bool update_imgs_description(DataPreviewItem *img_info, QString description);
     bool delete_img(int id, int src);
     bool delete_video_preview(int id);
-    // Stores a picture kept on disk while the server was away and removes
-    // its file once the row is committed. A row already stored for it (a
-    // crash between the commit and the removal) is taken as it is, so a
-    // backup is never stored twice. Not connected: nothing, quietly (the
-    // window sends it again when the connection is back).
-    bool store_picture_backup(picture_backup backup);
     // Deletes the keyed entries in one transaction: all of them or none.
     // Answers media_data_deleted (whole gallery) or
     // selected_media_data_deleted, and counts the groups with
@@ -237,10 +230,6 @@ signals:
     void capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
     // A deleted capture has no row any more (done), or the server was away.
     void capture_discarded(QString capture_id, bool done);
-    // A disk backup now has its row (id, src); its file is removed.
-    void picture_backup_stored(picture_backup backup, int id, int src);
-    // A disk backup that cannot be stored: its file is not a whole picture.
-    void picture_backup_refused(picture_backup backup, QString reason);
 
 private:
     // --- shared by every request (database_connection.cpp) ---
@@ -435,6 +424,9 @@ private:
     // The server answers, found so without a word to the doctor.
     bool reach_server_quietly();
     bool find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found);
+    // The item is a picture whose only copy is a file of its own (a capture
+    // waiting in the outbox, a file the doctor imported).
+    static bool reads_from_own_file(const DataPreviewItem &item);
     bool insert_capture_video(capture_row &row, const QByteArray &icon, int &id);
     // The key of a row stored earlier for the same picture (this station,
     // name and time), if any.

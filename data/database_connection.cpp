@@ -25,7 +25,7 @@ database::database(QObject *parent) : QObject(parent), watchdog_(std::make_uniqu
     // The types this worker sends across threads; registering twice is harmless.
     qRegisterMetaType<doctor_info>("doctor_info");
     qRegisterMetaType<database::TargetName>("database::TargetName");
-    register_picture_backup_meta_type();
+    register_capture_meta_types();
 
     const QString mode = settings_value(QStringLiteral("application_mode"), QStringLiteral("local"),
                                         QStringLiteral("Main")).toString();

@@ -5,7 +5,6 @@
 #include "database.h"
 
 #include "globals.h"
-#include "picture_backup_register.h"
 #include "picture_encoding.h"
 #include "picture_integrity.h"
 #include "picture_parts.h"
@@ -257,8 +256,6 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
             emit imgs_description_updated();
         emit save_img_to_db_succeed(img_info, img);
     } else if (disk_backup) {
-        // Kept with the backup, so the picture reaches its row with it later.
-        img_info->setProperty(picture_description_property, description);
         emit save_img_to_db_disk_backup(img_info, img);
     } else {
         delete img;
@@ -266,93 +263,6 @@ void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString de
     }
     if (wait_query_end)
         emit query_finished();
-}
-
-namespace {
-
-// SQLSTATE classes of a server's definite no: data exceptions (22),
-// integrity constraints (23) and a trigger's own exception (P0).
-bool server_refused(const QString &state)
-{
-    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
-           state.startsWith(QLatin1String("P0"));
-}
-
-} // namespace
-
-bool database::store_picture_backup(picture_backup backup)
-{
-    // Sent when the connection is back: gone again, it waits for the next
-    // time. Tried first, quietly: a failure here is no news to the doctor.
-    if (connected_)
-        guard_request();
-    if (!(connected_ && link_answers()) && !(link_established_ && restore_link()))
-        return false;
-    guard_request();
-    // Stored already by an earlier order for the same backup (the window
-    // sends the waiting ones each time the connection is back).
-    if (!QFile::exists(backup.file_path))
-        return false;
-    QImage picture;
-    QString fault;
-    if (!picture_integrity::read_whole_file(backup.file_path, &picture, &fault)) {
-        emit picture_backup_refused(backup, fault);
-        return false;
-    }
-    picture_row row;
-    row.act_id = backup.act_id;
-    row.act_src = backup.act_src;
-    row.serie_id = backup.serie_id;
-    row.date_time = backup.date_time;
-    row.name = backup.name;
-    row.doctor_id = backup.doctor_id;
-    row.doctor_src = backup.doctor_src;
-
-    bool began = false;
-    if (!begin_work(began))
-        return false;
-    int id = -1;
-    int src = -1;
-    bool found = false;
-    if (!find_stored_picture(row, id, src, found)) {
-        rollback_work(began);
-        return false;
-    }
-    if (!found) {
-        const QImage icon = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
-        const QString format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
-        QList<QPair<QString, QString>> held;
-        held_reports_ = &held;
-        last_query_failure_state().clear();
-        const bool stored = store_picture(row, picture, icon, format, backup.description);
-        held_reports_ = nullptr;
-        if (!stored) {
-            rollback_work(began);
-            // The server answered and said no (a doctor's row deleted
-            // meanwhile, a value it does not take): offered again it would
-            // say the same. A lost connection or a deadline is tried later,
-            // without a word each time.
-            const QString reason = held.isEmpty() ? QString() : held.last().second;
-            if (server_refused(last_query_failure_state())) {
-                emit picture_backup_refused(backup, reason);
-            } else {
-                qWarning("A disk backup waits for the next try: %s", qUtf8Printable(reason));
-                note_if_link_broken();
-            }
-            return false;
-        }
-        id = row.id;
-        src = row.src;
-    }
-    if (!commit_work(began))
-        return false;
-    // Noted before the file goes: a study the doctor saves before the window
-    // hears of this store still names the file, and finds the row here.
-    picture_backup_register::note_stored(backup.file_path, id, src);
-    // Only now: until the row is committed the file is the picture's one copy.
-    QFile::remove(backup.file_path);
-    emit picture_backup_stored(backup, id, src);
-    return true;
 }
 
 // ---- reading back -------------------------------------------------------------------
@@ -398,6 +308,22 @@ bool database::read_picture(int id, int src, QImage *img, int *stored_size)
 
 bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetName target)
 {
+    // A capture not yet stored is read from its file in the station's
+    // outbox, never as a row: it has none yet.
+    if (img_info && reads_from_own_file(*img_info)) {
+        if (target != internal && target != save_selected_to_folder)
+            emit query_started();
+        QImage picture;
+        const bool ok = picture_integrity::read_whole_file(img_info->file_path, &picture);
+        if (img)
+            *img = ok ? picture : QImage(QString::fromLatin1(no_image_resource));
+        if (target != internal) {
+            emit img_got(ok, target);
+            if (target != save_selected_to_folder)
+                emit query_finished();
+        }
+        return ok;
+    }
     if (!require_connection()) {
         // Answered all the same: a requester waits for its answer before it
         // asks again, and would wait for good.
@@ -416,6 +342,11 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
         emit query_finished();
     }
     return ok;
+}
+
+bool database::reads_from_own_file(const DataPreviewItem &item)
+{
+    return item.item_type == media_picture && !item.stored_in_db && !item.file_path.isEmpty();
 }
 
 // ---- descriptions -------------------------------------------------------------------
@@ -610,16 +541,18 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         return true;
 
     QImage picture;
-    int backup_id = -1;
-    int backup_src = -1;
+    int capture_id = -1;
+    int capture_src = -1;
+    bool capture_stored = false;
     if (item->stored_in_db) {
         if (!read_picture(item->id, key_src(item), &picture, nullptr))
             return false;
         picture = picture_or_placeholder(picture);
-    } else if (picture_backup_register::stored_as(item->file_path, &backup_id, &backup_src)) {
-        // A backup this worker stored after the study took it: its file is
-        // gone, the row holds the picture.
-        if (!read_picture(backup_id, backup_src, &picture, nullptr))
+    } else if (!item->capture_id.isEmpty() && !QFile::exists(item->file_path) &&
+               find_capture(item->capture_id, false, capture_id, capture_src, capture_stored) && capture_stored) {
+        // A capture the outbox stored after the study took it: its file is
+        // gone, its row holds the picture.
+        if (!read_picture(capture_id, capture_src, &picture, nullptr))
             return false;
         picture = picture_or_placeholder(picture);
     } else {

@@ -9,7 +9,9 @@
 #include "key_dispatch.h"
 #include "media_gallery.h"
 #include "menu_settings.h"
-#include "picture_backups.h"
+#include "database_reports.h"
+#include "outbox.h"
+#include "outbox_gallery.h"
 #include "picture_requests.h"
 #include "platform_services.h"
 #include "work_session.h"
@@ -133,12 +135,12 @@ public:
     WorkSession &work_session() { return session; }
     bool is_camera_fullscreen() const { return fullscreen; }
     bool is_patient_screen_on() const { return patient_screen_on; }
-    // How long the close waits for the database to answer a picture save
-    // before it writes the picture as a disk backup (3 s).
+    // How long the close waits for the database worker to finish what it
+    // runs before it gives up on the server (3 s).
     void set_close_save_deadline(int ms) { close_save_deadline_ms = ms; }
-    // Pictures the database could not take, on disk or in memory, and the
-    // saves still unanswered at close.
-    PictureBackups &picture_backups() { return picture_backups_; }
+    // The station's outbox: every capture on disk first, stored once.
+    Outbox &outbox() { return outbox_; }
+    DatabaseReports &database_reports() { return database_reports_; }
     QString caption_title() const { return caption_title_text; }
     const menu_settings_values &menu_settings() const { return settings; }
     // The dialogs and panels the window made, for the program's checks.
@@ -216,9 +218,6 @@ signals:
     void getting_update_version();
     void getting_combined_serie_img(DataPreviewItem *root_inf, QImage *combined_img, database::TargetName target);
     void getting_img(DataPreviewItem *img_inf, QImage *img, database::TargetName target);
-    void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
-                          bool wait_query_end);
-    void saving_video_preview(DataPreviewItem *vid_info);
     // A removable volume came or went, once per volume.
     void usbDrivePlugUnplug();
 
@@ -316,8 +315,12 @@ private:
     void connect_dialogs_read_slots(database *db);
     void connect_dialogs_write_slots(database *db);
     void create_timers();
-    // Pictures the database could not take (mainwindow_construction.cpp).
-    void connect_picture_backups(database *db);
+    // The station's outbox and what the data layer reports (mainwindow_construction.cpp).
+    void connect_outbox(database *db);
+    // What the outbox holds since an earlier run: filed, recordings joined.
+    void file_held_captures();
+    // From here on nothing opens a dialog: the window is going.
+    void begin_close();
     void start_camera_worker();
     void start_voice_server();
     void create_media_models();
@@ -391,7 +394,9 @@ private:
 
     // Members held by value, in the order they come up.
     MediaGallery media_gallery_;
-    PictureBackups picture_backups_{media_gallery_};
+    Outbox outbox_;
+    OutboxGallery outbox_gallery_{outbox_, media_gallery_};
+    DatabaseReports database_reports_;
     HoldRepeat hold_repeat_;
     camera *first_cam = nullptr;
     // Full-size picture work of the snapshots and the gallery (disk copies,

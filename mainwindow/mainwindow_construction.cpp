@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "legacy_backups.h"
 #include "atlas_page.h"
 #include "patients_page.h"
 
@@ -83,7 +84,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     create_overlays();
     create_dialogs();
     // Before the write slots: a picture save is noted before the worker has it.
-    connect_picture_backups(db_worker);
+    connect_outbox(db_worker);
     connect_db_read_slots(db_worker);
     connect_db_write_slots(db_worker);
     // From here on a later login refreshes the views and the users dialog;
@@ -97,7 +98,6 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     // Full-size picture work of the snapshots and the gallery, shared by both.
     snapshot_worker = new OrderedWorker(QStringLiteral("pictures"), this);
-    picture_backups_.set_picture_worker(snapshot_worker);
     start_camera_worker();
     customize_tabBar();
     start_voice_server();
@@ -133,14 +133,14 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
         const QString failed_update = update_program::take_failure_report();
         if (!failed_update.isEmpty())
             show_warning(this, tr("Обновление"), failed_update);
-        PictureBackups::tell_notes_of_last_run(this);
+        DatabaseReports::tell_notes_of_last_run(this);
     });
     media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
     atlas_page_->update_tableAtlas();
     patients_page_->update_tableActs();
-    // Pictures left on disk by an earlier run while the database was away.
-    picture_backups_.resend();
+    // Captures an earlier run kept on disk: filed now, stored by the uploader.
+    file_held_captures();
 
     // Recordings in progress are written here, beside the other written files.
     QDir().mkpath(QDir(data_folder_path).filePath(QStringLiteral("tmp")));
@@ -158,20 +158,18 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 MainWindow::~MainWindow()
 {
     // Nothing opens a dialog from here on (answers delivered below included).
-    closing = true;
-    picture_backups_.begin_close();
+    begin_close();
     if (negatoscope_page_)
         negatoscope_page_->restore_negatoscope_brightness();
-    // A recording not yet filed goes to the database worker before it stops.
+    // A recording not yet filed goes to the outbox before it closes.
     if (camera_page_)
         camera_page_->finish_recording_before_exit();
     stop_worker_threads();
-    // Saves the worker never answered (none, unless its answer was lost).
-    picture_backups_.write_unanswered_saves();
-    picture_backups_.forget_unanswered_saves();
+    // Every capture is on disk: the close has nothing left to save. What the
+    // outbox could not keep is noted for the next start.
+    outbox_.close();
     // Answers still waiting for this window are never delivered now.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-    QCoreApplication::removePostedEvents(&picture_backups_, QEvent::MetaCall);
     // The settings are read from the pages' controls, so before they go.
     if (fully_built)
         save_menu_settings();
@@ -360,20 +358,42 @@ void MainWindow::create_media_models()
     act_dialog->set_patient_media_source(media_gallery_.patient_media_model());
 }
 
-void MainWindow::connect_picture_backups(database *db)
+void MainWindow::connect_outbox(database *db)
 {
-    picture_backups_.connect_database(db);
-    bool ok = bool(connect(&picture_backups_, &PictureBackups::notice, this, &MainWindow::toast));
-    // Noted here, in this thread, as the request leaves, and before the
-    // worker has it (this is connected before the worker's slot).
-    ok &= bool(connect(this, &MainWindow::saving_img_to_db, &picture_backups_,
-                       [this](DataPreviewItem *item, QImage *img, const QString &description, bool disk_backup, bool) {
-                           picture_backups_.note_save_leaving(item, img, description, disk_backup);
-                       },
-                       Qt::DirectConnection));
-    // A picture kept in memory goes the ordinary road again.
-    ok &= bool(connect(&picture_backups_, &PictureBackups::saving_picture, this, &MainWindow::saving_img_to_db));
+    QString fault;
+    if (!outbox_.open(Outbox::default_folder(), &fault))
+        qWarning("The station's outbox cannot be opened: %s", qUtf8Printable(fault));
+    outbox_.connect_database(db);
+    database_reports_.connect_database(db);
+    bool ok = bool(connect(&database_reports_, &DatabaseReports::notice, this, &MainWindow::toast));
+    ok &= bool(connect(&outbox_gallery_, &OutboxGallery::notice, this, &MainWindow::toast));
+    ok &= bool(connect(&outbox_gallery_, &OutboxGallery::warning, this, [this](const QString &header, const QString &text) {
+        database_reports_.tell(QMessageBox::Warning, header, text);
+    }));
     check_connected(ok, Q_FUNC_INFO);
+}
+
+void MainWindow::file_held_captures()
+{
+    outbox_.take_in_legacy_backups(images_path, legacy_backups::register_path(data_folder_path));
+    const QList<held_capture> held = outbox_.held();
+    outbox_gallery_.file_held(held);
+    QList<held_capture> unfinished;
+    for (const held_capture &capture : held) {
+        if (capture.recording)
+            unfinished << capture;
+    }
+    camera_page_->recover_recordings(unfinished);
+    outbox_.wake();
+}
+
+void MainWindow::begin_close()
+{
+    closing = true;
+    database_reports_.begin_close();
+    outbox_gallery_.begin_close();
+    if (camera_page_)
+        camera_page_->begin_close();
 }
 
 void MainWindow::create_timers()
@@ -438,8 +458,7 @@ void MainWindow::stop_worker_threads()
     // keep the program running without its window.
     database *db = db_worker;
     const int deadline_ms = close_save_deadline_ms;
-    stop(db_thread, db_worker, deadline_ms, [this, db, deadline_ms] {
-        picture_backups_.write_unanswered_saves();
+    stop(db_thread, db_worker, deadline_ms, [db, deadline_ms] {
         if (db)
             db->give_up_requests_after(deadline_ms);
     });

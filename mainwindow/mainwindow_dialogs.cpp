@@ -144,10 +144,20 @@ void MainWindow::connect_dialogs_write_slots(database *db)
 void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)
 {
     // Every picture from outside (the editor, a file, the drive) comes here:
-    // the disk copy is written before the picture is handed over.
+    // the optional copy in the images folder, then the station's outbox,
+    // which keeps it on disk until it is stored.
+    if (!img_info || !img) {
+        delete img_info;
+        delete img;
+        return;
+    }
     media_gallery_.save_img_to_disk(img_info, img);
-    // No description and no backup file: a picture the database refuses is
-    // dropped by the worker, which owns both from here on.
-    emit saving_img_to_db(img_info, img, QString(), false, true);
+    capture_row row = Outbox::new_row(img_info->text(), img_info->date_time, media_picture);
+    row.serie_id = img_info->serie_id;
+    row.act_id = img_info->act_id;
+    row.act_src = img_info->act_src;
+    outbox_.keep_picture(row, *img);
+    delete img_info;
+    delete img;
 }
 

@@ -93,15 +93,8 @@ void MainWindow::connect_db_write_slots(database *db)
     connect_dialogs_write_slots(db);
     bool ok = true;
     ok &= bool(connect(db, &database::delete_doctor_result, this, &MainWindow::on_user_deleted));
-    ok &= bool(connect(this, &MainWindow::saving_img_to_db, db, &database::save_img_to_db));
-    // Before the gallery's: no backup is owed for an answered save at exit.
-    picture_backups_.connect_save_answers(db);
-    ok &= bool(connect(db, &database::save_img_to_db_succeed, &media_gallery_, &MediaGallery::on_save_img_to_db_succeed));
     ok &= bool(connect(db, &database::delete_progress_changed, delete_progress,
                        &SaveDeleteProgressWidget::setProgressValue));
-    ok &= bool(connect(this, &MainWindow::saving_video_preview, db, &database::save_video_preview));
-    ok &= bool(connect(db, &database::save_video_preview_succeed, &media_gallery_,
-                       &MediaGallery::on_save_video_preview_succeed));
     check_connected(ok, Q_FUNC_INFO);
 }
 

@@ -57,9 +57,13 @@ void MainWindow::create_camera_page()
     page->show_recent_media(media_gallery_.recent_media_model());
     bool ok = true;
     ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
-    // Snapshots and videos go the window's road to the database and the gallery.
-    ok &= bool(connect(page, &CameraPage::saving_img_to_db, this, &MainWindow::saving_img_to_db));
-    ok &= bool(connect(page, &CameraPage::saving_video_preview, this, &MainWindow::saving_video_preview));
+    // Snapshots and videos go to the station's outbox, which files them in
+    // the gallery and stores them.
+    ok &= bool(connect(page, &CameraPage::keeping_picture, &outbox_, &Outbox::keep_picture));
+    ok &= bool(connect(page, &CameraPage::recording_begun, &outbox_, &Outbox::begin_recording));
+    ok &= bool(connect(page, &CameraPage::recording_filed, &outbox_, &Outbox::end_recording));
+    ok &= bool(connect(page, &CameraPage::recording_kept_in_pieces, &outbox_, &Outbox::keep_recording_in_pieces));
+    ok &= bool(connect(page, &CameraPage::recording_dropped, &outbox_, &Outbox::drop_recording));
     ok &= bool(connect(page->camera_view(), &clickedGraphicsView::graphicsViewDoubleClickEvent, this,
                        &MainWindow::change_fullscreen));
     ok &= bool(connect(page, &CameraPage::full_screen_requested, this, &MainWindow::show_camera_fullscreen));
@@ -92,6 +96,7 @@ void MainWindow::create_photo_page()
     photo_page_->take_picture_answers();
     photo_page_->register_key_actions(key_dispatch);
     bool ok = bool(connect(photo_page_, &PhotoPage::importing_picture, this, &MainWindow::on_filtered_img_add));
+    ok &= bool(connect(photo_page_, &PhotoPage::discarding_capture, &outbox_, &Outbox::discard));
     ok &= bool(connect(photo_page_, &PhotoPage::show_description_form, this, &MainWindow::show_description_form));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_fullscreen_wanted, this,
                        &MainWindow::enter_gallery_fullscreen));

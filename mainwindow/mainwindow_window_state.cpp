@@ -103,8 +103,7 @@ void MainWindow::remember_normal_size()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // From here on nothing opens a dialog: the window is going.
-    closing = true;
-    picture_backups_.begin_close();
+    begin_close();
     // A running recording is filed as at its stop, before the program ends.
     camera_page_->finish_recording_before_exit();
     camera_page_->light_panel().main_lights_off();
@@ -136,6 +135,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::update_content()
 {
+    // Known since the start-up, which answered before the login.
+    media_gallery_.set_station_src(db_worker->node_number());
     media_gallery_.update_media_data();
     patients_page_->update_tablePatients();
     forget_chosen_patient();
@@ -160,12 +161,12 @@ void MainWindow::check_updates()
 
 void MainWindow::show_error_message(QString error_header, QString error_text)
 {
-    picture_backups_.tell_database_report(QMessageBox::Critical, error_header, error_text);
+    database_reports_.tell(QMessageBox::Critical, error_header, error_text);
 }
 
 void MainWindow::show_warning_message(QString error_header, QString error_text)
 {
-    picture_backups_.tell_database_report(QMessageBox::Warning, error_header, error_text);
+    database_reports_.tell(QMessageBox::Warning, error_header, error_text);
 }
 
 void MainWindow::show_progress(QString caption, int value, int max_value)

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "globals.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QUuid>
 
@@ -24,6 +25,15 @@ Outbox::Outbox(QObject *parent) : QObject(parent)
 
 Outbox::~Outbox()
 {
+    close();
+}
+
+void Outbox::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    opened = false;
     // Queued after every capture given: they reach the disk first.
     OutboxCore *doomed = core;
     QThread *own = &thread;
@@ -32,6 +42,8 @@ Outbox::~Outbox()
         own->quit();
     }, Qt::QueuedConnection);
     thread.wait();
+    core = nullptr;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString Outbox::default_folder()
@@ -147,6 +159,18 @@ void Outbox::discard(const QString &capture_id, int kind)
         in_core([=](OutboxCore *c) { c->discard(capture_id, kind); });
 }
 
+int Outbox::take_in_legacy_backups(const QString &images_folder, const QString &register_file)
+{
+    if (!opened)
+        return 0;
+    int taken = 0;
+    OutboxCore *target = core;
+    QMetaObject::invokeMethod(
+        core, [target, images_folder, register_file, &taken] { taken = target->take_in_legacy_backups(images_folder, register_file); },
+        Qt::BlockingQueuedConnection);
+    return taken;
+}
+
 QList<held_capture> Outbox::held()
 {
     QList<held_capture> result;
@@ -167,5 +191,7 @@ void Outbox::wake()
 
 void Outbox::flush()
 {
+    if (!core)
+        return;
     QMetaObject::invokeMethod(core, [] {}, Qt::BlockingQueuedConnection);
 }

@@ -26,6 +26,10 @@ public:
     explicit Outbox(QObject *parent = nullptr);
     // Every capture given before is on disk when this returns.
     ~Outbox() override;
+    // The same, now: what the outbox's thread still answers is delivered
+    // before this returns (what was not kept is told, not dropped). Nothing
+    // is taken afterwards.
+    void close();
 
     // "outbox" in the data folder.
     static QString default_folder();
@@ -50,6 +54,9 @@ public:
     void drop_recording(const QString &capture_id);
     void discard(const QString &capture_id, int kind);
 
+    // Backups earlier versions left in the images folder move into the
+    // outbox (once: none is left behind); how many.
+    int take_in_legacy_backups(const QString &images_folder, const QString &register_file);
     // What the outbox holds (waiting captures and unfinished recordings),
     // in the order they were taken; the uploads start after it.
     QList<held_capture> held();
@@ -60,7 +67,7 @@ public:
     void flush();
 
 signals:
-    void kept(capture_row row, QImage icon);
+    void kept(capture_row row, QImage icon, QImage picture);
     void not_kept(capture_row row, QString fault);
     void stored(capture_row row, int id, int src);
     void refused(capture_row row, QString reason, QString kept_at);
@@ -74,5 +81,6 @@ private:
     QThread thread;
     OutboxCore *core = nullptr; // lives in thread
     bool opened = false;
+    bool closed = false;
     QString folder_;
 };

@@ -4,6 +4,7 @@
 #include "capture_keeper.h"
 #include "capture_uploader.h"
 #include "data_preview_item.h"
+#include "legacy_backups.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ bool OutboxCore::open(const QString &folder, QString *fault)
     for (const CaptureJournal::entry &entry : journal_->entries())
         named << QFileInfo(entry.row.file_path).fileName();
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
-                                                      QStringLiteral("*.part-*")},
+                                                      QStringLiteral("*.bmp"), QStringLiteral("*.part-*")},
                                                      QDir::Files);
     for (const QString &file : files) {
         if (!named.contains(file))
@@ -65,7 +66,7 @@ void OutboxCore::keep_picture(capture_row row, const QImage &picture, int compre
         emit not_kept(written.row, written.fault);
         return;
     }
-    emit kept(written.row, written.icon);
+    emit kept(written.row, written.icon, picture);
     uploader_->wake();
 }
 
@@ -87,6 +88,9 @@ void OutboxCore::end_recording(const QString &capture_id, const QString &file_pa
         journal_->add(row, QByteArray(), CaptureJournal::recording);
     }
     journal_->finish_recording(capture_id, file_path, capture_keeper::encoded_icon(icon), ended_by);
+    const std::optional<CaptureJournal::entry> entry = journal_->find(capture_id);
+    if (entry && entry->state == CaptureJournal::waiting)
+        emit kept(entry->row, icon, QImage());
     uploader_->wake();
 }
 
@@ -103,6 +107,14 @@ void OutboxCore::drop_recording(const QString &capture_id)
 void OutboxCore::discard(const QString &capture_id, int kind)
 {
     uploader_->discard(capture_id, kind);
+}
+
+int OutboxCore::take_in_legacy_backups(const QString &images_folder, const QString &register_file)
+{
+    const int taken = legacy_backups::take_in(*journal_, folder_, images_folder, register_file);
+    if (taken > 0)
+        uploader_->wake();
+    return taken;
 }
 
 QList<held_capture> OutboxCore::held()

@@ -49,11 +49,13 @@ public:
     // A recording with nothing that plays: its entry goes.
     void drop_recording(const QString &capture_id);
     void discard(const QString &capture_id, int kind);
+    // Backups of earlier versions move into the outbox; how many.
+    int take_in_legacy_backups(const QString &images_folder, const QString &register_file);
     // What the outbox holds now; then the uploads start.
     QList<held_capture> held();
 
 signals:
-    void kept(capture_row row, QImage icon);
+    void kept(capture_row row, QImage icon, QImage picture);
     void not_kept(capture_row row, QString fault);
 
 private:

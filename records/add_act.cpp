@@ -13,8 +13,6 @@
 #include "message_presenter.h"
 #include "multi_list_widget.h"
 #include "page_manager.h"
-#include "picture_backup.h"
-#include "picture_backup_register.h"
 #include "picture_fetch.h"
 #include "preview.h"
 #include "report_engine.h"
@@ -401,9 +399,6 @@ void add_act::on_buttonAddAct_clicked()
     }
     act_data = build_act_data();
     specific_act_data = collect_specific_act_data();
-    // A picture taken from the gallery while it waited on disk as a backup
-    // and stored since is the stored one now: its file is gone.
-    picture_backup_register::follow_stored(act_media->invisibleRootItem());
     // act_media is the data layer's until it answers or reports a failure;
     // the window keeps every input, so a failed save can be repeated.
     saving = true;

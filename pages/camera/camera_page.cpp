@@ -49,8 +49,6 @@ CameraPage::CameraPage(const Widgets &widgets, QWidget *dialog_parent, OrderedWo
     check_connected(ok, Q_FUNC_INFO);
     customize_pageCamera();
     connect_form_widgets();
-    // Answered once the window runs, its data layer connected by then.
-    recover_cut_off_recordings();
 }
 
 QAbstractItemModel *CameraPage::recent_media_list() const
@@ -74,11 +72,7 @@ void CameraPage::refresh_recent_media()
     camera_media_proxy->invalidate();
 }
 
-CameraPage::~CameraPage()
-{
-    delete video_item;
-    video_item = nullptr;
-}
+CameraPage::~CameraPage() = default;
 
 void CameraPage::create_camera_view()
 {
@@ -198,7 +192,6 @@ void CameraPage::customize_pageCamera()
     new effect_overlap_guard(w.widgetCameraToolbar, camera_panel_, this);
     // Open, the panel pushes the toolbar and the live picture aside.
     new panel_clearance(camera_panel_, w.cameraLayout, this);
-    video_item = nullptr;
     video_icon = QImage(QStringLiteral(":/icons/icons/video_icon.png"))
                      .scaled(50, 50, Qt::KeepAspectRatio, Qt::FastTransformation);
 

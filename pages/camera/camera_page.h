@@ -3,6 +3,8 @@
 #include "camera_light_panel.h"
 #include "camera_type.h"
 #include "camera_wire_table.h"
+#include "capture_row.h"
+#include "outbox_core.h"
 #include "data_preview_item.h"
 #include "database_record_types.h"
 #include "image_viewer_pane.h"
@@ -178,6 +180,14 @@ public:
     // A recording still running or still being filed is finished and filed
     // before the program ends.
     void finish_recording_before_exit();
+    // Recordings the outbox holds unfinished from the last run: their pieces
+    // joined in the writing thread and filed, and the doctor told what ended
+    // each (the journal knows: the program's end or a full disk). Leftovers
+    // of earlier versions, which no journal names, are filed too.
+    void recover_recordings(const QList<held_capture> &unfinished);
+    // While the window closes nothing opens a box: what must be said is
+    // printed and said at the next start.
+    void begin_close() { closing = true; }
     // The hold timer's step while the camera page is current.
     void step_held_camera_button();
     // The camera group of the shortcut table, bound through the window's binder.
@@ -194,10 +204,14 @@ signals:
     void full_screen_requested();
     // A series started (true) or ended (false).
     void series_running_changed(bool running);
-    // Requests to the database worker.
-    void saving_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
-                          bool wait_query_end);
-    void saving_video_preview(DataPreviewItem *vid_info);
+    // Captures for the station's outbox: a snapshot, and a recording as it
+    // begins, is filed whole, stays in pieces for the next start or leaves
+    // nothing that plays.
+    void keeping_picture(capture_row row, QImage picture);
+    void recording_begun(capture_row row);
+    void recording_filed(QString capture_id, QString file_path, QImage icon, QString ended_by);
+    void recording_kept_in_pieces(QString capture_id, QString ended_by);
+    void recording_dropped(QString capture_id);
     // Requests to the camera worker.
     void send_cam_type_value(camera_type value);
     void send_change_red_filter_request();
@@ -312,7 +326,8 @@ private slots:
     void press_snapshot_key();
     void on_buttonStartSnapSeries_clicked();
     void on_buttonVideoGrab_clicked();
-    void save_video_preview(DataPreviewItem *entry, const QImage &frame);
+    // The icon a recording is shown and stored with: its frame with the video mark.
+    QImage video_icon_of(const QImage &frame) const;
     // zoom and move (camera_page_zoom.cpp)
     void on_buttonCameraZoomIn_clicked();
     void on_buttonCameraZoomOut_clicked();
@@ -384,10 +399,7 @@ private:
     // temporary folder without asking (the end of the program, a failed
     // write).
     void finish_recording(bool ask_target);
-    void file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame);
-    // What a recording cut off by the program's end left behind: joined in
-    // the writing thread, filed, and the doctor told.
-    void recover_cut_off_recordings();
+    void file_recorded_video(const VideoRecordingOutcome &outcome, const QString &capture_id, const QImage &frame);
     QString video_temp_folder() const;
     void move_camera_view(QToolButton *button, QToolButton *opposite);
     // zoom and move (camera_page_zoom.cpp)
@@ -493,7 +505,9 @@ private:
     QElapsedTimer record_clock;
     VideoRecorderThread video_recorder;
     QString video_temp_path;
-    DataPreviewItem *video_item = nullptr;
+    // The outbox's id of the running recording.
+    QString video_capture_id;
+    bool closing = false;
     QImage video_icon;
     QString last_video_folder;
     video_target_chooser choose_video_target;

@@ -7,6 +7,7 @@
 #include "gallery_file_names.h"
 #include "globals.h"
 #include "ordered_worker.h"
+#include "outbox.h"
 #include "page_manager.h"
 #include "slider_camera.h"
 
@@ -77,40 +78,30 @@ void CameraPage::get_cam_snap(QImage *snap, DataPreviewItem *snap_info, QString 
 
 void CameraPage::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const QString &camera_info)
 {
-    // Encoding the disk copy of a full-size picture would hold the GUI
-    // thread: it is written on the picture worker's thread, and the picture
-    // goes to the data layer once it is, so the copy is on disk first and
-    // the snapshots are stored in the order they were taken. Until then the
-    // page holds both (and frees them, should the answer never come).
-    struct held_snapshot
-    {
-        held_snapshot(QImage *snap, DataPreviewItem *item) : snap(snap), item(item) {}
-        held_snapshot(const held_snapshot &) = delete;
-        held_snapshot &operator=(const held_snapshot &) = delete;
-        ~held_snapshot()
-        {
-            delete snap;
-            delete item;
-        }
-        QImage *snap;
-        DataPreviewItem *item;
-    };
-    const auto held = std::make_shared<held_snapshot>(snap, snap_info);
-    // Taken now: the setting as it is when the snapshot arrives.
-    const QImage copy = save_to_disk_enabled ? *snap : QImage(); // shared, read only
+    // The capture goes to the station's outbox at once: it is on disk
+    // before anything else, whatever the server does. The optional copy in
+    // the images folder is written on the picture worker's thread, as its
+    // encoding would hold the GUI thread.
+    std::unique_ptr<QImage> picture(snap);
+    std::unique_ptr<DataPreviewItem> item(snap_info);
+    capture_row row = Outbox::new_row(item->text(), item->date_time, media_picture);
+    row.serie_id = item->serie_id;
+    row.act_id = item->act_id;
+    row.act_src = item->act_src;
+    row.description = camera_info;
+    emit keeping_picture(row, *picture);
+    if (!save_to_disk_enabled)
+        return;
+    const QImage copy = *picture; // shared, read only
     const QString folder = images_path;
-    const QString name = snap_info->text();
+    const QString name = item->text();
     const QString suffix = picture_suffix(current_image_format);
     snapshot_worker->run(
         this, [copy, folder, name, suffix] { return write_picture_copy(copy, folder, name, suffix); },
-        [this, held, camera_info](const QString &copy_fault) {
-            // The picture still goes to the database: a word is enough.
+        [this](const QString &copy_fault) {
+            // The picture itself is in the outbox: a word is enough.
             if (!copy_fault.isEmpty())
                 toast(copy_fault);
-            QImage *picture_out = std::exchange(held->snap, nullptr);
-            DataPreviewItem *item_out = std::exchange(held->item, nullptr);
-            // The data layer owns both from here on and hands them back with its answer.
-            emit saving_img_to_db(item_out, picture_out, camera_info, true, false);
         });
 }
 

@@ -2,16 +2,20 @@
 // rate to a writing thread of its own, which keeps the file's timeline in
 // step with the clock, into a temporary file of the data folder; on stop the
 // writing thread finishes the file and copies it where the user wants it,
-// then the video is filed with a thumbnail in the gallery and the database.
-// A recording ended early (a full disk) files what was recorded and says
-// why it stopped; one cut off by the program's end is filed at the next
-// start. Nothing that would not play is ever filed.
+// then the video goes to the station's outbox, which files it in the gallery
+// and stores it. The outbox's journal knows each recording from its start,
+// so one cut off by a kill or left in pieces by a full disk is filed at the
+// next start and told with what really ended it. Nothing that would not play
+// is ever filed.
 
 #include "camera_page.h"
 
 #include "data_folder.h"
 #include "globals.h"
 #include "message_presenter.h"
+#include "next_start_notes.h"
+#include "capture_journal.h"
+#include "outbox.h"
 #include "slider_camera.h"
 #include "thumbnails.h"
 
@@ -69,9 +73,12 @@ void CameraPage::start_recording()
         if (recording && temp == video_temp_path)
             finish_recording(false);
     });
-    // The gallery owns the previous entry; this one is new.
-    video_item = new DataPreviewItem(QFileInfo(video_temp_path).fileName(), QDateTime::currentDateTime(), media_video,
-                                     true);
+    // In the journal from its first frame: a kill leaves a recording the
+    // next start finds and tells as such.
+    capture_row row = Outbox::new_row(QFileInfo(video_temp_path).fileName(), QDateTime::currentDateTime(), media_video);
+    row.file_path = video_temp_path;
+    video_capture_id = row.capture_id;
+    emit recording_begun(row);
     record_clock.start();
     record_timer.setInterval(1000 / fps);
     record_timer.start();
@@ -98,12 +105,11 @@ void CameraPage::finish_recording(bool ask_target)
     recording = false;
     camera_panel_->get_buttonVideoGrab()->setChecked(false);
     w.buttonVideoGrab->setChecked(false);
-    DataPreviewItem *entry = video_item;
-    video_item = nullptr;
+    const QString capture_id = std::exchange(video_capture_id, QString());
     // The writing thread finishes the file meanwhile.
     if (video_recorder.stop() == 0) {
         // Nothing was written: no video to offer, nothing to file.
-        delete entry;
+        emit recording_dropped(capture_id);
         toast(QCoreApplication::translate("MainWindow", "Видео не записано: от камеры не пришло ни одного кадра"));
         return;
     }
@@ -125,9 +131,9 @@ void CameraPage::finish_recording(bool ask_target)
     // The copy runs in the writing thread; the video is filed once it is
     // complete. The dialog has already asked whether to replace a file.
     const QImage thumbnail_frame = latest_cam_frame;
-    video_recorder.file(target, [this, entry, thumbnail_frame, target](const VideoRecordingOutcome &outcome) {
-        file_recorded_video(outcome, entry, thumbnail_frame);
-        if (outcome.copy_failed)
+    video_recorder.file(target, [this, capture_id, thumbnail_frame, target](const VideoRecordingOutcome &outcome) {
+        file_recorded_video(outcome, capture_id, thumbnail_frame);
+        if (outcome.copy_failed && !closing)
             show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Не удалось сохранить видео"),
                          QCoreApplication::translate("MainWindow", "Не удалось записать файл: ") + target
                              + QCoreApplication::translate("MainWindow", "\nВидео осталось во временной папке: ")
@@ -135,41 +141,107 @@ void CameraPage::finish_recording(bool ask_target)
     });
 }
 
-void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, DataPreviewItem *entry, const QImage &frame)
+void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, const QString &capture_id,
+                                     const QImage &frame)
 {
+    // A box now, or, while the window closes, a note for the next start.
+    const auto tell = [this](const QString &title, const QString &text) {
+        if (closing)
+            next_start_notes::keep(title, text);
+        else
+            show_warning(dialog_parent, title, text);
+    };
+    const QString ended_by = outcome.failure.isEmpty() ? QString::fromLatin1(CaptureJournal::ended_finished)
+                                                       : QString::fromLatin1(CaptureJournal::ended_disk_full);
     if (!outcome.whole && outcome.kept_in_pieces) {
-        // Filed by the next start, which joins the pieces.
-        delete entry;
-        show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео остановлена"),
-                     outcome.failure);
+        // Filed by the next start, which joins the pieces and says why the
+        // recording stopped.
+        emit recording_kept_in_pieces(capture_id, QString::fromLatin1(CaptureJournal::ended_disk_full));
+        if (!closing)
+            show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео остановлена"),
+                         outcome.failure);
         return;
     }
     if (!outcome.whole) {
         // Nothing that plays could be kept: nothing to file.
-        delete entry;
-        show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Видео не сохранено"),
-                     outcome.failure
-                         + QCoreApplication::translate(
-                             "MainWindow",
-                             "\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
-                             "начните запись снова."));
+        emit recording_dropped(capture_id);
+        tell(QCoreApplication::translate("MainWindow", "Видео не сохранено"),
+             outcome.failure
+                 + QCoreApplication::translate(
+                     "MainWindow",
+                     "\nВидео не сохранено: его нельзя было бы воспроизвести. Освободите место на диске и "
+                     "начните запись снова."));
         return;
     }
-    entry->setText(QFileInfo(outcome.file).fileName());
-    entry->file_path = outcome.file;
-    save_video_preview(entry, frame);
+    emit recording_filed(capture_id, outcome.file, video_icon_of(frame), ended_by);
     // Ended early (a full disk): what was recorded is filed, and the doctor
     // learns why the recording stopped.
     if (!outcome.failure.isEmpty())
-        show_warning(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео остановлена"),
-                     outcome.failure
-                         + QCoreApplication::translate("MainWindow", "\nЗаписанное до остановки видео сохранено: ")
-                         + outcome.file);
+        tell(QCoreApplication::translate("MainWindow", "Запись видео остановлена"),
+             outcome.failure + QCoreApplication::translate("MainWindow", "\nЗаписанное до остановки видео сохранено: ")
+                 + outcome.file);
 }
 
-void CameraPage::recover_cut_off_recordings()
+void CameraPage::recover_recordings(const QList<held_capture> &unfinished)
 {
-    video_recorder.recover(video_temp_folder(), [this](const QList<VideoRecordingOutcome> &videos) {
+    QStringList journal_leftovers;
+    QHash<QString, held_capture> by_file;
+    for (const held_capture &capture : unfinished) {
+        const QString parts = VideoRecorder::pieces_folder(capture.row.file_path);
+        if (QFileInfo(parts).isDir()) {
+            journal_leftovers << QFileInfo(parts).fileName();
+            by_file.insert(QFileInfo(capture.row.file_path).absoluteFilePath(), capture);
+        } else if (QFileInfo::exists(capture.row.file_path)) {
+            // Joined before the program ended, not yet filed.
+            VideoRecordingOutcome joined;
+            joined.file = capture.row.file_path;
+            joined.whole = true;
+            emit recording_filed(capture.row.capture_id, joined.file, video_icon_of(QImage()),
+                                 capture.ended_by.isEmpty() ? QString() : capture.ended_by);
+        } else {
+            emit recording_dropped(capture.row.capture_id);
+        }
+    }
+    const auto told = [this](const QStringList &cut_off, const QStringList &full_disk) {
+        QStringList lines;
+        if (!cut_off.isEmpty())
+            lines << QCoreApplication::translate("MainWindow",
+                                                 "Программа была прервана во время записи видео. Видео, записанное "
+                                                 "до сбоя, восстановлено и добавлено в список записей:\n")
+                         + cut_off.join(QLatin1Char('\n'));
+        if (!full_disk.isEmpty())
+            lines << QCoreApplication::translate("MainWindow",
+                                                 "Запись видео была остановлена: на диске не хватило места. Видео, "
+                                                 "записанное до остановки, собрано и добавлено в список записей:\n")
+                         + full_disk.join(QLatin1Char('\n'));
+        if (!lines.isEmpty() && !closing)
+            show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
+                             lines.join(QStringLiteral("\n\n")));
+    };
+    QStringList legacy = VideoRecorder::leftovers(video_temp_folder());
+    for (const QString &named : qAsConst(journal_leftovers))
+        legacy.removeAll(named);
+    // Those the journal names: what ended each is known, not guessed.
+    if (!journal_leftovers.isEmpty())
+        video_recorder.recover(video_temp_folder(), journal_leftovers, [this, by_file, told](const QList<VideoRecordingOutcome> &videos) {
+        QStringList cut_off_files;
+        QStringList full_disk_files;
+        for (const VideoRecordingOutcome &video : videos) {
+            const held_capture capture = by_file.value(QFileInfo(video.file).absoluteFilePath());
+            if (capture.row.capture_id.isEmpty())
+                continue;
+            const bool full_disk = capture.ended_by == QLatin1String(CaptureJournal::ended_disk_full);
+            emit recording_filed(capture.row.capture_id, video.file, video_icon_of(video.last_frame),
+                                 full_disk ? capture.ended_by : QString());
+            (full_disk ? full_disk_files : cut_off_files) << video.file;
+        }
+        told(cut_off_files, full_disk_files);
+    });
+    if (legacy.isEmpty())
+        return;
+    // Leftovers of a version before the journal: filed as new captures, told
+    // by what their files suggest.
+    video_recorder.recover(video_temp_folder(), legacy, [this, told](const QList<VideoRecordingOutcome> &videos) {
         QStringList cut_off_files;
         QStringList full_disk_files;
         for (const VideoRecordingOutcome &video : videos) {
@@ -178,26 +250,13 @@ void CameraPage::recover_cut_off_recordings()
             QDateTime started = QDateTime::fromString(name.mid(6, 19), QStringLiteral("dd_MM_yyyy_HH_mm_ss"));
             if (!started.isValid())
                 started = QFileInfo(video.file).lastModified();
-            auto *entry = new DataPreviewItem(name, started, media_video, true);
-            entry->file_path = video.file;
-            save_video_preview(entry, video.last_frame);
+            capture_row row = Outbox::new_row(name, started, media_video);
+            row.file_path = video.file;
+            emit recording_begun(row);
+            emit recording_filed(row.capture_id, video.file, video_icon_of(video.last_frame), QString());
             (video.stopped_by_full_disk ? full_disk_files : cut_off_files) << video.file;
         }
-        // The program was not interrupted when a full disk stopped the
-        // recording: each video is told with what really ended it.
-        QStringList told;
-        if (!cut_off_files.isEmpty())
-            told << QCoreApplication::translate("MainWindow",
-                                                "Программа была прервана во время записи видео. Видео, записанное "
-                                                "до сбоя, восстановлено и добавлено в список записей:\n")
-                        + cut_off_files.join(QLatin1Char('\n'));
-        if (!full_disk_files.isEmpty())
-            told << QCoreApplication::translate("MainWindow",
-                                                "Запись видео была остановлена: на диске не хватило места. Видео, "
-                                                "записанное до остановки, собрано и добавлено в список записей:\n")
-                        + full_disk_files.join(QLatin1Char('\n'));
-        show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
-                         told.join(QStringLiteral("\n\n")));
+        told(cut_off_files, full_disk_files);
     });
 }
 
@@ -207,7 +266,7 @@ void CameraPage::finish_recording_before_exit()
     video_recorder.wait_until_done();
 }
 
-void CameraPage::save_video_preview(DataPreviewItem *entry, const QImage &frame)
+QImage CameraPage::video_icon_of(const QImage &frame) const
 {
     QImage thumb = frame.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation)
                        .convertToFormat(QImage::Format_ARGB32);
@@ -215,12 +274,9 @@ void CameraPage::save_video_preview(DataPreviewItem *entry, const QImage &frame)
     canvas.fill(QColor(QStringLiteral("#ffffff")));
     {
         QPainter painter(&canvas);
-        painter.drawImage((150 - thumb.width()) / 2, (150 - thumb.height()) / 2, thumb);
+        if (!thumb.isNull())
+            painter.drawImage((150 - thumb.width()) / 2, (150 - thumb.height()) / 2, thumb);
         painter.drawImage(50, 50, video_icon);
     }
-    QIcon icon;
-    image_to_icon(&canvas, &icon, 150, 150);
-    entry->setData(icon, Qt::DecorationRole);
-    // The data layer owns the entry from here on.
-    emit saving_video_preview(entry);
+    return canvas;
 }

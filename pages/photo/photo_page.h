@@ -150,6 +150,8 @@ signals:
     // A picture chosen from a file: the window files it as any picture from
     // outside; both belong to the receiver from here on.
     void importing_picture(DataPreviewItem *img_info, QImage *img);
+    // The doctor deleted a capture the outbox still holds: it is never stored.
+    void discarding_capture(QString capture_id, int kind);
     // Requests to the database worker.
     // The keys of the entries to delete, collected in this thread: the
     // worker never reads the models on screen.
@@ -242,7 +244,7 @@ private:
     // Takes the rows the worker has deleted out of the gallery.
     void remove_deleted_rows(bool is_succeed);
     static bool no_stored_rows(const media_key_groups &keys);
-    static void discard_backups_of(DataPreviewItem *item);
+    void discard_waiting_captures_of(DataPreviewItem *item);
     void on_selected_media_data_deleted(bool is_succeed);
     void on_media_data_deleted(bool is_succeed);
     void show_gallery_picture(const QImage &picture, const QString &name);

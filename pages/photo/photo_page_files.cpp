@@ -12,8 +12,6 @@
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "media_gallery.h"
 #include "message_presenter.h"
-#include "picture_backup.h"
-#include "picture_backup_register.h"
 #include "picture_file_write.h"
 #include "picture_import.h"
 #include "picture_requests.h"
@@ -196,12 +194,12 @@ media_key_groups PhotoPage::collect_media_keys(bool checked_only, QList<QPersist
             continue;
         const bool whole = !checked_only || item->checkState() == Qt::Checked;
         if (whole) {
-            // Backup files and pictures kept in memory have no row to delete;
-            // their entries go all the same.
+            // Captures still in the outbox have no row to delete; their
+            // entries go all the same, and the outbox marks them deleted.
             QVector<media_key> keys;
             if (item->item_type == media_serie)
                 keys = pictures_of(item);
-            else if (item->item_type == media_video || item->stored_in_db)
+            else if ((item->item_type == media_video && item->id >= 0) || item->stored_in_db)
                 keys << key_of(item);
             groups << keys;
             rows << QPersistentModelIndex(item->index());
@@ -256,21 +254,21 @@ void PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked()
 
 bool PhotoPage::no_stored_rows(const media_key_groups &keys)
 {
-    // Only backups and pictures kept in memory: nothing for the database to
-    // do, which may be away (the backups of an outage are deleted then).
+    // Only captures still in the outbox: nothing for the database to do,
+    // which may be away (those of an outage are deleted then).
     return std::all_of(keys.cbegin(), keys.cend(), [](const QVector<media_key> &group) { return group.isEmpty(); });
 }
 
-void PhotoPage::discard_backups_of(DataPreviewItem *item)
+void PhotoPage::discard_waiting_captures_of(DataPreviewItem *item)
 {
-    // A deleted entry still only on disk: its file and its register entry go
-    // with it, so it never reaches the database.
+    // A deleted entry still in the outbox is marked there, so it never
+    // reaches the database (and its row goes, should a store meet it).
     if (!item)
         return;
-    if (!item->stored_in_db)
-        picture_backup_register::discard(item->file_path);
+    if (MediaGallery::is_waiting_capture(item))
+        emit discarding_capture(item->capture_id, item->item_type);
     for (int k = 0; k < item->rowCount(); ++k)
-        discard_backups_of(dynamic_cast<DataPreviewItem *>(item->child(k)));
+        discard_waiting_captures_of(dynamic_cast<DataPreviewItem *>(item->child(k)));
 }
 
 void PhotoPage::remove_deleted_rows(bool is_succeed)
@@ -289,7 +287,7 @@ void PhotoPage::remove_deleted_rows(bool is_succeed)
             touched_roots << parent;
         if (auto *root = dynamic_cast<DataPreviewItem *>(item); root && root->item_type == media_serie)
             gallery.series_roots().remove(root->serie_id);
-        discard_backups_of(dynamic_cast<DataPreviewItem *>(item));
+        discard_waiting_captures_of(dynamic_cast<DataPreviewItem *>(item));
         touched_roots.removeAll(item);
         gallery.recent_media_model()->removeRow(row.row(), row.parent());
     }

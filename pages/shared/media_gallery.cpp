@@ -12,6 +12,9 @@
 #include "non_hierarchical_proxy_model.h"
 #include "ordered_worker.h"
 #include "serie_collage.h"
+#include "thumbnails.h"
+
+#include <QSet>
 
 #include <QMetaMethod>
 #include <QStandardItemModel>
@@ -97,8 +100,7 @@ void MediaGallery::set_window(int pictures, int videos)
 
 void MediaGallery::set_aside_unstored_pictures()
 {
-    // A picture the database does not hold (kept on disk, or only in memory
-    // when it could not be written) is not in the refill's answer: it is
+    // A capture waiting in the outbox is not in the refill's answer: it is
     // taken out of the rows that go and put back after the refill.
     QList<DataPreviewItem *> aside;
     for (int row = recent_media->rowCount() - 1; row >= 0; --row) {
@@ -106,12 +108,12 @@ void MediaGallery::set_aside_unstored_pictures()
         if (top && top->item_type == media_serie) {
             for (int k = top->rowCount() - 1; k >= 0; --k) {
                 auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
-                if (child && child->item_type == media_picture && !child->stored_in_db) {
+                if (child && is_waiting_capture(child)) {
                     top->takeRow(k);
                     aside.prepend(child);
                 }
             }
-        } else if (top && top->item_type == media_picture && !top->stored_in_db) {
+        } else if (top && is_waiting_capture(top)) {
             recent_media->takeRow(row);
             aside.prepend(top);
         }
@@ -129,34 +131,6 @@ void MediaGallery::put_back_unstored_pictures()
 void MediaGallery::forget_unstored_pictures()
 {
     qDeleteAll(std::exchange(unstored_pictures_aside, {}));
-}
-
-DataPreviewItem *MediaGallery::entry_with_file(const QString &path, bool *aside_too) const
-{
-    if (aside_too)
-        *aside_too = false;
-    if (path.isEmpty())
-        return nullptr;
-    for (DataPreviewItem *item : unstored_pictures_aside) {
-        if (item->file_path == path) {
-            if (aside_too)
-                *aside_too = true;
-            return item;
-        }
-    }
-    for (int row = 0; recent_media && row < recent_media->rowCount(); ++row) {
-        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
-        if (!top)
-            continue;
-        if (top->file_path == path)
-            return top;
-        for (int k = 0; k < top->rowCount(); ++k) {
-            auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
-            if (child && child->file_path == path)
-                return child;
-        }
-    }
-    return nullptr;
 }
 
 bool MediaGallery::holds(const DataPreviewItem *entry) const
@@ -208,6 +182,7 @@ void MediaGallery::on_refill_settled()
     refill_failed = !refill_answered;
     const bool views_told = std::exchange(rows_filled_told, false);
     put_back_unstored_pictures();
+    drop_waiting_entries_of_stored();
     if (std::exchange(refill_again, false)) {
         update_media_data();
         return;
@@ -364,43 +339,133 @@ void MediaGallery::reset_serie_check_flags(QStandardItem *item)
 
 // ---- new pictures ---------------------------------------------------------------
 
-void MediaGallery::on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img)
+bool MediaGallery::is_waiting_capture(const DataPreviewItem *item)
 {
-    if (is_refilling()) {
-        // Stored before the refill was read: it comes with the refill's rows.
-        delete img_info;
-        delete img;
-        return;
+    if (!item || item->capture_id.isEmpty())
+        return false;
+    return item->item_type == media_picture ? !item->stored_in_db : item->item_type == media_video && item->id < 0;
+}
+
+QList<DataPreviewItem *> MediaGallery::entries_of_capture(const QString &capture_id) const
+{
+    QList<DataPreviewItem *> found;
+    if (capture_id.isEmpty())
+        return found;
+    for (DataPreviewItem *item : unstored_pictures_aside) {
+        if (item->capture_id == capture_id)
+            found << item;
     }
-    add_item_to_media_model(img_info);
-    // The picture is shown as the database keeps it: encoding and decoding
-    // it again at full size is done on the picture worker's thread. Pictures
-    // are filed at once, in order; of several stored quickly only the newest
-    // is shown, and nothing for an entry a refill has taken meanwhile.
+    for (int row = 0; recent_media && row < recent_media->rowCount(); ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (!top)
+            continue;
+        if (top->capture_id == capture_id)
+            found << top;
+        for (int k = 0; k < top->rowCount(); ++k) {
+            auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
+            if (child && child->capture_id == capture_id)
+                found << child;
+        }
+    }
+    return found;
+}
+
+void MediaGallery::file_capture(const capture_row &row, const QImage &icon, const QImage &picture)
+{
+    // Shown once: a refill may have brought its row already.
+    if (!entries_of_capture(row.capture_id).isEmpty())
+        return;
+    auto *item = new DataPreviewItem(row.name, row.date_time, row.kind, true);
+    item->capture_id = row.capture_id;
+    item->file_path = row.file_path;
+    item->serie_id = row.kind == media_video ? -1 : row.serie_id;
+    item->act_id = row.act_id;
+    item->act_src = row.act_src;
+    item->src = row.kind == media_video ? -1 : station_src;
+    item->stored_in_db = false;
+    if (row.kind != media_video && item->serie_id != -1)
+        item->setImage(icon); // series collage icons are drawn from it
+    QImage icon_copy = icon;
+    QIcon decoration;
+    image_to_icon(&icon_copy, &decoration, 150, 150);
+    item->setData(decoration, Qt::DecorationRole);
+    add_item_to_media_model(item);
+    if (row.kind != media_video && !picture.isNull())
+        show_filed(item, picture);
+}
+
+void MediaGallery::on_capture_stored(const capture_row &row, int id, int src)
+{
+    const QList<DataPreviewItem *> entries = entries_of_capture(row.capture_id);
+    const bool row_shown = std::any_of(entries.cbegin(), entries.cend(),
+                                       [](const DataPreviewItem *item) { return !is_waiting_capture(item); });
+    for (DataPreviewItem *item : entries) {
+        if (!is_waiting_capture(item))
+            continue;
+        if (row_shown) {
+            delete take_entry(item);
+            continue;
+        }
+        item->id = id;
+        item->src = row.kind == media_video ? -1 : src;
+        if (row.kind == media_video)
+            continue; // a video's entry keeps its file: the preview row points at it
+        item->stored_in_db = true;
+        item->file_path.clear();
+    }
+}
+
+void MediaGallery::on_capture_discarded(const QString &capture_id)
+{
+    for (DataPreviewItem *item : entries_of_capture(capture_id))
+        delete take_entry(item);
+}
+
+void MediaGallery::drop_waiting_entries_of_stored()
+{
+    QSet<QString> stored;
+    QList<DataPreviewItem *> waiting;
+    for (int row = 0; row < recent_media->rowCount(); ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (!top)
+            continue;
+        QList<DataPreviewItem *> entries{top};
+        for (int k = 0; k < top->rowCount(); ++k)
+            entries << dynamic_cast<DataPreviewItem *>(top->child(k));
+        for (DataPreviewItem *entry : qAsConst(entries)) {
+            if (!entry || entry->capture_id.isEmpty())
+                continue;
+            if (is_waiting_capture(entry))
+                waiting << entry;
+            else
+                stored << entry->capture_id;
+        }
+    }
+    for (DataPreviewItem *entry : qAsConst(waiting)) {
+        if (stored.contains(entry->capture_id))
+            delete take_entry(entry);
+    }
+}
+
+void MediaGallery::show_filed(DataPreviewItem *item, const QImage &picture)
+{
+    // The picture is shown as the database will keep it: encoding and
+    // decoding it again at full size is done on the picture worker's
+    // thread. Of several filed quickly only the newest is shown, and
+    // nothing for an entry a refill has taken meanwhile.
     ++gallery_shows_pending;
-    const QImage stored = *img;
-    delete img;
-    const QPointer<DataPreviewItem> item(img_info);
+    const QPointer<DataPreviewItem> entry(item);
     picture_worker->run(
         this,
-        [stored] {
-            QImage in = stored;
+        [picture] {
+            QImage in = picture;
             QImage shown;
             jpeg_recompress(&shown, &in);
             return shown;
         },
-        [this, item](const QImage &shown) {
-            if (--gallery_shows_pending > 0 || !item)
+        [this, entry](const QImage &shown) {
+            if (--gallery_shows_pending > 0 || !entry)
                 return;
-            emit filed_picture_ready(item, shown);
+            emit filed_picture_ready(entry, shown);
         });
-}
-
-void MediaGallery::on_save_video_preview_succeed(DataPreviewItem *vid_info)
-{
-    if (is_refilling()) {
-        delete vid_info; // comes with the refill's rows, as above
-        return;
-    }
-    add_item_to_media_model(vid_info);
 }

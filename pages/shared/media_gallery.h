@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_preview_item.h"
+#include "capture_row.h"
 #include "database.h"
 
 #include <QList>
@@ -46,6 +47,24 @@ public:
     void add_item_to_media_model(DataPreviewItem *item);
     // Writes the optional copy of a new picture in the images folder.
     void save_img_to_disk(DataPreviewItem *img_info, QImage *img);
+    // A capture the station's outbox holds: filed as an entry that reads its
+    // picture from its outbox file until its row is stored. `picture` (when
+    // given) is shown as the newest picture.
+    void file_capture(const capture_row &row, const QImage &icon, const QImage &picture = QImage());
+    // This station's node number: its captures join the series roots the
+    // refills bring, which are named by series and station.
+    void set_station_src(int src) { station_src = src; }
+    int station() const { return station_src; }
+    // The capture's row is committed: its entry becomes the stored one (or
+    // goes, when a refill brought the row meanwhile).
+    void on_capture_stored(const capture_row &row, int id, int src);
+    // Deleted for good: any entry of it goes (a refill may have shown its
+    // row while its deletion waited).
+    void on_capture_discarded(const QString &capture_id);
+    // The entries showing the capture, stored or waiting.
+    QList<DataPreviewItem *> entries_of_capture(const QString &capture_id) const;
+    // The entry's capture waits in the outbox: it has no row yet.
+    static bool is_waiting_capture(const DataPreviewItem *item);
     // Empties the recent media and asks the worker to fill them again.
     void update_media_data();
     // How many stored pictures and videos the recent media hold: a refill
@@ -63,9 +82,6 @@ public:
     void reset_serie_check_flags(QStandardItem *item);
     // Frees the pictures set aside for a refill that will not end.
     void forget_unstored_pictures();
-    // The entry whose picture waits in the file: in the rows, or set aside
-    // by a refill that is with the worker (aside_too).
-    DataPreviewItem *entry_with_file(const QString &path, bool *aside_too = nullptr) const;
     // The entry is in the rows or set aside by a refill (not handed to the worker).
     bool holds(const DataPreviewItem *entry) const;
     // Takes an entry out of the rows (its series root goes when it was the
@@ -97,9 +113,7 @@ signals:
 
 public slots:
     void on_recent_media_data_filled();
-    // The worker's answers to the saves of new pictures and videos.
-    void on_save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
-    void on_save_video_preview_succeed(DataPreviewItem *vid_info);
+
 
 private:
     // Notes the refill just asked for as running until the worker is past it.
@@ -107,6 +121,11 @@ private:
     void on_refill_settled();
     void set_aside_unstored_pictures();
     void put_back_unstored_pictures();
+    // Entries of captures waiting in the outbox whose rows a refill brought
+    // meanwhile go: each capture is shown once.
+    void drop_waiting_entries_of_stored();
+    // Shows a new picture as the newest, off the GUI thread.
+    void show_filed(DataPreviewItem *item, const QImage &picture);
     // Lets the oldest stored entries of the kind go past the window.
     void keep_within_window(int type, const DataPreviewItem *filed);
     bool may_leave_window(const DataPreviewItem *entry, const DataPreviewItem *filed) const;
@@ -119,6 +138,7 @@ private:
     // New pictures whose stored look is still being made.
     int gallery_shows_pending = 0;
     QMap<int, DataPreviewItem *> serie_roots;
+    int station_src = -1;
     int window_pictures = 500;
     int window_videos = 250;
     // A refill is with the worker; another was asked for meanwhile.

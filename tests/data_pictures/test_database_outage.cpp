@@ -2,17 +2,17 @@
 // own that it stops and starts: a restarted server is reconnected on the
 // next request, a stopped one is told once and reconnected by the timer
 // when it is back; a save whose connection breaks under it is retried once;
-// a picture kept on disk reaches its row once, with its time, and its file
-// goes only after the commit. A server that hangs (paused) or holds a
+// a capture offered while the server is away is answered quietly, one the
+// server refuses is told as refused. A server that hangs (paused) or holds a
 // statement (a lock) ends a save within its deadline; the connection is
 // tried before a request only after a pause.
 
-#include "hostile_pictures.h"
 #include "noise_picture.h"
 #include "own_pg_cluster.h"
 
 #include "media_test_support.h"
 #include "patients_table_model.h"
+#include "picture_encoding.h"
 #include "picture_file_write.h"
 #include "test_pg.h"
 
@@ -23,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using namespace media_test;
@@ -66,8 +67,7 @@ class TestDatabaseOutage : public QObject
         w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
         w->record(&database::connection_lost, QStringLiteral("lost"));
         w->record(&database::connection_restored, QStringLiteral("restored"));
-        w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
-        w->record(&database::picture_backup_refused, QStringLiteral("backup_refused"));
+        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
         w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
         w->record(&database::table_patients_filled, QStringLiteral("patients_filled"));
     }
@@ -135,7 +135,6 @@ private slots:
         QVERIFY2(w->names().contains(QStringLiteral("backup")), qPrintable(w->describe()));
         QCOMPARE(w->names().count(QStringLiteral("lost")), 1);
         QVERIFY(!w->names().contains(QStringLiteral("saved")));
-        QCOMPARE(item->property(picture_description_property).toString(), QStringLiteral("камера"));
 
         // Several timer attempts fail meanwhile; the loss is not told again.
         QTest::qWait(1500);
@@ -231,69 +230,36 @@ private slots:
         delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
     }
 
-    void backup_reaches_its_row_once()
+    // A capture offered while the server is away: nothing left the station,
+    // nothing is told (the outbox says what the doctor must know, once);
+    // offered again once the server is back, it is stored.
+    void capture_while_the_server_is_away_is_unreached_quietly()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("2026-12-13 10-05-09_123_backup.jpg"));
-        const QImage picture = noise(80, 60, 9);
-        QVERIFY(picture_file::write_whole(picture, path, "JPEG", 100));
-        picture_backup backup;
-        backup.file_path = path;
-        backup.name = QStringLiteral("2026-12-13 10-05-09_123");
-        backup.date_time = QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9, 123));
-        backup.serie_id = 4;
-        backup.doctor_id = 0;
-        backup.doctor_src = 0;
-        backup.description = QStringLiteral("камера");
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
-        QVERIFY(w->settle());
-        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_stored")});
-        const QVariantList stored = w->of(QStringLiteral("backup_stored")).first();
-        QCOMPARE(scalar(main_db, QStringLiteral("SELECT id || '|' || src || '|' || date_time || '|' || id_serie || '|' || "
-                                                "description FROM pictures WHERE name = '2026-12-13 10-05-09_123'")),
-                 QStringLiteral("%1|%2|2026-12-13 10:05:09.123|4|камера").arg(stored.at(1).toInt()).arg(stored.at(2).toInt()));
-        QVERIFY(!QFile::exists(path));
-
-        // A crash between the commit and the file's removal: the same backup
-        // comes again at the next start and is not stored twice.
-        QVERIFY(picture_file::write_whole(picture, path, "JPEG", 100));
-        w->events.clear();
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
-        QVERIFY(w->settle());
-        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_stored")});
-        QCOMPARE(w->of(QStringLiteral("backup_stored")).first().at(1), stored.at(1));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 1);
-        QVERIFY(!QFile::exists(path));
-
-        // Sent once more after it was stored (the connection came back twice):
-        // nothing to do and nothing to tell.
-        w->events.clear();
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
-        QVERIFY(w->settle());
-        QCOMPARE(w->names(), QStringList());
-    }
-
-    void backup_stays_on_disk_while_the_server_is_away()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("away_backup.jpg"));
-        QVERIFY(picture_file::write_whole(noise(20, 20, 2), path, "JPEG", 100));
-        picture_backup backup;
-        backup.file_path = path;
-        backup.name = QStringLiteral("away");
-        backup.date_time = QDateTime::currentDateTime();
+        capture_row row;
+        row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        row.kind = media_picture;
+        row.name = QStringLiteral("away");
+        row.date_time = QDateTime::currentDateTime();
+        row.doctor_id = 0;
+        row.doctor_src = 0;
+        row.format = QStringLiteral("JPEG");
+        const QByteArray data = picture_encoding::encode(noise(20, 20, 2), row.format, 0);
         w->in_worker([this] { w->db->set_reconnect_delays(600000, 600000); });
         QVERIFY(cluster->stop());
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        w->request([row, data](database *db) { db->store_capture(row, data, data); });
         QVERIFY(w->settle());
-        QVERIFY(QFile::exists(path));
-        QVERIFY(!w->names().contains(QStringLiteral("backup_stored")));
-        QVERIFY(!w->names().contains(QStringLiteral("warned")));
+        QCOMPARE(w->of(QStringLiteral("capture_stored")).size(), 1);
+        QCOMPARE(w->of(QStringLiteral("capture_stored")).first().at(1).value<capture_store_result>(),
+                 capture_store_result::unreached);
+        QVERIFY2(!w->names().contains(QStringLiteral("warned")) && !w->names().contains(QStringLiteral("failed")),
+                 qPrintable(w->describe()));
         QVERIFY(cluster->start());
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        w->events.clear();
+        w->request([row, data](database *db) { db->store_capture(row, data, data); });
         QVERIFY(w->settle());
-        QVERIFY2(w->names().contains(QStringLiteral("backup_stored")), qPrintable(w->describe()));
-        QVERIFY(!QFile::exists(path));
+        QCOMPARE(w->of(QStringLiteral("capture_stored")).first().at(1).value<capture_store_result>(),
+                 capture_store_result::stored);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'away'")), 1);
         w->in_worker([this] {
             w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
         });
@@ -327,7 +293,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 90000);
         QVERIFY2(w->names().contains(QStringLiteral("lost")), qPrintable(w->describe()));
         QVERIFY(!w->names().contains(QStringLiteral("saved")));
-        QCOMPARE(item->property(picture_description_property).toString(), QStringLiteral("камера"));
 
         QVERIFY(cluster->resume());
         QVERIFY(w->settle());
@@ -479,73 +444,30 @@ private slots:
         w->in_worker([this] { w->db->set_idle_check_ms(database::idle_check_ms); });
     }
 
-    void cut_backup_is_refused_and_kept()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("cut_backup.jpg"));
-        QVERIFY(hostile::write(path, hostile::truncated_jpeg(200, 150)));
-        picture_backup backup;
-        backup.file_path = path;
-        backup.name = QStringLiteral("cut");
-        backup.date_time = QDateTime::currentDateTime();
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
-        QVERIFY(w->settle());
-        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
-        QVERIFY(QFile::exists(path));
-    }
-
     // The server's definite no (here a trigger's exception, as for a row it
     // cannot take): refused with the server's reason, without a box; offered
-    // again it would say the same, so the window sets it aside.
-    void backup_the_server_refuses_is_told_as_refused()
+    // again it would say the same, so the outbox sets it aside.
+    void capture_the_server_refuses_is_told_as_refused()
     {
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE OR REPLACE FUNCTION no_picture() RETURNS trigger AS $$ "
                                                        "BEGIN RAISE EXCEPTION 'no such doctor'; END $$ LANGUAGE plpgsql"),
                                         QStringLiteral("CREATE TRIGGER no_picture BEFORE INSERT ON pictures FOR EACH ROW "
                                                        "EXECUTE FUNCTION no_picture()")}));
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("said_no_backup.jpg"));
-        QVERIFY(picture_file::write_whole(noise(20, 20, 3), path, "JPEG", 100));
-        picture_backup backup;
-        backup.file_path = path;
-        backup.name = QStringLiteral("said no");
-        backup.date_time = QDateTime::currentDateTime();
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
+        capture_row row;
+        row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        row.kind = media_picture;
+        row.name = QStringLiteral("said no");
+        row.date_time = QDateTime::currentDateTime();
+        row.format = QStringLiteral("JPEG");
+        const QByteArray data = picture_encoding::encode(noise(20, 20, 3), row.format, 0);
+        w->request([row, data](database *db) { db->store_capture(row, data, data); });
         QVERIFY(w->settle());
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER no_picture ON pictures")}));
-        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
-        QVERIFY2(w->of(QStringLiteral("backup_refused")).first().at(1).toString().contains(QStringLiteral("no such doctor")),
-                 qPrintable(w->describe()));
+        QCOMPARE(w->names(), QStringList{QStringLiteral("capture_stored")});
+        const QVariantList answer = w->of(QStringLiteral("capture_stored")).first();
+        QCOMPARE(answer.at(1).value<capture_store_result>(), capture_store_result::refused);
+        QVERIFY2(answer.at(4).toString().contains(QStringLiteral("no such doctor")), qPrintable(w->describe()));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
-        QVERIFY(QFile::exists(path));
-    }
-
-    // Every damaged picture a backup file can be, BMPs with rows missing
-    // included, is refused as the cut JPEG is, and kept.
-    void damaged_backups_are_refused_and_kept_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        for (const hostile::damaged_picture &picture : hostile::damaged_pictures())
-            QTest::newRow(picture.label) << picture.bytes;
-    }
-
-    void damaged_backups_are_refused_and_kept()
-    {
-        QFETCH(QByteArray, bytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("damaged_backup.bmp"));
-        QVERIFY(hostile::write(path, bytes));
-        picture_backup backup;
-        backup.file_path = path;
-        backup.name = QStringLiteral("damaged");
-        backup.date_time = QDateTime::currentDateTime();
-        w->events.clear();
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
-        QVERIFY(w->settle());
-        QCOMPARE(w->names(), QStringList{QStringLiteral("backup_refused")});
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
-        QVERIFY(QFile::exists(path));
     }
 };
 

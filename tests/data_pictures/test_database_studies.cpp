@@ -4,13 +4,13 @@
 
 #include "hostile_pictures.h"
 #include "media_test_support.h"
-#include "picture_backup.h"
-#include "picture_backup_register.h"
+#include "picture_encoding.h"
 
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using namespace media_test;
@@ -77,7 +77,7 @@ private slots:
         w->record(&database::edit_act_succeed, QStringLiteral("edited"));
         w->record(&database::delete_act_succeed, QStringLiteral("deleted"));
         w->record(&database::setting_serie_id, QStringLiteral("serie_id"));
-        w->record(&database::picture_backup_stored, QStringLiteral("backup_stored"));
+        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
     }
 
     void cleanupTestCase() { w.reset(); }
@@ -188,24 +188,30 @@ private slots:
                  QStringLiteral("%1|%2|1|%3").arg(fresh->text()).arg(key.first).arg(fresh->id));
     }
 
-    // A disk backup taken into a study is stored by the worker just before
-    // the study's save, and the window has not heard of it when the doctor
-    // saves: the save finds the row the backup became, not the removed file.
-    void backup_stored_just_before_the_study_is_saved()
+    // A capture taken into a study while it waited in the outbox is stored
+    // just before the study's save, its outbox file gone, and the window has
+    // not heard of it when the doctor saves: the save finds the row the
+    // capture became, by its id, not the removed file.
+    void capture_stored_just_before_the_study_is_saved()
     {
         QTemporaryDir dir;
-        picture_backup backup;
-        backup.name = QStringLiteral("2026-12-14 09-00-00_001");
-        backup.file_path = dir.filePath(backup.name + QStringLiteral("_backup.png"));
-        backup.date_time = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, 1));
-        backup.doctor_id = 0;
-        backup.doctor_src = 0;
+        capture_row row;
+        row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        row.kind = media_picture;
+        row.name = QStringLiteral("2026-12-14 09-00-00_001");
+        row.file_path = dir.filePath(row.capture_id + QStringLiteral(".png"));
+        row.date_time = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, 1));
+        row.doctor_id = 0;
+        row.doctor_src = 0;
+        row.format = QStringLiteral("PNG");
         QImage shot(48, 32, QImage::Format_RGB32);
         shot.fill(Qt::darkMagenta);
-        QVERIFY(shot.save(backup.file_path));
+        const QByteArray data = picture_encoding::encode(shot, row.format, 0);
+        const QByteArray icon = picture_encoding::encode(shot, QStringLiteral("JPEG"), 0);
         QStandardItemModel media;
-        auto *taken = new DataPreviewItem(backup.name, backup.date_time, media_picture, true);
-        taken->file_path = backup.file_path;
+        auto *taken = new DataPreviewItem(row.name, row.date_time, media_picture, true);
+        taken->file_path = row.file_path;
+        taken->capture_id = row.capture_id;
         media.appendRow(taken);
         const int pictures_before = count(QStringLiteral("SELECT count(*) FROM pictures"));
 
@@ -213,26 +219,31 @@ private slots:
         // the study's save, asked for before the store's answer arrives.
         auto hold = std::make_shared<QSemaphore>();
         w->request([hold](database *) { hold->acquire(); });
-        w->request([backup](database *db) { db->store_picture_backup(backup); });
-        QCOMPARE(picture_backup_register::follow_stored(media.invisibleRootItem()), 0);
+        w->request([row, data, icon](database *db) { db->store_capture(row, data, icon); });
         w->request([&media](database *db) { db->add_act(new_act(), new_contents(), &media); });
         hold->release();
         QVERIFY(w->settle());
 
         QVERIFY2(!w->names().contains(QStringLiteral("failed")), qPrintable(w->names().join(QLatin1Char(' '))));
-        QCOMPARE(w->of(QStringLiteral("backup_stored")).size(), 1);
+        QCOMPARE(w->of(QStringLiteral("capture_stored")).size(), 1);
         QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
-        QVERIFY(!QFile::exists(backup.file_path));
         const QStringList key = scalar(main_db, QStringLiteral("SELECT id || '|' || src FROM acts WHERE src = 1"))
                                     .split(QLatin1Char('|'));
         QCOMPARE(key.size(), 2);
         QCOMPARE(taken->act_id, key.at(0).toInt());
-        // The backup's own row, and the study's copy of it.
+        // The capture's own row, and the study's copy of it, with its pixels.
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), pictures_before + 2);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE id_act = %1 AND src_act = 1").arg(key.at(0))),
                  1);
         QCOMPARE(scalar(main_db, QStringLiteral("SELECT id FROM pictures WHERE id_act = %1").arg(key.at(0))).toInt(),
                  taken->id);
+        QImage copy;
+        QVERIFY(copy.loadFromData(QByteArray::fromHex(
+            scalar(main_db, QStringLiteral("SELECT encode(p_1, 'hex') FROM pictures WHERE id_act = %1").arg(key.at(0)))
+                .toLatin1())));
+        const QColor copied = copy.pixelColor(5, 5);
+        QVERIFY2(qAbs(copied.red() - 128) < 8 && copied.green() < 8 && qAbs(copied.blue() - 128) < 8,
+                 qPrintable(copied.name()));
     }
 
     void a_picture_that_cannot_be_stored_leaves_no_study()

@@ -10,6 +10,8 @@
 #include "atlas_page.h"
 #include "comparison_page.h"
 #include "pg_window_setup.h"
+#include "stored_capture.h"
+#include "ordered_worker.h"
 
 #include "elided_label.h"
 #include "globals.h"
@@ -228,7 +230,7 @@ private slots:
         w->connect_db_write_slots(&fake);
         QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
-        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 501), grey_picture());
+        file_stored_capture(*w, picture_item(QStringLiteral("first"), 501), grey_picture());
         QCOMPARE(model->rowCount(), rows + 1);
         QStandardItem *root = model->item(rows);
         QCOMPARE(root->type(), int(media_serie));
@@ -236,7 +238,7 @@ private slots:
         QCOMPARE(root->rowCount(), 1);
         qint64 icon = icon_key(root);
         for (const QString &name : {QStringLiteral("second"), QStringLiteral("third")}) {
-            emit fake.save_img_to_db_succeed(picture_item(name, 501), grey_picture());
+            file_stored_capture(*w, picture_item(name, 501), grey_picture());
             QCOMPARE(model->rowCount(), rows + 1);
             QVERIFY(icon_key(root) != icon); // 2-, then 3-picture collage
             icon = icon_key(root);
@@ -252,7 +254,7 @@ private slots:
         refilled->src = 3;
         refilled->appendRow(picture_item(QStringLiteral("old"), 502, 3));
         model->appendRow(refilled);
-        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("later"), 502, 3), grey_picture());
+        file_stored_capture(*w, picture_item(QStringLiteral("later"), 502, 3), grey_picture());
         QCOMPARE(model->rowCount(), rows + 2);
         QCOMPARE(refilled->rowCount(), 2);
         model->removeRows(rows + 1, 1);
@@ -331,7 +333,7 @@ private slots:
         database fake;
         w->connect_db_write_slots(&fake);
         // A single picture after the series, so the series is not last.
-        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("after"), -1), grey_picture());
+        file_stored_capture(*w, picture_item(QStringLiteral("after"), -1), grey_picture());
         wait_idle();
         const QModelIndex root = find_top(QStringLiteral("serie_first"));
         QVERIFY(root.isValid());
@@ -443,13 +445,12 @@ private slots:
         wait_idle();
     }
 
-    void context_menus_of_stored_backup_and_series_entries()
+    void context_menus_of_stored_waiting_and_series_entries()
     {
-        database fake;
-        w->connect_db_write_slots(&fake);
         presenter->messages.clear();
-        auto *backup = picture_item(QStringLiteral("refused"), -1);
-        emit fake.save_img_to_db_disk_backup(backup, grey_picture());
+        DataPreviewItem *backup =
+            file_waiting_capture(*w, picture_item(QStringLiteral("waiting"), -1), grey_picture(), images_path);
+        QVERIFY(backup);
         QFile::remove(backup->file_path);
         const QStringList stored = menu_texts_at(proxy()->index(0, 0));
         QCOMPARE(stored, (QStringList{QStringLiteral("Сохранить на диск"), QStringLiteral("Сохранить выделенные на диск"),
@@ -457,9 +458,12 @@ private slots:
         const QModelIndex backup_index = proxy()->mapFromSource(backup->index());
         QCOMPARE(menu_texts_at(backup_index).size(), 2);
         if (!find_top(QStringLiteral("serie_first")).isValid())
-            emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 501), grey_picture());
+            file_stored_capture(*w, picture_item(QStringLiteral("first"), 501), grey_picture());
         QCOMPARE(menu_texts_at(find_top(QStringLiteral("serie_first"))).size(), 2);
         w->media_gallery().recent_media_model()->removeRow(backup->row());
+        // The newest pictures are shown once their look is made.
+        QTRY_COMPARE(w->picture_worker()->pending(), 0);
+        wait_idle();
     }
 
     void measurement_shows_an_area_from_three_points()
@@ -508,14 +512,14 @@ private slots:
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(file));
         w->choose_open_file = [file](const QString &, const QString &, const QString &) { return file; };
-        QSignalSpy stored(w.get(), &MainWindow::saving_img_to_db);
+        QSignalSpy kept(&w->outbox(), &Outbox::kept);
         const int rows = w->media_gallery().recent_media_model()->rowCount();
         QMetaObject::invokeMethod(w->photo_page(), "on_buttonAddNewGalleryImage_clicked");
-        QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 1, 20000); // read on a worker
+        QTRY_COMPARE_WITH_TIMEOUT(kept.size(), 1, 20000); // read on a worker, kept in the outbox
         QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), rows + 1, 30000);
         auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(rows));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d_ext$")).match(item->text()).hasMatch());
-        QVERIFY(item->stored_in_db);
+        QTRY_VERIFY_WITH_TIMEOUT(item->stored_in_db, 30000);
         QVERIFY(item->id > 0);
         // The row comes first; the name line follows once the picture worker
         // has made the picture shown for it.
@@ -655,7 +659,7 @@ private slots:
             // Kept in memory (not in the database): the entry shows its own copy.
             item->setImage(picture);
             item->setData(QIcon(QPixmap::fromImage(picture.scaled(150, 150, Qt::KeepAspectRatio))), Qt::DecorationRole);
-            emit fake.save_img_to_db_succeed(item, new QImage(picture));
+            file_stored_capture(*w, item, new QImage(picture));
         }
         const QModelIndex root = find_top(QStringLiteral("serie_серия 1"));
         QVERIFY(root.isValid());
@@ -689,9 +693,9 @@ private slots:
         // A picture goes to the worker, then the gallery is refilled three
         // times over (a page change, the refresh key...) before it answers.
         const QString name = QStringLiteral("stored during the refill");
-        auto *picture = grey_picture();
-        emit w->saving_img_to_db(new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, false), picture,
-                                 QString(), false, false);
+        std::unique_ptr<QImage> picture(grey_picture());
+        w->outbox().keep_picture(Outbox::new_row(name, QDateTime::currentDateTime(), media_picture), *picture);
+        w->outbox().flush();
         for (int k = 0; k < 3; ++k)
             w->media_gallery().update_media_data();
         QVERIFY(w->media_gallery().is_refilling());

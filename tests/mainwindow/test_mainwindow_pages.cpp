@@ -770,19 +770,18 @@ private slots:
     {
         QTRY_VERIFY(w->drive_page()->usb_images() && w->drive_page()->usb_images()->rowCount() >= 6);
         QAbstractItemView *tree = ui()->usbImageTree;
-        // Save: the disk copy is written before the picture goes to the data layer.
+        // Save: the disk copy is written before the picture goes to the outbox.
         save_to_disk_enabled = true;
         const int files_before = QDir(images_path).entryList(QDir::Files).size();
         int files_at_request = -1;
-        connect(w.get(), &MainWindow::saving_img_to_db, this,
+        QObject listener;
+        connect(&w->outbox(), &Outbox::kept, &listener,
                 [&files_at_request] { files_at_request = QDir(images_path).entryList(QDir::Files).size(); });
-        QSignalSpy saved(w.get(), &MainWindow::saving_img_to_db);
+        QSignalSpy saved(&w->outbox(), &Outbox::kept);
         QModelIndex first = w->drive_page()->usb_images_proxy()->index(0, 0);
         QVERIFY(trigger_menu_entry(tree, first, QStringLiteral("Сохранить в БД")));
-        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 20000); // read on a worker
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 20000); // read on a worker, kept in the outbox
         QCOMPARE(files_at_request, files_before + 1);
-        QCOMPARE(saved.first().at(3).toBool(), false); // no backup file
-        QCOMPARE(saved.first().at(4).toBool(), true);
         save_to_disk_enabled = false;
         // The stored picture reaches the gallery.
         QTRY_COMPARE_WITH_TIMEOUT(w->media_gallery().recent_media_model()->rowCount(), 8, 30000);
@@ -932,7 +931,7 @@ private slots:
         const QString path = folder.filePath(name);
         QVERIFY(hostile::make_refused_file(path, name, bytes));
         const qint64 before = resident_kib();
-        QSignalSpy saves(w.get(), &MainWindow::saving_img_to_db);
+        QSignalSpy saves(&w->outbox(), &Outbox::kept);
         presenter->messages.clear();
         const auto chooser = w->choose_open_file;
         w->choose_open_file = [path](const QString &, const QString &, const QString &) { return path; };

@@ -9,6 +9,7 @@
 #include "admin_window_fixture.h"
 #include "patients_page.h"
 #include "pg_window_setup.h"
+#include "stored_capture.h"
 
 #include "authorization.h"
 #include "database.h"
@@ -324,16 +325,14 @@ private slots:
         settle();
         QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
         RecordingPresenter answers;
-        database refused;
-        w->connect_db_write_slots(&refused);
-        // Kept as a disk copy: the database does not hold it.
+        // Waiting in the outbox: the database does not hold it yet.
         const QStringList names{QStringLiteral("kept_on_disk")};
-        auto *item = new DataPreviewItem(names.first(), QDateTime::currentDateTime(), media_picture, true);
         auto *picture = new QImage(8, 8, QImage::Format_RGB32);
         picture->fill(Qt::gray);
-        emit refused.save_img_to_db_disk_backup(item, picture);
-        // Written on the picture worker.
-        QTRY_VERIFY(!item->file_path.isEmpty());
+        DataPreviewItem *item = file_waiting_capture(
+            *w, new DataPreviewItem(names.first(), QDateTime::currentDateTime(), media_picture, true), picture,
+            images_path);
+        QVERIFY(item);
         const QString file = item->file_path;
         const auto listed = [this](const QString &name) {
             int found = 0;

@@ -8,6 +8,8 @@
 #include "atlas_page.h"
 #include "patients_page.h"
 #include "pg_window_setup.h"
+#include "capture_file.h"
+#include "stored_capture.h"
 
 #include "about_program.h"
 #include "add_act.h"
@@ -297,12 +299,12 @@ private slots:
         QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
 
-        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("single"), -1), grey_picture());
+        file_stored_capture(*w, picture_item(QStringLiteral("single"), -1), grey_picture());
         QCOMPARE(model->rowCount(), rows + 1);
         QCOMPARE(model->item(rows)->text(), QStringLiteral("single"));
 
-        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("first"), 77), grey_picture());
-        emit fake.save_img_to_db_succeed(picture_item(QStringLiteral("second"), 77), grey_picture());
+        file_stored_capture(*w, picture_item(QStringLiteral("first"), 77), grey_picture());
+        file_stored_capture(*w, picture_item(QStringLiteral("second"), 77), grey_picture());
         QCOMPARE(model->rowCount(), rows + 2);
         QStandardItem *root = model->item(rows + 1);
         QCOMPARE(root->type(), int(media_serie));
@@ -322,64 +324,48 @@ private slots:
         model->removeRows(rows, model->rowCount() - rows);
     }
 
-    void refused_picture_is_kept_on_disk()
+    // The server refused a capture: its entry goes, and the doctor is told
+    // where its file is kept.
+    void refused_capture_is_told_with_its_file()
     {
-        database fake;
-        w->connect_db_write_slots(&fake);
         presenter->messages.clear();
         QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
-        DataPreviewItem *item = picture_item(QStringLiteral("refused"), -1);
-        item->stored_in_db = true;
-
-        emit fake.save_img_to_db_disk_backup(item, grey_picture());
-        // Filed at once; the file is written on the picture worker, and the
-        // doctor told by a toast, not a box.
+        DataPreviewItem *item =
+            file_waiting_capture(*w, picture_item(QStringLiteral("refused"), -1), grey_picture(), images_path);
+        QVERIFY(item);
         QCOMPARE(model->rowCount(), rows + 1);
-        QTRY_VERIFY(!item->file_path.isEmpty());
-        QCOMPARE(presenter->messages.size(), 0);
-        // BMP is the saved format of this run.
-        const QString path = images_path + QStringLiteral("/refused_backup.bmp");
-        QCOMPARE(item->file_path, path);
-        QVERIFY(!item->stored_in_db);
-        QCOMPARE(QImage(path).size(), QSize(16, 12));
-        QCOMPARE(model->rowCount(), rows + 1);
-        QCOMPARE(model->item(rows), static_cast<QStandardItem *>(item));
-        model->removeRows(rows, 1);
-        QFile::remove(path);
+        capture_row row;
+        row.capture_id = item->capture_id;
+        row.name = item->text();
+        row.file_path = item->file_path;
+        emit w->outbox().refused(row, QStringLiteral("no such doctor"), QStringLiteral("/kept/here.png"));
+        QCOMPARE(model->rowCount(), rows);
+        QCOMPARE(presenter->messages.size(), 1);
+        QVERIFY2(presenter->messages.first().text.contains(QStringLiteral("no such doctor")) &&
+                     presenter->messages.first().text.contains(QStringLiteral("Файл сохранён: /kept/here.png")),
+                 qPrintable(presenter->messages.first().text));
+        QFile::remove(row.file_path);
+        presenter->messages.clear();
     }
 
-    void backup_that_cannot_be_written_is_reported()
+    // The station's disk cannot take a capture: the doctor hears at once,
+    // without a box, that it was not kept, and nothing is filed.
+    void capture_the_disk_cannot_take_is_told_at_once()
     {
-        database fake;
-        w->connect_db_write_slots(&fake);
         presenter->messages.clear();
         QStandardItemModel *model = w->media_gallery().recent_media_model();
         const int rows = model->rowCount();
-        // A plain file stands where the images folder should be, so nothing
-        // can be written there (even by root).
-        const QString moved = images_path + QStringLiteral(".away");
-        QVERIFY(QDir().rename(images_path, moved));
-        {
-            QFile blocker(images_path);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
-        DataPreviewItem *item = picture_item(QStringLiteral("../refused"), -1);
         const ToastLog toasts;
-        emit fake.save_img_to_db_disk_backup(item, grey_picture());
-        QTRY_COMPARE(w->picture_backups().pictures_only_in_memory(), 1);
-        QFile::remove(images_path);
-        QVERIFY(QDir().rename(moved, images_path));
-        // Said once, without a box and without a promise of a file.
+        capture_file::simulate_full_disk(true);
+        std::unique_ptr<QImage> picture(grey_picture());
+        w->outbox().keep_picture(Outbox::new_row(QStringLiteral("no room"), QDateTime::currentDateTime(), media_picture),
+                                 *picture);
+        QTRY_VERIFY2(toasts.count_containing(QStringLiteral("не сохранён")) == 1, qPrintable(toasts.joined()));
+        capture_file::simulate_full_disk(false);
+        QVERIFY2(toasts.count_containing(QStringLiteral("на диске нет места")) == 1, qPrintable(toasts.joined()));
         QCOMPARE(presenter->messages.size(), 0);
-        // Another toast (the atlas's own news, say) may follow it at once.
-        QVERIFY2(toasts.count_containing(QStringLiteral("в памяти")) == 1, qPrintable(toasts.joined()));
-        // The entry stays, holding its picture instead of a file.
-        QCOMPARE(model->rowCount(), rows + 1);
-        QVERIFY(item->file_path.isEmpty());
-        QVERIFY(!item->stored_in_db);
-        QVERIFY(item->image && item->image->size() == QSize(16, 12));
-        model->removeRows(rows, 1);
+        QCOMPARE(model->rowCount(), rows);
     }
 
     void arrow_keys_follow_the_page()

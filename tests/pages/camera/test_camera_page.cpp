@@ -9,6 +9,7 @@
 
 #include "camera.h"
 #include "camera_page.h"
+#include "filed_videos.h"
 #include "camera_worker_wiring.h"
 #include "database.h"
 #include "clicked_graphics_scene.h"
@@ -687,13 +688,11 @@ void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
     QImage stored;
     QString description;
     int stored_serie = 0;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
-                        [&](DataPreviewItem *item, QImage *picture, QString text, bool backup, bool wait) {
-                            stored = *picture;
-                            description = text;
-                            stored_serie = item->serie_id;
-                            QVERIFY(backup);
-                            QVERIFY(!wait);
+    auto keep = connect(w->camera_page(), &CameraPage::keeping_picture, this,
+                        [&](const capture_row &row, const QImage &picture) {
+                            stored = picture;
+                            description = row.description;
+                            stored_serie = row.serie_id;
                         });
     embed_date_time_enabled = true;
     auto *picture = new QImage(2592, 1944, QImage::Format_RGB888);
@@ -736,14 +735,11 @@ void TestCameraPage::snapshots_are_stored_in_the_order_taken()
     save_to_disk_enabled = true;
     QStringList order;
     QList<int> series;
-    QStringList missing_copies;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
-                        [&](DataPreviewItem *item, QImage *picture, QString, bool, bool) {
-                            order << item->text();
-                            series << item->serie_id;
-                            if (!QFileInfo::exists(QDir(images_path).filePath(item->text() + ".jpg")))
-                                missing_copies << item->text();
-                            QVERIFY(picture && picture->width() == 1296);
+    auto keep = connect(w->camera_page(), &CameraPage::keeping_picture, this,
+                        [&](const capture_row &row, const QImage &picture) {
+                            order << row.name;
+                            series << row.serie_id;
+                            QVERIFY(picture.width() == 1296);
                         });
     QStringList sent;
     const auto snap = [&](int i) {
@@ -767,7 +763,9 @@ void TestCameraPage::snapshots_are_stored_in_the_order_taken()
     disconnect(keep);
     QCOMPARE(order, sent);
     QCOMPARE(series, (QList<int>{-1, -1, 21, 21, 21, -1}));
-    QVERIFY2(missing_copies.isEmpty(), qPrintable(missing_copies.join(", ")));
+    // The copies are written off the GUI thread, after the outbox has each picture.
+    for (const QString &name : sent)
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(images_path).filePath(name + ".jpg")), 20000);
     for (const QString &name : sent)
         QFile::remove(QDir(images_path).filePath(name + ".jpg"));
 }
@@ -838,8 +836,8 @@ void TestCameraPage::series_requests_on_time_and_counts()
             progress << panel()->get_progressBarSeries()->value();
         });
     });
-    auto on_store = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
-                            [&](DataPreviewItem *item, QImage *, QString, bool, bool) { series << item->serie_id; });
+    auto on_store = connect(w->camera_page(), &CameraPage::keeping_picture, this,
+                            [&](const capture_row &row, const QImage &) { series << row.serie_id; });
     clock.start();
     w->form()->buttonStartSnapSeries->click();
     QVERIFY(w->camera_page()->is_series_running());
@@ -924,7 +922,7 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     emit fake.send_cam_video_resolution(1920, 1080);
     show_frames(1, false, test_frame(642, 482));
     QList<DataPreviewItem *> previews;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+    auto keep = on_filed_video(w->camera_page(), this,
                         [&](DataPreviewItem *item) { previews << item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
@@ -978,7 +976,7 @@ void TestCameraPage::recording_is_written_at_the_real_frame_size()
     const QString hdmi_temp = w->camera_page()->video_temp_file();
     QTRY_VERIFY(w->camera_page()->recorded_frames() >= 3);
     int filed = 0;
-    keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *) { ++filed; });
+    keep = on_filed_video(w->camera_page(), this, [&](DataPreviewItem *) { ++filed; });
     w->form()->buttonVideoGrab->click();
     QTRY_COMPARE_WITH_TIMEOUT(filed, 1, 30000);
     disconnect(keep);
@@ -1004,7 +1002,7 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
         return target;
     });
     DataPreviewItem *preview = nullptr;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+    auto keep = on_filed_video(w->camera_page(), this,
                         [&](DataPreviewItem *item) { preview = item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
@@ -1030,7 +1028,7 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     QObject receiver;
     int filed = 0;
     QVERIFY(
-        connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *) { ++filed; }));
+        on_filed_video(w->camera_page(), &receiver, [&](DataPreviewItem *) { ++filed; }));
     w->form()->buttonVideoGrab->click();
     QTest::qWait(120);
     w->form()->buttonVideoGrab->click();
@@ -1051,7 +1049,7 @@ void TestCameraPage::recording_without_a_frame_is_not_filed()
         return QString();
     });
     auto keep =
-        connect(w->camera_page(), &CameraPage::saving_video_preview, this, [&](DataPreviewItem *) { ++previews; });
+        on_filed_video(w->camera_page(), this, [&](DataPreviewItem *) { ++previews; });
     // Stopped before the first tick: not one frame was written.
     w->form()->buttonVideoGrab->click();
     const QString temp = w->camera_page()->video_temp_file();
@@ -1093,7 +1091,7 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
         return QStringLiteral("/nonexistent-orvanta-folder/приём.mp4");
     });
     DataPreviewItem *preview = nullptr;
-    auto keep = connect(w->camera_page(), &CameraPage::saving_video_preview, this,
+    auto keep = on_filed_video(w->camera_page(), this,
                         [&](DataPreviewItem *item) { preview = item; });
     // A failed check leaves no handler on this frame's variables.
     const auto unhook = qScopeGuard([&] { disconnect(keep); });
@@ -1131,7 +1129,7 @@ void TestCameraPage::recording_on_a_full_disk_files_what_was_recorded()
     QStringList events;
     DataPreviewItem *filed = nullptr;
     QObject receiver;
-    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver, [&](DataPreviewItem *item) {
+    QVERIFY(on_filed_video(w->camera_page(), &receiver, [&](DataPreviewItem *item) {
         filed = item;
         events << QStringLiteral("filed");
     }));
@@ -1279,7 +1277,7 @@ void TestCameraPage::recording_is_filed_when_the_window_closes()
     });
     DataPreviewItem *preview = nullptr;
     QObject receiver;
-    QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
+    QVERIFY(on_filed_video(w->camera_page(), &receiver,
                     [&](DataPreviewItem *item) { preview = item; }));
     w->form()->buttonVideoGrab->click();
     const QString temp = w->camera_page()->video_temp_file();
@@ -1297,8 +1295,8 @@ void TestCameraPage::recording_is_filed_when_the_window_closes()
     w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
 }
 
-// The power-off key while recording: the video is finished and reaches the
-// database before the database worker stops and the station powers off.
+// The power-off key while recording: the video is finished and in the
+// station's outbox before the station powers off.
 void TestCameraPage::recording_is_filed_at_power_off()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
@@ -1306,8 +1304,8 @@ void TestCameraPage::recording_is_filed_at_power_off()
     QString stored;
     QMutex lock;
     QObject receiver;
-    auto keep = connect(
-        w->database_worker(), &database::save_video_preview_succeed, &receiver,
+    auto keep = on_filed_video(
+        w->camera_page(), &receiver,
         [&](DataPreviewItem *item) {
             QMutexLocker hold(&lock);
             stored = item->file_path;
@@ -1329,9 +1327,13 @@ void TestCameraPage::recording_is_filed_at_power_off()
     cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
     QVERIFY(capture.isOpened());
     QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 5);
-    // The stored entry's answer, posted as the worker ended, reached the
-    // gallery before the stop returned: nothing of it is left queued.
-    QVERIFY(gallery_has_file(temp));
+    // In the station's outbox, which stores it at the next start if the
+    // server did not take it before the power went.
+    w->outbox().flush();
+    bool held = gallery_has_file(temp);
+    for (const held_capture &capture : w->outbox().held())
+        held = held || capture.row.file_path == temp;
+    QVERIFY(held);
 }
 
 QTEST_MAIN(TestCameraPage)

@@ -6,6 +6,7 @@
 #include "fake_camera_worker.h"
 
 #include "camera_page.h"
+#include "filed_videos.h"
 #include "page_widgets.h"
 #include "camera_worker_wiring.h"
 #include "globals.h"
@@ -200,14 +201,20 @@ private slots:
         auto *pictures = new OrderedWorker(QStringLiteral("pictures"), &second_host);
         HoldRepeat second_hold;
         auto *second = new CameraPage(page_widgets::camera(second_ui), &second_host, pictures, second_hold.handle());
+        // Pieces no journal names (left by a version before it): filed as
+        // new captures, told by what their files suggest.
+        QObject receiver;
         DataPreviewItem *filed = nullptr;
-        QVERIFY(connect(second, &CameraPage::saving_video_preview, this, [&](DataPreviewItem *item) { filed = item; }));
+        capture_row begun;
+        QVERIFY(connect(second, &CameraPage::recording_begun, &receiver, [&](const capture_row &row) { begun = row; }));
+        QVERIFY(on_filed_video(second, &receiver, [&](DataPreviewItem *item) { filed = item; }));
+        second->recover_recordings({});
         QTRY_VERIFY_WITH_TIMEOUT(filed, 30000);
-        const std::unique_ptr<DataPreviewItem> owned(filed);
         QCOMPARE(filed->file_path, video);
         QCOMPARE(filed->text(), name + QStringLiteral(".mp4"));
         QCOMPARE(filed->item_type, int(media_video));
-        QCOMPARE(filed->date_time, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
+        QCOMPARE(begun.capture_id, filed->capture_id);
+        QCOMPARE(begun.date_time, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)));
         QVERIFY(!filed->data(Qt::DecorationRole).value<QIcon>().isNull());
         // Told after it was filed.
         QTRY_COMPARE(presenter.messages.size(), 1);
@@ -242,12 +249,12 @@ private slots:
         // The gallery's part, as the data layer and the gallery do it: a
         // 150 x 150 icon of the picture, the picture itself let go.
         QObject gallery_side;
-        QVERIFY(connect(page, &CameraPage::saving_img_to_db, &gallery_side,
-                        [&gallery](DataPreviewItem *item, QImage *picture) {
-                            QImage icon_picture = picture->scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
-                            delete picture;
+        QVERIFY(connect(page, &CameraPage::keeping_picture, &gallery_side,
+                        [&gallery](const capture_row &row, const QImage &picture) {
+                            QImage icon_picture = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
                             QIcon icon;
                             image_to_icon(&icon_picture, &icon, 150, 150);
+                            auto *item = new DataPreviewItem(row.name, row.date_time, media_picture, true);
                             item->setData(icon, Qt::DecorationRole);
                             gallery.appendRow(item);
                         }));

@@ -11,6 +11,7 @@
 #include "pg_window_setup.h"
 
 #include "camera_page.h"
+#include "filed_videos.h"
 #include "clicked_graphics_view.h"
 #include "database.h"
 #include "globals.h"
@@ -131,8 +132,8 @@ private slots:
     {
         QFETCH(bool, by_key);
         QString description;
-        auto keep = connect(w->camera_page(), &CameraPage::saving_img_to_db, this,
-                            [&](DataPreviewItem *, QImage *, QString text, bool, bool) { description = text; });
+        auto keep = connect(w->camera_page(), &CameraPage::keeping_picture, this,
+                            [&](const capture_row &row, const QImage &) { description = row.description; });
         const int before = w->media_gallery().recent_media_model()->rowCount();
         if (by_key) {
             // The key the shortcut table holds (F2 unless re-bound), pressed
@@ -281,7 +282,7 @@ private slots:
         w->camera_page()->set_video_target_chooser([](QWidget *, const QString &) { return QString(); });
         DataPreviewItem *preview = nullptr;
         QObject receiver;
-        QVERIFY(connect(w->camera_page(), &CameraPage::saving_video_preview, &receiver,
+        QVERIFY(on_filed_video(w->camera_page(), &receiver,
                         [&](DataPreviewItem *item) { preview = item; }));
         const int before = w->media_gallery().recent_media_model()->rowCount();
         QElapsedTimer wall;

@@ -1,0 +1,63 @@
+#include "outbox_gallery.h"
+
+#include "connection_check.h"
+#include "data_preview_item.h"
+#include "media_gallery.h"
+#include "next_start_notes.h"
+#include "outbox.h"
+
+#include <QDir>
+#include <QtDebug>
+
+OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *parent)
+    : QObject(parent), outbox(outbox), gallery(gallery)
+{
+    bool ok = bool(connect(&outbox, &Outbox::kept, this, [this](const capture_row &row, const QImage &icon,
+                                                                const QImage &picture) {
+        this->gallery.file_capture(row, icon, picture);
+    }));
+    ok &= bool(connect(&outbox, &Outbox::not_kept, this, &OutboxGallery::on_not_kept));
+    ok &= bool(connect(&outbox, &Outbox::stored, this, [this](const capture_row &row, int id, int src) {
+        this->gallery.on_capture_stored(row, id, src);
+    }));
+    ok &= bool(connect(&outbox, &Outbox::discarded, &gallery, &MediaGallery::on_capture_discarded));
+    ok &= bool(connect(&outbox, &Outbox::refused, this, &OutboxGallery::on_refused));
+    ok &= bool(connect(&outbox, &Outbox::server_away, this, [this](const QString &reason) {
+        if (!reason.isEmpty())
+            qWarning("The server did not take a capture: %s", qUtf8Printable(reason));
+        emit notice(tr("Сервер базы данных не принимает снимки: они сохранены на диске станции и будут добавлены в "
+                       "базу данных, как только сервер ответит."));
+    }));
+    ok &= bool(connect(&outbox, &Outbox::server_back, this, [this] {
+        emit notice(tr("Сервер базы данных снова принимает снимки: снимки с диска станции добавляются в базу данных."));
+    }));
+    check_connected(ok, Q_FUNC_INFO);
+}
+
+void OutboxGallery::file_held(const QList<held_capture> &held)
+{
+    for (const held_capture &capture : held) {
+        if (!capture.recording)
+            gallery.file_capture(capture.row, capture.icon);
+    }
+}
+
+void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
+{
+    // Nothing of it is held anywhere: the doctor hears it at once.
+    const QString text = tr("Снимок %1 не сохранён: его не удалось записать на диск станции (%2). Освободите место "
+                            "на диске и повторите снимок.")
+                             .arg(row.name, fault);
+    if (closing)
+        next_start_notes::keep(tr("Снимок не сохранён"), text);
+    else
+        emit notice(text);
+}
+
+void OutboxGallery::on_refused(const capture_row &row, const QString &reason, const QString &kept_at)
+{
+    gallery.on_capture_discarded(row.capture_id);
+    const QString where = kept_at.isEmpty() ? QDir::toNativeSeparators(row.file_path) : QDir::toNativeSeparators(kept_at);
+    emit warning(tr("Снимок не добавлен в базу данных"),
+                 tr("Снимок %1 не может быть добавлен в базу данных: %2.\nФайл сохранён: %3").arg(row.name, reason, where));
+}

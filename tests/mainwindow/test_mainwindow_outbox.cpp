@@ -1,0 +1,249 @@
+// The signed-in window's captures on the station's outbox, on a cluster of
+// the test's own that it stops and starts: a snapshot taken while the
+// server is away keeps every detail and the doctor who took it, however the
+// connection comes back; one the doctor deleted never comes back, whatever
+// refill runs meanwhile; one not yet stored is saved to disk as the picture
+// it is; a recording finished during an outage reaches the gallery and its
+// row; the doctor hears of the outage once, and nothing claims a picture is
+// held in memory; a capture the disk cannot take at close is named at the
+// next start, and the close opens no box.
+
+#include "noise_picture.h"
+#include "own_pg_cluster.h"
+
+#include "admin_window_fixture.h"
+#include "pg_window_setup.h"
+#include "stored_capture.h"
+
+#include "camera_page.h"
+#include "capture_file.h"
+#include "database.h"
+#include "database_worker_harness.h"
+#include "globals.h"
+#include "next_start_notes.h"
+#include "photo_page.h"
+#include "toast_log.h"
+#include "ui_mainwindow.h"
+#include "worker_settle.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString main_db = QStringLiteral("Corvessa Orvanta");
+
+QString stored(const QString &sql_of_capture, const QString &capture_id)
+{
+    return worker_harness::scalar(main_db, sql_of_capture.arg(capture_id));
+}
+
+int rows_of(const QString &capture_id)
+{
+    return stored(QStringLiteral("SELECT count(*) FROM pictures WHERE capture_id = '%1'"), capture_id).toInt() +
+           stored(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'"), capture_id).toInt();
+}
+
+int gallery_entries_of(MainWindow &w, const QString &capture_id)
+{
+    return w.media_gallery().entries_of_capture(capture_id).size();
+}
+
+} // namespace
+
+class TestMainWindowOutbox : public QObject, private AdminWindowFixture
+{
+    Q_OBJECT
+
+    std::unique_ptr<OwnPgCluster> cluster;
+
+    // A snapshot as the camera page hands it to the outbox; its row.
+    capture_row snapshot(const QString &name, int serie = -1, const QColor &colour = QColor())
+    {
+        capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
+        row.serie_id = serie;
+        row.description = QStringLiteral("камера");
+        QImage picture = noise(64, 48, 1);
+        if (colour.isValid())
+            picture.fill(colour);
+        emit w->camera_page()->keeping_picture(row, picture);
+        return row;
+    }
+
+    void short_pauses()
+    {
+        database *db = w->database_worker();
+        QMetaObject::invokeMethod(db, [db] { db->set_reconnect_delays(200, 1000); }, Qt::QueuedConnection);
+        QVERIFY(settle_worker(db));
+        w->outbox().set_retry_pauses(100, 500);
+    }
+
+    void wait_kept(const QString &capture_id)
+    {
+        w->outbox().flush();
+        QTRY_COMPARE_WITH_TIMEOUT(gallery_entries_of(*w, capture_id), 1, 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        cluster = std::make_unique<OwnPgCluster>();
+        if (!cluster->running())
+            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+        open_admin_window();
+        QVERIFY(w->is_logged_in());
+        short_pauses();
+    }
+
+    void cleanup()
+    {
+        capture_file::simulate_full_disk(false);
+        if (!QTest::currentTestFailed())
+            return;
+        cluster->start(); // refused, harmlessly, when it runs
+        if (!w) {
+            open_admin_window();
+            short_pauses();
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        close_admin_window();
+        cluster.reset();
+    }
+
+    // Taken while the server is away and stored when it is back, after
+    // another doctor signed in meanwhile: the row has its description, its
+    // series and the doctor who took it. The doctor hears of the outage
+    // once and is never told a picture waits in memory.
+    void snapshot_through_an_outage_keeps_its_details_and_doctor()
+    {
+        const ToastLog toasts;
+        QVERIFY(cluster->stop());
+        const capture_row row = snapshot(QStringLiteral("outage"), 31);
+        wait_kept(row.capture_id);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.count_containing(QStringLiteral("сохранены на диске станции")) == 1, 30000);
+        const doctor_info taker = current_user.get();
+        doctor_info other = taker;
+        other.id = 4242;
+        current_user.set(other);
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 60000);
+        current_user.set(taker);
+        QCOMPARE(stored(QStringLiteral("SELECT id_serie || '|' || description || '|' || id_doctor || '|' || name FROM "
+                                       "pictures WHERE capture_id = '%1'"),
+                        row.capture_id),
+                 QStringLiteral("31|камера|%1|outage").arg(taker.id));
+        QTRY_VERIFY(w->media_gallery().entries_of_capture(row.capture_id).value(0) &&
+                    w->media_gallery().entries_of_capture(row.capture_id).first()->stored_in_db);
+        QCOMPARE(toasts.count_containing(QStringLiteral("сохранены на диске станции")), 1);
+        QCOMPARE(toasts.count_containing(QStringLiteral("памяти")), 0);
+        QVERIFY(w->outbox().held().isEmpty());
+    }
+
+    // Deleted while it waited, with a refill during the outage and another
+    // once the server is back: never stored, never shown again.
+    void deleted_waiting_capture_never_comes_back()
+    {
+        QVERIFY(cluster->stop());
+        const capture_row row = snapshot(QStringLiteral("deleted while away"));
+        wait_kept(row.capture_id);
+        DataPreviewItem *entry = w->media_gallery().entries_of_capture(row.capture_id).first();
+        entry->setCheckState(Qt::Checked);
+        presenter->answer = QMessageBox::Ok;
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked"));
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 0);
+        w->media_gallery().update_media_data();
+        QVERIFY(cluster->start());
+        const capture_row after = snapshot(QStringLiteral("after the deletion"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(after.capture_id), 1, 60000);
+        w->media_gallery().update_media_data();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 0);
+        QCOMPARE(gallery_entries_of(*w, after.capture_id), 1);
+        QVERIFY(w->outbox().held().isEmpty());
+    }
+
+    // "Сохранить на диск" of a capture not yet stored writes its picture,
+    // read from the outbox, never the "no image" picture of a row it lacks.
+    void waiting_capture_is_saved_to_disk_as_it_is()
+    {
+        QVERIFY(cluster->stop());
+        const capture_row row = snapshot(QStringLiteral("saved while away"), -1, QColor(Qt::darkGreen));
+        wait_kept(row.capture_id);
+        QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("copy.jpg"));
+        w->photo_page()->choose_save_file = [path](const QString &, const QString &, const QString &) { return path; };
+        const ToastLog toasts;
+        w->photo_page()->save_img_to_disk_selected(w->media_gallery().entries_of_capture(row.capture_id).first());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
+        const QImage written(path);
+        QCOMPARE(written.size(), QSize(64, 48));
+        const QColor middle = written.pixelColor(32, 24);
+        QVERIFY2(qAbs(middle.green() - 128) < 12 && middle.red() < 12 && middle.blue() < 12,
+                 qPrintable(middle.name()));
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 60000);
+    }
+
+    // A recording finished while the server is away reaches the gallery at
+    // once and its row once the server is back.
+    void recording_finished_during_an_outage_is_stored_after()
+    {
+        QVERIFY(cluster->stop());
+        QTemporaryDir folder;
+        const QString video = folder.filePath(QStringLiteral("video_16_12_2026_10_00_00_1.mp4"));
+        QFile file(video);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1024, 'v'));
+        file.close();
+        capture_row row = Outbox::new_row(QFileInfo(video).fileName(), QDateTime::currentDateTime(), media_video);
+        row.file_path = video;
+        emit w->camera_page()->recording_begun(row);
+        QImage icon(150, 150, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        emit w->camera_page()->recording_filed(row.capture_id, video, icon, QStringLiteral("finished"));
+        wait_kept(row.capture_id);
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 60000);
+        QCOMPARE(stored(QStringLiteral("SELECT filepath FROM video_previews WHERE capture_id = '%1'"), row.capture_id),
+                 video);
+        QTRY_VERIFY(w->media_gallery().entries_of_capture(row.capture_id).value(0) &&
+                    w->media_gallery().entries_of_capture(row.capture_id).first()->id > 0);
+        w->media_gallery().update_media_data();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 1);
+    }
+
+    // A capture the disk cannot take as the window closes: the close opens
+    // no box, and the next start names it.
+    void capture_not_kept_at_close_is_named_at_the_next_start()
+    {
+        next_start_notes::take();
+        capture_file::simulate_full_disk(true);
+        snapshot(QStringLiteral("at the close"));
+        presenter->messages.clear();
+        w->close();
+        w.reset();
+        capture_file::simulate_full_disk(false);
+        QCOMPARE(presenter->messages.size(), 0);
+        const QList<next_start_note> notes = next_start_notes::take();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().text.contains(QStringLiteral("at the close")) &&
+                     notes.first().text.contains(QStringLiteral("не сохранён")),
+                 qPrintable(notes.first().text));
+        open_admin_window();
+        short_pauses();
+    }
+};
+
+QTEST_MAIN(TestMainWindowOutbox)
+#include "test_mainwindow_outbox.moc"
