@@ -79,9 +79,13 @@ bool CaptureJournal::exec(const QString &sql, const QVariantList &values)
 
 bool CaptureJournal::add(const capture_row &row, const QByteArray &icon, int state)
 {
+    // A mark for a capture known only by its id (deleted after it was
+    // stored) has no name or time: stored as empty, never as NULL, which
+    // the journal refuses.
     return exec(QStringLiteral("INSERT INTO captures (%1) VALUES (?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
                     .arg(QLatin1String(columns)),
-                {row.capture_id, row.kind, state, row.name, row.date_time.toString(Qt::ISODateWithMs), row.act_id,
+                {row.capture_id, row.kind, state, QString(row.name + QString::fromLatin1("")),
+                 QString(row.date_time.toString(Qt::ISODateWithMs) + QString::fromLatin1("")), row.act_id,
                  row.act_src, row.serie_id, row.doctor_id, row.doctor_src, row.description, row.format, row.file_path,
                  icon});
 }

@@ -399,13 +399,15 @@ void MediaGallery::on_capture_stored(const capture_row &row, int id, int src)
     const QList<DataPreviewItem *> entries = entries_of_capture(row.capture_id);
     const bool row_shown = std::any_of(entries.cbegin(), entries.cend(),
                                        [](const DataPreviewItem *item) { return !is_waiting_capture(item); });
+    DataPreviewItem *now_stored = nullptr;
     for (DataPreviewItem *item : entries) {
         if (!is_waiting_capture(item))
             continue;
-        if (row_shown) {
+        if (row_shown || now_stored) {
             delete take_entry(item);
             continue;
         }
+        now_stored = item;
         item->id = id;
         item->src = row.kind == media_video ? -1 : src;
         if (row.kind == media_video)
@@ -413,6 +415,9 @@ void MediaGallery::on_capture_stored(const capture_row &row, int id, int src)
         item->stored_in_db = true;
         item->file_path.clear();
     }
+    // A stored entry counts toward the gallery's window now.
+    if (now_stored && holds(now_stored) && !unstored_pictures_aside.contains(now_stored))
+        keep_within_window(row.kind == media_video ? media_video : media_picture, now_stored);
 }
 
 void MediaGallery::on_capture_discarded(const QString &capture_id)

@@ -234,6 +234,27 @@ private slots:
         QCOMPARE(rows_of(row.capture_id), 0);
     }
 
+    // Stored and gone from the outbox before the doctor's deletion reached
+    // it (a random sequence found the mark lost): its row goes, also when
+    // the server is away as the deletion comes.
+    void deletion_after_the_store_deletes_the_row()
+    {
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        const capture_row row = snapshot_row(QStringLiteral("stored, then deleted"));
+        outbox->keep_picture(row, noise(32, 24, 9));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QVERIFY(cluster->stop());
+        outbox->discard(row.capture_id, media_picture);
+        QTest::qWait(300);
+        QCOMPARE(discarded.count(), 0);
+        QVERIFY(cluster->start());
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 60000);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QVERIFY(outbox->held().isEmpty());
+    }
+
     // A station killed right after the outbox took a picture: the next
     // start finds it whole, and stores it.
     void capture_survives_a_kill()

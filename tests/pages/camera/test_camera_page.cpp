@@ -1240,6 +1240,9 @@ void TestCameraPage::snapshots_past_the_gallery_window_keep_nothing()
             emit fake.send_snap(picture, new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true),
                                 QString());
             QTRY_COMPARE_WITH_TIMEOUT(last_row_name(), name, 20000);
+            // Filed from the outbox at once; it counts once it is stored.
+            QTRY_VERIFY_WITH_TIMEOUT(static_cast<DataPreviewItem *>(model->item(model->rowCount() - 1))->stored_in_db,
+                                     20000);
             most = qMax(most, stored_pictures());
         }
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);

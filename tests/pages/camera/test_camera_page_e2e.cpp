@@ -155,7 +155,8 @@ private slots:
         disconnect(keep);
         QVERIFY(!description.isEmpty());
         auto *item = static_cast<DataPreviewItem *>(w->media_gallery().recent_media_model()->item(w->media_gallery().recent_media_model()->rowCount() - 1));
-        QVERIFY(item->stored_in_db);
+        // Filed from the outbox at once, stored by its uploader.
+        QTRY_VERIFY_WITH_TIMEOUT(item->stored_in_db, 20000);
         QCOMPARE(item->item_type, int(media_picture));
 
         // What the database keeps as the picture's description.

@@ -33,7 +33,8 @@ DataPreviewItem *backup_picture(const QString &name)
 {
     auto *item = new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true);
     item->stored_in_db = false;
-    item->file_path = QStringLiteral("/nowhere/%1_backup.jpg").arg(name);
+    item->capture_id = QStringLiteral("00000000-0000-0000-0000-%1").arg(qHash(name), 12, 16, QLatin1Char('0'));
+    item->file_path = QStringLiteral("/nowhere/%1.jpg").arg(name);
     item->setImage(QImage(8, 8, QImage::Format_RGB32));
     return item;
 }

@@ -1,0 +1,490 @@
+// A seeded random test of the whole capture road: the real data layer, the
+// outbox, the uploader and the gallery, on a cluster of the test's own.
+// Each sequence draws steps (snapshots, series pictures, recordings,
+// deletions of waiting and stored captures, refills, the server stopped,
+// paused or locked, the disk full, the station closed and opened again) and
+// then, with everything back, checks that every capture the doctor kept and
+// did not delete is stored exactly once with its details and bytes, that
+// nothing deleted is stored, waiting or shown, that the gallery shows each
+// stored capture once, and that the doctor was told exactly what was not
+// kept.
+//
+// ORVANTA_FAULT_SEEDS runs more: a number of sequences ("2000"), or a list
+// of seeds to replay ("17,42"). A failing seed prints its steps.
+
+#include "outbox_test_support.h"
+
+#include "capture_file.h"
+#include "capture_journal.h"
+#include "capture_keeper.h"
+#include "media_gallery.h"
+#include "ordered_worker.h"
+#include "outbox_gallery.h"
+#include "own_pg_cluster.h"
+#include "picture_encoding.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace media_test;
+using namespace outbox_test;
+
+namespace {
+
+// A capture as the doctor made it, and what became of it.
+struct made_capture
+{
+    capture_row row;
+    QByteArray bytes;   // what its stored row must hold (pictures)
+    bool kept = false;  // the outbox took it (not told as not kept)
+    bool deleted = false;
+};
+
+// A session of the test's own that locks the pictures while it lives.
+class table_lock
+{
+public:
+    explicit table_lock(const QString &name) : name(name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(test_pg::host());
+        db.setPort(test_pg::port());
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(main_db);
+        db.setConnectOptions(QStringLiteral("connect_timeout=2"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            held = query.exec(QStringLiteral("BEGIN")) &&
+                   query.exec(QStringLiteral("LOCK TABLE pictures, video_previews IN ACCESS EXCLUSIVE MODE"));
+        }
+    }
+    ~table_lock()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool held = false;
+
+private:
+    QString name;
+};
+
+// The station: its outbox and the gallery the doctor sees.
+struct station
+{
+    station(const QString &folder, database *db, OrderedWorker *pictures, QStringList &notices, QStringList &warnings)
+        : notices(notices), warnings(warnings)
+    {
+        gallery.create_models();
+        gallery.set_picture_worker(pictures);
+        gallery.connect_database(db);
+        gallery.set_station_src(db->node_number());
+        outbox.open(folder);
+        outbox.set_retry_pauses(20, 150);
+        outbox.connect_database(db);
+        outbox_gallery = std::make_unique<OutboxGallery>(outbox, gallery);
+        QObject::connect(outbox_gallery.get(), &OutboxGallery::notice, &outbox,
+                         [this](const QString &text) { this->notices << text; });
+        QObject::connect(outbox_gallery.get(), &OutboxGallery::warning, &outbox,
+                         [this](const QString &, const QString &text) { this->warnings << text; });
+        outbox_gallery->file_held(outbox.held());
+        gallery.update_media_data();
+        outbox.wake();
+    }
+    ~station()
+    {
+        outbox.close();
+        outbox_gallery.reset();
+        gallery.forget_unstored_pictures();
+    }
+    MediaGallery gallery;
+    Outbox outbox;
+    std::unique_ptr<OutboxGallery> outbox_gallery;
+    // What the doctor was told, over every start of the sequence.
+    QStringList &notices;
+    QStringList &warnings;
+};
+
+} // namespace
+
+namespace {
+
+QtMessageHandler default_handler = nullptr;
+
+// The road's own words about each retry are expected by the hundred here:
+// only the rest is printed.
+void quiet_retries(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    static const QStringList expected{QStringLiteral("A capture waits in the outbox"),
+                                      QStringLiteral("The server did not take a capture"),
+                                      QStringLiteral("A deleted capture's row waits"), QStringLiteral("test_pg:"),
+                                      QStringLiteral("QSqlDatabasePrivate::removeDatabase"),
+                                      QStringLiteral("QSqlQuery::exec: database not open")};
+    if (type == QtWarningMsg && std::any_of(expected.cbegin(), expected.cend(),
+                                            [&text](const QString &start) { return text.startsWith(start); }))
+        return;
+    default_handler(type, context, text);
+}
+
+} // namespace
+
+class TestOutboxFaults : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OwnPgCluster> cluster;
+    std::unique_ptr<worker_harness::Worker> w;
+    std::unique_ptr<OrderedWorker> pictures;
+
+    // One sequence; empty when every check held, else what failed.
+    QString run_sequence(quint32 seed, QStringList &steps);
+
+private slots:
+    void initTestCase()
+    {
+        default_handler = qInstallMessageHandler(quiet_retries);
+        QVERIFY(ensure_data_folders());
+        cluster = std::make_unique<OwnPgCluster>();
+        if (!cluster->running())
+            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(50, 200);
+            w->db->set_request_deadlines(400, 600);
+        });
+        pictures = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
+    }
+
+    void cleanupTestCase()
+    {
+        capture_file::simulate_full_disk(false);
+        if (cluster)
+            cluster->resume();
+        pictures.reset();
+        w.reset();
+        cluster.reset();
+    }
+
+    void random_sequences_keep_every_capture_once();
+};
+
+QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
+{
+    QRandomGenerator random(seed);
+    if (!clean_tables(true))
+        return QStringLiteral("tables not cleaned");
+    w->events.clear();
+    QTemporaryDir folder;
+    QStringList notices;
+    QStringList warnings;
+    auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
+    // The gallery lives until its refill is over, as the window's does.
+    const auto finish = qScopeGuard([&] {
+        QElapsedTimer refill;
+        refill.start();
+        while (st && st->gallery.is_refilling() && refill.elapsed() < 60000)
+            QTest::qWait(10);
+    });
+    QList<made_capture> made;
+    QHash<QString, int> index_of;
+    QObject::connect(&st->outbox, &Outbox::kept, &st->outbox, [&](const capture_row &row) {
+        if (index_of.contains(row.capture_id))
+            made[index_of.value(row.capture_id)].kept = true;
+    });
+    const auto watch_kept = [&] {
+        QObject::connect(&st->outbox, &Outbox::kept, &st->outbox, [&](const capture_row &row) {
+            if (index_of.contains(row.capture_id))
+                made[index_of.value(row.capture_id)].kept = true;
+        });
+    };
+    bool stopped = false, paused = false, full = false;
+    int not_kept_expected = 0;
+    int serie = -1;
+    std::unique_ptr<table_lock> lock;
+    const int step_count = 4 + int(random.bounded(8));
+    for (int i = 0; i < step_count; ++i) {
+        const int step = int(random.bounded(100));
+        if (step < 30) {
+            // A snapshot, or a series picture.
+            if (random.bounded(3) == 0)
+                serie = int(random.bounded(1, 1000));
+            capture_row row = Outbox::new_row(QStringLiteral("s%1-%2").arg(seed).arg(i), QDateTime::currentDateTime(),
+                                              media_picture);
+            row.serie_id = random.bounded(2) ? serie : -1;
+            row.description = QStringLiteral("камера %1").arg(i);
+            const QImage picture = noise(24 + int(random.bounded(40)), 16 + int(random.bounded(30)), seed * 31 + i);
+            made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level), false,
+                                 false};
+            index_of.insert(row.capture_id, made.size() - 1);
+            not_kept_expected += full ? 1 : 0;
+            st->outbox.keep_picture(row, picture);
+            steps << QStringLiteral("snapshot serie=%1").arg(row.serie_id);
+        } else if (step < 38) {
+            // A recording, filed whole.
+            const QString video = folder.filePath(QStringLiteral("video_%1_%2.mp4").arg(seed).arg(i));
+            QFile file(video);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(512, char('a' + i % 26)));
+            file.close();
+            capture_row row = Outbox::new_row(QFileInfo(video).fileName(), QDateTime::currentDateTime(), media_video);
+            row.file_path = video;
+            made << made_capture{row, QByteArray(), false, false};
+            index_of.insert(row.capture_id, made.size() - 1);
+            st->outbox.begin_recording(row);
+            QImage icon(150, 150, QImage::Format_RGB32);
+            icon.fill(Qt::white);
+            st->outbox.end_recording(row.capture_id, video, icon, QString::fromLatin1(CaptureJournal::ended_finished));
+            steps << QStringLiteral("recording");
+        } else if (step < 52) {
+            // The doctor deletes one: waiting in the gallery, or stored.
+            st->outbox.flush();
+            QCoreApplication::processEvents();
+            QList<int> candidates;
+            for (int k = 0; k < made.size(); ++k) {
+                if (made.at(k).kept && !made.at(k).deleted)
+                    candidates << k;
+            }
+            if (candidates.isEmpty())
+                continue;
+            made_capture &victim = made[candidates.at(int(random.bounded(candidates.size())))];
+            const QList<DataPreviewItem *> entries = st->gallery.entries_of_capture(victim.row.capture_id);
+            const bool waiting = entries.isEmpty() || MediaGallery::is_waiting_capture(entries.first());
+            // A stored one is deleted on the server, which must answer (its
+            // deletion failing while away leaves it, as the doctor sees).
+            if (!waiting && (stopped || paused || lock))
+                continue;
+            victim.deleted = true;
+            if (waiting) {
+                st->outbox.discard(victim.row.capture_id, victim.row.kind);
+            } else {
+                const DataPreviewItem *entry = entries.first();
+                const media_key_groups keys{{media_key{entry->id, entry->src, entry->item_type}}};
+                w->request([keys](database *db) { db->delete_media_keys(keys, false); });
+                if (!w->settle())
+                    return QStringLiteral("the worker did not settle after a deletion");
+                const bool gone = victim.row.kind == media_video
+                                      ? count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'")
+                                                  .arg(victim.row.capture_id)) == 0
+                                      : rows_of(victim.row.capture_id) == 0;
+                if (!gone)
+                    victim.deleted = false;
+                else
+                    for (DataPreviewItem *shown : entries)
+                        delete st->gallery.take_entry(shown);
+            }
+            steps << QStringLiteral("delete %1").arg(waiting ? QStringLiteral("waiting") : QStringLiteral("stored"));
+        } else if (step < 60) {
+            st->gallery.update_media_data();
+            steps << QStringLiteral("refill");
+        } else if (step < 66) {
+            // A paused server cannot be stopped: it is resumed first.
+            if (paused) {
+                cluster->resume();
+                paused = false;
+                steps << QStringLiteral("server resume");
+            }
+            if (stopped ? !cluster->start() : !cluster->stop())
+                return QStringLiteral("server could not be stopped or started");
+            stopped = !stopped;
+            steps << (stopped ? QStringLiteral("server stop") : QStringLiteral("server start"));
+        } else if (step < 74) {
+            if (!stopped) {
+                paused ? cluster->resume() : cluster->pause();
+                paused = !paused;
+                steps << (paused ? QStringLiteral("server pause") : QStringLiteral("server resume"));
+            }
+        } else if (step < 80) {
+            if (!stopped && !paused) {
+                if (lock)
+                    lock.reset();
+                else
+                    lock = std::make_unique<table_lock>(QStringLiteral("fault lock %1").arg(seed));
+                steps << (lock ? QStringLiteral("table lock") : QStringLiteral("table release"));
+            }
+        } else if (step < 88) {
+            // The pictures taken before meet the disk as it was.
+            st->outbox.flush();
+            full = !full;
+            capture_file::simulate_full_disk(full);
+            steps << (full ? QStringLiteral("disk full") : QStringLiteral("disk free"));
+        } else if (step < 94) {
+            // The station closes and starts again; a refill with the worker
+            // is over first, as the window's gallery lives until the end.
+            QElapsedTimer refill;
+            refill.start();
+            while (st->gallery.is_refilling() && refill.elapsed() < 60000)
+                QTest::qWait(10);
+            st.reset();
+            st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
+            watch_kept();
+            steps << QStringLiteral("close and restart");
+        } else {
+            QTest::qWait(int(random.bounded(200)));
+            steps << QStringLiteral("wait");
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Everything back.
+    // A paused server answers nothing, its lock's end included: resumed first.
+    if (paused)
+        cluster->resume();
+    lock.reset();
+    if (stopped && !cluster->start())
+        return QStringLiteral("server could not be started");
+    st->outbox.flush();
+    capture_file::simulate_full_disk(false);
+    st->outbox.wake();
+    QElapsedTimer settle;
+    settle.start();
+    while (!st->outbox.held().isEmpty() && settle.elapsed() < 60000)
+        QTest::qWait(20);
+    if (!st->outbox.held().isEmpty())
+        return QStringLiteral("the outbox still holds %1 captures").arg(st->outbox.held().size());
+    // Deletions of captures not yet stored are settled too.
+    QTest::qWait(100);
+    while (st->outbox.held().size() > 0 && settle.elapsed() < 60000)
+        QTest::qWait(20);
+    // The doctor's refresh, once the server answers: a refill the server
+    // was away for is asked again (as the refresh button does).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        st->gallery.update_media_data();
+        while (st->gallery.is_refilling() && settle.elapsed() < 90000)
+            QTest::qWait(20);
+        if (st->gallery.recent_media_model()->rowCount() > 0)
+            break;
+        QTest::qWait(200);
+    }
+    if (!w->settle())
+        return QStringLiteral("the worker did not settle");
+    QCoreApplication::processEvents();
+
+    QStringList faults;
+    int not_kept = 0;
+    for (const made_capture &capture : qAsConst(made)) {
+        const QString id = capture.row.capture_id;
+        const bool video = capture.row.kind == media_video;
+        const int rows = video ? count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(id))
+                               : rows_of(id);
+        const int shown = st->gallery.entries_of_capture(id).size();
+        if (!capture.kept) {
+            ++not_kept;
+            if (rows != 0 || shown != 0)
+                faults << QStringLiteral("%1 was not kept but is stored %2 and shown %3 times").arg(capture.row.name)
+                              .arg(rows).arg(shown);
+            continue;
+        }
+        if (capture.deleted) {
+            if (rows != 0 || shown != 0)
+                faults << QStringLiteral("%1 was deleted but is stored %2 and shown %3 times").arg(capture.row.name)
+                              .arg(rows).arg(shown);
+            continue;
+        }
+        if (rows != 1 || shown != 1) {
+            faults << QStringLiteral("%1 is stored %2 and shown %3 times").arg(capture.row.name).arg(rows).arg(shown);
+            continue;
+        }
+        if (video)
+            continue;
+        const QString details = scalar(main_db, QStringLiteral("SELECT name || '|' || COALESCE(id_serie, -1) || '|' || "
+                                                               "description || '|' || id_doctor FROM pictures WHERE "
+                                                               "capture_id = '%1'")
+                                                    .arg(id));
+        const QString expected = QStringLiteral("%1|%2|%3|%4")
+                                     .arg(capture.row.name)
+                                     .arg(capture.row.serie_id)
+                                     .arg(capture.row.description)
+                                     .arg(capture.row.doctor_id);
+        if (details != expected)
+            faults << QStringLiteral("%1 is stored as %2, not %3").arg(capture.row.name, details, expected);
+        if (stored_bytes(id) != capture.bytes)
+            faults << QStringLiteral("%1 is stored with other bytes").arg(capture.row.name);
+    }
+    // Nothing else is stored or shown.
+    const int stored_pictures = count(QStringLiteral("SELECT count(*) FROM pictures"));
+    const int stored_videos = count(QStringLiteral("SELECT count(*) FROM video_previews"));
+    int expected_rows = 0;
+    for (const made_capture &capture : qAsConst(made))
+        expected_rows += capture.kept && !capture.deleted ? 1 : 0;
+    if (stored_pictures + stored_videos != expected_rows)
+        faults << QStringLiteral("%1 rows stored, %2 expected").arg(stored_pictures + stored_videos).arg(expected_rows);
+    // What the doctor was told: each capture not kept, once; no refusal.
+    const int told_not_kept = int(std::count_if(notices.cbegin(), notices.cend(), [](const QString &text) {
+        return text.contains(QStringLiteral("не сохранён"));
+    }));
+    if (told_not_kept != not_kept)
+        faults << QStringLiteral("%1 captures were not kept, %2 told so").arg(not_kept).arg(told_not_kept);
+    if (not_kept != not_kept_expected)
+        faults << QStringLiteral("%1 captures were not kept, %2 taken on a full disk").arg(not_kept).arg(not_kept_expected);
+    if (!warnings.isEmpty())
+        faults << QStringLiteral("told: %1").arg(warnings.join(QStringLiteral("; ")));
+    if (!faults.isEmpty())
+        faults << QStringLiteral("the gallery holds %1 rows; the worker said: %2")
+                      .arg(st->gallery.recent_media_model()->rowCount())
+                      .arg(w->describe().right(600));
+    return faults.join(QLatin1Char('\n'));
+}
+
+void TestOutboxFaults::random_sequences_keep_every_capture_once()
+{
+    // The run's budget: a number of sequences, at most this long.
+    QList<quint32> seeds;
+    int budget = 200;
+    const QString asked = qEnvironmentVariable("ORVANTA_FAULT_SEEDS");
+    qint64 time_budget_ms = 150000;
+    if (asked.contains(QLatin1Char(','))) {
+        for (const QString &seed : asked.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            seeds << seed.trimmed().toUInt();
+        time_budget_ms = -1;
+    } else if (!asked.isEmpty()) {
+        budget = asked.toInt();
+        time_budget_ms = -1;
+    }
+    const quint32 first = quint32(qEnvironmentVariableIntValue("ORVANTA_FAULT_FIRST_SEED"));
+    if (seeds.isEmpty()) {
+        for (int i = 0; i < budget; ++i)
+            seeds << first + quint32(i);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int ran = 0;
+    for (quint32 seed : qAsConst(seeds)) {
+        if (time_budget_ms > 0 && clock.elapsed() > time_budget_ms)
+            break;
+        QStringList steps;
+        const QString fault = run_sequence(seed, steps);
+        ++ran;
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("seed %1 failed (replay: ORVANTA_FAULT_SEEDS=%1,)\n"
+                                                            "steps: %2\n%3")
+                                                 .arg(seed)
+                                                 .arg(steps.join(QStringLiteral(", ")), fault)));
+    }
+    qInfo("%d sequences in %lld ms", ran, clock.elapsed());
+    QVERIFY(ran >= qMin(20, seeds.size()));
+}
+
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // Asked for more sequences than the suite's budget: as long as they take.
+    if (qEnvironmentVariableIsSet("ORVANTA_FAULT_SEEDS"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+    TestOutboxFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_outbox_faults.moc"
