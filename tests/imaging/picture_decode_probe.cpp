@@ -14,8 +14,7 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
-    const QImage fresh(64, 64, QImage::Format_ARGB32);
-    std::printf("fresh %s\n", picture_fill::pixels_digest(fresh).constData());
+    std::printf("fresh %s\n", picture_fill::pixels_digest(picture_fill::unfilled()).constData());
     for (const QString &file : application.arguments().mid(1)) {
         QByteArray bytes;
         QString fault;

@@ -58,10 +58,17 @@ inline QProcessEnvironment filling(QProcessEnvironment environment, uchar byte)
     options += QStringLiteral("malloc_fill_byte=%1:max_malloc_fill_size=%2").arg(byte).arg(0x7fffffff);
     environment.insert(QStringLiteral("ASAN_OPTIONS"), options);
 #else
-    // glibc fills new blocks with the complement of the byte it is given.
+    // glibc fills new blocks with the complement of the byte it is given,
+    // and 0 turns the fill off: 0xff cannot be asked of it.
     environment.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(uchar(~byte)));
 #endif
     return environment;
+}
+
+// A picture made and never filled: what it shows is the allocator's fill.
+inline QImage unfilled()
+{
+    return QImage(64, 64, QImage::Format_ARGB32);
 }
 
 // The picture's size and a digest of its pixels as 32-bit colours, so that
@@ -79,8 +86,9 @@ inline QByteArray pixels_digest(const QImage &picture)
 }
 
 // What both roads an outside picture takes in make of the bytes: the
-// digest of the picture, or the reason it is refused. One line.
-inline QByteArray decoded(const QByteArray &bytes)
+// digest of the picture, or the reason it is refused. One line. The
+// bounded reader's picture is left in `outside` when asked for.
+inline QByteArray decoded(const QByteArray &bytes, QImage *outside = nullptr)
 {
     QImage whole;
     QString fault;
@@ -88,9 +96,11 @@ inline QByteArray decoded(const QByteArray &bytes)
                                    ? pixels_digest(whole)
                                    : QByteArrayLiteral("refused: ") + fault.toUtf8();
     QString reason;
-    const QImage outside = read_outside_picture_data(bytes, &reason);
-    const QByteArray read = outside.isNull() ? QByteArrayLiteral("refused: ") + reason.toUtf8() : pixels_digest(outside);
-    return "decode_whole " + checked + "; read_outside_picture_data " + read;
+    const QImage read = read_outside_picture_data(bytes, &reason);
+    if (outside)
+        *outside = read;
+    return "decode_whole " + checked + "; read_outside_picture_data " +
+           (read.isNull() ? QByteArrayLiteral("refused: ") + reason.toUtf8() : pixels_digest(read));
 }
 
 // Whether either road took the picture in.
