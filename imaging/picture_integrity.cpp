@@ -149,30 +149,48 @@ constexpr qint64 bmp_side_limit = 1 << 16;
 
 enum bmp_compression : quint32 { bmp_rgb = 0, bmp_rle8 = 1, bmp_rle4 = 2, bmp_bitfields = 3 };
 
-// Walks run-length coded pixels to their end-of-picture code; rows may be
-// left out by the format's own codes, but the data may not stop short.
-bool bmp_rle_whole(const QByteArray &data, qint64 pos, bool four_bits)
+enum class rle_walk { whole, cut, gap };
+
+// Walks run-length coded pixels to their end-of-picture code, following
+// where each code puts its pixels. Qt's decoder leaves every pixel the codes
+// pass over (a jump, a row ended early, the picture ended before its last
+// row) as the memory held it, and a row coded past its width is clipped,
+// after which the decoder's place in the codes is no longer ours: a whole
+// picture codes each row to exactly its width.
+rle_walk bmp_rle_walk(const QByteArray &data, qint64 pos, qint64 width, qint64 height, bool four_bits)
 {
     const qint64 size = data.size();
+    qint64 x = 0;
+    qint64 y = 0;
     while (pos + 2 <= size) {
         const uchar count = at(data, int(pos));
         const uchar code = at(data, int(pos) + 1);
         pos += 2;
-        if (count != 0)
-            continue; // a run: count pixels of one value
-        if (code == 1)
-            return true; // end of picture
-        if (code == 0)
-            continue; // end of row
-        if (code == 2) {
-            pos += 2; // a jump right and down
+        if (count == 0 && code == 1) // end of picture, which may stand for the last row's end
+            return y == height || (y == height - 1 && x == width) ? rle_walk::whole : rle_walk::gap;
+        if (y == height)
+            return rle_walk::gap; // codes past the last row
+        if (count == 0 && code == 0) { // end of row
+            if (x != width)
+                return rle_walk::gap;
+            x = 0;
+            ++y;
             continue;
         }
-        // Literal pixels, padded to a 16-bit boundary.
-        const qint64 bytes = four_bits ? (code + 1) / 2 : code;
-        pos += bytes + (bytes & 1);
+        if (count == 0 && code == 2) // a jump right and down
+            return rle_walk::gap;
+        // A run of count pixels of one value, or code literal pixels padded
+        // to a 16-bit boundary.
+        const qint64 pixels = count != 0 ? count : code;
+        if (x + pixels > width)
+            return rle_walk::gap;
+        x += pixels;
+        if (count == 0) {
+            const qint64 bytes = four_bits ? (code + 1) / 2 : code;
+            pos += bytes + (bytes & 1);
+        }
     }
-    return false;
+    return rle_walk::cut;
 }
 
 // The file header, the picture header, the colour table and every pixel
@@ -221,7 +239,10 @@ QString bmp_fault(const QByteArray &data)
     if ((compression == bmp_rle8 && depth != 8) || (compression == bmp_rle4 && depth != 4) ||
         (compression == bmp_bitfields && depth != 16 && depth != 32) || compression > bmp_bitfields)
         return damaged();
-    // The masks of a bit-field picture follow the short header.
+    // The masks of a bit-field picture follow the short header. The decoder
+    // reads the masks and the colours first and the pixels only from their
+    // end on: an offset into either would have it read past the file's end
+    // and leave the last rows unfilled.
     qint64 table = file_header + qint64(header);
     if (compression == bmp_bitfields && header == 40)
         table += 12;
@@ -233,10 +254,18 @@ QString bmp_fault(const QByteArray &data)
     }
     if (table > size)
         return cut_off();
-    if (pixel_offset < file_header + header || pixel_offset >= size)
+    if (pixel_offset < table || pixel_offset >= size)
         return pixel_offset >= size ? cut_off() : damaged();
-    if (rle)
-        return bmp_rle_whole(data, pixel_offset, compression == bmp_rle4) ? QString() : cut_off();
+    if (rle) {
+        switch (bmp_rle_walk(data, pixel_offset, width, height, compression == bmp_rle4)) {
+        case rle_walk::whole:
+            return QString();
+        case rle_walk::cut:
+            return cut_off();
+        case rle_walk::gap:
+            return damaged();
+        }
+    }
     const qint64 row = (width * depth + 31) / 32 * 4;
     return qint64(pixel_offset) + row * height <= size ? QString() : cut_off();
 }

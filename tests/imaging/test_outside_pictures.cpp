@@ -131,16 +131,17 @@ private slots:
         QCOMPARE(outside_picture_pixel_limit, 100LL * 1000 * 1000);
     }
 
-    void a_picture_cut_short_is_read_within_its_claimed_size()
+    void a_picture_cut_short_is_refused_whole_or_fitted()
     {
+        // Qt's decoder would hand out its missing half grey; the fitted read
+        // decodes at a smaller size and must not take it in either.
         const QString path = file(QStringLiteral("cut.jpg"), hostile::truncated_jpeg(64, 48));
         QString why;
-        const QImage picture = read_outside_picture(path, &why);
-        // What the decoder makes of the missing half is its own; it never
-        // grows past the header's size.
-        QVERIFY(picture.isNull() ? !why.isEmpty() : picture.size() == QSize(64, 48));
-        const QImage fitted = read_outside_picture_fitted(path, QSize(16, 16), &why);
-        QVERIFY(fitted.isNull() || fitted.width() <= 16);
+        QVERIFY(read_outside_picture(path, &why).isNull());
+        QVERIFY2(why.contains(hostile::cut_reason()), qPrintable(why));
+        QString fitted_why;
+        QVERIFY(read_outside_picture_fitted(path, QSize(16, 16), &fitted_why).isNull());
+        QCOMPARE(fitted_why, why);
     }
 
     void ordinary_photos_are_read_whole_or_fitted()

@@ -149,9 +149,96 @@ private slots:
         // Stored top down (what Qt's decoder makes of it is its own).
         QCOMPARE(picture_integrity::structure_fault(hostile::bmp_claiming(300, -200)), QString());
         // Run-length coded: a run of 64, then the end of the picture.
-        const QByteArray rle = hostile::bmp_claiming(64, 2, 0, 8, 1) + QByteArray(1024, '\0') +
-                               QByteArray("\x40\x01\x00\x00\x40\x02\x00\x01", 8);
-        QCOMPARE(picture_integrity::structure_fault(rle), QString());
+        const QByteArray rle = hostile::bmp_run_length(64, 2, QByteArray("\x40\x01\x00\x00\x40\x02\x00\x01", 8));
+        QVERIFY2(picture_integrity::decode_whole(rle, &picture, &fault), qPrintable(fault));
+        QCOMPARE(picture.size(), QSize(64, 2));
+        QCOMPARE(picture.pixel(0, 0), qRgb(2, 2, 2));
+        QCOMPARE(picture.pixel(63, 1), qRgb(1, 1, 1));
+    }
+
+    void run_length_codes_data()
+    {
+        // Pictures 64 pixels wide and 2 rows high; the reason they are
+        // refused with, or none.
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("codes");
+        QTest::addColumn<QString>("reason");
+        const QString whole;
+        const QString damaged = QStringLiteral("повреждены");
+        const QString cut = hostile::cut_reason();
+        const auto codes = [](const char *bytes, int size) { return QByteArray(bytes, size); };
+        QTest::newRow("rows ended, then the picture") << 8 << codes("\x40\x01\x00\x00\x40\x02\x00\x00\x00\x01", 10)
+                                                     << whole;
+        QTest::newRow("literal pixels, padded") << 8 << codes("\x00\x03\x01\x02\x03\x00\x3d\x01\x00\x00\x40\x02\x00\x01", 14)
+                                               << whole;
+        QTest::newRow("4 bits: literal pixels") << 4 << codes("\x00\x03\x12\x30\x3d\x45\x00\x00\x40\x67\x00\x01", 12)
+                                               << whole;
+        QTest::newRow("4 bits: literal pixels, padded")
+            << 4 << codes("\x00\x05\x12\x34\x50\x00\x3b\x45\x00\x00\x40\x67\x00\x01", 14) << whole;
+        QTest::newRow("a row ended early") << 8 << codes("\x20\x01\x00\x00\x40\x02\x00\x01", 8) << damaged;
+        QTest::newRow("the picture ended before its last row") << 8 << codes("\x40\x01\x00\x01", 4) << damaged;
+        QTest::newRow("a jump over pixels") << 8 << codes("\x40\x01\x00\x00\x00\x02\x10\x00\x30\x02\x00\x01", 12)
+                                            << damaged;
+        QTest::newRow("a run past the row's end") << 8 << codes("\x41\x01\x00\x00\x40\x02\x00\x01", 8) << damaged;
+        QTest::newRow("literal pixels past the row's end")
+            << 8 << codes("\x3f\x01\x00\x02\x05\x06\x00\x00\x40\x02\x00\x01", 12) << damaged;
+        QTest::newRow("a row past the last") << 8 << codes("\x40\x01\x00\x00\x40\x02\x00\x00\x40\x03\x00\x01", 12)
+                                             << damaged;
+        QTest::newRow("no end of the picture") << 8 << codes("\x40\x01\x00\x00\x40\x02\x00\x00", 8) << cut;
+        QTest::newRow("literal pixels cut") << 8 << codes("\x40\x01\x00\x00\x00\x40\x02\x02", 8) << cut;
+    }
+
+    void run_length_codes()
+    {
+        // Qt's decoder fills only the pixels the codes reach: a picture
+        // whose codes skip some would carry the program's memory.
+        QFETCH(int, depth);
+        QFETCH(QByteArray, codes);
+        QFETCH(QString, reason);
+        const QByteArray bmp = hostile::bmp_run_length(64, 2, codes, quint16(depth));
+        QImage picture;
+        QString fault;
+        QCOMPARE(picture_integrity::decode_whole(bmp, &picture, &fault), reason.isEmpty());
+        QVERIFY2(reason.isEmpty() ? fault.isEmpty() : fault.contains(reason), qPrintable(fault));
+        if (reason.isEmpty())
+            QCOMPARE(picture.size(), QSize(64, 2));
+    }
+
+    void pixels_start_after_the_colours_and_masks_data()
+    {
+        // Offsets of the pixels in a 30 x 20 picture: the decoder reads the
+        // masks and colours first and the pixels only after them, so an
+        // offset before their end is refused however many bytes follow it.
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("8 bits, after the colours") << 8 << 0 << qint64(14 + 40 + 1024) << true;
+        QTest::newRow("8 bits, on the last colour") << 8 << 0 << qint64(14 + 40 + 1020) << false;
+        QTest::newRow("8 bits, right after the header") << 8 << 0 << qint64(14 + 40) << false;
+        QTest::newRow("1 bit, on the second colour") << 1 << 0 << qint64(14 + 40 + 4) << false;
+        QTest::newRow("32 bit fields, after the masks") << 32 << 3 << qint64(14 + 40 + 12) << true;
+        QTest::newRow("32 bit fields, on the masks") << 32 << 3 << qint64(14 + 40 + 8) << false;
+        QTest::newRow("16 bit fields, right after the header") << 16 << 3 << qint64(14 + 40) << false;
+        QTest::newRow("24 bits, after a gap") << 24 << 0 << qint64(14 + 40 + 16) << true;
+    }
+
+    void pixels_start_after_the_colours_and_masks()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, compression);
+        QFETCH(qint64, offset);
+        QFETCH(bool, whole);
+        // Every row after the offset, wherever it points.
+        const qint64 row = (30 * depth + 31) / 32 * 4;
+        const QByteArray all = hostile::bmp_claiming(30, 20, -1, quint16(depth), quint32(compression));
+        const int table = all.size() - int(row * 20);
+        const QByteArray bmp = hostile::bmp_claiming(30, 20, int(offset + row * 20 - table), quint16(depth),
+                                                     quint32(compression), offset);
+        QImage picture;
+        QString fault;
+        QCOMPARE(picture_integrity::decode_whole(bmp, &picture, &fault), whole);
+        QVERIFY2(whole || fault.contains(QStringLiteral("повреждены")), qPrintable(fault));
     }
 
     void only_regular_files_are_opened_data()

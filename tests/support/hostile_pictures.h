@@ -106,20 +106,38 @@ inline QByteArray text_file()
     return QByteArray("Это не снимок, а текст с расширением .jpg\n");
 }
 
-// A BMP as a camera or Qt writes it: 24-bit rows, bottom up, no colour
-// table. `pixel_bytes` < 0 gives every row; otherwise only that many bytes
-// of pixels follow the headers, whatever the header claims.
+// A BMP as a camera or Qt writes it: rows bottom up after the headers, the
+// masks of a bit-field picture (8 bits each of red, green and blue) and the
+// colour table of one of 8 bits or fewer (a grey ramp). `pixel_bytes` < 0
+// gives every row; otherwise only that many bytes of pixels follow, whatever
+// the header claims. `pixel_offset` < 0 points at the first byte after the
+// table; any other value is written as the offset, wherever it points.
 inline QByteArray bmp_claiming(qint32 width, qint32 height, int pixel_bytes = -1, quint16 depth = 24,
-                               quint32 compression = 0)
+                               quint32 compression = 0, qint64 pixel_offset = -1)
 {
     const qint64 row = (qint64(width) * depth + 31) / 32 * 4;
     const qint64 all = row * (height < 0 ? -qint64(height) : height);
     const int pixels = pixel_bytes < 0 ? int(all) : pixel_bytes;
+    QByteArray table;
+    if (compression == 3) {
+        table.resize(12);
+        qToLittleEndian<quint32>(0x00ff0000u, table.data());
+        qToLittleEndian<quint32>(0x0000ff00u, table.data() + 4);
+        qToLittleEndian<quint32>(0x000000ffu, table.data() + 8);
+    }
+    if (depth <= 8) {
+        const int colours = 1 << depth;
+        for (int k = 0; k < colours; ++k) {
+            const char grey = char(k * 255 / (colours - 1));
+            table.append(grey).append(grey).append(grey).append('\0');
+        }
+    }
+    const qint64 offset = pixel_offset < 0 ? 14 + 40 + table.size() : pixel_offset;
     QByteArray bytes(14 + 40, '\0');
     bytes[0] = 'B';
     bytes[1] = 'M';
-    qToLittleEndian<quint32>(quint32(14 + 40 + pixels), bytes.data() + 2);
-    qToLittleEndian<quint32>(14 + 40, bytes.data() + 10);
+    qToLittleEndian<quint32>(quint32(14 + 40 + table.size() + pixels), bytes.data() + 2);
+    qToLittleEndian<quint32>(quint32(offset), bytes.data() + 10);
     qToLittleEndian<quint32>(40, bytes.data() + 14);
     qToLittleEndian<qint32>(width, bytes.data() + 18);
     qToLittleEndian<qint32>(height, bytes.data() + 22);
@@ -129,7 +147,13 @@ inline QByteArray bmp_claiming(qint32 width, qint32 height, int pixel_bytes = -1
     QByteArray rows(pixels, '\0');
     for (int k = 0; k < pixels; ++k)
         rows[k] = char(k * 7);
-    return bytes + rows;
+    return bytes + table + rows;
+}
+
+// A run-length coded BMP of 8 or 4 bits whose pixels are the given codes.
+inline QByteArray bmp_run_length(qint32 width, qint32 height, const QByteArray &codes, quint16 depth = 8)
+{
+    return bmp_claiming(width, height, 0, depth, depth == 4 ? 2 : 1) + codes;
 }
 
 // A whole 16 x 16 icon file (one 32-bit picture) and its first bytes.
@@ -197,7 +221,17 @@ inline QVector<damaged_picture> damaged_pictures()
         {"BMP top-down, rows missing", QStringLiteral("down.bmp"), bmp_claiming(300, -200, 900), cut_reason()},
         {"BMP headers only", QStringLiteral("head.bmp"), whole_bmp.left(30), cut_reason()},
         {"BMP run-length coded without its end", QStringLiteral("rle.bmp"),
-         bmp_claiming(64, 64, 0, 8, 1) + QByteArray(1024, '\0') + QByteArray("\x04\x01", 2), cut_reason()},
+         bmp_run_length(64, 64, QByteArray("\x04\x01", 2)), cut_reason()},
+        // Whole to a check that takes the offset for the pixels' start: the
+        // decoder reads the table or masks first and the pixels after them,
+        // and runs out of data before the last row.
+        {"BMP of 8 bits, pixels starting inside the colour table", QStringLiteral("table.bmp"),
+         bmp_claiming(300, 200, 300 * 200 - 1024, 8, 0, 14 + 40), damaged},
+        {"BMP of 32 bit fields, pixels starting before the masks", QStringLiteral("masks.bmp"),
+         bmp_claiming(300, 200, 300 * 4 * 200 - 12, 32, 3, 14 + 40), damaged},
+        // The decoder leaves the pixels the codes skip as the memory held them.
+        {"BMP run-length coded, rows left out", QStringLiteral("rows.bmp"),
+         bmp_run_length(64, 64, QByteArray("\x40\x01\x00\x01", 4)), damaged},
         {"BMP 0 pixels wide", QStringLiteral("flat.bmp"), bmp_claiming(0, 200), damaged},
         {"BMP of 7 bits", QStringLiteral("odd.bmp"), bmp_claiming(30, 20, -1, 7), damaged},
         {"BMP with an unknown compression", QStringLiteral("packed.bmp"), bmp_claiming(30, 20, -1, 24, 9), damaged},
