@@ -17,6 +17,12 @@ void __tsan_release(void *addr);
 // widens there the gap a busy machine can leave.
 extern thread_local int tsan_wakeup_delay_ms;
 
+// Milliseconds this thread sleeps at the start of every emission of a
+// signal of our own classes, before Qt reads the sender's connections: a
+// test widens there the gap in which another thread's connect() can still
+// be called by the emission.
+extern thread_local int tsan_emission_delay_ms;
+
 // The next definition of that mangled name after the program's own; stops
 // the program when there is none.
 void *tsan_next_definition(const char *mangled);

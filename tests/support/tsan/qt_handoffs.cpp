@@ -12,13 +12,17 @@
 //   before each delivery);
 // - a blocking queued call is a release by the receiver once it ran and an
 //   acquire by the caller once it returned, on a marker of that one call;
-// - a connection made is a release of its sender's marker, which the next
-//   emission of that sender acquires;
-// - a queued signal's argument copies are made inside Qt, after anything this
-//   bridge can see of the post and before the wake-up: the emission releases
-//   its sender's emission marker once it is over, and a delivery of that
-//   sender's signal waits (briefly) for the emissions still running before it
-//   acquires that marker;
+// - a connection made hands its slot to the calls of that one connection:
+//   the slot travels in a wrapper whose marker the connecting thread releases
+//   and each call acquires, whether the emitting thread calls it or a queue
+//   delivers it, and nothing else;
+// - a queued signal's post is its wake-up of the receiving thread, which
+//   comes after the argument copies Qt makes inside the emission; a delivery
+//   of a sender's signal that a busy machine lets run before that wake-up
+//   waits (briefly) for the emissions of that sender still running in other
+//   threads before it acquires the receiving thread's markers, so that it
+//   is ordered after its own emission and after nothing the sender's other
+//   threads did that Qt does not order;
 // - a thread ended is a release of its thread's marker after all it did,
 //   which QThread::wait acquires only when it saw the thread end;
 // - (qt_locks.cpp) each of Qt's locks is a marker of its own, and
@@ -53,8 +57,6 @@ namespace {
 // pointer and a private pointer long; each kind of marker takes a byte.
 void *queue_marker(const QThread *thread) { return reinterpret_cast<char *>(const_cast<QThread *>(thread)) + 1; }
 void *end_marker(const QThread *thread) { return reinterpret_cast<char *>(const_cast<QThread *>(thread)) + 2; }
-void *connection_marker(const QObject *sender) { return reinterpret_cast<char *>(const_cast<QObject *>(sender)) + 3; }
-void *emission_marker(const QObject *sender) { return reinterpret_cast<char *>(const_cast<QObject *>(sender)) + 4; }
 // Qt's glib event dispatcher wakes a thread's context for every event
 // posted to it, after the event (and a queued signal's argument copies) is
 // queued.
@@ -99,23 +101,26 @@ std::size_t emission_slot(const QObject *sender)
     return (reinterpret_cast<std::uintptr_t>(sender) >> 4) % emission_slots;
 }
 
+// An emission orders nothing itself: Qt hands over what it does through
+// the connections it calls and the wake-ups of the queues it posts to.
 template <typename Emit> void bracket_emission(QObject *sender, Emit &&emit_signal)
 {
-    __tsan_acquire(connection_marker(sender));
     std::atomic<int> &running = emissions_running[emission_slot(sender)];
     running.fetch_add(1, std::memory_order_relaxed);
     own_emissions.push_back(sender);
+    if (tsan_emission_delay_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(tsan_emission_delay_ms));
     emit_signal();
     own_emissions.pop_back();
-    __tsan_release(emission_marker(sender));
     running.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // The emission that queued this call may still be between queueing it and
-// returning (a busy machine can stop it there): waiting for it is what
-// orders its argument copies before the slot reads them. A slot of the
-// emitting thread that waits for this thread holds the emission: the wait
-// ends after a while and the delivery goes on unordered.
+// waking this thread (a busy machine can stop it there): waiting for it,
+// before this thread acquires its queue's markers, is what orders its
+// argument copies before the slot reads them. A slot of the emitting thread
+// that waits for this thread holds the emission: the wait ends after a while
+// and the delivery goes on unordered.
 void await_emission_of(const QObject *sender)
 {
     const std::size_t slot = emission_slot(sender);
@@ -126,7 +131,6 @@ void await_emission_of(const QObject *sender)
     while (emissions_running[slot].load(std::memory_order_relaxed) > own &&
            std::chrono::steady_clock::now() < give_up)
         std::this_thread::yield();
-    __tsan_acquire(emission_marker(sender));
 }
 
 // The next EventNotifyCallback of this thread is the one of the delivery this
@@ -147,13 +151,13 @@ bool bracket_delivery(void **data)
     auto *receiver = static_cast<QObject *>(data[0]);
     auto *event = static_cast<QEvent *>(data[1]);
     QThread *thread = QThread::currentThread();
-    if (GMainContext *context = current_context())
-        __tsan_acquire(context_marker(context));
-    __tsan_acquire(queue_marker(thread));
     if (event->type() == QEvent::MetaCall) {
         if (const QObject *sender = static_cast<const QAbstractMetaCallEvent *>(event)->sender())
             await_emission_of(sender);
     }
+    if (GMainContext *context = current_context())
+        __tsan_acquire(context_marker(context));
+    __tsan_acquire(queue_marker(thread));
     delivering = true;
     const bool result = deliver(receiver, event);
     delivering = false;
@@ -175,6 +179,7 @@ void *tsan_next_definition(const char *mangled)
 }
 
 thread_local int tsan_wakeup_delay_ms = 0;
+thread_local int tsan_emission_delay_ms = 0;
 
 // Qt calls this for every event posted to a thread whose event loop runs,
 // from inside the post: whatever posted it, a signal of ours or Qt's own
@@ -190,11 +195,9 @@ extern "C" void g_main_context_wakeup(GMainContext *context)
 }
 
 // Our own classes' signals reach Qt through moc code compiled into these
-// programs. Qt reads the sender's connection list with an acquire that pairs
-// with the release of connectImpl below: a slot connected in another thread
-// is seen whole here. A queued signal's own hand-off is the wake-up above;
-// one queued to a thread whose event loop has not started yet wakes nothing
-// and is not modelled (the emitter cannot tell its receivers' threads).
+// programs. A queued signal's own hand-off is the wake-up above; one queued
+// to a thread whose event loop has not started yet wakes nothing and is not
+// modelled (the emitter cannot tell its receivers' threads).
 void QMetaObject::activate(QObject *sender, const QMetaObject *m, int local_signal_index, void **argv)
 {
     using activate_fn = void (*)(QObject *, const QMetaObject *, int, void **);
@@ -209,41 +212,33 @@ void QMetaObject::activate(QObject *sender, int signal_offset, int local_signal_
     bracket_emission(sender, [&] { next(sender, signal_offset, local_signal_index, argv); });
 }
 
-// A connection made while the sender's thread is emitting: Qt publishes the
-// new slot under its own mutex, which the sanitizer cannot see.
-QMetaObject::Connection QObject::connectImpl(const QObject *sender, void **signal, const QObject *receiver,
-                                             void **slot, QtPrivate::QSlotObjectBase *slotObj,
-                                             Qt::ConnectionType type, const int *types,
-                                             const QMetaObject *senderMetaObject)
-{
-    using connect_fn = QMetaObject::Connection (*)(const QObject *, void **, const QObject *, void **,
-                                                   QtPrivate::QSlotObjectBase *, Qt::ConnectionType, const int *,
-                                                   const QMetaObject *);
-    static next_definition<connect_fn> next(
-        "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
-    if (sender)
-        __tsan_release(connection_marker(sender));
-    return next(sender, signal, receiver, slot, slotObj, type, types, senderMetaObject);
-}
-
 namespace {
 
-// A queued functor. Qt counts its references with atomics the sanitizer
-// cannot see, so whichever thread lets go of it last acquires what the call
-// did; a blocking caller, which Qt wakes through a semaphore the sanitizer
-// cannot see either, acquires the marker of its one call.
-class releasing_slot : public QtPrivate::QSlotObjectBase
+// A slot handed to Qt from this thread, to be called in another. Qt
+// publishes it, counts its references and wakes a blocking caller with
+// atomics, mutexes and semaphores the sanitizer cannot see, so:
+// - whatever Qt does with it (a call, a comparison, its end) comes after
+//   what the handing thread did before handing it over;
+// - whichever thread lets go of it last acquires what its calls did;
+// - a blocking caller acquires the marker of its one call.
+// Each call acquires only this slot's hand-over: two threads calling it are
+// not ordered with each other.
+class handed_slot : public QtPrivate::QSlotObjectBase
 {
 public:
-    releasing_slot(QtPrivate::QSlotObjectBase *inner, char *call_done)
+    handed_slot(QtPrivate::QSlotObjectBase *inner, char *call_done)
         : QSlotObjectBase(&impl), inner_(inner), call_done_(call_done)
     {
+        __tsan_release(&handed_);
     }
 
 private:
+    // Nothing of this object is read before the acquire of its hand-over:
+    // the marker's address is all a thread needs.
     static void impl(int which, QSlotObjectBase *self_base, QObject *receiver, void **args, bool *ret)
     {
-        auto *self = static_cast<releasing_slot *>(self_base);
+        auto *self = static_cast<handed_slot *>(self_base);
+        __tsan_acquire(&self->handed_);
         switch (which) {
         case Destroy:
             __tsan_acquire(&self->called_);
@@ -262,18 +257,39 @@ private:
             break;
         }
         case Compare:
+            // A disconnect or a unique connection names the slot it means.
             if (ret)
-                *ret = false;
+                *ret = self->inner_->compare(args);
             break;
         }
     }
 
     QtPrivate::QSlotObjectBase *inner_;
     char *call_done_;
+    char handed_ = 0;
     char called_ = 0;
 };
 
 } // namespace
+
+// A connection made while the sender's thread is emitting: Qt publishes the
+// new slot under its own mutex, which the sanitizer cannot see, and an
+// emission that began before the connect may still call it. The slot goes
+// to Qt in a wrapper that orders each of its calls after the connect, and
+// no emission that does not call it.
+QMetaObject::Connection QObject::connectImpl(const QObject *sender, void **signal, const QObject *receiver,
+                                             void **slot, QtPrivate::QSlotObjectBase *slotObj,
+                                             Qt::ConnectionType type, const int *types,
+                                             const QMetaObject *senderMetaObject)
+{
+    using connect_fn = QMetaObject::Connection (*)(const QObject *, void **, const QObject *, void **,
+                                                   QtPrivate::QSlotObjectBase *, Qt::ConnectionType, const int *,
+                                                   const QMetaObject *);
+    static next_definition<connect_fn> next(
+        "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    QtPrivate::QSlotObjectBase *handed = slotObj ? new handed_slot(slotObj, nullptr) : nullptr;
+    return next(sender, signal, receiver, slot, handed, type, types, senderMetaObject);
+}
 
 bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *slot, Qt::ConnectionType type,
                                    void *ret)
@@ -283,7 +299,7 @@ bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *
         "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     const bool blocking = type == Qt::BlockingQueuedConnection;
     char call_done = 0;
-    auto *wrapped = new releasing_slot(slot, blocking ? &call_done : nullptr);
+    auto *wrapped = new handed_slot(slot, blocking ? &call_done : nullptr);
     release_to_thread_of(object);
     const bool invoked = next(object, wrapped, type, ret);
     if (blocking)
