@@ -3,6 +3,7 @@
 #include "database.h"
 #include "doctor_info.h"
 #include "report_engine.h"
+#include "thumbnail_loader.h"
 
 #include <QDialog>
 #include <QImage>
@@ -128,6 +129,9 @@ public:
     // Saves the picture as the report's emblem; false when it cannot be read.
     // False (with the reason) when the file is no picture or is too large.
     bool set_emblem_from_file(const QString &path, QString *reason = nullptr);
+    // How the picture pane reads a file not yet stored, on its own thread;
+    // tests put a reader of their own here.
+    void set_picture_file_reader(ThumbnailLoader::Reader reader);
     // The report's 35 texts, in the template's order, without the pictures.
     QList<QPair<QString, QVariant>> report_text_variables() const;
 
@@ -193,6 +197,8 @@ private:
     void schedule_aspect_ratio();
     void show_shown_image();
     void make_last_act_row_current();
+    // The pane's picture of a file, read on the pane reader's thread.
+    void take_file_picture(const QImage &picture);
     // A picture file taken into the study, as its worker checked it: the
     // picture fitted to the icon when whole, otherwise the reason and
     // whether the file is there at all.
@@ -227,6 +233,10 @@ private:
     QImage shown_image;
     // The gallery may drop the shown item (or one waiting to be shown).
     QPointer<DataPreviewItem> shown_item;
+    // Reads the files shown in the pane; the file the pane waits for, empty
+    // while it shows anything else.
+    ThumbnailLoader *file_pictures = nullptr;
+    QString wanted_file;
     QVector<DataPreviewItem *> report_items;
     QMap<int, int> serie_id_map;
     QStandardItemModel *recent_model = nullptr;

@@ -13,9 +13,13 @@
 #include "report_engine.h"
 #include "report_preview.h"
 #include "study_record_codec.h"
+#include "held_picture_reader.h"
 
 #include <QDir>
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -556,7 +560,10 @@ private slots:
         QVERIFY(hostile::make_refused_file(path, name, bytes));
         const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
         QVERIFY(hostile::write(whole, hostile::jpeg_of(hostile::noise(300, 200))));
+        HeldPictureReader held;
         add_act window;
+        const auto release = qScopeGuard([&held] { held.open = true; });
+        window.set_picture_file_reader(held.reader());
         window.prepare_add_form(patient(), 0);
         QStandardItemModel *media = window.study_media();
         window.add_image_files({whole, path});
@@ -564,6 +571,11 @@ private slots:
         QCOMPARE(media->rowCount(), 2);
         const QImage unread = media->item(0)->icon().pixmap(150, 150).toImage();
         QVERIFY(presenter.messages.isEmpty());
+        // The new current row's picture is read for the pane on a thread of
+        // its own, still held there while the window goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered > 0, 10000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
+        held.open = true;
         QTRY_COMPARE_WITH_TIMEOUT(media->rowCount(), 1, 30000);
         QCOMPARE(presenter.messages.size(), 1);
         QCOMPARE(presenter.messages.first().title, QStringLiteral("Снимок не добавлен"));
@@ -571,6 +583,12 @@ private slots:
         auto *kept = dynamic_cast<DataPreviewItem *>(media->item(0));
         QCOMPARE(kept->file_path, whole);
         QTRY_VERIFY_WITH_TIMEOUT(kept->icon().pixmap(150, 150).toImage() != unread, 30000);
+        // Shown in the pane once chosen, read off the window's thread too.
+        auto *rows = child<QAbstractItemView>(window, "treeActMedia");
+        rows->setCurrentIndex(QModelIndex());
+        rows->setCurrentIndex(rows->model()->index(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!child<QLabel>(window, "labelActImage")->pixmap(Qt::ReturnByValue).isNull(), 30000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
     }
 
     // A stored study whose import was refused whole is as it was: closing
