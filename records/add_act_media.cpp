@@ -509,10 +509,13 @@ void add_act::show_item(DataPreviewItem *item)
 
 void add_act::set_picture_file_reader(ThumbnailLoader::Reader reader)
 {
+    read_picture_file = reader ? std::move(reader) : ThumbnailLoader::Reader(&read_outside_picture_fitted);
+    if (!emblem_files)
+        emblem_files = new OrderedWorker(QStringLiteral("study emblem"), this);
     delete file_pictures;
     // Fitted to a screen: the pane never shows more, and the decoder skips
     // what it would throw away.
-    file_pictures = new ThumbnailLoader(QSize(2048, 2048), this, std::move(reader));
+    file_pictures = new ThumbnailLoader(QSize(2048, 2048), this, read_picture_file);
     check_connected(connect(file_pictures, &ThumbnailLoader::thumbnail_ready, this,
                             [this](const QString &path, const QImage &picture) {
                                 if (!wanted_file.isEmpty() && path == wanted_file)
@@ -708,17 +711,27 @@ void add_act::on_action_setEmblem_triggered()
 {
     const QString path = QFileDialog::getOpenFileName(nullptr, tr("Выбор эмблемы"), images_path,
                                                       QStringLiteral("*.png *.jpg *.bmp"));
-    QString reason;
-    if (!path.isEmpty() && !set_emblem_from_file(path, &reason) && !reason.isEmpty())
-        show_warning(this, tr("Эмблема не установлена"), reason);
+    if (!path.isEmpty())
+        set_emblem_from_file(path);
 }
 
-bool add_act::set_emblem_from_file(const QString &path, QString *reason)
+void add_act::set_emblem_from_file(const QString &path)
 {
-    const QImage picture = read_outside_picture(path, reason);
-    if (picture.isNull())
-        return false;
     // Written into the data folder: the program folder is only read.
-    const QImage emblem = picture.scaled(340, 210, Qt::KeepAspectRatio, Qt::FastTransformation);
-    return emblem.save(data_folder_path + QStringLiteral("/emblem.png"));
+    const QString target = data_folder_path + QStringLiteral("/emblem.png");
+    const ThumbnailLoader::Reader read = read_picture_file;
+    emblem_files->run(
+        this,
+        [path, target, read] {
+            QString reason;
+            const QImage picture = read(path, QSize(), &reason);
+            if (picture.isNull())
+                return reason;
+            picture.scaled(340, 210, Qt::KeepAspectRatio, Qt::FastTransformation).save(target);
+            return QString();
+        },
+        [this](const QString &reason) {
+            if (!reason.isEmpty())
+                show_warning(this, tr("Эмблема не установлена"), reason);
+        });
 }

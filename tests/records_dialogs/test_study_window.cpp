@@ -748,10 +748,23 @@ private slots:
         QImage big(1000, 1000, QImage::Format_RGB32);
         big.fill(Qt::yellow);
         QVERIFY(big.save(dir.filePath(QStringLiteral("logo.png"))));
+        RecordingPresenter presenter;
+        HeldPictureReader held;
         add_act window;
-        QVERIFY(window.set_emblem_from_file(dir.filePath(QStringLiteral("logo.png"))));
-        QCOMPARE(QImage(data_folder_path + QStringLiteral("/emblem.png")).size(), QSize(210, 210));
-        QVERIFY(!window.set_emblem_from_file(dir.filePath(QStringLiteral("none.png"))));
+        const auto release = qScopeGuard([&held] { held.open = true; });
+        window.set_picture_file_reader(held.reader());
+        // The emblem is read and written off the window's thread.
+        const QString emblem = data_folder_path + QStringLiteral("/emblem.png");
+        window.set_emblem_from_file(dir.filePath(QStringLiteral("logo.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered == 1, 10000);
+        QVERIFY(!QFile::exists(emblem));
+        held.open = true;
+        QTRY_COMPARE_WITH_TIMEOUT(QImage(emblem).size(), QSize(210, 210), 10000);
+        window.set_emblem_from_file(dir.filePath(QStringLiteral("none.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(presenter.messages.size(), 1, 10000);
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Эмблема не установлена"));
+        QCOMPARE(QImage(emblem).size(), QSize(210, 210));
+        held.open = false;
 
         window.prepare_add_form(patient(), 0);
         QStandardItemModel *media = window.study_media();
@@ -771,11 +784,21 @@ private slots:
         QCOMPARE(chosen.at(2)->id, 9);
         QImage shot(640, 480, QImage::Format_RGB32);
         shot.fill(Qt::gray);
+        // So is the emblem the report takes, once, while the file stays as it is.
+        const int reads = held.entered;
         window.build_report_file(new QVector<QImage>(3, shot));
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered == reads + 1, 10000);
+        QVERIFY(!window.last_report());
+        held.open = true;
+        QTRY_VERIFY_WITH_TIMEOUT(window.last_report(), 10000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
         QCOMPARE(window.last_report()->variable(QStringLiteral("image")).value<QImage>().size(), QSize(2020, 480));
         QCOMPARE(window.last_report()->variable(QStringLiteral("emblem")).value<QImage>().size(), QSize(210, 210));
         QVERIFY(!QFile::exists(data_folder_path + QStringLiteral("/_tempsnap.bmp")));
-        QFile::remove(data_folder_path + QStringLiteral("/emblem.png"));
+        window.build_report_file(nullptr);
+        QCOMPARE(window.last_report()->variable(QStringLiteral("emblem")).value<QImage>().size(), QSize(210, 210));
+        QCOMPARE(int(held.entered), reads + 1);
+        QFile::remove(emblem);
     }
 
     void report_pdf_reads_back()
