@@ -268,6 +268,18 @@ bool ProcessLauncher::end(qint64 pid, int graceMs)
     return true;
 }
 
+bool ProcessLauncher::let_end(qint64 pid)
+{
+    {
+        QMutexLocker lock(&started_mutex());
+        if (pid <= 0 || !started_.remove(pid))
+            return false;
+    }
+    if (!reaped(pid))
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    return true;
+}
+
 bool ProcessLauncher::has_ended(qint64 pid) const { return pid > 0 && reaped(pid); }
 
 QMutex &ProcessLauncher::started_mutex()
