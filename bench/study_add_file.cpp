@@ -72,6 +72,7 @@ public:
 
     void note(double cpu, double wall, const QByteArray &what)
     {
+        ++calls;
         longest_wall_ms = std::max(longest_wall_ms, wall);
         if (cpu > longest_ms) {
             longest_ms = cpu;
@@ -80,6 +81,7 @@ public:
     }
 
     bool measuring = false;
+    int calls = 0;
     double longest_ms = 0;
     double longest_wall_ms = 0;
     QByteArray longest;
@@ -174,6 +176,7 @@ int main(int argc, char **argv)
         QStandardItemModel *media = window.study_media();
         const int rows = media->rowCount();
 
+        app.calls = 0;
         app.longest_ms = 0;
         app.longest_wall_ms = 0;
         app.measuring = true;
@@ -199,8 +202,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the picture never arrived\n");
             return 1;
         }
-        std::fprintf(stderr, "round %d: longest %.1f ms of processor time (%s), longest wall %.1f ms\n", round,
-                     app.longest_ms, app.longest.constData(), app.longest_wall_ms);
+        std::fprintf(stderr, "round %d: %d calls, longest %.1f ms of processor time (%s), longest wall %.1f ms\n",
+                     round, app.calls, app.longest_ms, app.longest.constData(), app.longest_wall_ms);
         longest.push_back(app.longest_ms);
     }
     bench::print_value("study_add_file_gui_ms", bench::median(longest), "ms");
