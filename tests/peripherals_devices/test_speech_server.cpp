@@ -422,7 +422,7 @@ void TestSpeechServer::deleting_the_server_waits_for_no_recogniser()
         qputenv("ORVANTA_PROGRAM_DIR", program_dir);
     QVERIFY(started);
     const qint64 pid = voice->recognizerPid();
-    const auto kill_it = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    auto kill_it = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
     // Running (and ignoring the request to end) before the server goes.
     QTest::qWait(200);
     QVERIFY(!ProcessLauncher::instance().has_ended(pid));
@@ -430,6 +430,10 @@ void TestSpeechServer::deleting_the_server_waits_for_no_recogniser()
     deleting.start();
     voice.reset();
     QVERIFY2(deleting.elapsed() < 900, qPrintable(QString::number(deleting.elapsed())));
+    // Still reaped once it has ended.
+    kill_it.dismiss();
+    ::kill(pid_t(pid), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessLauncher::instance().has_ended(pid), 10000);
 }
 
 void TestSpeechServer::english_grammar_goes_to_its_own_folder()
