@@ -27,9 +27,11 @@ namespace {
 ProcessLauncher *installed = nullptr;
 
 // Programs started detached that have ended and been reaped: their ids may
-// already belong to someone else, so they are never signalled again.
-QMutex reaped_mutex;
-QSet<qint64> reaped_ids;
+// already belong to someone else, so they are never signalled again. Never
+// destroyed: a program let go at the close may be reaped while the
+// program's statics are going.
+QMutex &reaped_mutex = *new QMutex;
+QSet<qint64> &reaped_ids = *new QSet<qint64>;
 
 // The argument or environment strings of a start, made before the spawn:
 // posix_spawn runs nothing but async-signal-safe calls in the child, so every
@@ -265,6 +267,18 @@ bool ProcessLauncher::end(qint64 pid, int graceMs)
     QDeadlineTimer killed(1000);
     while (!reaped(pid) && !killed.hasExpired())
         QThread::msleep(10);
+    return true;
+}
+
+bool ProcessLauncher::let_end(qint64 pid)
+{
+    {
+        QMutexLocker lock(&started_mutex());
+        if (pid <= 0 || !started_.remove(pid))
+            return false;
+    }
+    if (!reaped(pid))
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
     return true;
 }
 

@@ -38,6 +38,11 @@ public:
     // graceMs). False for an id it did not start.
     virtual bool end(qint64 pid, int graceMs = 1000);
 
+    // Asks a program this launcher started to end (terminate) and waits for
+    // nothing; the reaper collects it. For a program with a lifeline, which
+    // ends with its starter anyway. False for an id it did not start.
+    virtual bool let_end(qint64 pid);
+
     // Whether a program started detached here has ended on its own (or was
     // ended); false while it runs, and for an id this launcher never started.
     virtual bool has_ended(qint64 pid) const;

@@ -18,6 +18,7 @@
 #include "message_presenter.h"
 #include "pedal_programmer.h"
 #include "speech_server.h"
+#include "voice_grammar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -155,7 +156,19 @@ void MainWindow::bind_command(const key_combinations &combination, const std::fu
         check_connected(connect(action, &QAction::triggered, this, spoken_target), Q_FUNC_INFO);
         voice_actions.append(action);
         newest_voice_actions.insert(combination.ini_key, action);
-        voice_server->setAction(combination.ini_key, action);
+        // The server rewrites the grammar files for each phrase: in the
+        // voice thread, after the shortcut dialog's own list, and before a
+        // restart queued behind it reads them.
+        SpeechServer *server = voice_server;
+        const QString key = combination.ini_key;
+        const auto register_phrase = [server, key, action] {
+            voice_grammar::wait_for_writes();
+            server->setAction(key, action);
+        };
+        if (voice_thread_ && voice_thread_->isRunning())
+            QMetaObject::invokeMethod(server, register_phrase, Qt::QueuedConnection);
+        else
+            register_phrase();
     }
     const QKeySequence keys(combination.sequence, QKeySequence::PortableText);
     if (QShortcut *existing = command_shortcuts.value(combination.ini_key)) {

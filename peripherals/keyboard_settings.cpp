@@ -33,10 +33,11 @@ keyboard_settings::keyboard_settings(QWidget *parent)
 
     key_combination_settings::load(menu_settings_file_path(), default_key_combinations.data(),
                                    current_key_combinations.data());
-    // The recogniser's word list follows the loaded phrases. A list that
-    // cannot be written is not reported: the voice server writes its own
-    // whenever the table is applied.
-    voice_grammar::write(voice_grammar::file_path(), current_key_combinations.data(), key_combinations_count);
+    // The recogniser's word list follows the loaded phrases, written off
+    // the window's thread. A list that cannot be written is not reported:
+    // the voice server writes its own whenever the table is applied.
+    voice_grammar::write_in_turn(voice_grammar::file_path(),
+                                 voice_grammar::text(current_key_combinations.data(), key_combinations_count));
 }
 
 keyboard_settings::~keyboard_settings()

@@ -64,8 +64,15 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
 
 SpeechServer::~SpeechServer()
 {
-    // A recogniser left running would talk to the next run's server.
-    killRecognizning();
+    // A recogniser left running would talk to the next run's server. It is
+    // let go without a wait (the program's close waited up to two seconds
+    // for one that did not end): its lifeline closes as at this program's
+    // end, and it is asked to end.
+    if (recognizer_pid == 0)
+        return;
+    recognizer_lifeline.release();
+    ProcessLauncher::instance().let_end(recognizer_pid);
+    recognizer_pid = 0;
 }
 
 void SpeechServer::shutdown()

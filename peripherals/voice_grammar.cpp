@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRunnable>
 #include <QSaveFile>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace voice_grammar {
 
@@ -74,6 +76,28 @@ bool write_atomically(const QString &path, const QByteArray &bytes)
         return false;
     }
     return file.commit();
+}
+
+QThreadPool *writer()
+{
+    // Gone with the program's statics, once its last write is made.
+    static QThreadPool pool;
+    static const bool one_thread = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(one_thread)
+    return &pool;
+}
+
+void write_in_turn(const QString &path, const QByteArray &bytes)
+{
+    writer()->start(QRunnable::create([path, bytes] { write_atomically(path, bytes); }));
+}
+
+void wait_for_writes()
+{
+    writer()->waitForDone();
 }
 
 bool write(const QString &path, const key_combinations *table, int count)

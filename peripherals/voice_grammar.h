@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QThreadPool;
+
 // The recogniser's word list as the shortcut dialog writes it from the
 // phrases of the table.
 namespace voice_grammar {
@@ -36,5 +38,18 @@ bool write_atomically(const QString &path, const QByteArray &bytes);
 // Replaces the file with text(); creates its folder. False when the file
 // cannot be written.
 bool write(const QString &path, const key_combinations *table, int count);
+
+// Replaces the file with these bytes later, on the grammar files' writing
+// thread: the window waits for no disk. Writes given here are made one at a
+// time, in the order given; a list that cannot be written is not reported
+// (the voice server writes its own).
+void write_in_turn(const QString &path, const QByteArray &bytes);
+
+// Waits until every write given to write_in_turn() so far is made: what
+// another thread writes to the same files then comes after them.
+void wait_for_writes();
+
+// The writing thread's queue (tests hold it busy).
+QThreadPool *writer();
 
 } // namespace voice_grammar

@@ -147,6 +147,8 @@ void add_act::build_media_views()
     ok &= bool(connect(ui->treeGalleryMedia->selectionModel(), &QItemSelectionModel::currentChanged, this,
                        &add_act::on_treeGalleryMedia_currentChanged));
 
+    set_picture_file_reader({});
+
     act_media = new QStandardItemModel;
     act_media_proxy = new HierarchicalListSortFilterProxyModel;
     bind_study_media();

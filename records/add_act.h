@@ -3,6 +3,7 @@
 #include "database.h"
 #include "doctor_info.h"
 #include "report_engine.h"
+#include "thumbnail_loader.h"
 
 #include <QDialog>
 #include <QImage>
@@ -22,6 +23,7 @@ class add_act;
 class FramelessWindowManager;
 class HierarchicalListSortFilterProxyModel;
 class LentItem;
+class OrderedWorker;
 class MultiListWidget;
 class PageManager;
 class Preview;
@@ -125,9 +127,13 @@ public:
     void add_checked_gallery_images();
     // Adds the files as pictures of the study (what the file dialog gives).
     void add_image_files(const QStringList &paths);
-    // Saves the picture as the report's emblem; false when it cannot be read.
-    // False (with the reason) when the file is no picture or is too large.
-    bool set_emblem_from_file(const QString &path, QString *reason = nullptr);
+    // Saves the picture as the report's emblem, off the window's thread; a
+    // file that is no picture, or is too large, is refused with its reason.
+    void set_emblem_from_file(const QString &path);
+    // How the window reads a picture file from outside (a file not yet
+    // stored for the pane, the emblem), on threads of its own; tests put a
+    // reader of their own here.
+    void set_picture_file_reader(ThumbnailLoader::Reader reader);
     // The report's 35 texts, in the template's order, without the pictures.
     QList<QPair<QString, QVariant>> report_text_variables() const;
 
@@ -193,6 +199,10 @@ private:
     void schedule_aspect_ratio();
     void show_shown_image();
     void make_last_act_row_current();
+    // Makes the report once its emblem is known.
+    void finish_report(std::unique_ptr<QVector<QImage>> pictures, const QImage &emblem);
+    // The pane's picture of a file, read on the pane reader's thread.
+    void take_file_picture(const QImage &picture);
     // A picture file taken into the study, as its worker checked it: the
     // picture fitted to the icon when whole, otherwise the reason and
     // whether the file is there at all.
@@ -227,6 +237,17 @@ private:
     QImage shown_image;
     // The gallery may drop the shown item (or one waiting to be shown).
     QPointer<DataPreviewItem> shown_item;
+    // Reads the files shown in the pane; the file the pane waits for, empty
+    // while it shows anything else.
+    ThumbnailLoader *file_pictures = nullptr;
+    QString wanted_file;
+    ThumbnailLoader::Reader read_picture_file;
+    // Writes and reads the emblem file in turn; the emblem as last read, the
+    // file's state then, and the newest report asked for.
+    OrderedWorker *emblem_files = nullptr;
+    QImage emblem;
+    FileStamp emblem_stamp;
+    int reports_asked = 0;
     QVector<DataPreviewItem *> report_items;
     QMap<int, int> serie_id_map;
     QStandardItemModel *recent_model = nullptr;

@@ -383,8 +383,10 @@ void add_act::discard_item(QStandardItem *item)
 {
     if (!item)
         return;
-    if (contains_item(item, shown_item))
+    if (contains_item(item, shown_item)) {
         shown_item = nullptr;
+        wanted_file.clear();
+    }
     if (wanted_picture_set && contains_item(item, wanted_picture)) {
         wanted_picture = nullptr;
         wanted_picture_set = false;
@@ -474,13 +476,14 @@ void add_act::show_item(DataPreviewItem *item)
         return;
     ui->editDescriptionActImage->clear();
     shown_item = item;
+    wanted_file.clear();
+    if (picture_request || description_request) {
+        // shown_image is still being filled: ask once the answers are in.
+        wanted_picture = item;
+        wanted_picture_set = true;
+        return;
+    }
     if (item->stored_in_db) {
-        if (picture_request || description_request) {
-            // shown_image is still being filled: ask once the answers are in.
-            wanted_picture = item;
-            wanted_picture_set = true;
-            return;
-        }
         lent_shown = std::make_unique<LentItem>(item);
         picture_request = lent_shown->copy();
         description_request = lent_shown->copy();
@@ -489,11 +492,43 @@ void add_act::show_item(DataPreviewItem *item)
         return;
     }
     hide_description_pane();
-    shown_image = read_outside_picture(item->file_path);
-    if (shown_image.isNull())
-        shown_image = no_image_picture();
-    show_shown_image();
     ui->labelActImageName->setText(item->text());
+    // A camera's picture may take seconds to decode: the pane stays empty
+    // until it arrives, and a file chosen meanwhile takes its place.
+    const FileStamp file = FileStamp::of(item->file_path);
+    QImage picture;
+    if (file_pictures->cached(file, &picture)) {
+        take_file_picture(picture);
+        return;
+    }
+    wanted_file = file.path;
+    shown_image = QImage();
+    ui->labelActImage->clear();
+    file_pictures->load({file});
+}
+
+void add_act::set_picture_file_reader(ThumbnailLoader::Reader reader)
+{
+    read_picture_file = reader ? std::move(reader) : ThumbnailLoader::Reader(&read_outside_picture_fitted);
+    if (!emblem_files)
+        emblem_files = new OrderedWorker(QStringLiteral("study emblem"), this);
+    delete file_pictures;
+    // Fitted to a screen: the pane never shows more, and the decoder skips
+    // what it would throw away.
+    file_pictures = new ThumbnailLoader(QSize(2048, 2048), this, read_picture_file);
+    check_connected(connect(file_pictures, &ThumbnailLoader::thumbnail_ready, this,
+                            [this](const QString &path, const QImage &picture) {
+                                if (!wanted_file.isEmpty() && path == wanted_file)
+                                    take_file_picture(picture);
+                            }),
+                    Q_FUNC_INFO);
+}
+
+void add_act::take_file_picture(const QImage &picture)
+{
+    wanted_file.clear();
+    shown_image = picture.isNull() ? no_image_picture() : picture;
+    show_shown_image();
 }
 
 void add_act::on_get_img_res(bool result, database::TargetName target)
@@ -676,17 +711,27 @@ void add_act::on_action_setEmblem_triggered()
 {
     const QString path = QFileDialog::getOpenFileName(nullptr, tr("Выбор эмблемы"), images_path,
                                                       QStringLiteral("*.png *.jpg *.bmp"));
-    QString reason;
-    if (!path.isEmpty() && !set_emblem_from_file(path, &reason) && !reason.isEmpty())
-        show_warning(this, tr("Эмблема не установлена"), reason);
+    if (!path.isEmpty())
+        set_emblem_from_file(path);
 }
 
-bool add_act::set_emblem_from_file(const QString &path, QString *reason)
+void add_act::set_emblem_from_file(const QString &path)
 {
-    const QImage picture = read_outside_picture(path, reason);
-    if (picture.isNull())
-        return false;
     // Written into the data folder: the program folder is only read.
-    const QImage emblem = picture.scaled(340, 210, Qt::KeepAspectRatio, Qt::FastTransformation);
-    return emblem.save(data_folder_path + QStringLiteral("/emblem.png"));
+    const QString target = data_folder_path + QStringLiteral("/emblem.png");
+    const ThumbnailLoader::Reader read = read_picture_file;
+    emblem_files->run(
+        this,
+        [path, target, read] {
+            QString reason;
+            const QImage picture = read(path, QSize(), &reason);
+            if (picture.isNull())
+                return reason;
+            picture.scaled(340, 210, Qt::KeepAspectRatio, Qt::FastTransformation).save(target);
+            return QString();
+        },
+        [this](const QString &reason) {
+            if (!reason.isEmpty())
+                show_warning(this, tr("Эмблема не установлена"), reason);
+        });
 }

@@ -5,7 +5,6 @@
 #include "add_act.h"
 #include "ui_add_act.h"
 
-#include "bounded_picture_reader.h"
 #include "connection_check.h"
 #include "data_folder.h"
 #include "date_text.h"
@@ -14,6 +13,7 @@
 #include "key_combinations.h"
 #include "message_presenter.h"
 #include "multi_list_widget.h"
+#include "ordered_worker.h"
 #include "report_collage.h"
 #include "report_engine.h"
 #include "study_record_codec.h"
@@ -150,10 +150,45 @@ QList<QPair<QString, QVariant>> add_act::report_text_variables() const
 void add_act::build_report_file(QVector<QImage> *imgs)
 {
     // The data layer hands the vector over; it is ours to free.
-    const std::unique_ptr<QVector<QImage>> pictures(imgs);
+    std::unique_ptr<QVector<QImage>> pictures(imgs);
     report_pictures_requested = false;
     report_items.clear();
     release_parked_items();
+    const int asked = ++reports_asked;
+    // The emblem file may have been put there by hand: read under the bound,
+    // off the window's thread, unless it is as it was when last read.
+    const QString path = data_folder_path + QStringLiteral("/emblem.png");
+    const FileStamp file = FileStamp::of(path);
+    if (file.size < 0 || (file.path == emblem_stamp.path && file.same_file_state(emblem_stamp))) {
+        finish_report(std::move(pictures), file.size < 0 ? QImage() : emblem);
+        return;
+    }
+    struct read_emblem
+    {
+        QImage picture;
+        FileStamp stamp;
+    };
+    const ThumbnailLoader::Reader read = read_picture_file;
+    auto waiting = std::make_shared<std::unique_ptr<QVector<QImage>>>(std::move(pictures));
+    emblem_files->run(
+        this,
+        [path, read] {
+            read_emblem answer;
+            answer.stamp = FileStamp::of(path);
+            answer.picture = read(path, QSize(), nullptr);
+            return answer;
+        },
+        [this, asked, waiting](read_emblem answer) {
+            emblem = answer.picture;
+            emblem_stamp = answer.stamp;
+            // A later report takes the place of this one.
+            if (asked == reports_asked)
+                finish_report(std::move(*waiting), emblem);
+        });
+}
+
+void add_act::finish_report(std::unique_ptr<QVector<QImage>> pictures, const QImage &emblem_picture)
+{
 
     // One report at a time: the previous engine and its preview go.
     delete report;
@@ -173,9 +208,7 @@ void add_act::build_report_file(QVector<QImage> *imgs)
         // is not left behind in a file.
         report->setReportVariable(QStringLiteral("image"), report_collage(*pictures));
     }
-    // The emblem file may have been put there by hand: read under the bound.
-    const QImage emblem = read_outside_picture(data_folder_path + QStringLiteral("/emblem.png"));
-    if (!emblem.isNull())
-        report->setReportVariable(QStringLiteral("emblem"), emblem);
+    if (!emblem_picture.isNull())
+        report->setReportVariable(QStringLiteral("emblem"), emblem_picture);
     report->previewReport(this);
 }

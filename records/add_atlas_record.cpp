@@ -73,6 +73,8 @@ add_atlas_record::add_atlas_record(QWidget *parent) : QDialog(parent), ui(new Ui
     ui->viewImage->setScene(scene);
     read_atlas_names();
 
+    set_file_reader({});
+
     choose_file = [this] {
         return QFileDialog::getOpenFileName(nullptr, tr("Загрузка снимка с диска"), images_path,
                                             QStringLiteral("*.png *.jpg *.bmp"));
@@ -121,6 +123,59 @@ void add_atlas_record::reset_picture_panel()
     record_image = QImage();
     file_image = QImage();
     fetches_outdated = true;
+    wanted_file.clear();
+    save_waits = false;
+}
+
+void add_atlas_record::set_file_reader(ThumbnailLoader::Reader reader)
+{
+    delete file_pictures;
+    file_pictures = new ThumbnailLoader(QSize(), this, std::move(reader));
+    check_connected(connect(file_pictures, &ThumbnailLoader::thumbnail_ready, this,
+                            [this](const QString &path, const QImage &picture, const QString &reason) {
+                                if (!wanted_file.isEmpty() && path == wanted_file)
+                                    take_file_picture(picture, reason);
+                            }),
+                    Q_FUNC_INFO);
+}
+
+void add_atlas_record::read_file_picture(const QString &path)
+{
+    // A camera's picture may take seconds to decode: the view stays empty
+    // until it arrives, and a picture chosen meanwhile takes its place.
+    const FileStamp file = FileStamp::of(path);
+    QImage picture;
+    QString reason;
+    if (file_pictures->cached(file, &picture, &reason)) {
+        take_file_picture(picture, reason);
+        return;
+    }
+    wanted_file = path;
+    shown_image = QImage();
+    scene->clear();
+    file_pictures->load({file});
+}
+
+void add_atlas_record::take_file_picture(const QImage &picture, const QString &reason)
+{
+    wanted_file.clear();
+    if (image_source == source_file) {
+        // Read once: the save takes this picture, not the file again. A file
+        // that is no picture, or is too large, is refused with its reason.
+        file_image = picture;
+        if (file_image.isNull()) {
+            show_warning(this, tr("Изображение не добавлено"), reason);
+            file_image = no_image();
+        }
+        shown_image = file_image;
+        QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
+    } else {
+        show_gallery_picture(picture);
+    }
+    if (save_waits) {
+        save_waits = false;
+        on_buttonAddRecord_clicked();
+    }
 }
 
 void add_atlas_record::prepare_add_form(bool checked)
@@ -225,18 +280,9 @@ void add_atlas_record::on_action_addImageFromFile_triggered()
     }
     file_path = choose_file ? choose_file() : QString();
     file_image = QImage();
-    if (file_path.isEmpty())
-        return;
-    // Read once: the save takes this picture, not the file again. A file
-    // that is no picture, or is too large, is refused with its reason.
-    QString reason;
-    file_image = read_outside_picture(file_path, &reason);
-    if (file_image.isNull()) {
-        show_warning(this, tr("Изображение не добавлено"), reason);
-        file_image = no_image();
-    }
-    shown_image = file_image;
-    QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
+    wanted_file.clear();
+    if (!file_path.isEmpty())
+        read_file_picture(file_path);
 }
 
 void add_atlas_record::on_action_addImageFromAct_triggered()
@@ -253,6 +299,7 @@ void add_atlas_record::show_list_source(picture_source source)
 {
     if (gallery_shown && image_source == source)
         return;
+    wanted_file.clear();
     scene->clear();
     scene->setSceneRect(QRectF());
     image_source = source;
@@ -324,6 +371,7 @@ void add_atlas_record::on_treeGalleryMedia_currentChanged(const QModelIndex &cur
     DataPreviewItem *item = media_proxy->source_item(media_proxy->mapToSource(current));
     if (!item)
         return;
+    wanted_file.clear();
     if (item->stored_in_db) {
         picture_buffers.push_back({std::make_unique<QImage>(), std::make_unique<LentItem>(item)});
         const gallery_fetch &fetch = picture_buffers.back();
@@ -331,11 +379,11 @@ void add_atlas_record::on_treeGalleryMedia_currentChanged(const QModelIndex &cur
         emit getting_img(fetch.lent->copy(), fetch.picture.get(), database::atlas_record_gallery);
         return;
     }
-    // An entry not yet stored is a file the doctor imported: read here, under
-    // the pixel bound, and shown at once. The fetches still at the worker
-    // keep their buffers; their answers no longer change the picture.
+    // An entry not yet stored is a file the doctor imported: read under the
+    // pixel bound. The fetches still at the worker keep their buffers;
+    // their answers no longer change the picture.
     fetches_outdated = true;
-    show_gallery_picture(read_outside_picture(item->file_path));
+    read_file_picture(item->file_path);
 }
 
 void add_atlas_record::on_get_img_res(bool result, database::TargetName target)
@@ -369,6 +417,11 @@ void add_atlas_record::on_buttonAddRecord_clicked()
     atlas_number = ui->atlas_change_comboBox->currentIndex() + 1;
     if (!require_text(ui->editDiagnosis))
         return;
+    // The chosen picture is still being read: the record is saved with it.
+    if (!wanted_file.isEmpty()) {
+        save_waits = true;
+        return;
+    }
     save_format = QStringLiteral("JPEG");
 
     if (image_source == source_file && !file_path.isEmpty()) {
@@ -417,6 +470,9 @@ void add_atlas_record::on_edit_atlas_record_succeed()
 
 void add_atlas_record::closeEvent(QCloseEvent *event)
 {
+    // A picture still read for a record left unsaved is not waited for.
+    wanted_file.clear();
+    save_waits = false;
     scene->clear();
     QDialog::closeEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "thumbnail_loader.h"
 
 #include <QDialog>
 #include <QImage>
@@ -62,6 +63,9 @@ public:
     // Where the file source asks for a file; the default is a file dialog.
     // Tests put a chooser of their own here.
     void set_file_chooser(std::function<QString()> chooser) { choose_file = std::move(chooser); }
+    // How a picture file is read, on the editor's reading thread; tests put
+    // a reader of their own here.
+    void set_file_reader(ThumbnailLoader::Reader reader);
 
 signals:
     // A record was stored; the main window reloads the atlas table.
@@ -121,6 +125,10 @@ private:
     // null one.
     void show_gallery_picture(const QImage &picture);
     void show_list_source(picture_source source);
+    // Reads a picture file off the window's thread; take_file_picture()
+    // then shows it for the source that asked.
+    void read_file_picture(const QString &path);
+    void take_file_picture(const QImage &picture, const QString &reason);
     // A save's own copy of the list and the picture.
     struct save_buffers
     {
@@ -170,4 +178,9 @@ private:
     bool fetches_outdated = false;
     std::deque<std::unique_ptr<save_buffers>> save_lists;
     std::function<QString()> choose_file;
+    // Reads picture files whole (the record stores them); the file awaited,
+    // empty when none, and a save asked for meanwhile, made once it is in.
+    ThumbnailLoader *file_pictures = nullptr;
+    QString wanted_file;
+    bool save_waits = false;
 };

@@ -15,18 +15,24 @@
 #include "scripted_launcher.h"
 #include "settings_menu.h"
 #include "speech_server.h"
+#include "voice_grammar.h"
 #include "ui_mainwindow.h"
 #include "worker_settle.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QRunnable>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSemaphore>
 #include <QTcpServer>
+#include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -314,6 +320,7 @@ private slots:
 
     void only_spoken_commands_reach_the_grammar()
     {
+        settle_voice_thread();
         // The main window's and the camera page's spoken commands, in key
         // order; the green filter and the shutdown have no phrase by default.
         QCOMPARE(QString::fromUtf8(file_bytes(w->speech_server()->grammarPath())),
@@ -323,6 +330,32 @@ private slots:
         QVERIFY(w->voice_command_action(QStringLiteral("shutdown_kc")));
         QVERIFY(!w->voice_command_action(QStringLiteral("zoom_in_kc")));
         QVERIFY(!w->voice_command_action(QStringLiteral("reference_kc")));
+    }
+
+    // Publishing the table rewrites the grammar files in the voice thread,
+    // after the shortcut dialog's own list: the window goes on while the
+    // files' writer is held busy.
+    void grammar_is_written_off_the_window()
+    {
+        settle_voice_thread();
+        const QString grammar = w->speech_server()->grammarPath();
+        const QByteArray before = file_bytes(grammar);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(QFile::remove(grammar));
+        // Shared: the job may look once more after the test has gone on.
+        const auto busy = std::make_shared<std::atomic<bool>>(true);
+        voice_grammar::writer()->start(QRunnable::create([busy] {
+            QDeadlineTimer limit(20000);
+            while (*busy && !limit.hasExpired())
+                QThread::msleep(5);
+        }));
+        {
+            const auto release = qScopeGuard([busy] { *busy = false; });
+            w->shortcut_dialog()->send_key_combinations();
+            QVERIFY(!QFile::exists(grammar));
+        }
+        settle_voice_thread();
+        QCOMPARE(file_bytes(grammar), before);
     }
 
     void changed_sequence_rekeys_the_shortcut()

@@ -1,15 +1,19 @@
 #include "globals.h"
+#include "process_launcher.h"
 #include "scripted_launcher.h"
 #include "speech_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -85,6 +89,7 @@ private slots:
     void grammar_escapes_quotes_and_backslashes();
     void recognizer_arguments_and_end_by_pid();
     void recognizer_that_keeps_ending_is_given_up();
+    void deleting_the_server_waits_for_no_recogniser();
     void english_grammar_goes_to_its_own_folder();
     void held_port_is_named_and_tried_again_data();
     void held_port_is_named_and_tried_again();
@@ -393,6 +398,42 @@ void TestSpeechServer::recognizer_that_keeps_ending_is_given_up()
     QCOMPARE(voice.recognizerPid(), qint64(0));
     QVERIFY2(failed.first().first().toString().contains(QStringLiteral("завершается сразу после запуска")),
              qPrintable(failed.first().first().toString()));
+}
+
+// The program's close deletes the server on the GUI thread: a recogniser
+// that does not end when asked (it ignores the request) is let go, where
+// ending it waited a second's grace and its kill.
+void TestSpeechServer::deleting_the_server_waits_for_no_recogniser()
+{
+    const QString folder = data_folder_path + QStringLiteral("/stubborn_program");
+    QVERIFY(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/orvanta-recognizer"));
+    QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\ntrap '' TERM\nexec sleep 60\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray program_dir = qgetenv("ORVANTA_PROGRAM_DIR");
+    qputenv("ORVANTA_PROGRAM_DIR", QFile::encodeName(folder));
+    auto voice = std::make_unique<SpeechServer>(false, nullptr, 0);
+    const bool started = voice->startRecognizer(0);
+    if (program_dir.isNull())
+        qunsetenv("ORVANTA_PROGRAM_DIR");
+    else
+        qputenv("ORVANTA_PROGRAM_DIR", program_dir);
+    QVERIFY(started);
+    const qint64 pid = voice->recognizerPid();
+    auto kill_it = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    // Running (and ignoring the request to end) before the server goes.
+    QTest::qWait(200);
+    QVERIFY(!ProcessLauncher::instance().has_ended(pid));
+    QElapsedTimer deleting;
+    deleting.start();
+    voice.reset();
+    QVERIFY2(deleting.elapsed() < 900, qPrintable(QString::number(deleting.elapsed())));
+    // Still reaped once it has ended.
+    kill_it.dismiss();
+    ::kill(pid_t(pid), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessLauncher::instance().has_ended(pid), 10000);
 }
 
 void TestSpeechServer::english_grammar_goes_to_its_own_folder()

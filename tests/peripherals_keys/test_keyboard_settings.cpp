@@ -7,12 +7,18 @@
 #include "shortcut_entry_edit.h"
 #include "voice_grammar.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRunnable>
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -151,6 +157,7 @@ private slots:
 
 void TestKeyboardSettings::init()
 {
+    voice_grammar::wait_for_writes();
     QFile::remove(menu_settings_file_path());
     QFile::remove(voice_grammar::file_path());
 }
@@ -242,12 +249,27 @@ void TestKeyboardSettings::selected_keys_are_in_their_groups()
 
 void TestKeyboardSettings::default_grammar_file()
 {
-    keyboard_settings dialog;
+    // Written off the window's thread: the dialog is built while the
+    // grammar files' writer is still busy.
+    // Shared: the job may look once more after the test has gone on.
+    const auto busy = std::make_shared<std::atomic<bool>>(true);
+    voice_grammar::writer()->start(QRunnable::create([busy] {
+        QDeadlineTimer limit(20000);
+        while (*busy && !limit.hasExpired())
+            QThread::msleep(5);
+    }));
+    {
+        const auto release = qScopeGuard([busy] { *busy = false; });
+        keyboard_settings dialog;
+        QVERIFY(!QFile::exists(voice_grammar::file_path()));
+    }
+    voice_grammar::wait_for_writes();
     QCOMPARE(file_bytes(voice_grammar::file_path()), default_grammar);
 
     // A longer list from an earlier start is replaced, not overwritten in part.
     write_file(voice_grammar::file_path(), QByteArray(500, 'x'));
     keyboard_settings again;
+    voice_grammar::wait_for_writes();
     QCOMPARE(file_bytes(voice_grammar::file_path()), default_grammar);
 }
 
@@ -320,6 +342,7 @@ void TestKeyboardSettings::written_phrases_round_trip_and_reach_the_grammar()
 
     // A phrase of a command that is not spoken is still a word of the list,
     // in table order; an emptied phrase is left out.
+    voice_grammar::wait_for_writes();
     QCOMPARE(file_bytes(voice_grammar::file_path()),
              QStringLiteral("[\"увеличить изображение\", \"микроскоп\", \"беспроводный\", \"цифровой\", \"камера\", "
                             "\"эндоскоп\", \"атомный\", \"захват, hdmi\", \"фото\", \"видео старт\"]")
@@ -579,6 +602,7 @@ void TestKeyboardSettings::changes_survive_a_new_start()
     const key_combinations *zoom = row_of(dialog.table(), QStringLiteral("zoom_in_kc"));
     QCOMPARE(zoom->sequence, QStringLiteral("Ctrl+Shift+Z"));
     QCOMPARE(zoom->voice_command, QStringLiteral("Ближе"));
+    voice_grammar::wait_for_writes();
     QVERIFY(file_bytes(voice_grammar::file_path()).startsWith(QStringLiteral("[\"ближе\", \"зенит\"").toUtf8()));
 }
 

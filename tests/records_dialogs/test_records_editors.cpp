@@ -5,11 +5,13 @@
 #include "add_atlas_record.h"
 #include "add_patient.h"
 #include "add_user.h"
+#include "data_preview_item.h"
 #include "database_settings.h"
 #include "doctor_sql_table_model.h"
 #include "elided_label.h"
 #include "database_record_types.h"
 #include "globals.h"
+#include "held_picture_reader.h"
 #include "password_digest.h"
 #include "recording_presenter.h"
 #include "test_users.h"
@@ -17,13 +19,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTextEdit>
@@ -402,6 +408,53 @@ private slots:
         QVERIFY(!flashes(child<QWidget>(editor, QStringLiteral("editIndex"))));
     }
 
+    // A picture file, from the file source or a file entry of the gallery,
+    // is read off the window's thread; a save asked for meanwhile waits for
+    // it and stores that picture.
+    void atlas_editor_reads_files_off_the_window_data()
+    {
+        QTest::addColumn<bool>("from_gallery");
+        QTest::newRow("file source") << false;
+        QTest::newRow("gallery file entry") << true;
+    }
+
+    void atlas_editor_reads_files_off_the_window()
+    {
+        QFETCH(bool, from_gallery);
+        QTemporaryDir dir;
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        const QString file = dir.filePath(QStringLiteral("red.png"));
+        QVERIFY(picture.save(file));
+        QStandardItemModel gallery;
+        auto *entry = new DataPreviewItem(QStringLiteral("red"), QDateTime::currentDateTime(), media_picture, false);
+        entry->file_path = file;
+        entry->setData(QIcon(QPixmap::fromImage(picture)), Qt::DecorationRole);
+        gallery.appendRow(entry);
+
+        HeldPictureReader held;
+        add_atlas_record editor;
+        const auto release = qScopeGuard([&held] { held.open = true; });
+        editor.set_file_reader(held.reader());
+        editor.set_recent_media_source(&gallery);
+        editor.set_file_chooser([file] { return file; });
+        QSignalSpy added(&editor, &add_atlas_record::adding_atlas_record);
+        editor.prepare_add_form(false);
+        child<QLineEdit>(editor, QStringLiteral("editDiagnosis"))->setText(QStringLiteral("Эктопия"));
+        if (from_gallery)
+            editor.on_action_addImageFromGallery_triggered();
+        else
+            editor.on_action_addImageFromFile_triggered();
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered > 0, 10000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
+        QTest::mouseClick(child<QPushButton>(editor, QStringLiteral("buttonAddRecord")), Qt::LeftButton);
+        QCOMPARE(added.count(), 0);
+        held.open = true;
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 10000);
+        QCOMPARE(added.at(0).at(1).value<QImage *>()->size(), picture.size());
+        QVERIFY(!held.read_on(QThread::currentThread()));
+    }
+
     // ---- the four dialogs filled in ---------------------------------------------------
 
     // Each dialog keeps the size of its design when filled in; with
@@ -456,6 +509,9 @@ private slots:
         child<QTextEdit>(atlas_editor, QStringLiteral("editNote"))->setPlainText(QStringLiteral("Цилиндрический эпителий на влагалищной части шейки матки."));
         atlas_editor.show();
         atlas_editor.on_action_addImageFromFile_triggered();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !child<QGraphicsView>(atlas_editor, QStringLiteral("viewImage"))->scene()->itemsBoundingRect().isEmpty(),
+            10000);
         look(atlas_editor, QStringLiteral("add_atlas_record"), QSize(700, 670));
 
         database_settings settings;

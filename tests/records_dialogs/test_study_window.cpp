@@ -13,9 +13,13 @@
 #include "report_engine.h"
 #include "report_preview.h"
 #include "study_record_codec.h"
+#include "held_picture_reader.h"
 
 #include <QDir>
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -556,7 +560,10 @@ private slots:
         QVERIFY(hostile::make_refused_file(path, name, bytes));
         const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
         QVERIFY(hostile::write(whole, hostile::jpeg_of(hostile::noise(300, 200))));
+        HeldPictureReader held;
         add_act window;
+        const auto release = qScopeGuard([&held] { held.open = true; });
+        window.set_picture_file_reader(held.reader());
         window.prepare_add_form(patient(), 0);
         QStandardItemModel *media = window.study_media();
         window.add_image_files({whole, path});
@@ -564,6 +571,11 @@ private slots:
         QCOMPARE(media->rowCount(), 2);
         const QImage unread = media->item(0)->icon().pixmap(150, 150).toImage();
         QVERIFY(presenter.messages.isEmpty());
+        // The new current row's picture is read for the pane on a thread of
+        // its own, still held there while the window goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered > 0, 10000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
+        held.open = true;
         QTRY_COMPARE_WITH_TIMEOUT(media->rowCount(), 1, 30000);
         QCOMPARE(presenter.messages.size(), 1);
         QCOMPARE(presenter.messages.first().title, QStringLiteral("Снимок не добавлен"));
@@ -571,6 +583,12 @@ private slots:
         auto *kept = dynamic_cast<DataPreviewItem *>(media->item(0));
         QCOMPARE(kept->file_path, whole);
         QTRY_VERIFY_WITH_TIMEOUT(kept->icon().pixmap(150, 150).toImage() != unread, 30000);
+        // Shown in the pane once chosen, read off the window's thread too.
+        auto *rows = child<QAbstractItemView>(window, "treeActMedia");
+        rows->setCurrentIndex(QModelIndex());
+        rows->setCurrentIndex(rows->model()->index(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!child<QLabel>(window, "labelActImage")->pixmap(Qt::ReturnByValue).isNull(), 30000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
     }
 
     // A stored study whose import was refused whole is as it was: closing
@@ -730,10 +748,23 @@ private slots:
         QImage big(1000, 1000, QImage::Format_RGB32);
         big.fill(Qt::yellow);
         QVERIFY(big.save(dir.filePath(QStringLiteral("logo.png"))));
+        RecordingPresenter presenter;
+        HeldPictureReader held;
         add_act window;
-        QVERIFY(window.set_emblem_from_file(dir.filePath(QStringLiteral("logo.png"))));
-        QCOMPARE(QImage(data_folder_path + QStringLiteral("/emblem.png")).size(), QSize(210, 210));
-        QVERIFY(!window.set_emblem_from_file(dir.filePath(QStringLiteral("none.png"))));
+        const auto release = qScopeGuard([&held] { held.open = true; });
+        window.set_picture_file_reader(held.reader());
+        // The emblem is read and written off the window's thread.
+        const QString emblem = data_folder_path + QStringLiteral("/emblem.png");
+        window.set_emblem_from_file(dir.filePath(QStringLiteral("logo.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered == 1, 10000);
+        QVERIFY(!QFile::exists(emblem));
+        held.open = true;
+        QTRY_COMPARE_WITH_TIMEOUT(QImage(emblem).size(), QSize(210, 210), 10000);
+        window.set_emblem_from_file(dir.filePath(QStringLiteral("none.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(presenter.messages.size(), 1, 10000);
+        QCOMPARE(presenter.messages.first().title, QStringLiteral("Эмблема не установлена"));
+        QCOMPARE(QImage(emblem).size(), QSize(210, 210));
+        held.open = false;
 
         window.prepare_add_form(patient(), 0);
         QStandardItemModel *media = window.study_media();
@@ -753,11 +784,21 @@ private slots:
         QCOMPARE(chosen.at(2)->id, 9);
         QImage shot(640, 480, QImage::Format_RGB32);
         shot.fill(Qt::gray);
+        // So is the emblem the report takes, once, while the file stays as it is.
+        const int reads = held.entered;
         window.build_report_file(new QVector<QImage>(3, shot));
+        QTRY_VERIFY_WITH_TIMEOUT(held.entered == reads + 1, 10000);
+        QVERIFY(!window.last_report());
+        held.open = true;
+        QTRY_VERIFY_WITH_TIMEOUT(window.last_report(), 10000);
+        QVERIFY(!held.read_on(QThread::currentThread()));
         QCOMPARE(window.last_report()->variable(QStringLiteral("image")).value<QImage>().size(), QSize(2020, 480));
         QCOMPARE(window.last_report()->variable(QStringLiteral("emblem")).value<QImage>().size(), QSize(210, 210));
         QVERIFY(!QFile::exists(data_folder_path + QStringLiteral("/_tempsnap.bmp")));
-        QFile::remove(data_folder_path + QStringLiteral("/emblem.png"));
+        window.build_report_file(nullptr);
+        QCOMPARE(window.last_report()->variable(QStringLiteral("emblem")).value<QImage>().size(), QSize(210, 210));
+        QCOMPARE(int(held.entered), reads + 1);
+        QFile::remove(emblem);
     }
 
     void report_pdf_reads_back()
