@@ -351,7 +351,7 @@ void TestSpeechServer::recognizer_link_is_handed_at_the_start()
     QLocalSocket link;
     QVERIFY(link.setSocketDescriptor(handed.first()));
     // The server's end closes with a stop: the recogniser's end reads as
-    // ended, however many copies of it the recogniser made.
+    // ended.
     QVERIFY(voice.stopRecognizer());
     QTRY_COMPARE(link.state(), QLocalSocket::UnconnectedState);
     // Asking whether it can hear needs no link.
