@@ -236,7 +236,7 @@ void TestSpeechServer::unbounded_or_malformed_stream_is_dropped()
 
 namespace {
 
-// Whether a connection to the voice port through the address is refused,
+// A connection to the voice port through the address must be refused,
 // while a port open on every address of the machine is reached through it
 // (so the refusal is the voice port's, not an address nobody can reach).
 void check_port_refuses(quint16 voice_port, const QHostAddress &outside)
