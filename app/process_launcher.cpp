@@ -145,21 +145,33 @@ bool reaped(qint64 pid)
 qint64 ProcessLauncher::start_detached(const QString &program, const QStringList &arguments,
                                        const QString &workingDirectory, const QProcessEnvironment &environment)
 {
-    return start_reaped(program, arguments, workingDirectory, environment, {});
+    return start_reaped(program, arguments, {}, workingDirectory, environment, {});
+}
+
+qint64 ProcessLauncher::start_handing(const QString &program, const QStringList &arguments, const QList<int> &handed,
+                                      const QString &workingDirectory, const QProcessEnvironment &environment)
+{
+    return start_reaped(program, arguments, handed, workingDirectory, environment, {});
 }
 
 qint64 ProcessLauncher::start_watched(const QString &program, const QStringList &arguments,
                                       std::function<void(int exit_code)> ended)
 {
-    return start_reaped(program, arguments, QString(), QProcessEnvironment(), std::move(ended));
+    return start_reaped(program, arguments, {}, QString(), QProcessEnvironment(), std::move(ended));
 }
 
-qint64 ProcessLauncher::start_reaped(const QString &program, const QStringList &arguments,
+qint64 ProcessLauncher::start_reaped(const QString &program, const QStringList &arguments, const QList<int> &handed,
                                      const QString &workingDirectory, const QProcessEnvironment &environment,
                                      std::function<void(int)> ended)
 {
     FileActions files;
     posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Duplicated onto itself, a descriptor loses close-on-exec in the child
+    // alone: the parent's copy keeps it.
+    for (const int fd : handed) {
+        if (fd <= STDERR_FILENO || posix_spawn_file_actions_adddup2(&files.actions, fd, fd) != 0)
+            return 0;
+    }
     QByteArray folder;
     if (!workingDirectory.isEmpty()) {
         folder = QFile::encodeName(workingDirectory);

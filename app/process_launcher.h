@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMutex>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -20,6 +21,14 @@ public:
     virtual qint64 start_detached(const QString &program, const QStringList &arguments,
                                   const QString &workingDirectory = QString(),
                                   const QProcessEnvironment &environment = QProcessEnvironment());
+
+    // Starts the program detached, as start_detached, handing it the open
+    // descriptors of handed under their own numbers. The caller opens them
+    // close-on-exec, so no other program started meanwhile (by another
+    // thread) inherits them; only this start does.
+    virtual qint64 start_handing(const QString &program, const QStringList &arguments, const QList<int> &handed,
+                                 const QString &workingDirectory = QString(),
+                                 const QProcessEnvironment &environment = QProcessEnvironment());
 
     // Starts the program detached, as start_detached, and hands its exit
     // code (-1 when a signal ended it) to ended once it has ended, in a
@@ -52,8 +61,9 @@ public:
     static void set_instance(ProcessLauncher *launcher);
 
 protected:
-    qint64 start_reaped(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                        const QProcessEnvironment &environment, std::function<void(int)> ended);
+    qint64 start_reaped(const QString &program, const QStringList &arguments, const QList<int> &handed,
+                        const QString &workingDirectory, const QProcessEnvironment &environment,
+                        std::function<void(int)> ended);
 
     // Started and ended from more than one thread (the voice thread, the
     // GUI thread): touched only under started_mutex().

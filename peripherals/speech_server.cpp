@@ -6,41 +6,21 @@
 #include "process_launcher.h"
 #include "voice_grammar.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocalSocket>
 #include <QMutexLocker>
-#include <QRandomGenerator>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
-namespace {
-
-QByteArray fresh_token()
-{
-    quint32 words[8];
-    QRandomGenerator::system()->fillRange(words);
-    return QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
-}
-
-// Compared in full whatever differs, so the time taken tells nothing.
-bool same_secret(const QByteArray &expected, const QByteArray &given)
-{
-    if (expected.isEmpty() || given.size() != expected.size())
-        return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < given.size(); ++i)
-        diff |= static_cast<unsigned char>(given.at(i) ^ expected.at(i));
-    return diff == 0;
-}
-
-} // namespace
+#include <sys/socket.h>
+#include <unistd.h>
 
 SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     : QObject(parent), english(english), exeName(QStringLiteral("orvanta-recognizer")),
       modelFolder(english ? QStringLiteral("modeleng") : QStringLiteral("model")),
-      tcpServer(new QTcpServer(this)), token_(fresh_token()), historyTimer(new QTimer(this)),
+      tcpServer(new QTcpServer(this)), historyTimer(new QTimer(this)),
       watchTimer(new QTimer(this))
 {
     // Several stations on one machine (demonstrations, tests) each take a
@@ -79,10 +59,7 @@ void SpeechServer::shutdown()
 {
     historyTimer->stop();
     watchTimer->stop();
-    if (socket)
-        socket->abort();
-    for (QTcpSocket *client : waiting.keys())
-        client->abort();
+    closeLink();
     tcpServer->close();
 }
 
@@ -90,13 +67,6 @@ void SpeechServer::setHistoryInterval(int ms) { historyTimer->setInterval(ms); }
 int SpeechServer::historyInterval() const { return historyTimer->interval(); }
 void SpeechServer::setRecognizerWatchInterval(int ms) { watchTimer->setInterval(ms); }
 int SpeechServer::recognizerWatchInterval() const { return watchTimer->interval(); }
-
-QProcessEnvironment SpeechServer::recognizerEnvironment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(token_variable), QString::fromLatin1(token_));
-    return environment;
-}
 
 QString SpeechServer::recognizerProgram() const { return orvanta::program_file(exeName); }
 
@@ -125,8 +95,6 @@ QStringList SpeechServer::recognizerArguments(int device) const
             grammarPath(),
             QStringLiteral("--phrases"),
             phrasesPath(),
-            QStringLiteral("-p"),
-            QString::number(port_),
             QStringLiteral("-f"),
             phrasePipePath(),
             QStringLiteral("--language"),
@@ -141,7 +109,7 @@ QString SpeechServer::listen()
 {
     if (tcpServer->isListening())
         return QString();
-    // Only this machine's recogniser may speak to the station.
+    // Held for voice commands, and on this machine only.
     if (tcpServer->listen(QHostAddress::LocalHost, wanted_port)) {
         port_ = tcpServer->serverPort();
         if (!historyTimer->isActive())
@@ -168,7 +136,8 @@ QString SpeechServer::listeningProblem()
 
 QString SpeechServer::recognitionProblem(int device)
 {
-    // The recogniser would have no one to tell what it heard.
+    // The voice port is the station's: another program holding it is told
+    // before anything is started.
     const QString listening = listeningProblem();
     if (!listening.isEmpty())
         return listening;
@@ -196,6 +165,7 @@ bool SpeechServer::killRecognizning()
     const bool ended = ProcessLauncher::instance().end(recognizer_pid, 1000);
     recognizer_pid = 0;
     recognizer_lifeline.release();
+    closeLink();
     return ended;
 }
 
@@ -209,14 +179,23 @@ bool SpeechServer::startRecognizer(int device)
 
 bool SpeechServer::launchRecognizer()
 {
-    QProcessEnvironment environment = recognizerEnvironment();
+    const int link = openRecognizerLink();
+    if (link < 0) {
+        qWarning("SpeechServer: no link to the recogniser can be made");
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!recognizer_lifeline.prepare(&environment, QString::fromLatin1(lifeline_variable)))
         qWarning("SpeechServer: no lifeline for the recogniser; it runs until it is ended");
-    recognizer_pid = ProcessLauncher::instance().start_detached(
-        recognizerProgram(), recognizerArguments(recognizer_device), data_folder_path, environment);
+    const QStringList arguments = recognizerArguments(recognizer_device)
+                                  << QString::fromLatin1(voice_link::link_option) << QString::number(link);
+    recognizer_pid = ProcessLauncher::instance().start_handing(recognizerProgram(), arguments, {link},
+                                                               data_folder_path, environment);
+    ::close(link);
     recognizer_lifeline.started();
     if (recognizer_pid == 0) {
         recognizer_lifeline.release();
+        closeLink();
         return false;
     }
     recognizer_started.start();
@@ -267,95 +246,63 @@ bool SpeechServer::setAction(QString com, QAction *act)
     return voice_grammar::write_atomically(phrasesPath(), voice_grammar::phrase_list(phrases)) && written;
 }
 
+int SpeechServer::openRecognizerLink()
+{
+    closeLink();
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return -1;
+    auto *link = new QLocalSocket(this);
+    if (!link->setSocketDescriptor(ends[0])) {
+        delete link;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return -1;
+    }
+    bool ok = bool(connect(link, &QLocalSocket::readyRead, this, &SpeechServer::serverRead));
+    ok &= bool(connect(link, &QLocalSocket::disconnected, this, &SpeechServer::clientDisconnected));
+    check_connected(ok, Q_FUNC_INFO);
+    socket = link;
+    reader = VoiceMessageReader();
+    return ends[1];
+}
+
+void SpeechServer::closeLink()
+{
+    history.clear();
+    if (!socket)
+        return;
+    QLocalSocket *link = socket;
+    socket = nullptr;
+    link->disconnect(this);
+    link->abort();
+    link->deleteLater();
+}
+
 void SpeechServer::newConnection()
 {
+    // The recogniser speaks over its own link: whoever connects here is
+    // another program, and is let go at once rather than given a place to
+    // wait in.
     while (tcpServer->hasPendingConnections()) {
         QTcpSocket *client = tcpServer->nextPendingConnection();
-        if (!client->peerAddress().isLoopback() || waiting.size() >= max_waiting_connections) {
-            client->abort();
-            client->deleteLater();
-            continue;
-        }
-        // Heard only once it presents the secret; the recogniser in charge
-        // stays until then, so a stranger cannot push it out.
-        waiting.insert(client, VoiceMessageReader());
-        bool ok = bool(connect(client, &QTcpSocket::readyRead, this, &SpeechServer::serverRead));
-        ok &= bool(connect(client, &QTcpSocket::disconnected, this, [this, client] { clientDisconnected(client); }));
-        QTimer::singleShot(token_wait_ms, client, [this, client] {
-            if (waiting.contains(client)) {
-                qWarning("SpeechServer: a voice connection presented no secret in time; it is closed");
-                client->abort();
-            }
-        });
-        check_connected(ok, Q_FUNC_INFO);
-        if (client->bytesAvailable() > 0)
-            readMessages(client);
+        client->abort();
+        client->deleteLater();
     }
 }
 
-void SpeechServer::clientDisconnected(QTcpSocket *client)
+void SpeechServer::clientDisconnected()
 {
-    waiting.remove(client);
-    if (client == socket) {
-        history.clear();
-        socket = nullptr;
-    }
-    client->close();
-    client->deleteLater();
-}
-
-bool SpeechServer::presentsToken(const QByteArray &message) const
-{
-    const QJsonDocument document = QJsonDocument::fromJson(message);
-    if (!document.isObject())
-        return false;
-    const QJsonValue given = document.object().value(QStringLiteral("token"));
-    return given.isString() && same_secret(token_, given.toString().toUtf8());
-}
-
-void SpeechServer::admit(QTcpSocket *client, const VoiceMessageReader &rest)
-{
-    // The newest recogniser is the one in charge; an older one is let go.
-    if (socket && socket != client) {
-        QTcpSocket *old = socket;
-        old->disconnect(this);
-        old->abort();
-        old->deleteLater();
-    }
-    socket = client;
-    reader = rest;
+    // The recogniser ended, or broke its link: the watch starts it again.
+    closeLink();
 }
 
 void SpeechServer::serverRead()
 {
-    auto *client = qobject_cast<QTcpSocket *>(sender());
-    if (client)
-        readMessages(client);
-}
-
-void SpeechServer::readMessages(QTcpSocket *client)
-{
-    if (waiting.contains(client)) {
-        VoiceMessageReader first = waiting.value(client);
-        QByteArray message;
-        if (first.append(client->readAll()) && first.next(&message) && presentsToken(message)) {
-            waiting.remove(client);
-            admit(client, first);
-        } else if (first.broken() || !message.isEmpty()) {
-            waiting.remove(client);
-            qWarning("SpeechServer: a voice connection did not present the recogniser's secret; it is closed");
-            client->abort();
-            return;
-        } else {
-            waiting.insert(client, first);
-            return;
-        }
-    } else if (client == socket) {
-        if (!reader.append(client->readAll()))
-            return;
-    } else {
+    if (!socket || sender() != socket)
         return;
-    }
+    if (!reader.append(socket->readAll()))
+        return;
     QByteArray message;
     while (reader.next(&message)) {
         // The empty partial result and anything else without a text never
@@ -382,9 +329,9 @@ void SpeechServer::readMessages(QTcpSocket *client)
             history.removeFirst();
     }
     if (reader.broken()) {
-        // Not the recogniser's form: the sender is let go, and a
-        // recogniser reconnects on its own.
-        qWarning("SpeechServer: a voice connection sent no bounded JSON message; it is closed");
-        client->abort();
+        // Not the recogniser's form: the link is let go; the recogniser,
+        // without it, ends, and the watch starts it again on a new one.
+        qWarning("SpeechServer: the recogniser sent no bounded JSON message; its link is closed");
+        closeLink();
     }
 }

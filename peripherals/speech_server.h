@@ -6,28 +6,26 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+class QLocalSocket;
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 // The voice-command server of the voice thread. The speech recogniser, which
-// this server starts, connects on the loopback address and sends the text it
-// recognised; every registered action whose phrase is that text is
-// signalled to the GUI thread. The recogniser's grammar is written from the
-// registered phrases. Each message is one JSON object; its whole text, not a
-// part of it, must be a phrase: a command said within other words is no
-// command. Only the recogniser this server started is heard: a connection's
-// first message must present the secret the recogniser was given, or the
-// connection is closed.
+// this server starts, sends the text it recognised over a link the server
+// hands it at its start (one end of a socket pair); every registered action
+// whose phrase is that text is signalled to the GUI thread. The recogniser's
+// grammar is written from the registered phrases. Each message is one JSON
+// object; its whole text, not a part of it, must be a phrase: a command said
+// within other words is no command. The voice port is held on the loopback
+// address, but nothing is heard there: a connection to it is closed at
+// once, so no other program can speak for the recogniser, nor keep it out.
 class SpeechServer : public QObject
 {
     Q_OBJECT
@@ -37,10 +35,6 @@ public:
     static constexpr int history_interval_ms = 999;
     static constexpr int listing_timeout_ms = 10000;
     static constexpr int history_limit = 6;
-    // How long a new connection has to present the secret.
-    static constexpr int token_wait_ms = 3000;
-    // Connections waiting to present it at one time; more are refused.
-    static constexpr int max_waiting_connections = 8;
     // How often the server looks whether its recogniser still runs.
     static constexpr int recognizer_watch_ms = 1000;
     // A recogniser that ends within this time of its start, this many times
@@ -64,15 +58,15 @@ public:
     bool listAudioDevices();
 
     // The recogniser program beside the executable and the arguments it is
-    // started with for a microphone.
+    // started with for a microphone (its link is named at the start).
     QString recognizerProgram() const;
     QStringList recognizerArguments(int device) const;
     qint64 recognizerPid() const { return recognizer_pid; }
-    // The secret the recogniser is given, and the environment that gives it
-    // (never its command line, which every user of the machine can read).
-    QByteArray recognizerToken() const { return token_; }
-    QProcessEnvironment recognizerEnvironment() const;
-    static constexpr const char *token_variable = voice_link::token_variable;
+    // A new link for the recogniser about to start, in place of the one
+    // before: the descriptor of the recogniser's end, close-on-exec, for the
+    // start to hand over and then close; -1 when no link can be made. In the
+    // server's thread.
+    int openRecognizerLink();
     // The grammar in the data folder: model/words.txt, or modeleng/wordseng.txt.
     QString grammarPath() const;
     // The whole phrases beside it (phrases.txt), in the same list form: the
@@ -121,7 +115,7 @@ private slots:
     void newConnection();
     void serverRead();
     void watchRecognizer();
-    void clientDisconnected(QTcpSocket *client);
+    void clientDisconnected();
 
 private:
     // In the server's thread: listens when it does not yet, and says why it
@@ -131,11 +125,8 @@ private:
     QString listeningProblem();
     // Starts the recogniser for recognizer_device and watches it.
     bool launchRecognizer();
-    // Whether the first message of a connection presents the secret.
-    bool presentsToken(const QByteArray &message) const;
-    // A connection that presented it becomes the recogniser in charge.
-    void admit(QTcpSocket *client, const VoiceMessageReader &rest);
-    void readMessages(QTcpSocket *client);
+    // Lets the recogniser's link go; the history goes with it.
+    void closeLink();
 
     bool english = false;
     QString exeName;
@@ -145,11 +136,8 @@ private:
     quint16 wanted_port = 0;
     quint16 port_ = 0;
     QTcpServer *tcpServer = nullptr;
-    QPointer<QTcpSocket> socket;
-    // Connections that have not yet presented the secret, each with what it
-    // sent so far.
-    QHash<QTcpSocket *, VoiceMessageReader> waiting;
-    QByteArray token_;
+    // The server's end of the link to the recogniser it started last.
+    QPointer<QLocalSocket> socket;
     QString receivedText;
     VoiceMessageReader reader;
     QStringList history;

@@ -25,13 +25,15 @@ const char usage[] =
     "\n"
     "  orvanta-recognizer -l FILE\n"
     "      writes the capture devices to FILE, one a line\n"
-    "  orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR [--phrases PHRASES] -p PORT -f PIPE\n"
-    "                     --language en|ru [--wav FILE] [--check]\n"
+    "  orvanta-recognizer -s -dN -m MODEL_FOLDER -g GRAMMAR [--phrases PHRASES] -f PIPE\n"
+    "                     --language en|ru [--wav FILE] --link FD\n"
     "      sends what it recognises from microphone N (or the recording FILE,\n"
-    "      16-bit mono WAV) and the lines written to PIPE to the voice server on\n"
-    "      the loopback PORT, presenting the secret of ORVANTA_RECOGNIZER_TOKEN;\n"
-    "      with --check only says (exit code 3, a line \"check: reason\") why\n"
-    "      nothing could be recognised\n"
+    "      16-bit mono WAV) and the lines written to PIPE to the voice server\n"
+    "      over the connected socket FD that the workstation starting it hands\n"
+    "      it; ends when the server lets it go\n"
+    "  orvanta-recognizer -s ... --check\n"
+    "      only says (exit code 3, a line \"check: reason\") why nothing could\n"
+    "      be recognised\n"
     "  orvanta-recognizer --help\n"
     "      prints this text\n";
 
@@ -76,8 +78,8 @@ int main(int argc, char *argv[])
             options.model_folder = next();
         else if (a == QLatin1String("-g"))
             options.grammar_path = next();
-        else if (a == QLatin1String("-p"))
-            options.port = quint16(next().toUInt());
+        else if (a == QLatin1String(voice_link::link_option))
+            options.link_fd = next().toInt();
         else if (a == QLatin1String("-f"))
             options.pipe_path = next();
         else if (a == QLatin1String("--language"))
@@ -93,9 +95,6 @@ int main(int argc, char *argv[])
         std::fputs(usage, stderr);
         return 2;
     }
-    // Kept by this program alone: the decoder it starts has no use for it.
-    options.token = qgetenv(voice_link::token_variable);
-    qunsetenv(voice_link::token_variable);
     if (check) {
         const QString problem = prepare_decoder(options).problem;
         QTextStream out(stdout);
@@ -120,6 +119,7 @@ int main(int argc, char *argv[])
     QObject::connect(&starter, &StarterWatch::starter_gone, &app, &QCoreApplication::quit);
 
     RecognizerSession session(options);
+    QObject::connect(&session, &RecognizerSession::link_lost, &app, &QCoreApplication::quit);
     if (!session.start())
         return 1;
     const int code = app.exec();

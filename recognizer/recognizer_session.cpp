@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
@@ -19,29 +18,14 @@
 RecognizerSession::RecognizerSession(recognizer_options options, QObject *parent)
     : QObject(parent), options(std::move(options))
 {
-    reconnect_timer.setInterval(1000);
-    connect(&reconnect_timer, &QTimer::timeout, this, &RecognizerSession::connect_to_server);
-    connect(&server, &QTcpSocket::connected, this, [this] {
-        reconnect_timer.stop();
-        // The server hears nothing before the secret it gave.
-        server.write(bounded_message(QStringLiteral("token"), QString::fromLatin1(this->options.token)));
-        const QStringList waiting = pending;
-        pending.clear();
-        for (const QString &text : waiting)
-            send(text);
-    });
-    connect(&server, &QTcpSocket::disconnected, this, [this] { reconnect_timer.start(); });
-    connect(&server, &QTcpSocket::errorOccurred, this, [this] {
-        if (server.state() != QAbstractSocket::ConnectedState)
-            reconnect_timer.start();
-    });
+    connect(&server, &QLocalSocket::disconnected, this, &RecognizerSession::link_lost);
     connect(&decoder, &QProcess::readyReadStandardOutput, this, &RecognizerSession::read_decoder);
 }
 
 RecognizerSession::~RecognizerSession()
 {
-    // The socket is destroyed after the reconnect timer and reports its
-    // disconnection while it goes: nothing of ours may answer by then.
+    // The socket reports its disconnection while it goes: nothing of ours
+    // may answer by then.
     server.disconnect(this);
     stop();
 }
@@ -55,24 +39,27 @@ QByteArray RecognizerSession::bounded_message(const QString &key, const QString 
 {
     // Escaped by the JSON writer, control characters too; a text that
     // escaping makes too long for the server is not sent at all, since the
-    // server would drop the connection and the phrases after it.
+    // server would drop the link and the phrases after it.
     const QByteArray object = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
     return object.size() <= voice_link::max_message_bytes ? object : QByteArray();
 }
 
 bool RecognizerSession::start()
 {
+    // The workstation's link, or no one to tell what is heard. It is
+    // connected from the start: what is sent before the server reads waits
+    // in it. Nothing this program starts (the decoder) may keep it open.
+    if (options.link_fd <= STDERR_FILENO || ::fcntl(options.link_fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        !server.setSocketDescriptor(options.link_fd)) {
+        qWarning("orvanta-recognizer: no link to the voice server");
+        return false;
+    }
     bool any = false;
     if (!options.pipe_path.isEmpty())
         any |= open_pipe();
     // Whatever the interface language: the phrases are spelled by their
     // own script.
     any |= start_decoder();
-    // Connected only now: the server closes a connection that presents no
-    // secret within seconds, and reading the model's dictionary can take
-    // that long on a busy machine, during which the secret could not be
-    // written; the phrases sent on such a connection were lost.
-    connect_to_server();
     return any;
 }
 
@@ -94,25 +81,13 @@ void RecognizerSession::stop()
     work_folder.clear();
 }
 
-void RecognizerSession::connect_to_server()
-{
-    if (server.state() != QAbstractSocket::UnconnectedState)
-        server.abort();
-    server.connectToHost(QHostAddress::LocalHost, options.port);
-}
-
 void RecognizerSession::send(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (server.state() != QAbstractSocket::ConnectedState) {
-        // Kept for the moment the server is back; a handful at most.
-        pending.append(trimmed);
-        while (pending.size() > 8)
-            pending.removeFirst();
+    if (server.state() != QLocalSocket::ConnectedState)
         return;
-    }
     const QByteArray bytes = message(trimmed);
     if (bytes.isEmpty()) {
         qWarning("orvanta-recognizer: a text too long for the voice server is dropped");

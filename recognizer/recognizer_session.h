@@ -3,12 +3,11 @@
 #include "command_grammar.h"
 #include "line_splitter.h"
 
+#include <QLocalSocket>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTcpSocket>
-#include <QTimer>
 
 class QSocketNotifier;
 
@@ -20,20 +19,19 @@ struct recognizer_options
     // The whole phrases, in the grammar file's list form; without it each
     // word of the grammar file counts as a phrase.
     QString phrases_path;
-    quint16 port = 10001;
+    // The inherited descriptor of the link to the voice server; -1: none.
+    int link_fd = -1;
     QString pipe_path;
     QString language = QStringLiteral("ru");
     // Decode this recording instead of the microphone (tests, demos).
     QString wave_path;
-    // The secret the workstation gave, presented to its voice server.
-    QByteArray token;
 };
 
-// One run of the recogniser: connects to the voice server on the loopback
-// address (again and again while it is away) and sends each recognised
-// text in one piece. Texts come from the speech decoder, which hears only
-// whole command phrases (anything else it takes for filler words, which are
-// not sent), and from lines written to the named pipe.
+// One run of the recogniser: sends each recognised text in one piece to the
+// voice server over the link the workstation handed it. Texts come from the
+// speech decoder, which hears only whole command phrases (anything else it
+// takes for filler words, which are not sent), and from lines written to the
+// named pipe.
 class RecognizerSession : public QObject
 {
     Q_OBJECT
@@ -42,6 +40,7 @@ public:
     explicit RecognizerSession(recognizer_options options, QObject *parent = nullptr);
     ~RecognizerSession() override;
 
+    // False when there is no link, or nothing to hear.
     bool start();
     void stop();
 
@@ -49,9 +48,13 @@ public:
     // longer than the server takes.
     static QByteArray message(const QString &text);
 
+signals:
+    // The voice server let the link go, or its workstation ended: no one
+    // is left to hear.
+    void link_lost();
+
 private:
     static QByteArray bounded_message(const QString &key, const QString &value);
-    void connect_to_server();
     void send(const QString &text);
     bool open_pipe();
     void read_pipe();
@@ -59,9 +62,7 @@ private:
     void read_decoder();
 
     recognizer_options options;
-    QTcpSocket server;
-    QTimer reconnect_timer;
-    QStringList pending;
+    QLocalSocket server;
     int pipe_fd = -1;
     QSocketNotifier *pipe_notifier = nullptr;
     LineSplitter pipe_lines;

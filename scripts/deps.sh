@@ -7,7 +7,7 @@ ORVANTA_PACKAGES=(
   pocketsphinx pocketsphinx-en-us espeak-ng
   postgresql postgresql-contrib
   xvfb xauth fonts-dejavu-core x11-xserver-utils dbus-daemon at-spi2-core
-  poppler-utils
+  poppler-utils iproute2
   clang libclang-rt-14-dev
 )
 

@@ -505,7 +505,7 @@ private slots:
         set_voice(true);
         QCOMPARE(server->listeningPort(), voice_port);
         QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
-        QVERIFY(launcher->detached_calls().last().arguments.contains(QString::number(voice_port)));
+        QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("--link")));
         set_voice(false);
     }
 

@@ -13,8 +13,10 @@
 #include "wave_file.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <cerrno>
@@ -44,17 +46,33 @@ bool process_runs(qint64 pid)
     return close > 0 && text.size() > close + 2 && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
 }
 
-// The recogniser as the voice server starts it, ended by the test.
+// Hands the child the descriptor of a link (close-on-exec in the test).
+class LinkedProcess : public QProcess
+{
+public:
+    int link = -1;
+
+protected:
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    void setupChildProcess() override { ::fcntl(link, F_SETFD, 0); }
+    QT_WARNING_POP
+};
+
+// The recogniser as the voice server starts it, on a link of the server's,
+// ended by the test.
 class RunningRecognizer
 {
 public:
-    RunningRecognizer(const SpeechServer &server, const QStringList &extra = {})
+    RunningRecognizer(SpeechServer &server, const QStringList &extra = {})
     {
+        process.link = server.openRecognizerLink();
         QStringList arguments = server.recognizerArguments(0);
-        arguments << extra;
-        process.setProcessEnvironment(server.recognizerEnvironment());
+        arguments << extra << QStringLiteral("--link") << QString::number(process.link);
         process.start(recognizer_program(), arguments);
-        started = process.waitForStarted(5000);
+        started = process.link >= 0 && process.waitForStarted(5000);
+        if (process.link >= 0)
+            ::close(process.link);
     }
     ~RunningRecognizer()
     {
@@ -72,9 +90,48 @@ public:
         return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
-    QProcess process;
+    LinkedProcess process;
     bool started = false;
 };
+
+// Another program that keeps as many connections to the voice port as it
+// can, connecting again the moment one is closed.
+class PortCrowd
+{
+public:
+    PortCrowd(quint16 port, int size)
+    {
+        for (int i = 0; i < size; ++i) {
+            auto *socket = new QTcpSocket(&owner);
+            const auto again = [this, socket, port] {
+                QTimer::singleShot(0, socket, [socket, port] {
+                    if (socket->state() == QAbstractSocket::UnconnectedState)
+                        socket->connectToHost(QHostAddress::LocalHost, port);
+                });
+            };
+            QObject::connect(socket, &QTcpSocket::connected, &owner, [this] { ++connections; });
+            QObject::connect(socket, &QTcpSocket::disconnected, &owner, again);
+            QObject::connect(socket, &QTcpSocket::errorOccurred, &owner, again);
+            socket->connectToHost(QHostAddress::LocalHost, port);
+        }
+    }
+    QObject owner;
+    int connections = 0;
+};
+
+// The environment of a running process, one entry a string.
+QSet<QByteArray> environment_of(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QSet<QByteArray> entries;
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        if (!entry.isEmpty())
+            entries.insert(entry);
+    }
+    return entries;
+}
 
 // Writes a line into the recogniser's pipe once it is there and read.
 bool write_to_pipe(const QString &path, const QByteArray &line)
@@ -129,6 +186,8 @@ private slots:
     void spoken_phrases_are_recognised_and_other_words_rejected();
     void check_says_why_nothing_can_be_recognised();
     void piped_phrase_reaches_the_server();
+    void program_recognizer_is_heard_while_a_stranger_crowds_the_port();
+    void recognizer_environment_holds_no_secret();
     void over_long_line_is_dropped_alone_data();
     void over_long_line_is_dropped_alone();
     void over_long_piped_line_keeps_the_phrases_around_it();
@@ -483,6 +542,50 @@ void TestRecognizer::piped_phrase_reaches_the_server()
     QCOMPARE(fired.first().first().value<QAction *>(), &photo);
     // Still connected to the server when it is told to end.
     QVERIFY2(recognizer.ends_cleanly(), recognizer.process.readAllStandardError().constData());
+}
+
+void TestRecognizer::program_recognizer_is_heard_while_a_stranger_crowds_the_port()
+{
+    SpeechServer server(false, nullptr, 0);
+    QAction photo(QStringLiteral("Фото"));
+    server.setAction(QStringLiteral("snap_kc"), &photo);
+    QSignalSpy fired(&server, &SpeechServer::sayCommSignal);
+    // Another program of the machine takes every place on the voice port
+    // before the recogniser starts, and keeps taking them.
+    PortCrowd crowd(server.listeningPort(), 16);
+    QTRY_VERIFY(crowd.connections >= 16);
+    QVERIFY(server.startRecognizer(0));
+    QVERIFY(write_to_pipe(SpeechServer::phrasePipePath(), QStringLiteral("фото\n").toUtf8()));
+    // The recogniser reads the model's dictionary first: slow on a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 1, 30000);
+    QCOMPARE(fired.first().first().value<QAction *>(), &photo);
+    QVERIFY(server.stopRecognizer());
+}
+
+void TestRecognizer::recognizer_environment_holds_no_secret()
+{
+    SpeechServer server(false, nullptr, 0);
+    QVERIFY(server.startRecognizer(0));
+    const qint64 pid = server.recognizerPid();
+    // Read once it runs the recogniser, not the launcher's copy of this
+    // program.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() ==
+                                 QFileInfo(server.recognizerProgram()).canonicalFilePath(),
+                             10000);
+    const QSet<QByteArray> environment = environment_of(pid);
+    QVERIFY(!environment.isEmpty());
+    // Nothing but this program's own environment and the number of the
+    // lifeline's descriptor.
+    QSet<QByteArray> own;
+    for (const QString &entry : QProcess::systemEnvironment())
+        own.insert(entry.toLocal8Bit());
+    QStringList added;
+    for (const QByteArray &entry : environment) {
+        if (!own.contains(entry) && !entry.startsWith(QByteArray(SpeechServer::lifeline_variable) + '='))
+            added.append(QString::fromLocal8Bit(entry));
+    }
+    QVERIFY2(added.isEmpty(), qPrintable(added.join(QLatin1Char(' '))));
+    QVERIFY(server.stopRecognizer());
 }
 
 void TestRecognizer::over_long_line_is_dropped_alone_data()

@@ -1,5 +1,6 @@
 #include "globals.h"
 #include "process_launcher.h"
+#include "missing_tool.h"
 #include "scripted_launcher.h"
 #include "speech_server.h"
 
@@ -7,13 +8,17 @@
 #include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QScopeGuard>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,35 +34,54 @@ public:
     QList<qint64> ended;
 };
 
-// The recogniser's side: connects to the server, presents the secret it
-// was given and sends texts.
+// The recogniser as the server starts it: the launcher starts nothing but
+// hands the test the recogniser's end of the link, on which it sends texts.
 class FakeRecognizer
 {
 public:
-    FakeRecognizer(const SpeechServer &server, quint16 port = 0)
-        : FakeRecognizer(port ? port : server.listeningPort(), server.recognizerToken())
+    explicit FakeRecognizer(SpeechServer &server, RecordingLauncher *launcher = nullptr)
     {
-    }
-    FakeRecognizer(quint16 port, const QByteArray &token)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        connected = socket.waitForConnected(2000);
-        if (!token.isEmpty())
-            send("{\"token\" : \"" + token + "\"}");
+        std::unique_ptr<RecordingLauncher> own;
+        if (!launcher) {
+            own = std::make_unique<RecordingLauncher>();
+            launcher = own.get();
+        }
+        const bool started = server.startRecognizer(0);
+        const QList<int> handed = launcher->take_handed();
+        for (int i = 1; i < handed.size(); ++i)
+            ::close(handed.at(i));
+        connected = started && handed.size() == 1 && link.setSocketDescriptor(handed.first());
     }
     void say(const QString &text)
     {
-        socket.write(QStringLiteral("{\"text\" : \"%1\"}").arg(text).toUtf8());
-        socket.flush();
+        send(QStringLiteral("{\"text\" : \"%1\"}").arg(text).toUtf8());
     }
     void send(const QByteArray &bytes)
     {
-        socket.write(bytes);
-        socket.flush();
+        link.write(bytes);
+        link.flush();
+    }
+    QLocalSocket link;
+    bool connected = false;
+};
+
+// Another program on the voice port.
+class Stranger
+{
+public:
+    explicit Stranger(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        connected = socket.waitForConnected(2000);
     }
     QTcpSocket socket;
     bool connected = false;
 };
+
+// Set in the test's own run inside a private network.
+constexpr const char private_network_variable[] = "ORVANTA_TEST_PRIVATE_NETWORK";
+// The address other than loopback that the private network has.
+constexpr const char private_network_address[] = "10.203.0.1";
 
 QByteArray file_bytes(const QString &path)
 {
@@ -80,11 +104,11 @@ private slots:
     void whole_text_is_compared_with_the_phrases_data();
     void whole_text_is_compared_with_the_phrases();
     void unbounded_or_malformed_stream_is_dropped();
-    void listens_on_loopback_only();
-    void connection_without_the_secret_is_refused_data();
-    void connection_without_the_secret_is_refused();
-    void secret_reaches_the_recogniser_only_through_its_environment();
-    void newest_connection_is_read_and_older_ones_released();
+    void port_refuses_outside_peers();
+    void port_hears_no_one_data();
+    void port_hears_no_one();
+    void recognizer_link_is_handed_at_the_start();
+    void restarted_recognizer_is_read_and_the_old_link_closed();
     void grammar_after_registering_snapshot_and_video();
     void grammar_escapes_quotes_and_backslashes();
     void recognizer_arguments_and_end_by_pid();
@@ -199,54 +223,95 @@ void TestSpeechServer::unbounded_or_malformed_stream_is_dropped()
         QVERIFY(flood.connected);
         flood.send("{\"text\" : \"" + QByteArray(VoiceMessageReader::max_message_bytes, 'a'));
         flood.send("\"}{\"text\" : \"фото\"}");
-        QTRY_COMPARE(flood.socket.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(flood.link.state(), QLocalSocket::UnconnectedState);
     }
     {
         FakeRecognizer junk(*server);
         QVERIFY(junk.connected);
         junk.send("фото\n{\"text\" : \"фото\"}");
-        QTRY_COMPARE(junk.socket.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(junk.link.state(), QLocalSocket::UnconnectedState);
     }
     QCOMPARE(fired.count(), 0);
-    // A recogniser that connects again is heard.
+    // A recogniser started again is heard.
     FakeRecognizer next(*server);
     QVERIFY(next.connected);
     next.say(QStringLiteral("фото"));
     QTRY_COMPARE(fired.count(), 1);
 }
 
-void TestSpeechServer::listens_on_loopback_only()
+namespace {
+
+// A connection to the voice port through the address must be refused,
+// while a port open on every address of the machine is reached through it
+// (so the refusal is the voice port's, not an address nobody can reach).
+void check_port_refuses(quint16 voice_port, const QHostAddress &outside)
 {
-    QHostAddress outside;
-    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
-            outside = address;
-    }
-    if (outside.isNull())
-        QSKIP("this machine has no address but the loopback one");
+    QTcpServer everywhere;
+    QVERIFY(everywhere.listen(QHostAddress::AnyIPv4, 0));
+    QTcpSocket reachable;
+    reachable.connectToHost(outside, everywhere.serverPort());
+    QVERIFY2(reachable.waitForConnected(2000), qPrintable(outside.toString()));
     QTcpSocket socket;
-    socket.connectToHost(outside, server->listeningPort());
+    socket.connectToHost(outside, voice_port);
     QVERIFY(!socket.waitForConnected(1000));
+    QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
-void TestSpeechServer::connection_without_the_secret_is_refused_data()
+} // namespace
+
+void TestSpeechServer::port_refuses_outside_peers()
+{
+    if (qEnvironmentVariableIsSet(private_network_variable)) {
+        const QHostAddress outside(QString::fromLatin1(private_network_address));
+        QVERIFY(QNetworkInterface::allAddresses().contains(outside));
+        check_port_refuses(server->listeningPort(), outside);
+        return;
+    }
+    // Run again in a network of the test's own, whose one address beside
+    // the loopback one the test gives: the check runs the same on every
+    // machine, one with only a loopback address too.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    // As root (CI) a network alone; otherwise as the root of a user
+    // namespace, where the system allows one.
+    const QStringList namespaces = ::geteuid() == 0 ? QStringList{QStringLiteral("--net")}
+                                                    : QStringList{QStringLiteral("--net"), QStringLiteral("--map-root-user")};
+    QProcess probe;
+    if (!unshare.isEmpty() && !ip.isEmpty()) {
+        probe.start(unshare, QStringList(namespaces) << QStringLiteral("true"));
+        probe.waitForFinished(10000);
+    }
+    if (unshare.isEmpty() || ip.isEmpty() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no private network namespace can be made (unshare, ip)"));
+    QProcess inside;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(private_network_variable), QStringLiteral("1"));
+    inside.setProcessEnvironment(environment);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script = QStringLiteral("\"$0\" link set lo up && \"$0\" address add %1/32 dev lo && exec \"$@\"")
+                               .arg(QString::fromLatin1(private_network_address));
+    inside.start(unshare, QStringList(namespaces)
+                              << QStringLiteral("sh") << QStringLiteral("-c") << script << ip
+                              << QCoreApplication::applicationFilePath() << QStringLiteral("port_refuses_outside_peers"));
+    QVERIFY(inside.waitForFinished(60000));
+    const QByteArray output = inside.readAll();
+    QVERIFY2(inside.exitStatus() == QProcess::NormalExit && inside.exitCode() == 0, output.constData());
+    // Checked there, not skipped.
+    QVERIFY2(output.contains("PASS   : TestSpeechServer::port_refuses_outside_peers()"), output.constData());
+    QVERIFY2(!output.contains("SKIP"), output.constData());
+}
+
+void TestSpeechServer::port_hears_no_one_data()
 {
     QTest::addColumn<QByteArray>("first_bytes");
-    const QByteArray token = server->recognizerToken();
-    QTest::newRow("no secret, a phrase at once") << QByteArray("{\"text\" : \"фото\"}");
-    QTest::newRow("a wrong secret") << QByteArray("{\"token\" : \"" + QByteArray(token.size(), 'a') + "\"}");
-    QTest::newRow("the secret cut short") << QByteArray("{\"token\" : \"" + token.left(token.size() - 1) + "\"}");
-    QTest::newRow("the secret and more") << QByteArray("{\"token\" : \"" + token + "0\"}");
-    QTest::newRow("an empty secret") << QByteArray("{\"token\" : \"\"}");
-    QTest::newRow("the secret as a number") << QByteArray("{\"token\" : 12345}");
-    QTest::newRow("the secret after a phrase")
-        << QByteArray("{\"text\" : \"фото\"}{\"token\" : \"" + token + "\"}");
+    QTest::newRow("a phrase at once") << QByteArray("{\"text\" : \"фото\"}");
+    QTest::newRow("a secret, then a phrase")
+        << QByteArray("{\"token\" : \"" + QByteArray(64, 'a') + "\"}{\"text\" : \"фото\"}");
     QTest::newRow("not JSON") << QByteArray("фото\n");
-    // Let go once the wait for the secret is over.
     QTest::newRow("nothing at all") << QByteArray();
 }
 
-void TestSpeechServer::connection_without_the_secret_is_refused()
+void TestSpeechServer::port_hears_no_one()
 {
     QFETCH(QByteArray, first_bytes);
     QAction control(QStringLiteral("Контроль"));
@@ -257,57 +322,62 @@ void TestSpeechServer::connection_without_the_secret_is_refused()
     recognizer.say(QStringLiteral("видео старт"));
     QTRY_COMPARE(fired.count(), 1);
 
-    FakeRecognizer stranger(server->listeningPort(), QByteArray());
+    // Let go at once, whatever it sends: it holds no place to wait in.
+    Stranger stranger(server->listeningPort());
     QVERIFY(stranger.connected);
     if (!first_bytes.isEmpty()) {
-        stranger.send(first_bytes);
-        stranger.send("{\"text\" : \"фото\"}");
+        stranger.socket.write(first_bytes);
+        stranger.socket.flush();
     }
-    QCOMPARE(SpeechServer::token_wait_ms, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(stranger.socket.state(), QAbstractSocket::UnconnectedState, 3 * SpeechServer::token_wait_ms);
-    // The recogniser in charge is still heard, and only it.
+    QTRY_COMPARE(stranger.socket.state(), QAbstractSocket::UnconnectedState);
+    // The recogniser is still heard, and only it.
     recognizer.say(QStringLiteral("контроль"));
     QTRY_VERIFY(!fired.isEmpty() && text_of(fired.last()) == QStringLiteral("Контроль"));
     QStringList texts;
     for (const QVariantList &signal : qAsConst(fired))
         texts.append(text_of(signal));
     QCOMPARE(texts, (QStringList{QStringLiteral("Видео старт"), QStringLiteral("Контроль")}));
-    QCOMPARE(recognizer.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(recognizer.link.state(), QLocalSocket::ConnectedState);
     server->setAction(QStringLiteral("zz_kc"), nullptr);
 }
 
-void TestSpeechServer::secret_reaches_the_recogniser_only_through_its_environment()
+void TestSpeechServer::recognizer_link_is_handed_at_the_start()
 {
     RecordingLauncher launcher;
     SpeechServer voice(false, nullptr, 0);
-    SpeechServer other(false, nullptr, 0);
-    // Long enough not to be guessed, and each server's own.
-    QVERIFY(voice.recognizerToken().size() >= 32);
-    QVERIFY(voice.recognizerToken() != other.recognizerToken());
-    QCOMPARE(voice.recognizerEnvironment().value(QString::fromLatin1(SpeechServer::token_variable)).toLatin1(),
-             voice.recognizerToken());
     QVERIFY(voice.startRecognizer(0));
-    const auto call = launcher.detached_calls().first();
-    QVERIFY(!call.arguments.join(QLatin1Char(' ')).contains(QString::fromLatin1(voice.recognizerToken())));
-    QCOMPARE(launcher.detached_environments().first().value(QString::fromLatin1(SpeechServer::token_variable)).toLatin1(),
-             voice.recognizerToken());
-    // Asking whether it can hear needs no connection, and no secret either.
+    // One descriptor, inherited by the recogniser alone and named among its
+    // arguments; the server keeps no copy of the recogniser's end.
+    const QList<int> handed = launcher.take_handed();
+    QCOMPARE(handed.size(), 1);
+    const QStringList arguments = launcher.detached_calls().first().arguments;
+    const int named = arguments.indexOf(QStringLiteral("--link"));
+    QVERIFY(named >= 0 && named + 1 < arguments.size());
+    QLocalSocket link;
+    QVERIFY(link.setSocketDescriptor(handed.first()));
+    // The server's end closes with a stop: the recogniser's end reads as
+    // ended.
+    QVERIFY(voice.stopRecognizer());
+    QTRY_COMPARE(link.state(), QLocalSocket::UnconnectedState);
+    // Asking whether it can hear needs no link.
     voice.recognitionProblem(0);
-    QVERIFY(!launcher.calls().last().arguments.join(QLatin1Char(' ')).contains(QString::fromLatin1(voice.recognizerToken())));
+    QVERIFY(!launcher.calls().last().arguments.contains(QStringLiteral("--link")));
+    QVERIFY(launcher.take_handed().isEmpty());
 }
 
-void TestSpeechServer::newest_connection_is_read_and_older_ones_released()
+void TestSpeechServer::restarted_recognizer_is_read_and_the_old_link_closed()
 {
     QSignalSpy fired(server.get(), &SpeechServer::sayCommSignal);
     FakeRecognizer first(*server);
     QVERIFY(first.connected);
     FakeRecognizer second(*server);
     QVERIFY(second.connected);
-    // The older connection is closed by the server.
-    QTRY_COMPARE(first.socket.state(), QAbstractSocket::UnconnectedState);
+    // The older link is closed by the server.
+    QTRY_COMPARE(first.link.state(), QLocalSocket::UnconnectedState);
     second.say(QStringLiteral("видео старт"));
     QTRY_COMPARE(fired.count(), 1);
-    // The released connection's end does not touch the current one.
+    QCOMPARE(text_of(fired.first()), QStringLiteral("Видео старт"));
+    // The closed link's end does not touch the current one.
     second.say(QStringLiteral("фото"));
     QTRY_COMPARE(fired.count(), 2);
 }
@@ -349,10 +419,10 @@ void TestSpeechServer::recognizer_arguments_and_end_by_pid()
     const QStringList expected{QStringLiteral("-s"), QStringLiteral("-d3"), QStringLiteral("-m"),
                                QFileInfo(call.program).absolutePath() + QStringLiteral("/model"),
                                QStringLiteral("-g"), voice.grammarPath(), QStringLiteral("--phrases"),
-                               voice.phrasesPath(), QStringLiteral("-p"),
-                               QString::number(voice.listeningPort()), QStringLiteral("-f"),
+                               voice.phrasesPath(), QStringLiteral("-f"),
                                SpeechServer::phrasePipePath(), QStringLiteral("--language"), QStringLiteral("ru")};
-    QCOMPARE(call.arguments, expected);
+    QCOMPARE(call.arguments.mid(0, expected.size()), expected);
+    QCOMPARE(call.arguments.mid(expected.size()).value(0), QStringLiteral("--link"));
     QCOMPARE(voice.recognizerPid(), qint64(4242));
     // A restart ends the running one first, by its id.
     launcher.set_detached_pid(5151);
@@ -445,7 +515,8 @@ void TestSpeechServer::english_grammar_goes_to_its_own_folder()
     QCOMPARE(english.grammarPath(), data_folder_path + QStringLiteral("/modeleng/wordseng.txt"));
     QCOMPARE(file_bytes(english.grammarPath()), QByteArray("[\"photo\"]"));
     english.startRecognizer(0);
-    QCOMPARE(launcher.detached_calls().first().arguments.last(), QStringLiteral("en"));
+    const QStringList arguments = launcher.detached_calls().first().arguments;
+    QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("--language")) + 1), QStringLiteral("en"));
     // Ended with the server: a recogniser left running would talk to the
     // next run's server.
 }
@@ -477,7 +548,7 @@ void TestSpeechServer::held_port_is_named_and_tried_again()
     holder.reset();
     QCOMPARE(voice.recognitionProblem(0), QString());
     QCOMPARE(voice.listeningPort(), held);
-    FakeRecognizer recognizer(voice, held);
+    FakeRecognizer recognizer(voice, &launcher);
     QVERIFY(recognizer.connected);
     QSignalSpy fired(&voice, &SpeechServer::sayCommSignal);
     QVERIFY(voice.setAction(QStringLiteral("snap_kc"), &snap));

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
 // A fake launcher that answers each program (matched by its file name) with
 // an output and exit code of its own, and records detached starts too
 // instead of starting anything. Programs without a scripted answer get the
@@ -45,6 +49,36 @@ public:
         return detached_pid_;
     }
 
+    // Recorded as a detached start; the handed descriptors are kept open in
+    // a copy of their own, as a started program inherits them, for the test
+    // to play that program (take_handed).
+    qint64 start_handing(const QString &program, const QStringList &arguments, const QList<int> &handed,
+                         const QString &workingDirectory = QString(),
+                         const QProcessEnvironment &environment = QProcessEnvironment()) override
+    {
+        const qint64 pid = start_detached(program, arguments, workingDirectory, environment);
+        QMutexLocker lock(&script_mutex_);
+        if (pid == 0)
+            return 0;
+        for (const int fd : handed)
+            handed_.append(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+        return pid;
+    }
+
+    // The copies of the descriptors handed so far, oldest first; the caller
+    // closes them.
+    QList<int> take_handed()
+    {
+        QMutexLocker lock(&script_mutex_);
+        return std::exchange(handed_, {});
+    }
+
+    ~ScriptedLauncher() override
+    {
+        for (const int fd : qAsConst(handed_))
+            ::close(fd);
+    }
+
     // 0 makes every detached start fail.
     void set_detached_pid(qint64 pid)
     {
@@ -69,5 +103,6 @@ private:
     QList<QProcessEnvironment> detached_environments_;
     QHash<QString, Answer> answers_;
     QList<Call> detached_;
+    QList<int> handed_;
     qint64 detached_pid_ = 4242;
 };
