@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QTemporaryFile>
+#include <sanitizer/lsan_interface.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +35,19 @@ inline void start_application(bool gui)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own warnings for bad input would flood the fuzzer's output.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
-    if (gui)
+    if (gui) {
         application = new QGuiApplication(argc, argv);
-    else
+        // fontconfig reads its configuration when the first font is asked
+        // for and keeps it, unfreed, for the life of the process. It is read
+        // here, out of the leak check's sight, so that no suppression has to
+        // name the library: any other leak through it still shows.
+        __lsan_disable();
+        QFont().family();
+        QGuiApplication::font().family();
+        __lsan_enable();
+    } else {
         application = new QCoreApplication(argc, argv);
+    }
 }
 
 // The input written to a file that lives for the whole run.

@@ -28,6 +28,20 @@ bool refuse(QString *fault, const QString &why)
     return false;
 }
 
+// The reason in words and by kind.
+struct refusal
+{
+    QString *fault;
+    regular_file_fault *kind;
+
+    bool operator()(regular_file_fault what, const QString &why) const
+    {
+        if (kind)
+            *kind = what;
+        return refuse(fault, why);
+    }
+};
+
 QString not_regular()
 {
     return text("это не файл изображения, а устройство, канал или папка");
@@ -42,26 +56,31 @@ QString too_large()
 
 #ifdef Q_OS_UNIX
 
-bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault)
+bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault, regular_file_fault *kind)
 {
     if (bytes)
         bytes->clear();
+    if (kind)
+        *kind = regular_file_fault::none;
+    const refusal refused{fault, kind};
     // Opened without waiting: a FIFO opens at once instead of hanging until
     // a writer comes, and is then refused by what fstat says it is.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        return refuse(fault, error == ENOENT ? text("файл не найден")
-                                             : text("файл не удалось открыть: ") + QString::fromLocal8Bit(std::strerror(error)));
+        if (error == ENOENT)
+            return refused(regular_file_fault::missing, text("файл не найден"));
+        return refused(regular_file_fault::unreadable,
+                       text("файл не удалось открыть: ") + QString::fromLocal8Bit(std::strerror(error)));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return refuse(fault, not_regular());
+        return refused(regular_file_fault::not_regular, not_regular());
     }
     if (qint64(info.st_size) > limit) {
         ::close(fd);
-        return refuse(fault, too_large());
+        return refused(regular_file_fault::too_large, too_large());
     }
     QByteArray read;
     read.resize(int(info.st_size));
@@ -75,7 +94,7 @@ bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QSt
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return refuse(fault, text("файл не удалось прочитать: ") + QString::fromLocal8Bit(std::strerror(error)));
+            return refused(regular_file_fault::unreadable, text("файл не удалось прочитать: ") + QString::fromLocal8Bit(std::strerror(error)));
         }
         if (got == 0)
             break;
@@ -90,20 +109,23 @@ bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QSt
 
 #else
 
-bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault)
+bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault, regular_file_fault *kind)
 {
     if (bytes)
         bytes->clear();
+    if (kind)
+        *kind = regular_file_fault::none;
+    const refusal refused{fault, kind};
     const QFileInfo info(path);
     if (!info.exists())
-        return refuse(fault, text("файл не найден"));
+        return refused(regular_file_fault::missing, text("файл не найден"));
     if (!info.isFile())
-        return refuse(fault, not_regular());
+        return refused(regular_file_fault::not_regular, not_regular());
     if (info.size() > limit)
-        return refuse(fault, too_large());
+        return refused(regular_file_fault::too_large, too_large());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(fault, text("файл не удалось открыть: ") + file.errorString());
+        return refused(regular_file_fault::unreadable, text("файл не удалось открыть: ") + file.errorString());
     const QByteArray read = file.read(limit);
     if (bytes)
         *bytes = read;

@@ -5,6 +5,8 @@
 class QByteArray;
 class QString;
 
+enum class regular_file_fault { none, missing, not_regular, too_large, unreadable };
+
 // Reads a file the user or a drive handed in, only when it is a regular
 // file: a name may stand for a device (a link to /dev/zero never ends), a
 // FIFO (its open waits for a writer) or a folder, and none of them is
@@ -13,4 +15,6 @@ class QString;
 // `limit` bytes are read, and a larger file is refused unread.
 // False with the reason in the doctor's words (a phrase to follow a colon)
 // when the file is missing, not regular, too large or unreadable.
-bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault = nullptr);
+// `kind` says which, for a reader that tells it in words of its own.
+bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault = nullptr,
+                       regular_file_fault *kind = nullptr);

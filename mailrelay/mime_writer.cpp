@@ -1,10 +1,10 @@
 #include "mime_writer.h"
 
+#include "attachment_file.h"
 #include "mail_address.h"
 #include "mime_encoding.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 
@@ -115,27 +115,19 @@ QByteArray MimeWriter::attachment_headers(const QString& path) const
     return h;
 }
 
-bool MimeWriter::stream_file(const QString& path, const Sink& sink, QString* error) const
+bool MimeWriter::stream_file(const QString& path, QIODevice* file, const Sink& sink, QString* error) const
 {
     auto refuse = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("вложение «%1»: %2").arg(for_console(path), why);
         return false;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(QStringLiteral("файл не найден"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("не обычный файл"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("нельзя открыть: %1").arg(file.errorString()));
     mime::Base64Lines encoder;
     QByteArray chunk(file_chunk, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
+        const qint64 n = file->read(chunk.data(), chunk.size());
         if (n < 0)
-            return refuse(QStringLiteral("ошибка чтения: %1").arg(file.errorString()));
+            return refuse(QStringLiteral("ошибка чтения: %1").arg(file->errorString()));
         if (n == 0)
             break;
         const QByteArray lines = encoder.feed(QByteArray::fromRawData(chunk.constData(), static_cast<int>(n)));
@@ -147,6 +139,25 @@ bool MimeWriter::stream_file(const QString& path, const Sink& sink, QString* err
 }
 
 bool MimeWriter::write(const Sink& sink, QString* error) const
+{
+    std::unique_ptr<QFile> current;
+    return write_parts(sink, [&](int index, QString* why) {
+        current = attachment_file::open(content_.files.at(index), nullptr, why);
+        return current.get();
+    }, error);
+}
+
+bool MimeWriter::write(const Sink& sink, const QList<QIODevice*>& attachments, QString* error) const
+{
+    return write_parts(sink, [&](int index, QString* why) -> QIODevice* {
+        if (index < attachments.size() && attachments.at(index))
+            return attachments.at(index);
+        *why = QStringLiteral("файл не открыт");
+        return nullptr;
+    }, error);
+}
+
+bool MimeWriter::write_parts(const Sink& sink, const Source& source, QString* error) const
 {
     if (error)
         error->clear();
@@ -162,10 +173,18 @@ bool MimeWriter::write(const Sink& sink, QString* error) const
     head += delimiter + "\r\n" + body_part_headers() + "\r\n" + body;
     if (!sink(head))
         return false;
-    for (const QString& path : content_.files) {
+    for (int i = 0; i < content_.files.size(); ++i) {
+        const QString& path = content_.files.at(i);
         if (!sink("\r\n" + delimiter + "\r\n" + attachment_headers(path) + "\r\n"))
             return false;
-        if (!stream_file(path, sink, error))
+        QString why;
+        QIODevice* file = source(i, &why);
+        if (!file) {
+            if (error)
+                *error = QStringLiteral("вложение «%1»: %2").arg(for_console(path), why);
+            return false;
+        }
+        if (!stream_file(path, file, sink, error))
             return false;
     }
     return sink("\r\n" + delimiter + "--\r\n");

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,8 +38,14 @@ public:
     bool check_header_text(QString* error) const;
 
     // False on a sink failure (error left empty) or on an attachment that is
-    // no readable regular file (error names the file).
+    // no readable regular file (error names the file). Each listed file is
+    // opened while its part is written.
     bool write(const Sink& sink, QString* error) const;
+
+    // The same with the attachments read from files the caller opened and
+    // checked, one for each listed file, in their order; the listed names
+    // only name the parts.
+    bool write(const Sink& sink, const QList<QIODevice*>& attachments, QString* error) const;
 
     static QByteArray random_boundary();
     static QString base_name(const QString& path);
@@ -47,7 +55,10 @@ private:
     QByteArray headers() const;
     QByteArray body_part_headers() const;
     QByteArray attachment_headers(const QString& path) const;
-    bool stream_file(const QString& path, const Sink& sink, QString* error) const;
+    // The attachment of the index, or null with the reason.
+    using Source = std::function<QIODevice*(int index, QString* why)>;
+    bool write_parts(const Sink& sink, const Source& source, QString* error) const;
+    bool stream_file(const QString& path, QIODevice* file, const Sink& sink, QString* error) const;
 
     MailContent content_;
     QDateTime date_;

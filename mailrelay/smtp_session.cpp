@@ -1,10 +1,15 @@
 #include "smtp_session.h"
 
+#include "attachment_file.h"
 #include "attachment_folders.h"
 #include "mail_address.h"
 #include "mime_writer.h"
 #include "smtp_auth.h"
 #include "tls_configuration.h"
+
+#include <QFile>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -216,7 +221,7 @@ bool SmtpSession::authenticate(const QString& server, const QString& user, const
     return false;
 }
 
-bool SmtpSession::transmit(const MimeWriter& writer)
+bool SmtpSession::transmit(const MimeWriter& writer, const QList<QIODevice*>& attachments)
 {
     DotStuffer stuffer;
     bool sink_failed = false;
@@ -229,7 +234,7 @@ bool SmtpSession::transmit(const MimeWriter& writer)
             }
             return true;
         },
-        &file_error);
+        attachments, &file_error);
     if (!written) {
         // Leave without the closing dot: the server discards the unfinished
         // message instead of delivering a mail with an attachment missing.
@@ -272,12 +277,18 @@ bool SmtpSession::send(const MailOrder& order, QString* error)
         return finish(fail(header_error));
     if (order.port < 1 || order.port > 65535)
         return finish(fail(QStringLiteral("недопустимый порт %1").arg(order.port)));
-    // Every attachment is checked before the server hears of the mail.
+    // Every attachment is opened and checked before the server hears of the
+    // mail, and the mail is read from the files opened here: a name changed
+    // while the server talks no longer matters.
     const AttachmentFolders folders(settings_.data_folder);
+    std::vector<std::unique_ptr<QFile>> opened;
+    QList<QIODevice*> attachments;
     for (const QString& path : order.files) {
         QString why;
-        if (!folders.permits(path, &why))
+        opened.push_back(attachment_file::open(path, &folders, &why));
+        if (!opened.back())
             return finish(fail(QStringLiteral("вложение «%1»: %2").arg(for_console(path), why)));
+        attachments.append(opened.back().get());
     }
 
     if (!connect_to(order.server, static_cast<quint16>(order.port)))
@@ -304,7 +315,7 @@ bool SmtpSession::send(const MailOrder& order, QString* error)
         return finish(fail(QStringLiteral("получатель: %1").arg(address_error)));
     if (!command("MAIL FROM:<" + sender.address.toUtf8() + '>', QStringLiteral("MAIL FROM"), {250})
         || !command("RCPT TO:<" + recipient.address.toUtf8() + '>', QStringLiteral("RCPT TO"), {250, 251})
-        || !command("DATA", QStringLiteral("DATA"), {354}) || !transmit(writer))
+        || !command("DATA", QStringLiteral("DATA"), {354}) || !transmit(writer, attachments))
         return finish(false);
     quit();
     return finish(true);

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QIODevice>
+#include <QList>
 #include <QSslSocket>
 #include <QString>
 #include <QStringList>
@@ -39,7 +41,7 @@ private:
     bool greet();
     bool start_tls();
     bool authenticate(const QString& server, const QString& user, const QString& password);
-    bool transmit(const MimeWriter& writer);
+    bool transmit(const MimeWriter& writer, const QList<QIODevice*>& attachments);
     void quit();
     bool fail(const QString& what);
     bool socket_failure(const QString& step);

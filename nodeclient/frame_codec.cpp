@@ -33,29 +33,37 @@ QByteArray encode_message(MessageCode code, const QByteArray &text)
 
 void FrameDecoder::feed(const QByteArray &bytes)
 {
-    if (!broken())
-        receiveBuffer.append(bytes);
+    if (broken())
+        return;
+    if (readPosition > 0 && readPosition >= receiveBuffer.size() - readPosition) {
+        receiveBuffer.remove(0, readPosition);
+        readPosition = 0;
+    }
+    receiveBuffer.append(bytes);
 }
 
 std::optional<EnrolmentMessage> FrameDecoder::next()
 {
-    while (!isBroken && expectedLength == 0 && receiveBuffer.size() >= length_size) {
-        expectedLength = qFromLittleEndian<qint32>(receiveBuffer.constData());
-        receiveBuffer.remove(0, length_size);
+    // Zero-length frames carry nothing and are passed over here, all of
+    // them in one pass.
+    while (!isBroken && expectedLength == 0 && receiveBuffer.size() - readPosition >= length_size) {
+        expectedLength = qFromLittleEndian<qint32>(receiveBuffer.constData() + readPosition);
+        readPosition += length_size;
         if (expectedLength < 0 || expectedLength > max_frame_length)
             isBroken = true;
     }
     if (isBroken) {
         receiveBuffer.clear();
+        readPosition = 0;
         return std::nullopt;
     }
-    if (expectedLength == 0 || receiveBuffer.size() < expectedLength)
+    if (expectedLength == 0 || receiveBuffer.size() - readPosition < expectedLength)
         return std::nullopt;
 
     EnrolmentMessage message;
-    message.code = static_cast<quint8>(receiveBuffer.at(0));
-    message.text = receiveBuffer.mid(1, expectedLength - 1);
-    receiveBuffer.remove(0, expectedLength);
+    message.code = static_cast<quint8>(receiveBuffer.at(readPosition));
+    message.text = receiveBuffer.mid(readPosition + 1, expectedLength - 1);
+    readPosition += expectedLength;
     expectedLength = 0;
     return message;
 }

@@ -41,7 +41,11 @@ public:
     bool broken() const { return isBroken; }
 
 private:
+    // Read frames stay in the buffer until they are at least half of it:
+    // cutting each from the front would move the rest every time, and a
+    // buffer of many small frames would take quadratic time.
     QByteArray receiveBuffer;
+    int readPosition = 0;
     // Length of the frame being awaited; 0 means that the next 4 bytes are a length.
     qint32 expectedLength = 0;
     bool isBroken = false;

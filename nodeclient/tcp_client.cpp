@@ -73,6 +73,7 @@ TcpClient::TcpClient(const ClientConfig &config, const ClientSettings &settings,
     timeLimit->setSingleShot(true);
     connect(timeLimit, &QTimer::timeout, this, &TcpClient::time_limit_reached);
     timeLimit->start(config.time_limit_ms);
+    runDeadline.setRemainingTime(config.time_limit_ms);
 }
 
 TcpClient::Request TcpClient::request_from_argument(const QString &argument)
@@ -409,6 +410,10 @@ void TcpClient::process_received()
 {
     processingScheduled = false;
     while (!runFinished) {
+        if (runDeadline.hasExpired()) {
+            time_limit_reached();
+            return;
+        }
         const std::optional<EnrolmentMessage> message = decoder.next();
         if (!message)
             break;

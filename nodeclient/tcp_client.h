@@ -6,6 +6,7 @@
 #include "frame_codec.h"
 
 #include <QAbstractSocket>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -97,6 +98,9 @@ private:
     ClientSettings settings;
     ClientLog log;
     QTimer *timeLimit;
+    // The same limit, read while a batch of replies is handled: the timer
+    // only fires between batches.
+    QDeadlineTimer runDeadline;
     Request request = NoRequest;
     // The company's database password for this run; never logged.
     std::optional<QByteArray> companyPassword;

@@ -31,6 +31,13 @@ bool VoiceMessageReader::next(QByteArray *object)
             depth_ = 1;
             continue;
         }
+        // The bound counts the closing brace too, so it is checked before
+        // the byte is taken: a message one byte over never comes out.
+        if (scanned_ + 1 > max_message_bytes) {
+            broken_ = true;
+            buffer_.clear();
+            return false;
+        }
         if (in_string_) {
             if (escaped_)
                 escaped_ = false;
@@ -47,11 +54,6 @@ bool VoiceMessageReader::next(QByteArray *object)
             buffer_.remove(0, scanned_ + 1);
             scanned_ = 0;
             return true;
-        }
-        if (scanned_ + 1 > max_message_bytes) {
-            broken_ = true;
-            buffer_.clear();
-            return false;
         }
     }
     if (depth_ == 0) {

@@ -1,7 +1,9 @@
 #include "report_template.h"
 
+#include "regular_file_read.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QXmlStreamReader>
 #include <QtMath>
 
@@ -195,15 +197,26 @@ bool report_template::read(const QString &path, report_template &out, QString *e
             *error = reason;
         return false;
     };
-    QFile file(path);
-    if (!file.exists())
-        return fail(tr("файл не найден"));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(tr("файл не открывается для чтения"));
-    // A template is a few kilobytes of text; a larger file is not one.
-    if (file.size() > max_file_bytes)
-        return fail(tr("файл слишком велик для шаблона отчёта"));
-    return read(&file, out, error);
+    // A template is a few kilobytes of text; a larger file is not one. Only
+    // a regular file is read: a named pipe called report.lrxml would hold
+    // the study window until a writer came.
+    QByteArray bytes;
+    regular_file_fault kind = regular_file_fault::none;
+    if (!read_regular_file(path, max_file_bytes, &bytes, nullptr, &kind)) {
+        switch (kind) {
+        case regular_file_fault::missing:
+            return fail(tr("файл не найден"));
+        case regular_file_fault::not_regular:
+            return fail(tr("это не файл шаблона, а устройство, канал или папка"));
+        case regular_file_fault::too_large:
+            return fail(tr("файл слишком велик для шаблона отчёта"));
+        default:
+            return fail(tr("файл не открывается для чтения"));
+        }
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(&buffer, out, error);
 }
 
 bool report_template::read(QIODevice *device, report_template &out, QString *error)

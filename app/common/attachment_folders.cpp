@@ -23,6 +23,11 @@ bool AttachmentFolders::permits(const QString& path, QString* error) const
     const QString real = QFileInfo(QDir::current().absoluteFilePath(path)).canonicalFilePath();
     if (real.isEmpty())
         return refuse(QStringLiteral("файл не найден"));
+    return holds(real, error);
+}
+
+bool AttachmentFolders::holds(const QString& real, QString* error) const
+{
 #ifdef Q_OS_WIN
     const Qt::CaseSensitivity case_sensitivity = Qt::CaseInsensitive;
 #else
@@ -33,6 +38,8 @@ bool AttachmentFolders::permits(const QString& path, QString* error) const
         if (!real_folder.isEmpty() && real.startsWith(real_folder + QLatin1Char('/'), case_sensitivity))
             return true;
     }
-    return refuse(QStringLiteral("файл не из папок изображений и видео рабочей станции (%1), не отправлен")
-                      .arg(folders_.isEmpty() ? QStringLiteral("папка данных не задана") : folders_.join(QStringLiteral(", "))));
+    if (error)
+        *error = QStringLiteral("файл не из папок изображений и видео рабочей станции (%1), не отправлен")
+                      .arg(folders_.isEmpty() ? QStringLiteral("папка данных не задана") : folders_.join(QStringLiteral(", ")));
+    return false;
 }

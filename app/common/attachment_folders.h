@@ -18,6 +18,11 @@ public:
     // it hands a mail over, the relay again before it sends.
     bool permits(const QString& path, QString* error) const;
 
+    // True when a file's real place (absolute, every link resolved, as read
+    // back from an opened file) lies inside one of the folders; else false
+    // with the reason.
+    bool holds(const QString& real_path, QString* error) const;
+
 private:
     QStringList folders_;
 };

@@ -104,6 +104,8 @@ private:
         }
         session().commands.append(line);
         const QByteArray upper = line.toUpper();
+        if ((upper.startsWith("EHLO ") || upper.startsWith("HELO ")) && options().on_hello)
+            options().on_hello();
         if (upper.startsWith("EHLO ")) {
             QList<QByteArray> lines{"250-fake.test greets " + line.mid(5)};
             if (options().tls == Tls::starttls && !socket_->isEncrypted())

@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QStringList>
 #include <QTcpServer>
+#include <functional>
 
 // A small SMTP server on a loopback address, run by the test's event loop.
 // It speaks plain SMTP, offers STARTTLS, or starts TLS on connect, checks
@@ -26,6 +27,10 @@ public:
         QString user = QStringLiteral("doctor@clinic.test");
         QString password = QStringLiteral("s3cret-Пароль");
         bool silent = false; // accepts, never greets
+        // Runs when a client says hello, before the answer: the client has
+        // been greeted and waits, and whatever it prepared before dialling
+        // is settled by then.
+        std::function<void()> on_hello;
     };
 
     struct Session

@@ -53,6 +53,7 @@ private slots:
     void times_out_silent_server();
     void fails_sends_data();
     void fails_sends();
+    void mails_the_file_it_checked();
     void second_instance_ends();
     void ends_when_its_starter_ends();
     void serves_orders_in_parallel();
@@ -449,7 +450,7 @@ void TestSendrikRelay::fails_sends_data()
         << the_sender << the_recipient << "images/missing/photo.jpg" << "images/missing/photo.jpg»: файл не найден"
         << QByteArray();
     QTest::newRow("a listed file is a named pipe") << the_sender << the_recipient << "fifo" << "не обычный файл"
-                                                   << QByteArray("DATA");
+                                                   << QByteArray();
     // Files from outside the workstation's picture and video folders.
     const QString outside = QStringLiteral("не из папок изображений и видео");
     QTest::newRow("a file of the system") << the_sender << the_recipient << "/etc/passwd" << outside << QByteArray();
@@ -531,6 +532,46 @@ void TestSendrikRelay::fails_sends()
     QVERIFY2(session.commands.last().startsWith(last_command), session.commands.last().constData());
     // The unfinished message is never completed, so the server delivers nothing.
     QCOMPARE(smtp->completed_messages(), 0);
+}
+
+void TestSendrikRelay::mails_the_file_it_checked()
+{
+    // A link inside the pictures' folder, re-pointed out of it while the
+    // server greets the relay: the relay checked it before dialling, so the
+    // mail carries the file it checked, never the outside one.
+    const QByteArray photo = random_bytes(70 * 1024 + 3, 9);
+    const QString inside = work_.filePath("images/swap/photo.jpg");
+    QVERIFY(write_file(inside, photo));
+    const QString secret = work_.filePath("swap-secret.txt");
+    QVERIFY(write_file(secret, "outside the folders, never to be mailed"));
+    const QString link = work_.filePath("images/swap/link.jpg");
+    QFile::remove(link);
+    QVERIFY(QFile::link(inside, link));
+
+    bool repointed = false;
+    FakeSmtpServer::Options options;
+    options.on_hello = [&] {
+        if (repointed)
+            return;
+        repointed = QFile::remove(link) && QFile::link(secret, link);
+    };
+    auto smtp = make_server(options);
+    QVERIFY(smtp);
+    auto relay = start_relay();
+    QVERIFY(relay);
+    QVERIFY(relay->send_order(RelayProcess::order_json(the_sender, the_recipient, "127.0.0.1", smtp->serverPort(),
+                                                       password, {link})));
+    QTRY_VERIFY_WITH_TIMEOUT(smtp->smtp_client_session().ended, 30000);
+    QVERIFY(repointed);
+    const FakeSmtpServer::Session& session = smtp->smtp_client_session();
+    QVERIFY2(!session.message.contains(QByteArray("outside the folders").toBase64().left(16)),
+             session.message.left(2000).constData());
+    QCOMPARE(smtp->completed_messages(), 1);
+    const ParsedMail mail = parse_mail(session.message);
+    QVERIFY2(mail.problems.isEmpty(), qPrintable(mail.problems.join("; ")));
+    QCOMPARE(mail.parts.size(), 2);
+    QCOMPARE(mail.parts.at(1).parameter("content-disposition", "filename"), QStringLiteral("link.jpg"));
+    QCOMPARE(mail.parts.at(1).decoded, photo);
 }
 
 void TestSendrikRelay::second_instance_ends()

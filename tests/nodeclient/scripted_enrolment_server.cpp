@@ -76,6 +76,21 @@ void ScriptedEnrolmentServer::play(const ServerStep &step, int chunk)
             QTimer::singleShot(step.gapMs, this, [this, step, chunk] { play(step, chunk + 1); });
         return;
     }
+    if (!step.flood.isEmpty()) {
+        connect(peer, &QTcpSocket::bytesWritten, this, [this, flood = step.flood] { keep_flooding(flood); });
+        keep_flooding(step.flood);
+        return;
+    }
     if (step.close)
         peer->disconnectFromHost();
+}
+
+void ScriptedEnrolmentServer::keep_flooding(const QByteArray &bytes)
+{
+    // A few pieces queued at a time: the flood is as fast as the client
+    // reads, without this process buffering without end.
+    while (peer && peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() < 4 * bytes.size()) {
+        peer->write(bytes);
+        floodedBytes += bytes.size();
+    }
 }

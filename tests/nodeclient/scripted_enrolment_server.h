@@ -16,6 +16,9 @@ struct ServerStep
     QList<QByteArray> chunks;
     bool close = false;
     int gapMs = 150;
+    // When set, written again and again after the chunks, as fast as the
+    // client takes it, until the connection ends.
+    QByteArray flood;
 };
 
 // A stand-in for the central enrolment server on the loopback address. It
@@ -37,6 +40,8 @@ public:
     const QList<QByteArray> &received() const { return messages; }
     QList<quint8> received_codes() const;
     int connections() const { return connectionCount; }
+    // Bytes of a flood written so far.
+    qint64 flooded() const { return floodedBytes; }
 
     // A frame built by hand: little-endian signed length, code, text.
     static QByteArray frame(quint8 code, const QByteArray &text = {});
@@ -46,6 +51,7 @@ private:
     void accept_connection();
     void read_client();
     void play(const ServerStep &step, int chunk);
+    void keep_flooding(const QByteArray &bytes);
 
     QTcpServer server;
     QPointer<QTcpSocket> peer;
@@ -53,4 +59,5 @@ private:
     QList<ServerStep> script;
     QList<QByteArray> messages;
     int connectionCount = 0;
+    qint64 floodedBytes = 0;
 };

@@ -76,6 +76,7 @@ private slots:
     void reassembly();
     void nothing_after_a_negative_length();
     void frame_length_limit();
+    void empty_frames_read_in_one_pass();
     void client_messages_data();
     void client_messages();
     void machine_id_from_serial_data();
@@ -191,6 +192,30 @@ void TestEnrolmentProtocol::frame_length_limit()
     const Received huge = decode_pieces({frame(13, {}) + length_only(100 * 1024 * 1024), QByteArray(4096, 'x')}, &broken);
     QCOMPARE(huge.codes, QList<quint8>{13});
     QVERIFY(broken);
+}
+
+void TestEnrolmentProtocol::empty_frames_read_in_one_pass()
+{
+    // Two megabytes of zero-length frames (half a million headers) before a
+    // reply. Cutting each header from the front of the buffer moves the rest
+    // every time, about half a terabyte in all (minutes); one pass reads two
+    // megabytes (milliseconds).
+    QByteArray bytes(2 * 1024 * 1024, '\0');
+    bytes += frame(4, "3");
+    FrameDecoder decoder;
+    decoder.feed(bytes);
+    QElapsedTimer clock;
+    clock.start();
+    const auto message = decoder.next();
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(message);
+    QCOMPARE(message->code, quint8(4));
+    QCOMPARE(message->decoded_text(), QString("3"));
+    QVERIFY(!decoder.next());
+    QVERIFY(!decoder.broken());
+    // Far above a single pass even on a busy machine, far below the
+    // quadratic form.
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
 }
 
 void TestEnrolmentProtocol::client_messages_data()

@@ -93,6 +93,7 @@ private slots:
     void ends_without_final_reply_data();
     void ends_without_final_reply();
     void unknown_request_number_waits_for_the_limit();
+    void flood_of_empty_frames_ends_by_the_limit();
     void same_disk_same_machine_id();
     void log_lines_of_a_password_check();
 
@@ -551,6 +552,31 @@ void TestNodeclientRuns::unknown_request_number_waits_for_the_limit()
     QVERIFY(server->received().isEmpty());
     for (const QStringList &entry : stale_outcomes)
         QCOMPARE(settings_value(entry.at(1), {}, entry.at(0)).toString(), entry.at(2));
+    verify_bystanders();
+}
+
+void TestNodeclientRuns::flood_of_empty_frames_ends_by_the_limit()
+{
+    // A server that sends nothing but zero-length frames, as fast as the
+    // client reads: no reply ever comes, and the run ends by its limit,
+    // not whenever the client gets through what piled up.
+    prepare_station();
+    ServerStep flood;
+    flood.flood = QByteArray(256 * 1024, '\0');
+    server->set_script({flood});
+    const int limitMs = 2000;
+    const RunResult run = run_client({"1"}, limitMs);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(server->flooded() > 4 * flood.flood.size(), qPrintable(QString::number(server->flooded())));
+    QVERIFY2(run.elapsedMs >= limitMs - 100, "ended before its time limit");
+    // Generous for a busy machine; a client that reads the flood in
+    // quadratic time is still at it minutes later.
+    QVERIFY2(run.elapsedMs < limitMs + 30000, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY(log_messages(read_file("client.log")).contains("Time limit reached"));
+    QCOMPARE(settings_value("db_registration", {}, installation).toString(), QString("error"));
+    QCOMPARE(settings_value("error_text", {}, installation).toString(),
+             QString::fromUtf8("Сервер не ответил за отведённое время."));
     verify_bystanders();
 }
 

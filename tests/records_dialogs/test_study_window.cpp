@@ -28,7 +28,12 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace study_fixture;
 
@@ -899,6 +904,46 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("incoming_diagnosis")) && text.contains(QStringLiteral("Диагноз без шаблона")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("iodine_negative_zone")));
+    }
+
+    void named_pipe_template_is_refused_at_once()
+    {
+        // A named pipe called report.lrxml: reading it would wait for a
+        // writer with the study window frozen. A writer stands by for a few
+        // seconds and hands a valid template to any reader that waits; the
+        // window must neither wait for it nor take what it writes.
+        QTemporaryDir other_program_dir;
+        const QString template_path = other_program_dir.filePath(QStringLiteral("report.lrxml"));
+        QCOMPARE(::mkfifo(QFile::encodeName(template_path).constData(), 0600), 0);
+        std::atomic<bool> reader_waited{false};
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (int attempt = 0; attempt < 250 && !stop; ++attempt) {
+                const int fd = ::open(QFile::encodeName(template_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    reader_waited = true;
+                    const QByteArray valid("<report><text>$V{notes}</text></report>");
+                    const ssize_t written = ::write(fd, valid.constData(), size_t(valid.size()));
+                    Q_UNUSED(written);
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        qputenv("ORVANTA_PROGRAM_DIR", other_program_dir.path().toUtf8());
+        RecordingPresenter presenter;
+        add_act window;
+        window.prepare_add_form(patient(), 0);
+        window.on_action_generateReport_triggered();
+        qputenv("ORVANTA_PROGRAM_DIR", program_dir.path().toUtf8());
+        stop = true;
+        writer.join();
+        QVERIFY(!reader_waited);
+        QVERIFY(window.last_report()->uses_plain_layout());
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("канал")),
+                 qPrintable(presenter.messages.first().text));
     }
 
     void report_key_and_button_open_the_preview()
