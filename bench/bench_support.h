@@ -54,6 +54,23 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The mean of the middle half of the values: as deaf to a few outliers as
+// the median, yet steadier from run to run, since it averages many values
+// instead of taking one.
+inline double interquartile_mean(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n == 0)
+        return 0.0;
+    const size_t from = n / 4;
+    const size_t to = n - n / 4;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += values[i];
+    return sum / double(to - from);
+}
+
 // Medians of our path and of its baseline, measured alternately (each goes
 // first every other round) after a warm-up of both, so caches, clocks,
 // thread pools and the load of the machine treat them alike.

@@ -7,10 +7,15 @@
 //                          painted in the camera page;
 //   snapshot_to_gallery_ms from the snapshot key to the new picture painted
 //                          in the camera page's strip.
-// Each start is a process of its own (this program again, with --window or
-// --bare), so the start includes what a start costs: loading, the
-// application object, the first window. The two kinds run in turn, each first
-// every other round, and the medians are compared. A child reports its
+// Each start is a process of its own (this program again, with --window,
+// --start or --bare), so the start includes what a start costs: loading, the
+// application object, the first window. How long the loading before main()
+// takes varies by a few hundred milliseconds from one start to the next even
+// on a quiet machine, so the starts are many: the two kinds run in turn, each
+// first every other round, and the means of the middle halves of their times
+// are compared. Only the first rounds go on to the live view and the
+// snapshots (--window); the others end once the login is in (--start). A
+// child reports its
 // moments as CLOCK_MONOTONIC times, the clock the parent reads too; the log
 // names the phases between the accepted login and the first live frame, so
 // a figure over its target says where the time went.
@@ -145,7 +150,8 @@ int bare_child(int argc, char **argv)
     return 0;
 }
 
-int window_child(int argc, char **argv)
+// The window's start, and with `whole` its live view and snapshots too.
+int window_child(int argc, char **argv, bool whole)
 {
     const double started = now_ms();
     // As the program's own main() starts.
@@ -182,6 +188,12 @@ int window_child(int argc, char **argv)
     report("main", started);
     report("login_shown", dialog_watch.painted.at);
     std::printf("SIZE %d %d\n", dialog_watch.size.width(), dialog_watch.size.height());
+    std::fflush(stdout);
+    if (!whole) {
+        w.reset();
+        MessagePresenter::set_instance(nullptr);
+        return 0;
+    }
 
     // The camera worker's steps, caught in its own thread as they happen.
     camera *worker = w->camera_worker();
@@ -343,7 +355,9 @@ int main(int argc, char **argv)
     if (argc >= 4 && qstrcmp(argv[1], "--bare") == 0)
         return bare_child(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--window") == 0)
-        return window_child(argc, argv);
+        return window_child(argc, argv, true);
+    if (argc >= 2 && qstrcmp(argv[1], "--start") == 0)
+        return window_child(argc, argv, false);
 
     QCoreApplication app(argc, argv);
     if (!prepare())
@@ -352,21 +366,29 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("ORVANTA_SIMULATED_CAMERA"))
         qputenv("ORVANTA_SIMULATED_CAMERA", bench::smoke() ? "touptek:320x240" : "touptek:2592x1944");
 
-    const int rounds = bench::sized(3, 1);
+    // Enough starts of each kind that two runs on a quiet machine agree on
+    // the start's figure within a few per cent; the first rounds go on to the
+    // live view and the snapshots.
+    const int rounds = bench::sized(24, 1);
+    const int whole_rounds = bench::sized(3, 1);
     std::vector<double> ours, bare, live, snap;
     QByteArray size = "400 300";
     for (int round = 0; round < rounds; ++round) {
+        const bool whole = round < whole_rounds;
         const auto run_window = [&] {
-            const child_run run = run_child({QStringLiteral("--window")});
+            const child_run run = run_child({whole ? QStringLiteral("--window") : QStringLiteral("--start")});
             if (!run.ok)
                 return false;
             size = run.size;
             ours.push_back(span(run, "launched", "login_shown"));
-            live.push_back(span(run, "login_accepted", "live_painted"));
-            snap.push_back(run.snap_ms);
-            std::fprintf(stderr, "round %d: start to login %.0f ms (main() after %.0f ms), login to live %.0f ms, "
-                         "snapshot to strip %.0f ms\n",
-                         round + 1, ours.back(), span(run, "launched", "main"), live.back(), snap.back());
+            std::fprintf(stderr, "round %d: start to login %.0f ms (main() after %.0f ms)", round + 1, ours.back(),
+                         span(run, "launched", "main"));
+            if (whole) {
+                live.push_back(span(run, "login_accepted", "live_painted"));
+                snap.push_back(run.snap_ms);
+                std::fprintf(stderr, ", login to live %.0f ms, snapshot to strip %.0f ms", live.back(), snap.back());
+            }
+            std::fprintf(stderr, "\n");
             return true;
         };
         const auto run_bare = [&] {
@@ -376,8 +398,8 @@ int main(int argc, char **argv)
             if (!run.ok)
                 return false;
             bare.push_back(span(run, "launched", "login_shown"));
-            std::fprintf(stderr, "round %d: bare dialog %s shown after %.0f ms\n", round + 1, size.constData(),
-                         bare.back());
+            std::fprintf(stderr, "round %d: bare dialog %s shown after %.0f ms (main() after %.0f ms)\n", round + 1,
+                         size.constData(), bare.back(), span(run, "launched", "main"));
             return true;
         };
         // The window's run first in the first round: it tells the dialog's size.
@@ -385,9 +407,9 @@ int main(int argc, char **argv)
         if (!ok)
             return 1;
     }
-    const double start_to_login = bench::median(ours);
+    const double start_to_login = bench::interquartile_mean(ours);
     bench::print_value("start_to_login_ms", start_to_login, "ms");
-    bench::print_ratio("start_to_login", start_to_login / bench::median(bare));
+    bench::print_ratio("start_to_login", start_to_login / bench::interquartile_mean(bare));
     bench::print_value("login_to_live_ms", bench::median(live), "ms");
     bench::print_value("snapshot_to_gallery_ms", bench::median(snap), "ms");
     return 0;

@@ -4,6 +4,7 @@
 // that cannot be written whole never kept.
 
 #include "helper_process.h"
+#include "missing_tool.h"
 #include "small_file_system.h"
 #include "video_recorder.h"
 #include "video_recorder_thread.h"
@@ -407,7 +408,7 @@ void TestVideoRecorder::full_disk_stops_the_recording_and_keeps_it()
     // Room for a few seconds of noise before the recording's own margin.
     SmallFileSystem disk(folder, 32);
     if (!disk.is_mounted())
-        QSKIP("a file system of its own needs root");
+        SKIP_OR_FAIL_UNDER_CI(disk.why_not_mounted());
     VideoRecorderThread recorder;
     QString reported;
     recorder.set_failure_handler([&](const QString &, const QString &reason) { reported = reason; });
@@ -462,7 +463,7 @@ void TestVideoRecorder::no_room_starts_nothing()
     const QString folder = data.filePath(QStringLiteral("video_tmp"));
     SmallFileSystem disk(folder, 24);
     if (!disk.is_mounted())
-        QSKIP("a file system of its own needs root");
+        SKIP_OR_FAIL_UNDER_CI(disk.why_not_mounted());
     QVERIFY(disk.fill(2 * 1024 * 1024));
     VideoRecorderThread recorder;
     QVERIFY(!recorder.start(folder, 20, noise_picture(64, 48, 0)));
@@ -478,7 +479,7 @@ void TestVideoRecorder::copy_to_a_full_disk_keeps_the_video()
     const QString target_folder = data.filePath(QStringLiteral("target"));
     SmallFileSystem disk(target_folder, 2);
     if (!disk.is_mounted())
-        QSKIP("a file system of its own needs root");
+        SKIP_OR_FAIL_UNDER_CI(disk.why_not_mounted());
     QVERIFY(disk.fill(16 * 1024));
     VideoRecorderThread recorder;
     QVERIFY(recorder.start(data.filePath(QStringLiteral("video_tmp")), 20, noise_picture(320, 240, 0)));

@@ -30,6 +30,38 @@ RecordTableModel::Row patient(int id, const QString &name, const QString &surnam
             QStringLiteral("e@x.org"), 10, 1};
 }
 
+// Counts the queued calls delivered in this thread: those to `expected` go
+// on, any other is counted as stray and not run, so a call that outlived its
+// model fails the test instead of touching freed memory.
+class QueuedCallWatch : public QObject
+{
+public:
+    explicit QueuedCallWatch(QObject *expected)
+        : expected_(expected)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~QueuedCallWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int delivered = 0;
+    int stray = 0;
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        if (receiver == expected_) {
+            ++delivered;
+            return false;
+        }
+        ++stray;
+        return true;
+    }
+
+private:
+    QObject *expected_;
+};
+
 RecordTableModel::Rows patients()
 {
     return {
@@ -367,11 +399,23 @@ private slots:
 
     void posts_to_a_model_that_is_gone_are_dropped()
     {
-        auto *model = new PatientsTableModel;
-        model->post_set_rows(patients());
-        delete model;
-        // Must not touch the deleted model.
         QCoreApplication::sendPostedEvents();
+        PatientsTableModel alive;
+        auto *gone = new PatientsTableModel;
+        QueuedCallWatch watch(&alive);
+        gone->post_set_rows(patients());
+        gone->post_append_row(patient(50, "Н", "Новикова", "О", QDate(2001, 3, 4), "П"));
+        gone->post_replace_row(1, 1, patient(1, "Мария", "Петрова", "", QDate(1990, 2, 1), ""));
+        gone->post_remove_row(2, 1);
+        alive.post_set_rows(patients());
+        delete gone;
+
+        QCoreApplication::sendPostedEvents();
+        // Queued calls still reach a living model, so the watch sees them.
+        QCOMPARE(watch.delivered, 1);
+        QCOMPARE(alive.rowCount(), patients().size());
+        // None of the gone model's requests was left to run on its memory.
+        QCOMPARE(watch.stray, 0);
     }
 };
 

@@ -26,6 +26,7 @@
 #include "heap_in_use.h"
 #include "ordered_worker.h"
 #include "worker_settle.h"
+#include "missing_tool.h"
 #include "small_file_system.h"
 #include "slider_camera.h"
 #include "ui_mainwindow.h"
@@ -1119,7 +1120,7 @@ void TestCameraPage::recording_on_a_full_disk_files_what_was_recorded()
     const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
     SmallFileSystem disk(folder, 32);
     if (!disk.is_mounted())
-        QSKIP("a file system of its own needs root");
+        SKIP_OR_FAIL_UNDER_CI(disk.why_not_mounted());
     show_frames(1, false, noise_picture(640, 480, 0));
     int asked = 0;
     w->camera_page()->set_video_target_chooser([&asked](QWidget *, const QString &) {
