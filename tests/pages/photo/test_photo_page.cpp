@@ -16,6 +16,7 @@
 #include "recording_presenter.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QStandardItemModel>
@@ -231,10 +232,18 @@ private slots:
                                   qPrintable(form.labelGalleryImageName->text()), 5000);
         // Drawn over the arrived picture while the corners are placed.
         QCOMPARE(scene->sceneRect().size(), QSizeF(arrived.size()));
+        // One outline at a time, drawn in screen pixels over the picture
+        // left as it came: traced into a small picture's own pixels at every
+        // step it showed as stairs.
         int outlines = 0;
-        for (QGraphicsItem *shown : scene->items())
+        QImage under;
+        for (QGraphicsItem *shown : scene->items()) {
             outlines += shown->data(0).toString() == QStringLiteral("measureOverlay");
+            if (auto *pixmap = qgraphicsitem_cast<QGraphicsPixmapItem *>(shown))
+                under = pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        }
         QCOMPARE(outlines, 1);
+        QVERIFY(under == arrived);
 
         form.buttonImageMeasure->setChecked(false);
         QVERIFY2(qAbs(shown_area() - expected) < expected * 0.05, qPrintable(form.labelGalleryImageName->text()));
@@ -284,8 +293,9 @@ private slots:
 
         RecordingPresenter presenter;
         page->open_video_file(item);
-        // The opener answers in its own time; the file it was given shows it ran.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(given), 10000);
+        // The opener answers in its own time; the file it was given shows it
+        // ran (the shell makes the file before it writes into it).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(given).size() > 0, 10000);
         QFile handed(given);
         QVERIFY(handed.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLocal8Bit(handed.readAll()), video_path);
