@@ -170,6 +170,10 @@ void add_act::connect_change_reports()
     bool ok = true;
     for (QDateEdit *edit : {static_cast<QDateEdit *>(ui->editActDate), static_cast<QDateEdit *>(ui->editMenstruationDate)})
         ok &= bool(connect(edit, &QDateEdit::userDateChanged, this, &add_act::data_has_been_changed));
+    ok &= bool(connect(ui->editMenstruationDate, &QDateEdit::userDateChanged, this, [this] {
+        if (!placing_menstruation_date)
+            menstruation_date_set = true;
+    }));
     for (QTextEdit *edit : {ui->editIncomingDiagnosis, ui->editOutgoingDiagnosis, ui->editConclusion,
                             ui->editRecommendations, ui->editNotes})
         ok &= bool(connect(edit, &QTextEdit::textChanged, this, &add_act::data_has_been_changed));

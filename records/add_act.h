@@ -77,6 +77,10 @@ public:
     void fill_form(const QVariantList &specific);
     // The empty questionnaire.
     void clear_form();
+    // Whether the date of the last menstruation was given by the doctor (or
+    // read back from a study where it was); one never given shows its start
+    // date and is stored as the study's date, but no report prints it.
+    bool menstruation_date_given() const { return menstruation_date_set; }
 
 signals:
     // A study was saved; the main window refreshes its studies and media.
@@ -160,6 +164,7 @@ private:
     void build_picture_menu();
     void build_media_views();
     void connect_change_reports();
+    void set_menstruation_date(const QDate &date, bool given);
     void collect_field_lists();
 
     // opening and saving (add_act.cpp)
@@ -260,6 +265,10 @@ private:
     bool check_guard = false;
     bool choice_guard = false;
     bool data_changed = false;
+    // The date of the last menstruation was given; set_menstruation_date
+    // places one without giving it.
+    bool menstruation_date_set = false;
+    bool placing_menstruation_date = false;
     // Counts every change, so an import refused whole can tell whether
     // anything else changed while its files were read.
     int changes_made = 0;

@@ -76,11 +76,19 @@ void add_act::update_other_fields()
     }
 }
 
+void add_act::set_menstruation_date(const QDate &date, bool given)
+{
+    placing_menstruation_date = true;
+    ui->editMenstruationDate->setDate(date);
+    placing_menstruation_date = false;
+    menstruation_date_set = given;
+}
+
 void add_act::clear_form()
 {
     ui->editNumBirths->setValue(0);
     ui->editNumAbortions->setValue(0);
-    ui->editMenstruationDate->setDate(QDate::currentDate());
+    set_menstruation_date(QDate::currentDate(), false);
     for (const choice_field &field : qAsConst(choice_fields)) {
         if (!field.other)
             continue;

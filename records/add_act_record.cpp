@@ -32,7 +32,9 @@ QVariantList add_act::collect_specific_act_data() const
     QVariantList data;
     data << (edit_mode ? act_record.value(12).toInt() : -1) << (edit_mode ? act_record.value(13).toInt() : -1);
     data << int(ui->editNumBirths->text().toShort()) << int(ui->editNumAbortions->text().toShort());
-    data << ui->editMenstruationDate->date();
+    // The column needs a date: one never given is stored as the study's
+    // own, which reads back as never given.
+    data << (menstruation_date_set ? ui->editMenstruationDate->date() : ui->editActDate->date());
     for (int k = 0; k < choice_fields.size(); ++k) {
         const choice_field &field = choice_fields.at(k);
         data << encode_choices(field.list->checkedItems(), choice_lists().at(k),
@@ -53,7 +55,9 @@ QVariantList add_act::collect_specific_act_data() const
 void add_act::fill_form(const QVariantList &specific)
 {
     clear_form();
-    ui->editMenstruationDate->setDate(specific.value(4).toDate());
+    // A study saved without the date holds the study's own date there.
+    const QDate menstruation = specific.value(4).toDate();
+    set_menstruation_date(menstruation, menstruation.isValid() && menstruation != act_data.value(14).toDate());
     ui->editNumBirths->setValue(specific.value(2).toInt());
     ui->editNumAbortions->setValue(specific.value(3).toInt());
     for (int k = 0; k < choice_fields.size(); ++k) {

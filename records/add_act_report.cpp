@@ -109,8 +109,11 @@ QList<QPair<QString, QVariant>> add_act::report_text_variables() const
     variables << qMakePair(QStringLiteral("address"), QVariant(patient_record.value(7).toString()));
     variables << qMakePair(QStringLiteral("num_of_birth"), QVariant(specific.value(2).toString()));
     variables << qMakePair(QStringLiteral("num_of_abortions"), QVariant(specific.value(3).toString()));
-    variables << qMakePair(QStringLiteral("menstruation_date"),
-                           QVariant(date_text::shown_date(specific.value(4).toDate())));
+    // A date the doctor never gave is not the patient's: the report leaves
+    // its line out.
+    if (menstruation_date_set)
+        variables << qMakePair(QStringLiteral("menstruation_date"),
+                               QVariant(date_text::shown_date(specific.value(4).toDate())));
 
     static const char *const choice_names[] = {"complaints", "bad_habits", "drugs",         "STI",
                                                "pathologies", "surveys",    "contraception", "treatment"};

@@ -88,9 +88,31 @@ QStringList ReportEngine::variable_names() const
     return names;
 }
 
-QString ReportEngine::substituted(const QString &text) const
+namespace {
+
+const QRegularExpression &variable_reference()
 {
     static const QRegularExpression reference(QStringLiteral("\\$V\\{(\\w+)\\}"));
+    return reference;
+}
+
+} // namespace
+
+bool ReportEngine::names_only_unset_variables(const QString &text) const
+{
+    bool names_any = false;
+    auto match = variable_reference().globalMatch(text);
+    while (match.hasNext()) {
+        if (has_variable(match.next().captured(1)))
+            return false;
+        names_any = true;
+    }
+    return names_any;
+}
+
+QString ReportEngine::substituted(const QString &text) const
+{
+    const QRegularExpression &reference = variable_reference();
     QString result;
     int from = 0;
     auto match = reference.globalMatch(text);
@@ -180,6 +202,11 @@ int ReportEngine::lay_out(const report_template &layout, QPagedPaintDevice *devi
             break;
         }
         case report_block::field: {
+            // A value the caller did not give (one nobody entered) takes its
+            // label with it; the template's own size is measured with every
+            // line.
+            if (!keep_unset_fields && names_only_unset_variables(block.content))
+                break;
             const int label_width = qMin(width / 2, qRound(block.label_width * mm));
             QFont label_font = block_font(layout, block);
             label_font.setBold(true);
@@ -235,6 +262,7 @@ int ReportEngine::template_page_count(const report_template &layout)
     measure.setResolution(300);
     set_page(&measure, layout);
     ReportEngine empty;
+    empty.keep_unset_fields = true;
     return empty.lay_out(layout, &measure, nullptr, report_template::max_template_pages + 1);
 }
 

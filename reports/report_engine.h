@@ -43,6 +43,9 @@ public:
     // The text with every $V{name} replaced by the variable's text (an
     // unknown variable by nothing).
     QString substituted(const QString &text) const;
+    // A field (label and value) whose text names variables none of which
+    // was set is left out of the report.
+    bool names_only_unset_variables(const QString &text) const;
 
     // A report is never longer than this: the pages past it are not drawn.
     static constexpr int max_pages = 100;
@@ -77,4 +80,6 @@ private:
     QList<QPair<QString, QVariant>> variables;
     QPointer<ReportPreview> preview;
     mutable bool render_cut = false;
+    // Lays out the fields of unset variables too (measuring a template).
+    bool keep_unset_fields = false;
 };

@@ -11,15 +11,28 @@ ORVANTA_PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+# Prints the given packages that are not installed, one a line. One
+# dpkg-query for the whole list: a start on a ready machine checks in a
+# moment. A package dpkg has never heard of is not listed by it, so it counts
+# as missing too.
+missing_packages() {
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '$NF == "installed" { print $1 }') || true
+  local p
+  for p in "$@"; do
+    grep -qxF -- "$p" <<<"$installed" || printf '%s\n' "$p"
+  done
+}
+
+# Installs what is missing of ORVANTA_PACKAGES and the packages given; says
+# so only when there is something to install.
 install_missing_packages() {
   local missing=()
-  for p in "${ORVANTA_PACKAGES[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
+  mapfile -t missing < <(missing_packages "${ORVANTA_PACKAGES[@]}" "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" = 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
+  printf '\n== Packages: installing %s\n' "${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -1,6 +1,8 @@
 #include "multi_list_widget.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionComboBox>
@@ -13,6 +15,25 @@ MultiListWidget::MultiListWidget(QWidget *parent)
     connect(items, &QStandardItemModel::rowsInserted, this, &MultiListWidget::slotModelRowsInserted);
     connect(items, &QStandardItemModel::rowsRemoved, this, &MultiListWidget::slotModelRowsRemoved);
     connect_item_changed();
+    // The rows are not selectable: with a plain item delegate in the pop-up
+    // (as the study window gives it) only the small box took a click.
+    view()->viewport()->installEventFilter(this);
+}
+
+bool MultiListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != view()->viewport() || event->type() != QEvent::MouseButtonRelease)
+        return NoneAutofocusComboBox::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return NoneAutofocusComboBox::eventFilter(watched, event);
+    QStandardItem *item = items->itemFromIndex(view()->indexAt(mouse->pos()));
+    if (!item || !(item->flags() & Qt::ItemIsEnabled) || !item->isCheckable())
+        return NoneAutofocusComboBox::eventFilter(watched, event);
+    // Taken here for the box too, so one click never toggles twice and the
+    // list does not close.
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    return true;
 }
 
 void MultiListWidget::connect_item_changed()

@@ -25,6 +25,9 @@ public:
     QString displayText() const { return display_text; }
 
 protected:
+    // A click anywhere on a row of the open list ticks or unticks it, and
+    // the list stays open for the next choice.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

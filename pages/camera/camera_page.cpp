@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSlider>
@@ -94,6 +95,16 @@ void CameraPage::create_camera_view()
     check_connected(bool(connect(snap_button, &QPushButton::clicked, this, &CameraPage::on_buttonCameraSnap_clicked)),
                     Q_FUNC_INFO);
     snap_button->hide();
+
+    // Opening a camera can take seconds; until its first frame the view
+    // says so instead of staying blank.
+    connecting_label = new QLabel(tr("Подключение камеры…"));
+    connecting_label->setObjectName(QStringLiteral("labelCameraConnecting"));
+    connecting_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connecting_label->setStyleSheet(
+        QStringLiteral("QLabel { color: rgb(128, 128, 128); background: transparent; font-size: 14pt; }"));
+    auto *over_view = new QVBoxLayout(first_cam_view->viewport());
+    over_view->addWidget(connecting_label, 0, Qt::AlignCenter);
 }
 
 void CameraPage::connect_form_widgets()

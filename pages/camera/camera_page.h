@@ -35,6 +35,7 @@ class OrderedWorker;
 class QAbstractItemModel;
 class QStandardItemModel;
 class QGraphicsSceneMouseEvent;
+class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
@@ -450,6 +451,9 @@ private:
     QTimer series_end_timer;
     clickedGraphicsView *first_cam_view = nullptr;
     QPushButton *snap_button = nullptr;
+    // Shown over the view from the page's start and each new connection
+    // until the camera's first frame.
+    QLabel *connecting_label = nullptr;
     slider_camera *camera_panel_ = nullptr;
     // The wired worker and its index in the panel's list.
     QObject *wired_cam = nullptr;

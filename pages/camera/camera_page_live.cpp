@@ -91,6 +91,8 @@ void CameraPage::route_cam_frame(const QImage &frame, bool frames_stabilization)
 
 void CameraPage::show_cam_frame(QImage frame)
 {
+    if (!frame.isNull())
+        connecting_label->hide();
     if (wired_cam_type() != camera_toupcam)
         frame = digital_zoom.crop(frame);
     QImage shown = scale_frame_to_view(frame, first_cam_view->size());

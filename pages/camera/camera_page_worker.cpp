@@ -294,6 +294,8 @@ void CameraPage::reset_cam_interface(bool value)
     camera_panel_->get_buttonGreenFilter()->setChecked(false);
     w.widgetNormalScreen->setVisible(value);
     w.widgetCameraMessage->setVisible(!value);
+    // A camera connected again shows nothing until its first frame.
+    connecting_label->setVisible(value);
     if (!value) {
         camera_panel_->get_checkBoxVideoStabilization()->setChecked(false);
         if (patient_monitor)

@@ -226,6 +226,9 @@ public slots:
 
 private:
     void take_measure_press(QMouseEvent *event);
+    // Takes up the picture the measured pane now shows when it is not the
+    // one the corners were placed on; true when it changed.
+    bool follow_measured_picture();
     static constexpr int measure_interval_ms = 100;
 
     void connect_form();

@@ -30,6 +30,8 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -416,6 +418,8 @@ void PhotoPage::set_image_measure_mode(bool on)
         return;
     }
     measure_timer.stop();
+    if (measured_pane)
+        follow_measured_picture();
     if (measure_points.size() <= 2) {
         // No polygon: the name line shows no area.
         if (measured_pane == gallery_pane && gallery.current_item)
@@ -465,7 +469,7 @@ void PhotoPage::take_measure_press(QMouseEvent *event)
             measure_points.removeLast();
     }
     if (measure_mode && measured_pane && event->button() != Qt::LeftButton) {
-        measure_base_image = measured_pane->picture();
+        follow_measured_picture();
         QGraphicsView *view = measured_pane->view();
         const QPoint in_view = view->viewport()->mapFromGlobal(event->globalPos());
         add_measure_point(view->mapToScene(in_view));
@@ -473,17 +477,47 @@ void PhotoPage::take_measure_press(QMouseEvent *event)
     }
 }
 
+bool PhotoPage::follow_measured_picture()
+{
+    // A picture that arrives while the ruler is on (a read that was still
+    // out when it was switched on) replaces the one shown: corners placed on
+    // the earlier picture mark nothing on it, so they go, and the ruler
+    // draws on what the doctor now sees.
+    const QImage &shown = measured_pane->picture();
+    if (shown.cacheKey() == measure_base_image.cacheKey())
+        return false;
+    measure_base_image = shown;
+    measure_points.clear();
+    return true;
+}
+
 void PhotoPage::measure_tick()
 {
-    if (!measure_mode || !measured_pane || measure_points.isEmpty())
+    if (!measure_mode || !measured_pane)
+        return;
+    const bool had_corners = !measure_points.isEmpty();
+    if (follow_measured_picture()) {
+        if (had_corners)
+            show_measured_area(-1, false);
+        return;
+    }
+    if (measure_points.isEmpty())
         return;
     QImage drawn = measure_base_image;
     measure_points.append(cursor_in_gallery_scene());
     const double area = measure_area(&drawn, &measure_points);
     // Below three corners there is no area to show yet.
     show_measured_area(area, false);
-    show_image_in_scene(&drawn, measured_pane->scene(), measured_pane->view());
-    add_measure_overlay(measured_pane->scene(), measure_points, measure_points.size() > 2);
+    // The picture stays as shown; only the outline follows the cursor, in
+    // screen pixels. The outline traced into the picture's own pixels comes
+    // with the final area: redrawn at every step it showed the picture's
+    // coarse pixels on a small picture, and left what the last step drew.
+    QGraphicsScene *scene = measured_pane->scene();
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->data(0).toString() == QLatin1String("measureOverlay"))
+            delete item;
+    }
+    add_measure_overlay(scene, measure_points, measure_points.size() > 2);
     // The cursor is never left behind as a corner of its own.
     measure_points.removeLast();
 }

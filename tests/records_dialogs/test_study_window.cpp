@@ -824,6 +824,62 @@ private slots:
         QVERIFY(!window.last_report()->exportToPdf(dir.filePath(QStringLiteral("no/such/folder/report.pdf"))));
     }
 
+    // A date of the last menstruation the doctor never gave is no fact
+    // about the patient: the report prints no line for it, in a new study
+    // and in one saved that way and opened again; once she gives one, it is
+    // printed. The study still stores a date (the study's own).
+    void report_leaves_out_a_menstruation_date_nobody_gave_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<bool>("given");
+        QTest::newRow("new study, untouched") << false << false;
+        QTest::newRow("new study, given") << false << true;
+        QTest::newRow("saved untouched, opened again") << true << false;
+        QTest::newRow("saved given, opened again") << true << true;
+    }
+
+    void report_leaves_out_a_menstruation_date_nobody_gave()
+    {
+        QFETCH(bool, reopened);
+        QFETCH(bool, given);
+        RecordingPresenter presenter;
+        add_act window;
+        QSignalSpy adding(&window, &add_act::adding_act);
+        window.prepare_add_form(patient(), 0);
+        auto *study_date = child<QDateEdit>(window, "editActDate");
+        auto *menstruation = child<QDateEdit>(window, "editMenstruationDate");
+        study_date->setDate(QDate(2026, 12, 16));
+        if (given)
+            menstruation->setDate(QDate(2026, 11, 30));
+        if (reopened) {
+            child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("N87.1"));
+            window.on_buttonAddAct_clicked();
+            QCOMPARE(adding.count(), 1);
+            QVariantList study = adding.first().at(0).toList();
+            const QVariantList contents = adding.first().at(1).toList();
+            QCOMPARE(contents.at(4).toDate(), given ? QDate(2026, 11, 30) : QDate(2026, 12, 16));
+            window.on_acts_data_procceed();
+            study[0] = 5;
+            study[1] = 1;
+            QVERIFY(window.prepare_edit_form(patient(), act(5, 1, 3, 1, 9, 1), 0));
+            window.on_get_act_succeed(study, contents);
+            QCOMPARE(menstruation->date(), contents.at(4).toDate());
+        }
+        QCOMPARE(window.menstruation_date_given(), given);
+
+        window.on_action_generateReport_triggered();
+        ReportEngine *report = window.last_report();
+        QVERIFY(report);
+        QCOMPARE(report->has_variable(QStringLiteral("menstruation_date")), given);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QVERIFY(report->exportToPdf(pdf));
+        const QString text = pdf_text(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Число родов:")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("Последняя менструация:")), given);
+        QCOMPARE(text.contains(QStringLiteral("30.11.2026")), given);
+    }
+
     void missing_or_broken_template_gives_the_plain_layout_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -10,12 +10,14 @@
 #include "none_autofocus_slider.h"
 #include "none_autofocus_spin_box.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
@@ -105,6 +107,8 @@ private slots:
     void multi_list_checks_and_face_text();
     void multi_list_face_is_cut_with_dots();
     void multi_list_follows_the_model();
+    void multi_list_row_click_toggles_data();
+    void multi_list_row_click_toggles();
 
     void elided_label_one_line();
     void elided_label_wraps_and_cuts_the_last_line();
@@ -329,6 +333,50 @@ void TestInputFields::multi_list_follows_the_model()
     model->item(0)->setCheckState(Qt::Checked);
     model->item(1)->setCheckState(Qt::Unchecked);
     QCOMPARE(list.checkedItems(), QStringList{QStringLiteral("А")});
+}
+
+// The doctor clicks a row of the open list where she reads it: on its text,
+// on the free space after it or on its box. Each click toggles that row once,
+// and the list stays open for the next choice; also with the plain item
+// delegate the study window gives its lists' pop-ups.
+void TestInputFields::multi_list_row_click_toggles_data()
+{
+    QTest::addColumn<int>("x_percent");
+    QTest::addColumn<bool>("plain_delegate");
+    for (bool plain : {false, true}) {
+        const char *delegate = plain ? "plain delegate" : "own delegate";
+        QTest::addRow("on the text, %s", delegate) << 30 << plain;
+        QTest::addRow("after the text, %s", delegate) << 90 << plain;
+        QTest::addRow("on the box, %s", delegate) << 0 << plain;
+    }
+}
+
+void TestInputFields::multi_list_row_click_toggles()
+{
+    QFETCH(int, x_percent);
+    QFETCH(bool, plain_delegate);
+    MultiListWidget list;
+    if (plain_delegate)
+        list.view()->setItemDelegate(new QStyledItemDelegate(list.view()));
+    list.resize(300, 30);
+    list.addItems({QStringLiteral("Нет"), QStringLiteral("Боли"), QStringLiteral("Бели")});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.showPopup();
+    QAbstractItemView *view = list.view();
+    QTRY_VERIFY(view->isVisible());
+
+    const QRect row = view->visualRect(list.model()->index(1, 0));
+    // The box sits at the row's start: a few pixels in reach it.
+    const int x = x_percent == 0 ? row.left() + 8 : row.left() + row.width() * x_percent / 100;
+    const QPoint at(x, row.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(list.checkedItems(), QStringList{QStringLiteral("Боли")});
+    QVERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(list.checkedItems(), QStringList());
+    QVERIFY(view->isVisible());
+    list.hidePopup();
 }
 
 void TestInputFields::elided_label_one_line()

@@ -9,6 +9,7 @@
 #include "filed_videos.h"
 #include "page_widgets.h"
 #include "camera_worker_wiring.h"
+#include "clicked_graphics_view.h"
 #include "globals.h"
 #include "heap_in_use.h"
 #include "key_combinations.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmapCache>
 #include <QSignalSpy>
 #include <QSlider>
@@ -65,6 +67,33 @@ private slots:
                                     ui.buttonCameraMoveDown, ui.buttonCameraMoveLeft, ui.buttonCameraMoveRight})
             button->setEnabled(true);
         fake.forget_calls();
+    }
+
+    // Opening a camera takes seconds on a busy machine: from the page's
+    // start, and again after each new connection, the view says that the
+    // camera is being connected until its first frame. (First of the tests:
+    // it looks at the page as built.)
+    void connecting_is_said_until_the_first_frame()
+    {
+        auto *label = page->camera_view()->findChild<QLabel *>(QStringLiteral("labelCameraConnecting"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Подключение камеры…"));
+        QVERIFY(label->isVisibleTo(page->camera_view()));
+
+        QImage frame(640, 480, QImage::Format_RGB888);
+        frame.fill(QColor(30, 140, 90));
+        emit fake.send_frame(frame, false, cv::Mat());
+        QTRY_VERIFY(!label->isVisibleTo(page->camera_view()));
+
+        // Lost and connected again: said until the next frame.
+        page->reset_cam_interface(false);
+        page->reset_cam_interface(true);
+        QVERIFY(label->isVisibleTo(page->camera_view()));
+        emit fake.send_frame(QImage(), false, cv::Mat()); // no picture yet
+        QTest::qWait(50);
+        QVERIFY(label->isVisibleTo(page->camera_view()));
+        emit fake.send_frame(frame, false, cv::Mat());
+        QTRY_VERIFY(!label->isVisibleTo(page->camera_view()));
     }
 
     void form_controls_reach_the_worker_once_data()

@@ -10,10 +10,15 @@
 #include "data_preview_item.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "hold_repeat.h"
+#include "image_viewer_pane.h"
 #include "media_gallery.h"
 #include "picture_requests.h"
 #include "recording_presenter.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QStandardItemModel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -153,6 +158,98 @@ private slots:
         QCOMPARE(asks.size(), 3);
     }
 
+    // The doctor clicks a picture and switches the ruler on before the
+    // picture has come (the smaller picture shown before stays meanwhile).
+    // Whether or not she placed a corner on that one, once it is there the
+    // ruler draws and measures on the picture that came: the running area
+    // and outline while the corners are placed, and the final area.
+    void ruler_measures_the_picture_that_came_after_it_was_switched_on_data()
+    {
+        QTest::addColumn<bool>("corner_before");
+        QTest::newRow("corners only after it came") << false;
+        QTest::newRow("a corner on the earlier picture") << true;
+    }
+
+    void ruler_measures_the_picture_that_came_after_it_was_switched_on()
+    {
+        QFETCH(bool, corner_before);
+        page->take_measure_presses_of(host.get());
+        auto *before = stored_picture(1);
+        auto *item = stored_picture(2);
+        gallery->recent_media_model()->appendRow(before);
+        gallery->recent_media_model()->appendRow(item);
+        click_row(page->gallery_filter()->mapFromSource(before->index()));
+        asks.last().buffer->operator=(QImage(320, 240, QImage::Format_RGB32));
+        asks.last().buffer->fill(Qt::darkGray);
+        requests->deliver(database::gallery_view, true);
+
+        click_row(page->gallery_filter()->mapFromSource(item->index()));
+        QCOMPARE(asks.size(), 2);
+        form.buttonImageMeasure->setChecked(true);
+        QVERIFY(page->get_image_measure_state());
+
+        // A corner at a fraction of the picture shown, placed where the view
+        // shows that point.
+        QGraphicsView *view = form.viewGalleryImage;
+        QGraphicsScene *scene = page->gallery_image_pane()->scene();
+        const auto press_at = [&](QPointF fraction, QSize picture) {
+            const QPointF in_scene(picture.width() * fraction.x(), picture.height() * fraction.y());
+            const QPoint in_host = view->viewport()->mapTo(host.get(), view->mapFromScene(in_scene));
+            QTest::mouseMove(host.get(), in_host);
+            QTest::mousePress(host.get(), Qt::RightButton, {}, in_host);
+            QTest::mouseRelease(host.get(), Qt::RightButton, {}, in_host);
+        };
+        if (corner_before) {
+            press_at({0.5, 0.5}, QSize(320, 240));
+            QCOMPARE(page->measured_points().size(), 1);
+            QTest::qWait(250); // the ruler draws from that corner to the cursor
+        }
+
+        QImage arrived(1600, 1200, QImage::Format_RGB32);
+        arrived.fill(Qt::white);
+        asks.last().buffer->operator=(arrived);
+        requests->deliver(database::gallery_view, true);
+        QCOMPARE(page->gallery_image_pane()->picture().size(), arrived.size());
+        // It stays the picture shown, ruler on or not.
+        QTest::qWait(350);
+        QCOMPARE(scene->sceneRect().size(), QSizeF(arrived.size()));
+        QVERIFY(page->measured_points().isEmpty());
+
+        const QList<QPointF> corners{{0.2, 0.2}, {0.8, 0.25}, {0.5, 0.8}};
+        for (QPointF corner : corners)
+            press_at(corner, arrived.size());
+        QCOMPARE(page->measured_points().size(), 3);
+
+        // The triangle's area in the arrived picture's pixels; the cursor
+        // rests on the last corner.
+        const double expected = 0.5 * ((0.8 - 0.2) * (0.8 - 0.2) - (0.5 - 0.2) * (0.25 - 0.2)) * 1600 * 1200;
+        const auto shown_area = [this]() {
+            const QString text = form.labelGalleryImageName->text();
+            const int at = text.indexOf(QStringLiteral(", площадь "));
+            return at < 0 ? -1.0 : text.mid(at + 10).section(QLatin1Char(' '), 0, 0).toDouble();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(shown_area() - expected) < expected * 0.05,
+                                  qPrintable(form.labelGalleryImageName->text()), 5000);
+        // Drawn over the arrived picture while the corners are placed.
+        QCOMPARE(scene->sceneRect().size(), QSizeF(arrived.size()));
+        // One outline at a time, drawn in screen pixels over the picture
+        // left as it came: traced into a small picture's own pixels at every
+        // step it showed as stairs.
+        int outlines = 0;
+        QImage under;
+        for (QGraphicsItem *shown : scene->items()) {
+            outlines += shown->data(0).toString() == QStringLiteral("measureOverlay");
+            if (auto *pixmap = qgraphicsitem_cast<QGraphicsPixmapItem *>(shown))
+                under = pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        QCOMPARE(outlines, 1);
+        QVERIFY(under == arrived);
+
+        form.buttonImageMeasure->setChecked(false);
+        QVERIFY2(qAbs(shown_area() - expected) < expected * 0.05, qPrintable(form.labelGalleryImageName->text()));
+        QCOMPARE(page->measured_points().size(), 4);
+    }
+
     // A stand-in xdg-open first on PATH notes what it was given and answers
     // as the real one does: 0 when a program took the file, 3 when it found
     // none ("no method available"), which it says only on the terminal.
@@ -196,8 +293,9 @@ private slots:
 
         RecordingPresenter presenter;
         page->open_video_file(item);
-        // The opener answers in its own time; the file it was given shows it ran.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(given), 10000);
+        // The opener answers in its own time; the file it was given shows it
+        // ran (the shell makes the file before it writes into it).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(given).size() > 0, 10000);
         QFile handed(given);
         QVERIFY(handed.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLocal8Bit(handed.readAll()), video_path);
