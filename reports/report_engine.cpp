@@ -232,7 +232,7 @@ int ReportEngine::template_page_count(const report_template &layout)
     QBuffer nowhere;
     nowhere.open(QIODevice::WriteOnly);
     QPdfWriter measure(&nowhere);
-    measure.setResolution(300);
+    measure.setResolution(resolution);
     set_page(&measure, layout);
     ReportEngine empty;
     return empty.lay_out(layout, &measure, nullptr, report_template::max_template_pages + 1);
@@ -254,7 +254,7 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
 bool ReportEngine::exportToPdf(const QString &path) const
 {
     QPdfWriter writer(path);
-    writer.setResolution(300);
+    writer.setResolution(resolution);
     writer.setCreator(QStringLiteral("Orvanta"));
     writer.setTitle(current.name);
     if (!render(&writer))

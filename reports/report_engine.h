@@ -44,6 +44,11 @@ public:
     // unknown variable by nothing).
     QString substituted(const QString &text) const;
 
+    // The resolution, in dots per inch, at which reports are laid out for
+    // the PDF file and the preview alike: lines break at the same places,
+    // and so do the pages, only at one resolution.
+    static constexpr int resolution = 300;
+
     // A report is never longer than this: the pages past it are not drawn.
     static constexpr int max_pages = 100;
 
