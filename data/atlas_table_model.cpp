@@ -6,3 +6,10 @@ AtlasTableModel::AtlasTableModel(QObject *parent)
                        parent)
 {
 }
+
+QVariant AtlasTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::ToolTipRole && (index.column() == 3 || index.column() == 5))
+        return RecordTableModel::data(index, Qt::DisplayRole);
+    return RecordTableModel::data(index, role);
+}

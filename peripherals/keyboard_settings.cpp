@@ -10,6 +10,7 @@
 namespace {
 
 enum column { name_column = 0, sequence_column = 1, phrase_column = 2 };
+const int name_column_width = 250;
 
 const int row_role = Qt::UserRole;
 
@@ -26,7 +27,7 @@ keyboard_settings::keyboard_settings(QWidget *parent)
     frame->setContentWidget(ui->widgetInterface, false, true);
     frame->setCaptionWidget(ui->widgetCaption, 1);
     frame->setWindowTitle(tr("Настройка клавиатуры"));
-    ui->treeCommands->setColumnWidth(name_column, 250);
+    ui->treeCommands->setColumnWidth(name_column, name_column_width);
     ui->treeCommands->setColumnWidth(sequence_column, 200);
     for (const QString &category : categories)
         ui->treeCategories->addTopLevelItem(new QTreeWidgetItem(QStringList(category)));
@@ -63,6 +64,10 @@ void keyboard_settings::fill_commands(const QString &category)
         item->setData(name_column, row_role, i);
         ui->treeCommands->addTopLevelItem(item);
     }
+    // The command column is 250 pixels wide unless a command name needs
+    // more: a name is never cut off at the dialog's smallest size.
+    ui->treeCommands->resizeColumnToContents(name_column);
+    ui->treeCommands->setColumnWidth(name_column, qMax(name_column_width, ui->treeCommands->columnWidth(name_column)));
 }
 
 void keyboard_settings::on_treeCategories_currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *)

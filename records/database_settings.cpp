@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSqlField>
+#include <QTableView>
+#include <QVector>
 
 namespace {
 
@@ -165,13 +167,32 @@ void database_settings::on_table_doctors_filled(bool succeed, DoctorSqlTableMode
 
 void database_settings::apply_column_widths()
 {
-    const int width = ui->table_users->width();
+    QTableView *table = ui->table_users;
+    const int width = table->width();
     // A share of a narrow table is never less than the column's widest
     // text: "Администратор" cut to "Администр…" reads as a fault.
+    int wanted_total = 0;
+    int spare_total = 0;
+    QVector<int> needed;
+    QVector<int> wanted;
     for (const auto &share : column_shares) {
-        ui->table_users->resizeColumnToContents(share.column);
-        const int needed = ui->table_users->columnWidth(share.column);
-        ui->table_users->setColumnWidth(share.column, qMax(int(width * share.share), needed));
+        table->resizeColumnToContents(share.column);
+        needed << table->columnWidth(share.column);
+        wanted << qMax(int(width * share.share), needed.last());
+        wanted_total += wanted.last();
+        spare_total += wanted.last() - needed.last();
+    }
+    // Widened to their texts, the columns may overrun the table and push the
+    // last one out of sight ("SR…"): the columns with room to spare give it
+    // up in proportion, never below their texts.
+    const int excess = wanted_total - table->viewport()->width();
+    for (int k = 0; k < wanted.size(); ++k) {
+        if (excess > 0 && spare_total > 0) {
+            const int spare = wanted.at(k) - needed.at(k);
+            wanted[k] -= int((qint64(spare) * qMin(excess, spare_total) + spare_total - 1) / spare_total);
+            wanted[k] = qMax(wanted.at(k), needed.at(k));
+        }
+        table->setColumnWidth(column_shares[k].column, wanted.at(k));
     }
 }
 

@@ -259,7 +259,7 @@ int ReportEngine::template_page_count(const report_template &layout)
     QBuffer nowhere;
     nowhere.open(QIODevice::WriteOnly);
     QPdfWriter measure(&nowhere);
-    measure.setResolution(300);
+    measure.setResolution(resolution);
     set_page(&measure, layout);
     ReportEngine empty;
     empty.keep_unset_fields = true;
@@ -282,7 +282,7 @@ bool ReportEngine::render(QPagedPaintDevice *device) const
 bool ReportEngine::exportToPdf(const QString &path) const
 {
     QPdfWriter writer(path);
-    writer.setResolution(300);
+    writer.setResolution(resolution);
     writer.setCreator(QStringLiteral("Orvanta"));
     writer.setTitle(current.name);
     if (!render(&writer))

@@ -47,6 +47,11 @@ public:
     // was set is left out of the report.
     bool names_only_unset_variables(const QString &text) const;
 
+    // The resolution, in dots per inch, at which reports are laid out for
+    // the PDF file and the preview alike: lines break at the same places,
+    // and so do the pages, only at one resolution.
+    static constexpr int resolution = 300;
+
     // A report is never longer than this: the pages past it are not drawn.
     static constexpr int max_pages = 100;
 

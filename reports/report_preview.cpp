@@ -6,6 +6,8 @@
 #include "message_presenter.h"
 #include "report_engine.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -13,10 +15,9 @@
 
 ReportPreview::ReportPreview(ReportEngine *engine_, QWidget *parent)
     : QDialog(parent, Qt::Window), ui(new Ui::ReportPreview), engine(engine_),
-      preview_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
+      preview_printer(make_preview_printer())
 {
     ui->setupUi(this);
-    preview_printer->setOutputFormat(QPrinter::PdfFormat);
     pages = new QPrintPreviewWidget(preview_printer.get(), ui->widgetPreviewArea);
     ui->layoutPreviewArea->addWidget(pages);
     bool ok = bool(connect(pages, &QPrintPreviewWidget::paintRequested, this,
@@ -27,6 +28,25 @@ ReportPreview::ReportPreview(ReportEngine *engine_, QWidget *parent)
     ok &= bool(connect(ui->buttonZoomOut, &QPushButton::clicked, pages, [this] { pages->zoomOut(); }));
     ok &= bool(connect(ui->buttonClose, &QPushButton::clicked, this, &QDialog::close));
     check_connected(ok, Q_FUNC_INFO);
+}
+
+std::unique_ptr<QPrinter> ReportPreview::make_preview_printer()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(ReportEngine::resolution);
+    return printer;
+}
+
+QString ReportPreview::proposed_pdf_path(const QString &folder, const QDateTime &when)
+{
+    return QDir(folder).filePath(QStringLiteral("Отчет_") + when.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss")) +
+                                 QStringLiteral(".pdf"));
+}
+
+QString ReportPreview::pdf_filter()
+{
+    return QStringLiteral("Документ PDF (*.pdf)");
 }
 
 ReportPreview::~ReportPreview()
@@ -66,9 +86,10 @@ void ReportPreview::print()
 
 void ReportPreview::choose_pdf_file()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"),
-                                                      orvanta::images_folder(orvanta::resolve_data_folder()),
-                                                      QStringLiteral("*.pdf"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Экспорт в PDF"),
+        proposed_pdf_path(orvanta::images_folder(orvanta::resolve_data_folder()), QDateTime::currentDateTime()),
+        pdf_filter());
     if (!path.isEmpty())
         export_pdf(path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"));
 }

@@ -7,6 +7,7 @@ namespace Ui {
 class ReportPreview;
 }
 class QPrintPreviewWidget;
+class QDateTime;
 class QPrinter;
 class ReportEngine;
 
@@ -19,6 +20,14 @@ class ReportPreview : public QDialog
 public:
     ReportPreview(ReportEngine *engine, QWidget *parent = nullptr);
     ~ReportPreview() override;
+
+    // The printer the preview draws on: a PDF printer at the resolution of
+    // the exported file, so the preview breaks its pages where the file does.
+    static std::unique_ptr<QPrinter> make_preview_printer();
+    // The file name the PDF export proposes: the report and the moment, in
+    // the pictures folder.
+    static QString proposed_pdf_path(const QString &folder, const QDateTime &when);
+    static QString pdf_filter();
 
     // Draws the pages anew from the engine.
     void refresh();

@@ -141,6 +141,18 @@ void update_program::set_latest_version_text()
 
 void update_program::set_server_unavailable_text()
 {
+    // Without an update server in the installation's settings there is no
+    // connection to blame: the doctor is told what is missing instead.
+    if (installation::update_host().isEmpty())
+        set_info(tr("Не удалось получить информацию об обновлениях Orvanta. Сервер обновлений не задан в настройках "
+                    "установки."),
+                 false);
+    else
+        set_no_connection_text();
+}
+
+void update_program::set_no_connection_text()
+{
     set_info(tr("Не удалось получить информацию об обновлениях Orvanta. Отсутствует связь с сервером."), false);
 }
 
@@ -188,7 +200,7 @@ void update_program::on_load_finished()
         done(install_result);
         return;
     }
-    set_server_unavailable_text();
+    set_no_connection_text();
     ui->enableUpdCb->setEnabled(true);
     ui->progressUpdate->setMaximum(100);
     ui->progressUpdate->setValue(0);

@@ -29,6 +29,8 @@ public:
 
     void set_new_version_text(const QString &ver_name);
     void set_latest_version_text();
+    // The server could not be asked; says so differently when the
+    // installation names no update server at all.
     void set_server_unavailable_text();
 
     // The downloaded setup program: updates/update_installer.exe in the data
@@ -83,6 +85,8 @@ public slots:
 
 private:
     void set_info(const QString &text, bool update_offered);
+    // The server was named but did not answer.
+    void set_no_connection_text();
 
     Ui::update_program *ui;
     FramelessWindowManager *frame = nullptr;

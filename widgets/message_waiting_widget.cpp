@@ -37,6 +37,7 @@ void MessageWaitingWidget::show()
     if (shown)
         return;
     shown = true;
+    centre_overlay_panel(panel);
     panel->show();
 }
 

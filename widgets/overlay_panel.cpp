@@ -1,7 +1,9 @@
 #include "overlay_panel.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QGraphicsDropShadowEffect>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -29,4 +31,41 @@ QWidget *make_overlay_panel(const QSize &size, QWidget **body)
 
     *body = inner;
     return panel;
+}
+
+namespace {
+
+QWidget *window_to_cover(const QWidget *panel)
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && active != panel)
+        return active;
+    QWidget *largest = nullptr;
+    int largest_area = 0;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == panel || !window->isVisible())
+            continue;
+        const int area = window->width() * window->height();
+        if (area > largest_area) {
+            largest = window;
+            largest_area = area;
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+void centre_overlay_panel(QWidget *panel)
+{
+    QRect area;
+    if (const QWidget *window = window_to_cover(panel))
+        area = window->frameGeometry();
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    else
+        return;
+    QRect placed(QPoint(), panel->size());
+    placed.moveCenter(area.center());
+    panel->move(placed.topLeft());
 }

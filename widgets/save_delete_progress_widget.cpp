@@ -68,6 +68,7 @@ SaveDeleteProgressWidget::~SaveDeleteProgressWidget()
 void SaveDeleteProgressWidget::show()
 {
     cancel_state = false;
+    centre_overlay_panel(panel);
     panel->show();
 }
 

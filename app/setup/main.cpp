@@ -2,11 +2,15 @@
 // a new station needs and makes its secrets, which are kept only in protected
 // form in settings.ini.
 #include "data_folder.h"
+#include "password_digest.h"
 #include "protection.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <openssl/rand.h>
@@ -57,7 +61,9 @@ void usage()
                  "  new-local-password FILE  new password of the local server account: stored protected,\n"
                  "                           and written to FILE (new, owner-only) for the server set-up\n"
                  "  has-local-password       exit 0 when a usable local server password is stored\n"
-                 "  set-local-password       read the local server password from standard input, store it\n");
+                 "  set-local-password       read the local server password from standard input, store it\n"
+                 "  reset-password LOGIN     give the account LOGIN a new password in the station's database\n"
+                 "                           (its server must be running) and print it\n");
 }
 
 // Letters and digits that cannot be mistaken for one another when read off
@@ -248,6 +254,65 @@ int set_local_password()
     return 0;
 }
 
+// A lost password of an account (the seeded admin or doctor as well as one
+// the administrator added) is replaced by a new one in the station's
+// database on the local server, stored as the program stores passwords.
+int reset_password(const QString &login)
+{
+    QSettings settings(settings_path(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    settings.beginGroup(installation);
+    const QString host = settings.value(QStringLiteral("local_host"), QStringLiteral("localhost")).toString().trimmed();
+    const int port = settings.value(QStringLiteral("local_port"), 5432).toString().trimmed().toInt();
+    const QString user = settings.value(QStringLiteral("local_user"), QStringLiteral("postgres")).toString().trimmed();
+    settings.endGroup();
+    const QByteArray password = random_password(12);
+    if (password.isEmpty())
+        return 1;
+
+    int changed = -1;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("reset"));
+        db.setHostName(host);
+        db.setPort(port);
+        db.setUserName(user);
+        db.setPassword(QString::fromUtf8(stored_secret(QStringLiteral("local_password")).value_or(QByteArray())));
+        db.setDatabaseName(QStringLiteral("Corvessa Orvanta"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("UPDATE doctors SET password = :password WHERE login = :login"));
+            query.bindValue(QStringLiteral(":password"), password_digest(QString::fromUtf8(password), login));
+            query.bindValue(QStringLiteral(":login"), login);
+            if (query.exec())
+                changed = query.numRowsAffected();
+            else
+                failure = query.lastError().text();
+        } else {
+            failure = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reset"));
+
+    if (changed < 0) {
+        err(QStringLiteral("cannot reach the station's database at %1:%2 (is scripts/run running?): %3")
+                .arg(host)
+                .arg(port)
+                .arg(failure.trimmed()));
+        return 1;
+    }
+    if (changed == 0) {
+        err(QStringLiteral("the station's database has no account %1").arg(login));
+        return 1;
+    }
+    std::printf("New password of %s: %s\n"
+                "Shown only this once: write it down; change it in the program after logging in.\n",
+                login.toUtf8().constData(), password.constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -265,6 +330,8 @@ int main(int argc, char *argv[])
         return has_local_password();
     if (command == QLatin1String("set-local-password") && args.size() == 1)
         return set_local_password();
+    if (command == QLatin1String("reset-password") && args.size() == 2 && !args.at(1).isEmpty())
+        return reset_password(args.at(1));
     usage();
     return 2;
 }

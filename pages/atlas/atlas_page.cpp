@@ -6,6 +6,7 @@
 #include "connection_check.h"
 #include "key_dispatch.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,9 +23,23 @@ AtlasPage::AtlasPage(const Widgets &widgets, QWidget *window, add_atlas_record *
 {
     cmp_list = new ComparisonList(w.cmp_list, atlas_cmp_pane, database::atlas_page, 3, false, sources, this);
     w.tableAtlas->setContextMenuPolicy(Qt::CustomContextMenu);
+    w.tableAtlas->installEventFilter(this);
     w.cmp_list.message->hide();
     connect_form();
     register_key_actions(keys);
+}
+
+bool AtlasPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The table is filled at start, long before the page is first laid out:
+    // the diagnosis column keeps to half the table's width as the table gets
+    // its size ("Эктопия …" otherwise), unless the doctor has set it.
+    if (watched == w.tableAtlas && event->type() == QEvent::Resize && atlas_filter_model &&
+        w.tableAtlas->columnWidth(diagnosis_column) == diagnosis_column_width) {
+        diagnosis_column_width = w.tableAtlas->width() / 2;
+        w.tableAtlas->setColumnWidth(diagnosis_column, diagnosis_column_width);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AtlasPage::connect_form()

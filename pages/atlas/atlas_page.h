@@ -133,6 +133,9 @@ public slots:
     // The panes' scale-menu entry of the gallery's loads.
     void on_atlasImages_fitWindow();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void connect_form();
     void register_key_actions(KeyDispatch &keys);
@@ -172,4 +175,7 @@ private:
     bool atlas_illustration_in_flight = false;
     QImage diagnosis_image;
     bool atlas_header_menu_connected = false;
+    // The diagnosis column: half the table's width, followed as it changes.
+    static constexpr int diagnosis_column = 3;
+    int diagnosis_column_width = -1;
 };

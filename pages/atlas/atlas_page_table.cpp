@@ -96,7 +96,8 @@ void AtlasPage::on_tableAtlas_fill(bool result, AtlasTableModel *new_model)
     if (rows != known)
         set_settings_value(atlas_size_key, rows, atlas_size_group);
 
-    const QList<int> widths = {30, 40, 50, table->width() / 2, 40, 40};
+    diagnosis_column_width = table->width() / 2;
+    const QList<int> widths = {30, 40, 50, diagnosis_column_width, 40, 40};
     for (int column = 0; column < widths.size(); ++column)
         table->setColumnWidth(column, widths.at(column));
     table->verticalHeader()->hide();

@@ -1,8 +1,12 @@
 #include "globals.h"
+#include "password_digest.h"
 #include "protection.h"
+#include "test_pg.h"
 
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +22,7 @@ private slots:
     void endpoint_refuses_a_bad_port();
     void initial_passwords_are_shown_once_and_kept_protected();
     void accounts_the_database_holds_get_no_initial_password();
+    void lost_password_is_replaced_in_the_database();
     void local_password_file_and_setting_match();
     void local_password_from_standard_input();
     void unknown_command_is_refused();
@@ -130,6 +135,71 @@ void TestSetupTool::accounts_the_database_holds_get_no_initial_password()
     QCOMPARE(run({"initial-passwords", "doctor", "admin"}, &output), 0);
     QVERIFY(!output.contains("Initial passwords"));
     QVERIFY(output.contains("account admin already") && output.contains("account doctor already"));
+}
+
+namespace {
+
+// The stored password digests of the station database's accounts.
+QMap<QString, QString> stored_passwords()
+{
+    QMap<QString, QString> passwords;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("read_back"));
+        db.setHostName(test_pg::host());
+        db.setPort(test_pg::port());
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(QStringLiteral("Corvessa Orvanta"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT login, password FROM doctors"), db);
+            while (query.next())
+                passwords.insert(query.value(0).toString(), query.value(1).toString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("read_back"));
+    return passwords;
+}
+
+} // namespace
+
+void TestSetupTool::lost_password_is_replaced_in_the_database()
+{
+    REQUIRE_TEST_PG();
+    test_pg::drop_databases({QStringLiteral("Corvessa Orvanta")});
+    QVERIFY(test_pg::exec(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE \"Corvessa Orvanta\"")}));
+    QVERIFY(test_pg::exec(QStringLiteral("Corvessa Orvanta"),
+                          {QStringLiteral("CREATE TABLE doctors (id integer, login text, password text)"),
+                           QStringLiteral("INSERT INTO doctors VALUES (0, 'admin', 'lost'), (1, 'doctor', 'kept'), "
+                                          "(2, 'o''brien', 'lost too')")}));
+    test_pg::write_installation_settings();
+
+    QByteArray output;
+    QCOMPARE(run({"reset-password", "admin"}, &output), 0);
+    const QRegularExpression shown(QStringLiteral("New password of admin: (\\S+)"));
+    const QRegularExpressionMatch match = shown.match(QString::fromUtf8(output));
+    QVERIFY2(match.hasMatch(), output.constData());
+    QCOMPARE(match.captured(1).size(), 12);
+    QMap<QString, QString> passwords = stored_passwords();
+    QCOMPARE(passwords.value(QStringLiteral("admin")), password_digest(match.captured(1), QStringLiteral("admin")));
+    QCOMPARE(passwords.value(QStringLiteral("doctor")), QStringLiteral("kept"));
+
+    // A login is a value, never part of the statement.
+    QCOMPARE(run({"reset-password", "o'brien"}, &output), 0);
+    passwords = stored_passwords();
+    QVERIFY(passwords.value(QStringLiteral("o'brien")) != QStringLiteral("lost too"));
+    QCOMPARE(passwords.value(QStringLiteral("doctor")), QStringLiteral("kept"));
+
+    // An account the database does not hold: told, nothing changed.
+    QCOMPARE(run({"reset-password", "nobody"}, &output), 1);
+    QVERIFY(!output.contains("New password"));
+    QCOMPARE(stored_passwords().size(), 3);
+    QCOMPARE(stored_passwords().value(QStringLiteral("doctor")), QStringLiteral("kept"));
+
+    // The server is away: told, with a failing exit.
+    set_settings_value(QStringLiteral("local_port"), 1, QStringLiteral("Installation"));
+    QCOMPARE(run({"reset-password", "doctor"}, &output), 1);
+    QVERIFY(!output.contains("New password"));
+    test_pg::drop_databases({QStringLiteral("Corvessa Orvanta")});
 }
 
 void TestSetupTool::local_password_file_and_setting_match()

@@ -343,6 +343,16 @@ private slots:
         QCOMPARE(headers(table.model), (QStringList{"ID", "SRC", "Индекс", "Диагноз", "Номер Атласа", "Название Атласа"}));
     }
 
+    void atlas_names_show_whole_as_tooltips()
+    {
+        AtlasTableModel model;
+        model.set_rows(atlas());
+        QCOMPARE(model.index(0, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("Эктопия цилиндрического эпителия"));
+        QCOMPARE(model.index(2, 5).data(Qt::ToolTipRole).toString(), QStringLiteral("Атлас 2"));
+        // Numbers need none.
+        QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    }
+
     void search_follows_model_changes()
     {
         searched_table<PatientsTableModel, PatientSortFilterProxyModel> table(patients(), 2, QStringLiteral("иван"));

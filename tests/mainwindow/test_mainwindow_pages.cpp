@@ -55,6 +55,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeView>
 #include <QSettings>
 #include <QSignalSpy>
@@ -659,6 +660,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ui()->labelDiagnosisImageName->text(), name, 30000);
         QVERIFY(ui()->tableAtlas->isColumnHidden(4));
         QVERIFY(!ui()->tableAtlas->isColumnHidden(5));
+
+        // Filled before the page has its size, the table keeps its diagnosis
+        // column at half its width as it grows; a width the doctor set stays.
+        QTableView *table = ui()->tableAtlas;
+        w->page_manager()->setCurrentPage(3);
+        QTRY_VERIFY(table->isVisible());
+        table->resize(table->width() + 240, table->height());
+        QTRY_COMPARE(table->columnWidth(3), table->width() / 2);
+        table->setColumnWidth(3, 77);
+        table->resize(table->width() - 100, table->height());
+        QCOMPARE(table->columnWidth(3), 77);
     }
 
     void atlas_search_over_four_columns()

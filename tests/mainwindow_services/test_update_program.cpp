@@ -177,6 +177,7 @@ void TestUpdateProgram::init()
 {
     remove_installer();
     set_settings_value(QStringLiteral("update_enabled"), true, QStringLiteral("Other_settings"));
+    set_settings_value(QStringLiteral("update_host"), QString(), QStringLiteral("Installation"));
 }
 
 void TestUpdateProgram::texts_data()
@@ -194,6 +195,10 @@ void TestUpdateProgram::texts_data()
                                                          << false;
     QTest::newRow("server unavailable")
         << 2 << true << "Не удалось получить информацию об обновлениях Orvanta. Отсутствует связь с сервером." << false;
+    QTest::newRow("no update server set")
+        << 3 << true
+        << "Не удалось получить информацию об обновлениях Orvanta. Сервер обновлений не задан в настройках установки."
+        << false;
 }
 
 void TestUpdateProgram::texts()
@@ -206,6 +211,8 @@ void TestUpdateProgram::texts()
     update_program dialog;
     QCOMPARE(dialog.result(), 0);
     set_settings_value(QStringLiteral("update_enabled"), auto_update, QStringLiteral("Other_settings"));
+    set_settings_value(QStringLiteral("update_host"), which == 3 ? QString() : QStringLiteral("updates.invalid"),
+                       QStringLiteral("Installation"));
     // Start from the opposite state so each text must set both.
     dialog.set_new_version_text(QStringLiteral("x"));
     child<QPushButton>(&dialog, "buttonUpdate")->setEnabled(!update_enabled);
@@ -638,6 +645,7 @@ void TestUpdateProgram::about_offers_update_and_requests_installation()
 
 void TestUpdateProgram::about_reports_server_unavailable()
 {
+    set_settings_value(QStringLiteral("update_host"), QStringLiteral("updates.invalid"), QStringLiteral("Installation"));
     update_program update;
     about_program about(&update);
     child<QToolButton>(&about, "updButton")->click();

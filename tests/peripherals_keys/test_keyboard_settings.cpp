@@ -146,6 +146,7 @@ private slots:
     void send_publishes_the_dialogs_table();
 
     void form_lists_categories_and_commands();
+    void command_names_fit_at_the_smallest_size();
     void assign_sets_phrase_and_combination();
     void assign_refusals_data();
     void assign_refusals();
@@ -406,6 +407,31 @@ void TestKeyboardSettings::form_lists_categories_and_commands()
     QVERIFY(form.choose(photo, QString()));
     QCOMPARE(form.commands->topLevelItemCount(), 2);
     QVERIFY(form.current->text().isEmpty());
+}
+
+void TestKeyboardSettings::command_names_fit_at_the_smallest_size()
+{
+    keyboard_settings dialog;
+    Form form(dialog);
+    QVERIFY(form.complete());
+    QVERIFY(!form.commands->rootIsDecorated());
+    dialog.resize(dialog.minimumSize());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int c = 0; c < form.categories->topLevelItemCount(); ++c) {
+        const QString category = form.categories->topLevelItem(c)->text(0);
+        QVERIFY(form.choose(category, QString()));
+        const QFontMetrics metrics(form.commands->font());
+        const int column = form.commands->columnWidth(0);
+        QVERIFY2(column >= 250, qPrintable(category));
+        for (int i = 0; i < form.commands->topLevelItemCount(); ++i) {
+            const QString name = form.commands->topLevelItem(i)->text(0);
+            // The text and its margins on both sides (the list's items have no
+            // indentation: its root is not decorated).
+            const int needed = metrics.horizontalAdvance(name) + 6;
+            QVERIFY2(column >= needed, qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(name).arg(column).arg(needed)));
+        }
+    }
 }
 
 void TestKeyboardSettings::assign_sets_phrase_and_combination()

@@ -9,15 +9,19 @@
 #include "add_user.h"
 #include "application_start.h"
 #include "database_settings.h"
+#include "doctor_sql_table_model.h"
 #include "elided_label.h"
 #include "database_record_types.h"
 #include "globals.h"
 #include "recording_presenter.h"
 #include "slider_camera.h"
+#include "update_program.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QTextDocument>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
@@ -158,6 +162,11 @@ private slots:
         QTest::newRow("atlas record") << std::function<QWidget *()>([] { return new add_atlas_record; });
         QTest::newRow("users and database") << std::function<QWidget *()>([] { return new database_settings; });
         QTest::newRow("camera panel") << std::function<QWidget *()>([] { return new slider_camera; });
+        QTest::newRow("update") << std::function<QWidget *()>([] {
+            auto *update = new update_program;
+            update->set_new_version_text(QStringLiteral("3.4.0"));
+            return update;
+        });
     }
 
     void texts_fit_at_the_smallest_size()
@@ -176,6 +185,37 @@ private slots:
         for (const QString &line : qAsConst(found))
             qWarning("clipped: %s", qPrintable(line));
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 texts clipped").arg(found.size())));
+    }
+
+    void users_table_shows_every_column_whole()
+    {
+        // The seeded accounts as the dialog lists them: columns widened to
+        // their texts must still leave the last one ("SRC_m") in sight.
+        RecordingPresenter presenter;
+        database_settings dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *model = new DoctorSqlTableModel;
+        model->set_rows({{0, 0, QStringLiteral("Admin"), QStringLiteral("Admin"), QString(), QStringLiteral("gynecologist"),
+                          QStringLiteral("Admin"), QString(), QStringLiteral("digest"), QStringLiteral("admin"),
+                          QStringLiteral("administrator"), 0, 0},
+                         {1, 0, QStringLiteral("Test doctor"), QStringLiteral("Test doctor"), QString(),
+                          QStringLiteral("gynecologist"), QStringLiteral("Test"), QString(), QStringLiteral("digest"),
+                          QStringLiteral("doctor"), QStringLiteral("doctor"), 0, 0}});
+        dialog.on_table_doctors_filled(true, model);
+        QCoreApplication::processEvents();
+        auto *table = dialog.findChild<QTableView *>(QStringLiteral("table_users"));
+        QVERIFY(table);
+        QHeaderView *header = table->horizontalHeader();
+        int used = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            used += header->sectionSize(column);
+        }
+        QVERIFY2(used <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("columns take %1 px of %2").arg(used).arg(table->viewport()->width())));
+        dialog.hide();
     }
 };
 

@@ -9,11 +9,36 @@
 #include "report_engine.h"
 #include "report_preview.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The numbers of the "строка заключения N" lines on each page of a PDF's
+// text, pages in order.
+QList<QList<int>> lines_per_page(const QString &text)
+{
+    static const QRegularExpression line(QStringLiteral("строка заключения (\\d+)"));
+    QList<QList<int>> pages;
+    for (const QString &page : text.split(QLatin1Char('\f'))) {
+        QList<int> numbers;
+        auto match = line.globalMatch(page);
+        while (match.hasNext())
+            numbers << match.next().captured(1).toInt();
+        pages << numbers;
+    }
+    // pdftotext ends the last page with a form feed too.
+    while (!pages.isEmpty() && pages.last().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
 
 class TestReportEngine : public QObject
 {
@@ -114,6 +139,58 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("Сидорова А. В.")), qPrintable(text.right(400)));
         else
             QVERIFY2(text.contains(QStringLiteral("Конец отчёта")), qPrintable(text.right(400)));
+    }
+
+    void preview_breaks_pages_where_the_pdf_does_data()
+    {
+        QTest::addColumn<QByteArray>("layout"); // empty: the shipped template; "plain": none
+        QTest::newRow("study template") << QByteArray();
+        QTest::newRow("plain layout") << QByteArray("plain");
+    }
+
+    void preview_breaks_pages_where_the_pdf_does()
+    {
+        QFETCH(QByteArray, layout);
+        QTemporaryDir dir;
+        ReportEngine report;
+        report.loadFromFile(layout == "plain" ? dir.filePath(QStringLiteral("none.lrxml"))
+                                              : program_dir.filePath(QStringLiteral("report.lrxml")));
+        // Long wrapped lines as well as short ones: both the line breaks and
+        // the line heights decide where a page ends.
+        QStringList lines;
+        for (int k = 1; k <= 150; ++k)
+            lines << (k % 3 ? QStringLiteral("строка заключения %1").arg(k)
+                            : QStringLiteral("строка заключения %1 ").arg(k) +
+                                  QStringLiteral("с длинным пояснением, которое не помещается в одну строку ").repeated(2));
+        report.setReportVariable(QStringLiteral("conclusion"), lines.join(QLatin1Char('\n')));
+
+        // What the preview window draws, written to a file instead.
+        const std::unique_ptr<QPrinter> preview_printer = ReportPreview::make_preview_printer();
+        const QString previewed = dir.filePath(QStringLiteral("preview.pdf"));
+        preview_printer->setOutputFileName(previewed);
+        QVERIFY(report.render(preview_printer.get()));
+        const QString exported = dir.filePath(QStringLiteral("export.pdf"));
+        QVERIFY(report.exportToPdf(exported));
+
+        const QList<QList<int>> preview_pages = lines_per_page(pdf_text(previewed));
+        const QList<QList<int>> pdf_pages = lines_per_page(pdf_text(exported));
+        QVERIFY2(pdf_pages.size() >= 3, qPrintable(QString::number(pdf_pages.size())));
+        for (int page = 0; page < qMin(preview_pages.size(), pdf_pages.size()); ++page)
+            QVERIFY2(preview_pages.at(page) == pdf_pages.at(page),
+                     qPrintable(QStringLiteral("page %1: preview ends at line %2, the PDF at line %3")
+                                    .arg(page + 1)
+                                    .arg(preview_pages.at(page).value(preview_pages.at(page).size() - 1))
+                                    .arg(pdf_pages.at(page).value(pdf_pages.at(page).size() - 1))));
+        QCOMPARE(preview_pages.size(), pdf_pages.size());
+        QCOMPARE(report.previewReport()->page_count(), pdf_pages.size());
+    }
+
+    void pdf_export_proposes_a_named_file()
+    {
+        const QDateTime when(QDate(2026, 3, 4), QTime(9, 5, 7));
+        QCOMPARE(ReportPreview::proposed_pdf_path(QStringLiteral("/data/images"), when),
+                 QStringLiteral("/data/images/Отчет_04_03_2026_09_05_07.pdf"));
+        QCOMPARE(ReportPreview::pdf_filter(), QStringLiteral("Документ PDF (*.pdf)"));
     }
 
     void report_stops_at_the_page_bound()

@@ -2,6 +2,7 @@
 #include "pop_up_widget.h"
 #include "save_delete_progress_widget.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,6 +27,9 @@ private slots:
 
     void waiting_overlay_show_and_close_are_idempotent();
     void waiting_overlay_text_change_while_shown();
+
+    void overlays_are_centred_over_the_main_window_data();
+    void overlays_are_centred_over_the_main_window();
 };
 
 void TestWidgetOverlays::toast_uses_its_real_timings()
@@ -209,6 +213,47 @@ void TestWidgetOverlays::waiting_overlay_text_change_while_shown()
     waiting.show();
     QCOMPARE(waiting.text(), QStringLiteral("Загрузка атласа..."));
     waiting.close();
+}
+
+void TestWidgetOverlays::overlays_are_centred_over_the_main_window_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("waiting panel") << true;
+    QTest::newRow("progress panel") << false;
+}
+
+void TestWidgetOverlays::overlays_are_centred_over_the_main_window()
+{
+    QFETCH(bool, waiting);
+    // A small window beside the main one: the panel must cover the window
+    // the doctor works in, not the first or the smaller one.
+    QWidget small;
+    small.setGeometry(10, 10, 120, 90);
+    small.show();
+    QWidget main_window;
+    main_window.setGeometry(260, 140, 900, 600);
+    main_window.show();
+    QApplication::setActiveWindow(&main_window);
+    QVERIFY(QTest::qWaitForWindowActive(&main_window));
+
+    MessageWaitingWidget waiting_overlay;
+    SaveDeleteProgressWidget progress_overlay(false);
+    QWidget *panel = waiting ? waiting_overlay.panelWidget() : progress_overlay.panelWidget();
+    if (waiting)
+        waiting_overlay.show();
+    else
+        progress_overlay.show();
+    QVERIFY(panel->isVisible());
+    const QPoint offset = panel->frameGeometry().center() - main_window.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("panel at %1,%2, main window centre %3,%4")
+                                                           .arg(panel->x())
+                                                           .arg(panel->y())
+                                                           .arg(main_window.frameGeometry().center().x())
+                                                           .arg(main_window.frameGeometry().center().y())));
+    if (waiting)
+        waiting_overlay.close();
+    else
+        progress_overlay.close();
 }
 
 QTEST_MAIN(TestWidgetOverlays)
