@@ -88,7 +88,7 @@ public:
         const bool snapshot_road = receiver
                                    && (snapshot_receivers.contains(receiver)
                                        || (snapshot_phase && (receiver == main_window || receiver == camera_page
-                                                              || receiver == gallery)
+                                                              || receiver == gallery || receiver == outbox)
                                            && event->type() == QEvent::MetaCall));
         // The event may delete its receiver (a deferred delete): it is named
         // only while it still exists.
@@ -146,6 +146,7 @@ public:
     QObject *main_window = nullptr;
     QObject *camera_page = nullptr;
     QObject *gallery = nullptr;
+    QObject *outbox = nullptr;
     bool snapshot_phase = false;
     bool measuring = false;
     double snapshot_ms = 0;
@@ -296,7 +297,8 @@ int main(int argc, char **argv)
     slider_camera *panel = w->camera_page()->camera_panel();
 
     // The snapshot's road, through relays whose events the application can
-    // tell apart: the worker's snapshot and the data layer's answer.
+    // tell apart: the worker's snapshot, then the outbox's and the data
+    // layer's answers.
     QObject snap_relay;
     QObject frame_relay;
     QObject stored_relay;
@@ -327,8 +329,12 @@ int main(int argc, char **argv)
         Qt::QueuedConnection));
     std::atomic<int> stored{0};
     ok &= bool(QObject::connect(
-        w->database_worker(), &database::save_img_to_db_succeed, &stored_relay,
-        [&stored](DataPreviewItem *, QImage *) { ++stored; }, Qt::DirectConnection));
+        w->database_worker(), &database::capture_stored, &stored_relay,
+        [&stored](const QString &, capture_store_result result) {
+            if (result == capture_store_result::stored)
+                ++stored;
+        },
+        Qt::DirectConnection));
     if (!ok) {
         std::fprintf(stderr, "the snapshot road could not be relayed\n");
         return 1;
@@ -337,6 +343,7 @@ int main(int argc, char **argv)
     app.main_window = w.get();
     app.camera_page = w->camera_page();
     app.gallery = &w->media_gallery();
+    app.outbox = &w->outbox();
 
     // Live view at the full size.
     if (!bench::wait_until([&] { return !w->camera_page()->latest_camera_frame().isNull(); }, 20000)) {

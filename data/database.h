@@ -383,6 +383,8 @@ private:
     void send_next_serie_id();
     bool save_act_media(const QVariantList &act_data, QStandardItemModel *act_media, item_changes &changes);
     bool save_act_media_item(DataPreviewItem *item, int act_id, int act_src, item_changes &changes);
+    // A study copy's name and time, distinct from the study's other copies.
+    bool name_study_copy(picture_row &row, int act_id, int act_src);
     bool build_media_items(QList<DataPreviewItem *> &top_rows, const char *sql, const QVector<QVariant> &params,
                            QSqlError &error);
     void rescale_media_icons(const QList<DataPreviewItem *> &top_rows);

@@ -524,6 +524,29 @@ bool database::save_act_media(const QVariantList &act_data, QStandardItemModel *
     return true;
 }
 
+bool database::name_study_copy(picture_row &row, int act_id, int act_src)
+{
+    // The name holds the second it was filed: two copies filed under one
+    // study in the same second would share it, and a name that becomes a
+    // file name or a key shadows the other. A later second is taken while
+    // the name is the study's already.
+    const QString suffix = QStringLiteral("_actID-") + QString::number(act_src) + QLatin1Char(':') + QString::number(act_id);
+    row.date_time = QDateTime::currentDateTime();
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    for (int tries = 0;; ++tries) {
+        row.name = row.date_time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + suffix;
+        pg_binary::result taken = pg_binary::exec(conn, "SELECT 1 FROM pictures WHERE name = $1 LIMIT 1",
+                                                  {pg_binary::text(row.name)});
+        if (!taken.ok()) {
+            report_query_failure(add_picture_failed, taken.error());
+            return false;
+        }
+        if (taken.rows() == 0 || tries >= 3600)
+            return true;
+        row.date_time = row.date_time.addSecs(1);
+    }
+}
+
 bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_src, item_changes &changes)
 {
     changes << [item, act_id, act_src] {
@@ -572,9 +595,8 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
     const QString format = current_image_format != 0 ? QStringLiteral("BMP") : QStringLiteral("JPEG");
 
     picture_row row;
-    row.date_time = QDateTime::currentDateTime();
-    row.name = row.date_time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral("_actID-") +
-               QString::number(act_src) + QLatin1Char(':') + QString::number(act_id);
+    if (!name_study_copy(row, act_id, act_src))
+        return false;
     row.act_id = act_id;
     row.act_src = act_src;
     row.serie_id = item->serie_id;

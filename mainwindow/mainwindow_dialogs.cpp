@@ -156,7 +156,7 @@ void MainWindow::on_filtered_img_add(DataPreviewItem *img_info, QImage *img)
     row.serie_id = img_info->serie_id;
     row.act_id = img_info->act_id;
     row.act_src = img_info->act_src;
-    outbox_.keep_picture(row, *img);
+    outbox_.keep_picture(row, std::make_shared<const QImage>(std::move(*img)));
     delete img_info;
     delete img;
 }

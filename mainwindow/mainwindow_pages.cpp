@@ -59,7 +59,8 @@ void MainWindow::create_camera_page()
     ok &= bool(connect(page, &CameraPage::toast_requested, this, [this](const QString &text) { toast(text); }));
     // Snapshots and videos go to the station's outbox, which files them in
     // the gallery and stores them.
-    ok &= bool(connect(page, &CameraPage::keeping_picture, &outbox_, &Outbox::keep_picture));
+    ok &= bool(connect(page, &CameraPage::keeping_picture, &outbox_,
+                       qOverload<const capture_row &, const shared_picture &>(&Outbox::keep_picture)));
     ok &= bool(connect(page, &CameraPage::recording_begun, &outbox_, &Outbox::begin_recording));
     ok &= bool(connect(page, &CameraPage::recording_filed, &outbox_, &Outbox::end_recording));
     ok &= bool(connect(page, &CameraPage::recording_kept_in_pieces, &outbox_, &Outbox::keep_recording_in_pieces));

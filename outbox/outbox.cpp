@@ -118,7 +118,7 @@ capture_row Outbox::new_row(const QString &name, const QDateTime &date_time, int
     return row;
 }
 
-void Outbox::keep_picture(const capture_row &row, const QImage &picture)
+void Outbox::keep_picture(const capture_row &row, const shared_picture &picture)
 {
     if (!opened) {
         emit not_kept(row, tr("папка снимков на диске станции недоступна"));

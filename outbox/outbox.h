@@ -46,7 +46,11 @@ public:
     static capture_row new_row(const QString &name, const QDateTime &date_time, int kind);
 
     // Answered by kept() or not_kept().
-    void keep_picture(const capture_row &row, const QImage &picture);
+    void keep_picture(const capture_row &row, const shared_picture &picture);
+    void keep_picture(const capture_row &row, const QImage &picture)
+    {
+        keep_picture(row, std::make_shared<const QImage>(picture));
+    }
     void begin_recording(const capture_row &row);
     void end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                        const QString &ended_by);
@@ -67,7 +71,7 @@ public:
     void flush();
 
 signals:
-    void kept(capture_row row, QImage icon, QImage picture);
+    void kept(capture_row row, shared_picture icon, shared_picture picture);
     void not_kept(capture_row row, QString fault);
     void stored(capture_row row, int id, int src);
     void refused(capture_row row, QString reason, QString kept_at);

@@ -15,6 +15,7 @@ namespace {
 const bool held_types_registered = [] {
     qRegisterMetaType<held_capture>("held_capture");
     qRegisterMetaType<QList<held_capture>>("QList<held_capture>");
+    qRegisterMetaType<shared_picture>("shared_picture");
     return true;
 }();
 
@@ -58,15 +59,15 @@ bool OutboxCore::open(const QString &folder, QString *fault)
     return true;
 }
 
-void OutboxCore::keep_picture(capture_row row, const QImage &picture, int compression_level)
+void OutboxCore::keep_picture(capture_row row, const shared_picture &picture, int compression_level)
 {
-    const capture_keeper::kept_capture written =
-        capture_keeper::keep_picture(*journal_, folder_, std::move(row), picture, compression_level);
+    capture_keeper::kept_capture written =
+        capture_keeper::keep_picture(*journal_, folder_, std::move(row), *picture, compression_level);
     if (!written.fault.isEmpty()) {
         emit not_kept(written.row, written.fault);
         return;
     }
-    emit kept(written.row, written.icon, picture);
+    emit kept(written.row, std::make_shared<const QImage>(std::move(written.icon)), picture);
     uploader_->wake();
 }
 
@@ -90,7 +91,7 @@ void OutboxCore::end_recording(const QString &capture_id, const QString &file_pa
     journal_->finish_recording(capture_id, file_path, capture_keeper::encoded_icon(icon), ended_by);
     const std::optional<CaptureJournal::entry> entry = journal_->find(capture_id);
     if (entry && entry->state == CaptureJournal::waiting)
-        emit kept(entry->row, icon, QImage());
+        emit kept(entry->row, std::make_shared<const QImage>(icon), shared_picture());
     uploader_->wake();
 }
 

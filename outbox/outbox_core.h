@@ -11,6 +11,12 @@
 #include <QObject>
 #include <memory>
 
+// A picture handed between threads: one QImage the threads share through
+// the pointer, whose count of owners the thread checks can follow (a QImage
+// copied into each thread counts its owners where they cannot).
+using shared_picture = std::shared_ptr<const QImage>;
+Q_DECLARE_METATYPE(shared_picture)
+
 class CaptureJournal;
 class CaptureUploader;
 
@@ -38,7 +44,7 @@ public:
     bool open(const QString &folder, QString *fault);
     CaptureUploader *uploader() const { return uploader_.get(); }
 
-    void keep_picture(capture_row row, const QImage &picture, int compression_level);
+    void keep_picture(capture_row row, const shared_picture &picture, int compression_level);
     void begin_recording(const capture_row &row);
     // The recording's file is whole: it waits to be stored, with the icon.
     void end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
@@ -55,7 +61,7 @@ public:
     QList<held_capture> held();
 
 signals:
-    void kept(capture_row row, QImage icon, QImage picture);
+    void kept(capture_row row, shared_picture icon, shared_picture picture);
     void not_kept(capture_row row, QString fault);
 
 private:

@@ -208,7 +208,7 @@ signals:
     // Captures for the station's outbox: a snapshot, and a recording as it
     // begins, is filed whole, stays in pieces for the next start or leaves
     // nothing that plays.
-    void keeping_picture(capture_row row, QImage picture);
+    void keeping_picture(capture_row row, shared_picture picture);
     void recording_begun(capture_row row);
     void recording_filed(QString capture_id, QString file_path, QImage icon, QString ended_by);
     void recording_kept_in_pieces(QString capture_id, QString ended_by);

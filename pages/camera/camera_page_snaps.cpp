@@ -82,22 +82,23 @@ void CameraPage::store_cam_snap(QImage *snap, DataPreviewItem *snap_info, const 
     // before anything else, whatever the server does. The optional copy in
     // the images folder is written on the picture worker's thread, as its
     // encoding would hold the GUI thread.
-    std::unique_ptr<QImage> picture(snap);
+    // One picture shared by the outbox, the gallery and the disk copy.
+    const shared_picture picture = std::make_shared<const QImage>(std::move(*snap));
+    delete snap;
     std::unique_ptr<DataPreviewItem> item(snap_info);
     capture_row row = Outbox::new_row(item->text(), item->date_time, media_picture);
     row.serie_id = item->serie_id;
     row.act_id = item->act_id;
     row.act_src = item->act_src;
     row.description = camera_info;
-    emit keeping_picture(row, *picture);
+    emit keeping_picture(row, picture);
     if (!save_to_disk_enabled)
         return;
-    const QImage copy = *picture; // shared, read only
     const QString folder = images_path;
     const QString name = item->text();
     const QString suffix = picture_suffix(current_image_format);
     snapshot_worker->run(
-        this, [copy, folder, name, suffix] { return write_picture_copy(copy, folder, name, suffix); },
+        this, [picture, folder, name, suffix] { return write_picture_copy(*picture, folder, name, suffix); },
         [this](const QString &copy_fault) {
             // The picture itself is in the outbox: a word is enough.
             if (!copy_fault.isEmpty())

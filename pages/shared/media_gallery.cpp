@@ -370,7 +370,7 @@ QList<DataPreviewItem *> MediaGallery::entries_of_capture(const QString &capture
     return found;
 }
 
-void MediaGallery::file_capture(const capture_row &row, const QImage &icon, const QImage &picture)
+void MediaGallery::file_capture(const capture_row &row, const QImage &icon, const shared_picture &picture)
 {
     // Shown once: a refill may have brought its row already.
     if (!entries_of_capture(row.capture_id).isEmpty())
@@ -390,7 +390,7 @@ void MediaGallery::file_capture(const capture_row &row, const QImage &icon, cons
     image_to_icon(&icon_copy, &decoration, 150, 150);
     item->setData(decoration, Qt::DecorationRole);
     add_item_to_media_model(item);
-    if (row.kind != media_video && !picture.isNull())
+    if (row.kind != media_video && picture && !picture->isNull())
         show_filed(item, picture);
 }
 
@@ -452,7 +452,7 @@ void MediaGallery::drop_waiting_entries_of_stored()
     }
 }
 
-void MediaGallery::show_filed(DataPreviewItem *item, const QImage &picture)
+void MediaGallery::show_filed(DataPreviewItem *item, const shared_picture &picture)
 {
     // The picture is shown as the database will keep it: encoding and
     // decoding it again at full size is done on the picture worker's
@@ -463,7 +463,7 @@ void MediaGallery::show_filed(DataPreviewItem *item, const QImage &picture)
     picture_worker->run(
         this,
         [picture] {
-            QImage in = picture;
+            QImage in = *picture;
             QImage shown;
             jpeg_recompress(&shown, &in);
             return shown;

@@ -2,6 +2,7 @@
 
 #include "data_preview_item.h"
 #include "capture_row.h"
+#include "outbox_core.h"
 #include "database.h"
 
 #include <QList>
@@ -50,7 +51,7 @@ public:
     // A capture the station's outbox holds: filed as an entry that reads its
     // picture from its outbox file until its row is stored. `picture` (when
     // given) is shown as the newest picture.
-    void file_capture(const capture_row &row, const QImage &icon, const QImage &picture = QImage());
+    void file_capture(const capture_row &row, const QImage &icon, const shared_picture &picture = shared_picture());
     // This station's node number: its captures join the series roots the
     // refills bring, which are named by series and station.
     void set_station_src(int src) { station_src = src; }
@@ -125,7 +126,7 @@ private:
     // meanwhile go: each capture is shown once.
     void drop_waiting_entries_of_stored();
     // Shows a new picture as the newest, off the GUI thread.
-    void show_filed(DataPreviewItem *item, const QImage &picture);
+    void show_filed(DataPreviewItem *item, const shared_picture &picture);
     // Lets the oldest stored entries of the kind go past the window.
     void keep_within_window(int type, const DataPreviewItem *filed);
     bool may_leave_window(const DataPreviewItem *entry, const DataPreviewItem *filed) const;

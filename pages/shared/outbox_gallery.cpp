@@ -12,9 +12,9 @@
 OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *parent)
     : QObject(parent), outbox(outbox), gallery(gallery)
 {
-    bool ok = bool(connect(&outbox, &Outbox::kept, this, [this](const capture_row &row, const QImage &icon,
-                                                                const QImage &picture) {
-        this->gallery.file_capture(row, icon, picture);
+    bool ok = bool(connect(&outbox, &Outbox::kept, this, [this](const capture_row &row, const shared_picture &icon,
+                                                                const shared_picture &picture) {
+        this->gallery.file_capture(row, icon ? *icon : QImage(), picture);
     }));
     ok &= bool(connect(&outbox, &Outbox::not_kept, this, &OutboxGallery::on_not_kept));
     ok &= bool(connect(&outbox, &Outbox::stored, this, [this](const capture_row &row, int id, int src) {

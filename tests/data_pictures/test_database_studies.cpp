@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -158,6 +159,36 @@ private slots:
                                                 "|| '|' || a.outgoing_diagnosis FROM acts a JOIN act_contents c ON "
                                                 "(c.id, c.src) = (a.id_contents, a.src_contents) WHERE a.id = %1 AND a.src = 1").arg(key.first)),
                  QStringLiteral("4|false|<null>|Изменён"));
+    }
+
+    // Two copies filed under one study in the same second: each has a name
+    // of its own, in the study's pattern.
+    void copies_filed_in_one_second_have_names_of_their_own()
+    {
+        QTemporaryDir dir;
+        QStandardItemModel media;
+        QList<DataPreviewItem *> copies;
+        for (int i = 0; i < 3; ++i) {
+            const QString file = dir.filePath(QStringLiteral("snap%1.png").arg(i));
+            QImage snap(32, 24, QImage::Format_RGB32);
+            snap.fill(QColor(40 * i, 100, 100));
+            QVERIFY(snap.save(file));
+            auto *copy = new DataPreviewItem(QStringLiteral("snap"), QDateTime(), media_picture, true);
+            copy->file_path = file;
+            media.appendRow(copy);
+            copies << copy;
+        }
+        const QPair<int, int> key = add(&media);
+        QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
+        const QRegularExpression pattern(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d_actID-1:%1$").arg(key.first));
+        QSet<QString> names;
+        for (const DataPreviewItem *copy : qAsConst(copies)) {
+            QVERIFY2(pattern.match(copy->text()).hasMatch(), qPrintable(copy->text()));
+            names << copy->text();
+        }
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT name) FROM pictures WHERE id_act = %1").arg(key.first)), 3);
     }
 
     void pictures_are_filed_with_the_study_and_named_after_it()

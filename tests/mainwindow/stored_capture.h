@@ -27,7 +27,7 @@ inline void file_stored_capture(MainWindow &w, DataPreviewItem *item, QImage *pi
     // Filed as this station's: the item's station stands for it.
     const int station = w.media_gallery().station();
     w.media_gallery().set_station_src(item->src);
-    w.media_gallery().file_capture(row, capture_keeper::icon_of(*picture), *picture);
+    w.media_gallery().file_capture(row, capture_keeper::icon_of(*picture), std::make_shared<const QImage>(*picture));
     w.media_gallery().on_capture_stored(row, item->id, item->src);
     w.media_gallery().set_station_src(station);
     delete item;
@@ -42,7 +42,7 @@ inline DataPreviewItem *file_waiting_capture(MainWindow &w, DataPreviewItem *ite
     capture_row row = capture_row_of(*item);
     row.file_path = folder + QLatin1Char('/') + row.capture_id + QStringLiteral(".png");
     picture->save(row.file_path);
-    w.media_gallery().file_capture(row, capture_keeper::icon_of(*picture), *picture);
+    w.media_gallery().file_capture(row, capture_keeper::icon_of(*picture), std::make_shared<const QImage>(*picture));
     delete item;
     delete picture;
     const QList<DataPreviewItem *> entries = w.media_gallery().entries_of_capture(row.capture_id);

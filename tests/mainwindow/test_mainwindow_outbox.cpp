@@ -71,7 +71,7 @@ class TestMainWindowOutbox : public QObject, private AdminWindowFixture
         QImage picture = noise(64, 48, 1);
         if (colour.isValid())
             picture.fill(colour);
-        emit w->camera_page()->keeping_picture(row, picture);
+        emit w->camera_page()->keeping_picture(row, std::make_shared<const QImage>(picture));
         return row;
     }
 

@@ -291,7 +291,7 @@ int keep_and_wait(const QString &folder)
     if (!outbox.open(folder))
         return 2;
     const capture_row row = snapshot_row(QStringLiteral("killed"));
-    QObject::connect(&outbox, &Outbox::kept, [](const capture_row &kept, const QImage &, const QImage &) {
+    QObject::connect(&outbox, &Outbox::kept, [](const capture_row &kept, const shared_picture &, const shared_picture &) {
         printf("%s\n", qPrintable(kept.capture_id));
         fflush(stdout);
     });

@@ -690,7 +690,8 @@ void TestCameraPage::snapshot_gets_the_aim_and_the_date_stamp()
     QString description;
     int stored_serie = 0;
     auto keep = connect(w->camera_page(), &CameraPage::keeping_picture, this,
-                        [&](const capture_row &row, const QImage &picture) {
+                        [&](const capture_row &row, const shared_picture &shared) {
+                            const QImage &picture = *shared;
                             stored = picture;
                             description = row.description;
                             stored_serie = row.serie_id;
@@ -737,7 +738,8 @@ void TestCameraPage::snapshots_are_stored_in_the_order_taken()
     QStringList order;
     QList<int> series;
     auto keep = connect(w->camera_page(), &CameraPage::keeping_picture, this,
-                        [&](const capture_row &row, const QImage &picture) {
+                        [&](const capture_row &row, const shared_picture &shared) {
+                            const QImage &picture = *shared;
                             order << row.name;
                             series << row.serie_id;
                             QVERIFY(picture.width() == 1296);
@@ -838,7 +840,7 @@ void TestCameraPage::series_requests_on_time_and_counts()
         });
     });
     auto on_store = connect(w->camera_page(), &CameraPage::keeping_picture, this,
-                            [&](const capture_row &row, const QImage &) { series << row.serie_id; });
+                            [&](const capture_row &row, const shared_picture &) { series << row.serie_id; });
     clock.start();
     w->form()->buttonStartSnapSeries->click();
     QVERIFY(w->camera_page()->is_series_running());

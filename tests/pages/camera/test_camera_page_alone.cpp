@@ -279,7 +279,8 @@ private slots:
         // 150 x 150 icon of the picture, the picture itself let go.
         QObject gallery_side;
         QVERIFY(connect(page, &CameraPage::keeping_picture, &gallery_side,
-                        [&gallery](const capture_row &row, const QImage &picture) {
+                        [&gallery](const capture_row &row, const shared_picture &shared) {
+                            const QImage &picture = *shared;
                             QImage icon_picture = picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
                             QIcon icon;
                             image_to_icon(&icon_picture, &icon, 150, 150);

@@ -133,7 +133,7 @@ private slots:
         QFETCH(bool, by_key);
         QString description;
         auto keep = connect(w->camera_page(), &CameraPage::keeping_picture, this,
-                            [&](const capture_row &row, const QImage &) { description = row.description; });
+                            [&](const capture_row &row, const shared_picture &) { description = row.description; });
         const int before = w->media_gallery().recent_media_model()->rowCount();
         if (by_key) {
             // The key the shortcut table holds (F2 unless re-bound), pressed
