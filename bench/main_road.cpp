@@ -18,6 +18,7 @@
 
 #include "bench_database.h"
 #include "bench_window.h"
+#include "gui_thread_timing.h"
 #include "../tests/mainwindow/login_driver.h"
 
 #include "camera.h"
@@ -61,21 +62,12 @@ double ms_between(steady::time_point from, steady::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The calling thread's own processor time (ms): what it spent working, not
-// the time it waited for a processor on a loaded machine.
-double thread_cpu_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
-
 // Times each event the GUI thread dispatches at the top level (not the
 // events sent from inside another one), and sums those of the snapshot road.
-class timed_application : public QApplication
+class timed_application : public bench::nesting_application
 {
 public:
-    using QApplication::QApplication;
+    using nesting_application::nesting_application;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -84,7 +76,7 @@ public:
             return QApplication::notify(receiver, event);
         if (depth > 0)
             return plain_notify(receiver, event);
-        const double start = thread_cpu_ms();
+        const double start = bench::thread_cpu_ms();
         const bool snapshot_road = receiver
                                    && (snapshot_receivers.contains(receiver)
                                        || (snapshot_phase && (receiver == main_window || receiver == camera_page
@@ -96,7 +88,7 @@ public:
         const QMetaObject *kind = receiver ? receiver->metaObject() : nullptr;
         const int type = int(event->type());
         const bool result = plain_notify(receiver, event);
-        const double spent = thread_cpu_ms() - start;
+        const double spent = bench::thread_cpu_ms() - start;
         const auto what = [&] {
             return alive ? describe(receiver, type)
                          : QByteArray(kind ? kind->className() : "?") + " (gone) type " + QByteArray::number(type);
@@ -154,15 +146,6 @@ public:
     double longest_event_ms = 0;
     QByteArray longest_event;
 
-private:
-    bool plain_notify(QObject *receiver, QEvent *event)
-    {
-        ++depth;
-        const bool result = QApplication::notify(receiver, event);
-        --depth;
-        return result;
-    }
-    int depth = 0;
 };
 
 
@@ -179,7 +162,7 @@ public:
     void start()
     {
         last = steady::now();
-        last_cpu = thread_cpu_ms();
+        last_cpu = bench::thread_cpu_ms();
         timer.start();
     }
     // The GUI thread's work between two beats is a busy stretch; the wall
@@ -187,7 +170,7 @@ public:
     void beat()
     {
         const steady::time_point now = steady::now();
-        const double now_cpu = thread_cpu_ms();
+        const double now_cpu = bench::thread_cpu_ms();
         const double busy = now_cpu - last_cpu;
         const double gap = ms_between(last, now) - interval_ms;
         last = now;

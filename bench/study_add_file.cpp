@@ -12,6 +12,7 @@
 // gives the wall time and names the longest event of each round.
 
 #include "bench_support.h"
+#include "gui_thread_timing.h"
 #include "bench_window.h"
 
 #include "add_act.h"
@@ -38,23 +39,16 @@
 
 namespace {
 
-double thread_cpu_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-}
-
 double wall_ms()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Times each event the GUI thread dispatches at the top level.
-class timed_application : public QApplication
+class timed_application : public bench::nesting_application
 {
 public:
-    using QApplication::QApplication;
+    using nesting_application::nesting_application;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -63,10 +57,10 @@ public:
         const QPointer<QObject> alive(receiver);
         const QByteArray kind = receiver ? QByteArray(receiver->metaObject()->className()) : QByteArray("?");
         const int type = int(event->type());
-        const double cpu = thread_cpu_ms();
+        const double cpu = bench::thread_cpu_ms();
         const double wall = wall_ms();
         const bool result = plain_notify(receiver, event);
-        note(thread_cpu_ms() - cpu, wall_ms() - wall, kind + " type " + QByteArray::number(type));
+        note(bench::thread_cpu_ms() - cpu, wall_ms() - wall, kind + " type " + QByteArray::number(type));
         return result;
     }
 
@@ -86,15 +80,6 @@ public:
     double longest_wall_ms = 0;
     QByteArray longest;
 
-private:
-    bool plain_notify(QObject *receiver, QEvent *event)
-    {
-        ++depth;
-        const bool result = QApplication::notify(receiver, event);
-        --depth;
-        return result;
-    }
-    int depth = 0;
 };
 
 QSqlRecord patient()
@@ -180,10 +165,10 @@ int main(int argc, char **argv)
         app.longest_ms = 0;
         app.longest_wall_ms = 0;
         app.measuring = true;
-        const double cpu = thread_cpu_ms();
+        const double cpu = bench::thread_cpu_ms();
         const double wall = wall_ms();
         window.add_image_files({file});
-        app.note(thread_cpu_ms() - cpu, wall_ms() - wall, "add_image_files");
+        app.note(bench::thread_cpu_ms() - cpu, wall_ms() - wall, "add_image_files");
         if (media->rowCount() != rows + 1) {
             std::fprintf(stderr, "the row was not added\n");
             return 1;
