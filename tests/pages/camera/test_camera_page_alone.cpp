@@ -7,6 +7,7 @@
 
 #include "camera_page.h"
 #include "filed_videos.h"
+#include "video_recorder.h"
 #include "page_widgets.h"
 #include "camera_worker_wiring.h"
 #include "clicked_graphics_view.h"
@@ -258,6 +259,68 @@ private slots:
         while (capture.read(read))
             ++frames;
         QCOMPARE(frames, 40);
+        QVERIFY(!QFileInfo::exists(parts));
+        QVERIFY(QFile::remove(video));
+    }
+
+    // Recordings the outbox's journal names are told by what the journal
+    // recorded of their end, whatever files they left: a kill that left no
+    // claimed file is still a kill, a full disk beside a claimed file still
+    // a full disk.
+    void recording_named_by_the_journal_is_told_by_its_end_data()
+    {
+        QTest::addColumn<QString>("ended_by");
+        QTest::addColumn<bool>("claimed_file");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("not_told");
+        QTest::newRow("killed, no claimed file") << QString() << false << QStringLiteral("Программа была прервана")
+                                                 << QStringLiteral("не хватило места");
+        QTest::newRow("full disk, claimed file") << QStringLiteral("disk_full") << true
+                                                 << QStringLiteral("на диске не хватило места")
+                                                 << QStringLiteral("Программа была прервана");
+    }
+
+    void recording_named_by_the_journal_is_told_by_its_end()
+    {
+        QFETCH(QString, ended_by);
+        QFETCH(bool, claimed_file);
+        QFETCH(QString, told);
+        QFETCH(QString, not_told);
+        const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
+        const QString video = QDir(folder).filePath(QStringLiteral("video_06_03_2026_10_00_00_Journal.mp4"));
+        const QString parts = VideoRecorder::pieces_folder(video);
+        QVERIFY(QDir().mkpath(parts));
+        if (claimed_file)
+            QVERIFY(QFile(video).open(QIODevice::WriteOnly));
+        {
+            cv::VideoWriter writer(QDir(parts).filePath(QStringLiteral("piece_00000.mp4")).toStdString(), cv::CAP_FFMPEG,
+                                   cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 20, cv::Size(160, 120), true);
+            QVERIFY(writer.isOpened());
+            for (int i = 0; i < 20; ++i)
+                writer.write(cv::Mat(120, 160, CV_8UC3, cv::Scalar(i * 5, 100, 200)));
+        }
+        held_capture unfinished;
+        unfinished.row.capture_id = QStringLiteral("journal-named");
+        unfinished.row.kind = media_video;
+        unfinished.row.file_path = video;
+        unfinished.recording = true;
+        unfinished.ended_by = ended_by;
+        RecordingPresenter presenter;
+        QObject receiver;
+        QString filed_id;
+        QString filed_end;
+        QVERIFY(connect(page, &CameraPage::recording_filed, &receiver,
+                        [&](const QString &id, const QString &, const QImage &, const QString &end) {
+                            filed_id = id;
+                            filed_end = end;
+                        }));
+        page->recover_recordings({unfinished});
+        QTRY_COMPARE_WITH_TIMEOUT(filed_id, QStringLiteral("journal-named"), 30000);
+        QCOMPARE(filed_end, ended_by);
+        QTRY_COMPARE(presenter.messages.size(), 1);
+        const QString message = presenter.messages.first().text;
+        QVERIFY2(message.contains(told) && message.contains(video), qPrintable(message));
+        QVERIFY2(!message.contains(not_told), qPrintable(message));
         QVERIFY(!QFileInfo::exists(parts));
         QVERIFY(QFile::remove(video));
     }
