@@ -21,6 +21,9 @@ class AtlasTableModel;
 class StudiesTableModel;
 class QTimer;
 class request_watchdog;
+namespace pg_binary {
+class result;
+}
 
 Q_DECLARE_METATYPE(database_target::TargetName)
 
@@ -426,6 +429,9 @@ private:
     // The server answers, found so without a word to the doctor.
     bool reach_server_quietly();
     bool find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found);
+    // The key (id, src) of a lookup's first row, when it found one; false
+    // (after the report) when the lookup failed.
+    bool take_found_key(const pg_binary::result &match, int &id, int &src, bool &found);
     // The item is a picture whose only copy is a file of its own (a capture
     // waiting in the outbox, a file the doctor imported).
     static bool reads_from_own_file(const DataPreviewItem &item);

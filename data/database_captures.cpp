@@ -44,23 +44,13 @@ bool database::reach_server_quietly()
 
 bool database::find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found)
 {
-    found = false;
     pg_conn *conn = pg_binary::native_handle(working_connection());
     pg_binary::result match =
         video ? pg_binary::exec(conn, "SELECT id, -1 FROM video_previews WHERE capture_id = CAST($1 AS uuid)",
                                 {pg_binary::text(capture_id)})
               : pg_binary::exec(conn, "SELECT id, src FROM pictures WHERE capture_id = CAST($1 AS uuid)",
                                 {pg_binary::text(capture_id)});
-    if (!match.ok()) {
-        report_query_failure(QStringLiteral("Не удалось добавить новое изображение: "), match.error());
-        return false;
-    }
-    if (match.rows() > 0) {
-        found = true;
-        id = int(match.integer(0, 0));
-        src = int(match.integer(0, 1));
-    }
-    return true;
+    return take_found_key(match, id, src, found);
 }
 
 bool database::insert_capture_video(capture_row &row, const QByteArray &icon, int &id)

@@ -187,16 +187,9 @@ bool database::store_picture_retrying(picture_row &row, const QImage &picture, c
     return stored;
 }
 
-bool database::find_stored_picture(const picture_row &row, int &id, int &src, bool &found)
+bool database::take_found_key(const pg_binary::result &match, int &id, int &src, bool &found)
 {
     found = false;
-    pg_conn *conn = pg_binary::native_handle(working_connection());
-    pg_binary::result match = pg_binary::exec(
-        conn,
-        "SELECT id, src FROM pictures WHERE src = $1 AND name = $2 AND date_time = CAST($3 AS timestamptz) "
-        "ORDER BY id LIMIT 1",
-        {pg_binary::integer(row.src == -1 ? node_number_ : row.src),
-         pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name), pg_binary::timestamp(row.date_time)});
     if (!match.ok()) {
         report_query_failure(QStringLiteral("Не удалось добавить новое изображение: "), match.error());
         return false;
@@ -207,4 +200,16 @@ bool database::find_stored_picture(const picture_row &row, int &id, int &src, bo
         src = int(match.integer(0, 1));
     }
     return true;
+}
+
+bool database::find_stored_picture(const picture_row &row, int &id, int &src, bool &found)
+{
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    pg_binary::result match = pg_binary::exec(
+        conn,
+        "SELECT id, src FROM pictures WHERE src = $1 AND name = $2 AND date_time = CAST($3 AS timestamptz) "
+        "ORDER BY id LIMIT 1",
+        {pg_binary::integer(row.src == -1 ? node_number_ : row.src),
+         pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name), pg_binary::timestamp(row.date_time)});
+    return take_found_key(match, id, src, found);
 }
