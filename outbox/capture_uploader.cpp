@@ -6,19 +6,9 @@
 #include "data_preview_item.h"
 #include "picture_integrity.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CaptureUploader", text);
-}
-
-} // namespace
 
 CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &refused_folder, QObject *parent)
     : QObject(parent), journal(journal), refused_folder(refused_folder), pause_timer(this)
