@@ -232,11 +232,14 @@ private slots:
         bool over_settings = false;
         bool settings_open_beneath = false;
         LoginDriver driver;
-        int polls = 0;
+        QElapsedTimer waiting_for_focus;
         driver.start({[&](authorization *dialog) {
             // Given the focus once shown; a dialog that never gets it is
-            // signed in after a while all the same, so the test ends.
-            if (QApplication::activeWindow() != dialog && ++polls < 100)
+            // signed in after a while all the same, so the test ends. The
+            // while is long: a busy machine may take seconds to activate it.
+            if (!waiting_for_focus.isValid())
+                waiting_for_focus.start();
+            if (QApplication::activeWindow() != dialog && waiting_for_focus.elapsed() < 20000)
                 return false;
             login_active = QApplication::activeWindow() == dialog;
             settings_open_beneath = settings->isVisible();
