@@ -27,9 +27,11 @@
 #include "worker_settle.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -52,6 +54,25 @@ int rows_of(const QString &capture_id)
 int gallery_entries_of(MainWindow &w, const QString &capture_id)
 {
     return w.media_gallery().entries_of_capture(capture_id).size();
+}
+
+// Rows of the capture the gallery's views show now (entries set aside while
+// a refill runs are not among them).
+int shown_rows_of(MainWindow &w, const QString &capture_id)
+{
+    const QStandardItemModel *model = w.media_gallery().recent_media_model();
+    int shown = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto *top = dynamic_cast<const DataPreviewItem *>(model->item(row));
+        if (!top)
+            continue;
+        shown += top->capture_id == capture_id ? 1 : 0;
+        for (int k = 0; k < top->rowCount(); ++k) {
+            const auto *child = dynamic_cast<const DataPreviewItem *>(top->child(k));
+            shown += child && child->capture_id == capture_id ? 1 : 0;
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -242,6 +263,48 @@ private slots:
                  qPrintable(notes.first().text));
         open_admin_window();
         short_pauses();
+    }
+
+    // The uploader stores a waiting capture while a refill runs (the
+    // server is back and the doctor opens the photo page): the gallery
+    // shows it once, not its stored row beside its own entry.
+    void capture_stored_during_a_refill_shows_once()
+    {
+        QVERIFY(cluster->stop());
+        const capture_row row = snapshot(QStringLiteral("stored during a refill"));
+        wait_kept(row.capture_id);
+        QVERIFY(cluster->start());
+        // The store lands while this thread is busy: its answer waits in
+        // the queue and meets the refill asked for below.
+        QElapsedTimer waited;
+        waited.start();
+        while (rows_of(row.capture_id) != 1 && waited.elapsed() < 60000)
+            QThread::msleep(100);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        w->media_gallery().update_media_data();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
+        QCOMPARE(shown_rows_of(*w, row.capture_id), 1);
+    }
+
+    // With the server hung, a refill (the doctor opens the photo page)
+    // waits for the request deadline and the reconnection; the capture
+    // waiting in the outbox stays in view meanwhile, as it does when the
+    // server refuses at once.
+    void waiting_capture_stays_in_view_while_a_refill_waits_for_a_hung_server()
+    {
+        QVERIFY(cluster->pause());
+        const capture_row taken_while_hung = snapshot(QStringLiteral("taken while hung"));
+        wait_kept(taken_while_hung.capture_id);
+        w->media_gallery().update_media_data();
+        QTest::qWait(1500);
+        const bool refilling = w->media_gallery().is_refilling();
+        const int shown = shown_rows_of(*w, taken_while_hung.capture_id);
+        QVERIFY(cluster->resume());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(taken_while_hung.capture_id), 1, 60000);
+        QVERIFY2(shown == 1, qPrintable(QStringLiteral("shown %1 time(s) 1.5 s into a refill (still running: %2)")
+                                            .arg(shown)
+                                            .arg(refilling)));
     }
 };
 
