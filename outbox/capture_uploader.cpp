@@ -77,6 +77,11 @@ void CaptureUploader::next()
             return;
         }
         QByteArray data;
+        if (entry.row.kind == media_video && !QFileInfo(entry.row.file_path).isFile()) {
+            // Its row would point at nothing: the doctor is told instead.
+            refuse(entry.row, tr("файл видео не найден: ") + entry.row.file_path);
+            continue;
+        }
         if (entry.row.kind != media_video) {
             QFile file(entry.row.file_path);
             if (!file.open(QIODevice::ReadOnly)) {

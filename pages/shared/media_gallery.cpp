@@ -14,6 +14,7 @@
 #include "serie_collage.h"
 #include "thumbnails.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <QMetaMethod>
@@ -88,8 +89,10 @@ void MediaGallery::update_media_data()
     refill_answered = false;
     emit filling_recent_media_data(recent_media, window_pictures, window_videos);
     watch_refill();
-    if (!refill_in_flight)
-        put_back_unstored_pictures();
+    // Shown again at once: they are read from the station's own disk, and a
+    // hung server may hold the refill's answer for a minute. Once it is
+    // over they go after its rows.
+    put_back_unstored_pictures();
 }
 
 void MediaGallery::set_window(int pictures, int videos)
@@ -101,7 +104,7 @@ void MediaGallery::set_window(int pictures, int videos)
 void MediaGallery::set_aside_unstored_pictures()
 {
     // A capture waiting in the outbox is not in the refill's answer: it is
-    // taken out of the rows that go and put back after the refill.
+    // taken out of the rows that go and put back after them.
     QList<DataPreviewItem *> aside;
     for (int row = recent_media->rowCount() - 1; row >= 0; --row) {
         auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
@@ -112,6 +115,10 @@ void MediaGallery::set_aside_unstored_pictures()
                     top->takeRow(k);
                     aside.prepend(child);
                 }
+            }
+            if (top->rowCount() == 0) {
+                serie_roots.remove(top->serie_id);
+                recent_media->removeRow(row);
             }
         } else if (top && is_waiting_capture(top)) {
             recent_media->takeRow(row);
@@ -124,8 +131,13 @@ void MediaGallery::set_aside_unstored_pictures()
 void MediaGallery::put_back_unstored_pictures()
 {
     const QList<DataPreviewItem *> aside = std::exchange(unstored_pictures_aside, {});
-    for (DataPreviewItem *item : aside)
-        add_item_to_media_model(item);
+    for (DataPreviewItem *item : aside) {
+        // Stored meanwhile, and brought by the refill: shown once.
+        if (entries_of_capture(item->capture_id).isEmpty())
+            add_item_to_media_model(item);
+        else
+            delete item;
+    }
 }
 
 void MediaGallery::forget_unstored_pictures()
@@ -181,8 +193,11 @@ void MediaGallery::on_refill_settled()
     refill_in_flight = false;
     refill_failed = !refill_answered;
     const bool views_told = std::exchange(rows_filled_told, false);
+    // The captures kept in view go after the refill's rows, where new
+    // ones go.
+    set_aside_unstored_pictures();
     put_back_unstored_pictures();
-    drop_waiting_entries_of_stored();
+    drop_duplicate_captures();
     if (std::exchange(refill_again, false)) {
         update_media_data();
         return;
@@ -426,10 +441,12 @@ void MediaGallery::on_capture_discarded(const QString &capture_id)
         delete take_entry(item);
 }
 
-void MediaGallery::drop_waiting_entries_of_stored()
+void MediaGallery::drop_duplicate_captures()
 {
-    QSet<QString> stored;
-    QList<DataPreviewItem *> waiting;
+    // A capture stored while the refill ran is its entry and the refill's
+    // row: the stored one that came last (the refill's) stays.
+    QHash<QString, DataPreviewItem *> kept;
+    QList<DataPreviewItem *> extra;
     for (int row = 0; row < recent_media->rowCount(); ++row) {
         auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
         if (!top)
@@ -440,16 +457,18 @@ void MediaGallery::drop_waiting_entries_of_stored()
         for (DataPreviewItem *entry : qAsConst(entries)) {
             if (!entry || entry->capture_id.isEmpty())
                 continue;
-            if (is_waiting_capture(entry))
-                waiting << entry;
-            else
-                stored << entry->capture_id;
+            DataPreviewItem *&shown = kept[entry->capture_id];
+            if (!shown) {
+                shown = entry;
+            } else if (is_waiting_capture(entry) && !is_waiting_capture(shown)) {
+                extra << entry;
+            } else {
+                extra << std::exchange(shown, entry);
+            }
         }
     }
-    for (DataPreviewItem *entry : qAsConst(waiting)) {
-        if (stored.contains(entry->capture_id))
-            delete take_entry(entry);
-    }
+    for (DataPreviewItem *entry : qAsConst(extra))
+        delete take_entry(entry);
 }
 
 void MediaGallery::show_filed(DataPreviewItem *item, const shared_picture &picture)

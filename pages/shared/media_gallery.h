@@ -122,9 +122,9 @@ private:
     void on_refill_settled();
     void set_aside_unstored_pictures();
     void put_back_unstored_pictures();
-    // Entries of captures waiting in the outbox whose rows a refill brought
-    // meanwhile go: each capture is shown once.
-    void drop_waiting_entries_of_stored();
+    // Each capture is shown once: an entry whose capture a refill brought
+    // as a stored row meanwhile goes.
+    void drop_duplicate_captures();
     // Shows a new picture as the newest, off the GUI thread.
     void show_filed(DataPreviewItem *item, const shared_picture &picture);
     // Lets the oldest stored entries of the kind go past the window.

@@ -7,6 +7,7 @@
 #include "outbox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtDebug>
 
 OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *parent)
@@ -57,7 +58,15 @@ void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
 void OutboxGallery::on_refused(const capture_row &row, const QString &reason, const QString &kept_at)
 {
     gallery.on_capture_discarded(row.capture_id);
-    const QString where = kept_at.isEmpty() ? QDir::toNativeSeparators(row.file_path) : QDir::toNativeSeparators(kept_at);
-    emit warning(tr("Снимок не добавлен в базу данных"),
-                 tr("Снимок %1 не может быть добавлен в базу данных: %2.\nФайл сохранён: %3").arg(row.name, reason, where));
+    const QString file = kept_at.isEmpty() ? row.file_path : kept_at;
+    // A file that is gone is not named as kept.
+    const QString where = QFileInfo(file).isFile()
+                              ? tr("\nФайл сохранён: %1").arg(QDir::toNativeSeparators(file))
+                              : QString();
+    if (row.kind == media_video)
+        emit warning(tr("Видео не добавлено в базу данных"),
+                     tr("Видео %1 не может быть добавлено в базу данных: %2.%3").arg(row.name, reason, where));
+    else
+        emit warning(tr("Снимок не добавлен в базу данных"),
+                     tr("Снимок %1 не может быть добавлен в базу данных: %2.%3").arg(row.name, reason, where));
 }

@@ -53,6 +53,8 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 
@@ -339,13 +341,29 @@ private slots:
         row.capture_id = item->capture_id;
         row.name = item->text();
         row.file_path = item->file_path;
-        emit w->outbox().refused(row, QStringLiteral("no such doctor"), QStringLiteral("/kept/here.png"));
+        QTemporaryDir refused_folder;
+        const QString kept_at = refused_folder.filePath(QStringLiteral("here.png"));
+        QVERIFY(QFile::rename(row.file_path, kept_at));
+        emit w->outbox().refused(row, QStringLiteral("no such doctor"), kept_at);
         QCOMPARE(model->rowCount(), rows);
         QCOMPARE(presenter->messages.size(), 1);
         QVERIFY2(presenter->messages.first().text.contains(QStringLiteral("no such doctor")) &&
-                     presenter->messages.first().text.contains(QStringLiteral("Файл сохранён: /kept/here.png")),
+                     presenter->messages.first().text.contains(QStringLiteral("Файл сохранён: ") + kept_at),
                  qPrintable(presenter->messages.first().text));
-        QFile::remove(row.file_path);
+        presenter->messages.clear();
+
+        // A recording whose file is gone: told as a video, and no file is
+        // named as kept.
+        capture_row video;
+        video.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        video.kind = media_video;
+        video.name = QStringLiteral("video_gone.mp4");
+        video.file_path = refused_folder.filePath(video.name);
+        emit w->outbox().refused(video, QStringLiteral("файл видео не найден"), QString());
+        QCOMPARE(presenter->messages.size(), 1);
+        const QString told = presenter->messages.first().text;
+        QVERIFY2(told.startsWith(QStringLiteral("Видео video_gone.mp4")) && !told.contains(QStringLiteral("Файл сохранён")),
+                 qPrintable(told));
         presenter->messages.clear();
     }
 

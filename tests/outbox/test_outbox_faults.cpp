@@ -7,7 +7,9 @@
 // did not delete is stored exactly once with its details and bytes, that
 // nothing deleted is stored, waiting or shown, that the gallery shows each
 // stored capture once, and that the doctor was told exactly what was not
-// kept.
+// kept. A second test kills the station (SIGKILL) at a random moment while
+// it takes, deletes and stores captures, once or several times on one
+// outbox, and checks the same of the next start.
 //
 // ORVANTA_FAULT_SEEDS runs more: a number of sequences ("2000"), or a list
 // of seeds to replay ("17,42"). A failing seed prints its steps.
@@ -25,13 +27,17 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace media_test;
 using namespace outbox_test;
@@ -150,6 +156,9 @@ class TestOutboxFaults : public QObject
 
     // One sequence; empty when every check held, else what failed.
     QString run_sequence(quint32 seed, QStringList &steps);
+    QString run_killed_station(quint32 seed, QStringList &steps);
+    // Runs the seeds asked for (or the default ones for the budget).
+    void run_seeds(qint64 default_budget_ms, int fewest_runs, const std::function<QString(quint32, QStringList &)> &sequence);
 
 private slots:
     void initTestCase()
@@ -179,6 +188,7 @@ private slots:
     }
 
     void random_sequences_keep_every_capture_once();
+    void killed_stations_keep_every_capture_once();
 };
 
 QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
@@ -438,13 +448,152 @@ QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
     return faults.join(QLatin1Char('\n'));
 }
 
-void TestOutboxFaults::random_sequences_keep_every_capture_once()
+// The picture a killed station's child takes as its n-th: the parent makes
+// the same to know what a stored row must hold.
+QImage killed_station_picture(quint32 child_seed, int n)
+{
+    return noise(24 + n % 23, 16 + n % 17, child_seed * 1000 + quint32(n));
+}
+
+QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
+{
+    QRandomGenerator random(seed);
+    if (!clean_tables(true))
+        return QStringLiteral("tables not cleaned");
+    QTemporaryDir folder;
+    // What the children said: made (id → its seed and number), kept by the
+    // outbox, being deleted, deleted with the mark on disk.
+    QHash<QString, QPair<quint32, int>> made;
+    QSet<QString> kept;
+    QSet<QString> discarding;
+    QSet<QString> discarded;
+    const auto take_lines = [&](QProcess &child) {
+        while (child.canReadLine()) {
+            const QStringList words = QString::fromLatin1(child.readLine()).trimmed().split(QLatin1Char(' '));
+            if (words.size() == 4 && words.first() == QLatin1String("made"))
+                made.insert(words.at(1), {words.at(2).toUInt(), words.at(3).toInt()});
+            else if (words.size() == 2 && words.first() == QLatin1String("kept"))
+                kept << words.at(1);
+            else if (words.size() == 2 && words.first() == QLatin1String("discarding"))
+                discarding << words.at(1);
+            else if (words.size() == 2 && words.first() == QLatin1String("discarded"))
+                discarded << words.at(1);
+        }
+    };
+    // Killed once, or again on the outbox an earlier kill left.
+    const int kills = 1 + int(random.bounded(3));
+    for (int k = 0; k < kills; ++k) {
+        const quint32 child_seed = seed * 8 + quint32(k);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--station-until-killed"), folder.path(), QString::number(child_seed)});
+        if (!child.waitForStarted(30000))
+            return QStringLiteral("the station did not start");
+        QElapsedTimer clock;
+        clock.start();
+        bool ready = false;
+        while (!ready && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(50);
+            if (child.canReadLine())
+                ready = QString::fromLatin1(child.readLine()).trimmed() == QLatin1String("ready");
+        }
+        if (!ready)
+            return QStringLiteral("the station was not ready");
+        const int after_ms = int(random.bounded(700));
+        clock.restart();
+        while (clock.elapsed() < after_ms) {
+            child.waitForReadyRead(qMax(1, after_ms - int(clock.elapsed())));
+            take_lines(child);
+        }
+        ::kill(pid_t(child.processId()), SIGKILL);
+        if (!child.waitForFinished(30000))
+            return QStringLiteral("the killed station did not end");
+        take_lines(child);
+        steps << QStringLiteral("killed after %1 ms (%2 made, %3 kept, %4 deleted so far)")
+                     .arg(after_ms)
+                     .arg(made.size())
+                     .arg(kept.size())
+                     .arg(discarded.size());
+    }
+
+    // The next start drains what the kills left.
+    Outbox outbox;
+    if (!outbox.open(folder.path()))
+        return QStringLiteral("the outbox did not open after the kills");
+    outbox.set_retry_pauses(20, 150);
+    outbox.connect_database(w->db);
+    QStringList refusals;
+    QObject::connect(&outbox, &Outbox::refused, &outbox,
+                     [&refusals](const capture_row &row, const QString &reason, const QString &) {
+                         refusals << QStringLiteral("%1 was refused: %2").arg(row.capture_id, reason);
+                     });
+    outbox.wake();
+    QElapsedTimer settle;
+    settle.start();
+    while (!outbox.held().isEmpty() && settle.elapsed() < 60000)
+        QTest::qWait(20);
+    outbox.close();
+    if (!w->settle())
+        return QStringLiteral("the worker did not settle");
+
+    // The server refuses nothing here: a second store of one capture
+    // would be refused by its unique id.
+    QStringList faults = refusals;
+    const capture_row station_row = Outbox::new_row(QString(), QDateTime::currentDateTime(), media_picture);
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        const QString &id = it.key();
+        const int rows = rows_of(id);
+        if (discarded.contains(id)) {
+            if (rows != 0)
+                faults << QStringLiteral("%1 was deleted but is stored %2 times").arg(id).arg(rows);
+            continue;
+        }
+        // Kept and told so: stored once. Given to the outbox but not told
+        // kept, or deleted but not told so, before the kill: stored at most
+        // once (the entry or the mark may or may not have been committed).
+        const bool settled = kept.contains(id) && !discarding.contains(id);
+        if (settled ? rows != 1 : rows > 1) {
+            faults << QStringLiteral("%1 (%2) is stored %3 times").arg(id, kept.contains(id) ? QStringLiteral("kept")
+                                                                                         : QStringLiteral("not told kept"))
+                                                                  .arg(rows);
+            continue;
+        }
+        if (rows == 1) {
+            const QByteArray expected = picture_encoding::encode(
+                killed_station_picture(it.value().first, it.value().second), station_row.format,
+                current_compression_level);
+            if (stored_bytes(id) != expected)
+                faults << QStringLiteral("%1 is stored with other bytes").arg(id);
+        }
+    }
+    // The station's start puts the built-in pictures back; they have no
+    // capture id.
+    const int stored = count(QStringLiteral("SELECT count(*) FROM pictures WHERE capture_id IS NOT NULL"));
+    int of_the_children = 0;
+    for (const QString &id : made.keys())
+        of_the_children += rows_of(id);
+    if (stored != of_the_children)
+        faults << QStringLiteral("%1 rows stored, %2 of them of the stations' captures").arg(stored).arg(of_the_children);
+    QStringList left = QDir(folder.path()).entryList(QDir::Files);
+    left += QDir(folder.path() + QStringLiteral("/refused")).entryList(QDir::Files);
+    for (const QString &file : left) {
+        if (!file.startsWith(QLatin1String("journal.sqlite")))
+            faults << QStringLiteral("%1 is left in the outbox").arg(file);
+    }
+    if (!faults.isEmpty())
+        steps << QStringLiteral("%1 made, %2 kept, %3 deleted").arg(made.size()).arg(kept.size()).arg(discarded.size());
+    return faults.join(QLatin1Char('\n'));
+}
+
+void TestOutboxFaults::run_seeds(qint64 default_budget_ms, int fewest_runs,
+                                 const std::function<QString(quint32, QStringList &)> &sequence)
 {
     // The run's budget: a number of sequences, at most this long.
     QList<quint32> seeds;
     int budget = 200;
     const QString asked = qEnvironmentVariable("ORVANTA_FAULT_SEEDS");
-    qint64 time_budget_ms = 150000;
+    qint64 time_budget_ms = default_budget_ms;
     if (asked.contains(QLatin1Char(','))) {
         for (const QString &seed : asked.split(QLatin1Char(','), Qt::SkipEmptyParts))
             seeds << seed.trimmed().toUInt();
@@ -465,21 +614,94 @@ void TestOutboxFaults::random_sequences_keep_every_capture_once()
         if (time_budget_ms > 0 && clock.elapsed() > time_budget_ms)
             break;
         QStringList steps;
-        const QString fault = run_sequence(seed, steps);
+        const QString fault = sequence(seed, steps);
         ++ran;
-        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("seed %1 failed (replay: ORVANTA_FAULT_SEEDS=%1,)\n"
-                                                            "steps: %2\n%3")
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("seed %1 failed (replay: ORVANTA_FAULT_SEEDS=%1, %2)\n"
+                                                            "steps: %3\n%4")
                                                  .arg(seed)
+                                                 .arg(QString::fromLatin1(QTest::currentTestFunction()))
                                                  .arg(steps.join(QStringLiteral(", ")), fault)));
     }
     qInfo("%d sequences in %lld ms", ran, clock.elapsed());
-    QVERIFY(ran >= qMin(20, seeds.size()));
+    QVERIFY(ran >= qMin(fewest_runs, seeds.size()));
 }
 
+void TestOutboxFaults::random_sequences_keep_every_capture_once()
+{
+    run_seeds(115000, 20, [this](quint32 seed, QStringList &steps) { return run_sequence(seed, steps); });
+}
+
+void TestOutboxFaults::killed_stations_keep_every_capture_once()
+{
+    run_seeds(35000, 8, [this](quint32 seed, QStringList &steps) { return run_killed_station(seed, steps); });
+}
+
+namespace {
+
+// The child of killed_stations_keep_every_capture_once: a station that
+// stores what an earlier kill left, takes pictures at a random pace and
+// deletes some it took, saying each step on its output, until it is killed.
+int station_until_killed(const QString &folder, quint32 seed)
+{
+    if (!ensure_data_folders())
+        return 2;
+    worker_harness::Worker w;
+    w.initialize();
+    w.in_worker([&w] { w.db->set_reconnect_delays(50, 200); });
+    doctor_info admin;
+    admin.id = 0;
+    admin.src = 0;
+    admin.role = 0;
+    current_user.set(admin);
+    Outbox outbox;
+    if (!outbox.open(folder))
+        return 2;
+    outbox.set_retry_pauses(20, 150);
+    outbox.connect_database(w.db);
+    const auto say = [](const QString &line) {
+        printf("%s\n", qPrintable(line));
+        fflush(stdout);
+    };
+    QStringList kept;
+    QObject::connect(&outbox, &Outbox::kept, [&](const capture_row &row, const shared_picture &, const shared_picture &) {
+        kept << row.capture_id;
+        say(QStringLiteral("kept %1").arg(row.capture_id));
+    });
+    outbox.wake();
+    say(QStringLiteral("ready"));
+    QRandomGenerator random(seed);
+    int taken = 0;
+    QTimer pace;
+    pace.setSingleShot(true);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (random.bounded(4) != 0 || kept.isEmpty()) {
+            capture_row row = Outbox::new_row(QStringLiteral("k%1-%2").arg(seed).arg(taken),
+                                              QDateTime::currentDateTime(), media_picture);
+            row.description = QStringLiteral("камера %1").arg(taken);
+            say(QStringLiteral("made %1 %2 %3").arg(row.capture_id).arg(seed).arg(taken));
+            outbox.keep_picture(row, killed_station_picture(seed, taken));
+            ++taken;
+        } else {
+            // Waiting, being stored or stored already: deleted all the same.
+            const QString victim = kept.takeAt(int(random.bounded(kept.size())));
+            say(QStringLiteral("discarding %1").arg(victim));
+            outbox.discard(victim, media_picture);
+            outbox.flush();
+            say(QStringLiteral("discarded %1").arg(victim));
+        }
+        pace.start(int(random.bounded(25)));
+    });
+    pace.start(0);
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--station-until-killed")
+        return station_until_killed(QString::fromLocal8Bit(argv[2]), quint32(QByteArray(argv[3]).toUInt()));
     // Asked for more sequences than the suite's budget: as long as they take.
     if (qEnvironmentVariableIsSet("ORVANTA_FAULT_SEEDS"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");

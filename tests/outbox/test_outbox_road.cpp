@@ -234,6 +234,26 @@ private slots:
         QCOMPARE(rows_of(row.capture_id), 0);
     }
 
+    // A finished recording whose file is gone before it is stored (cleaned
+    // away, a disk that went): no row pointing at nothing, and a word.
+    void recording_without_its_file_is_not_stored()
+    {
+        QSignalSpy refused(outbox.get(), &Outbox::refused);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        capture_row row = Outbox::new_row(QStringLiteral("video_gone.mp4"), QDateTime::currentDateTime(), media_video);
+        const QString video = folder->filePath(QStringLiteral("video_gone.mp4"));
+        outbox->begin_recording(row);
+        QImage icon(150, 150, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        outbox->end_recording(row.capture_id, video, icon, QString::fromLatin1(CaptureJournal::ended_finished));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 30000);
+        QVERIFY(refused.first().at(1).toString().contains(QStringLiteral("не найден")));
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
+                 0);
+        QVERIFY(outbox->held().isEmpty());
+    }
+
     // Stored and gone from the outbox before the doctor's deletion reached
     // it (a random sequence found the mark lost): its row goes, also when
     // the server is away as the deletion comes.
