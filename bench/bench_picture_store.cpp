@@ -4,6 +4,8 @@
 // same way and moving its bytes with one binary libpq statement.
 
 #include "bench_database.h"
+#include "capture_keeper.h"
+#include "outbox.h"
 #include "picture_encoding.h"
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QUuid>
 #include <QtEndian>
 
 #include <atomic>
@@ -69,29 +70,13 @@ QImage select_and_decode(PGconn *conn)
     return image;
 }
 
-// A picture capture as the outbox keeps it, taken now by the logged-in user.
-capture_row picture_capture()
-{
-    capture_row row;
-    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.kind = media_picture;
-    row.name = QStringLiteral("bench");
-    row.date_time = QDateTime::currentDateTime();
-    const doctor_info user = current_user.get();
-    row.doctor_id = user.id;
-    row.doctor_src = user.src;
-    row.format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
-    return row;
-}
-
-// Encodes the picture and its icon as the outbox does and stores the
+// Encodes the picture and its icon as the outbox keeps them and stores the
 // capture through the worker.
 void store_capture(bench::worker &w, const QImage &picture)
 {
-    const capture_row row = picture_capture();
+    const capture_row row = Outbox::new_row(QStringLiteral("bench"), QDateTime::currentDateTime(), media_picture);
     const QByteArray data = picture_encoding::encode(picture, row.format, current_compression_level);
-    const QByteArray icon = picture_encoding::encode(
-        picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation), QStringLiteral("JPEG"), 0);
+    const QByteArray icon = capture_keeper::encoded_icon(capture_keeper::icon_of(picture));
     w.run([&row, &data, &icon](database *db) { db->store_capture(row, data, icon); });
 }
 
