@@ -1,8 +1,12 @@
-// Storing a 5 MP picture through the worker's whole save path (encoding,
-// icon, parts, statements) and reading it back, against encoding the same
-// picture the same way and moving its bytes with one binary libpq statement.
+// Storing a 5 MP picture as a capture of the station's outbox (encoding it
+// and its icon as the outbox keeps them, then the worker's store: parts and
+// statements) and reading it back, against encoding the same picture the
+// same way and moving its bytes with one binary libpq statement.
 
 #include "bench_database.h"
+#include "capture_keeper.h"
+#include "outbox.h"
+#include "picture_encoding.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -10,6 +14,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtEndian>
+
+#include <atomic>
 
 namespace {
 
@@ -64,6 +70,16 @@ QImage select_and_decode(PGconn *conn)
     return image;
 }
 
+// Encodes the picture and its icon as the outbox keeps them and stores the
+// capture through the worker.
+void store_capture(bench::worker &w, const QImage &picture)
+{
+    const capture_row row = Outbox::new_row(QStringLiteral("bench"), QDateTime::currentDateTime(), media_picture);
+    const QByteArray data = picture_encoding::encode(picture, row.format, current_compression_level);
+    const QByteArray icon = capture_keeper::encoded_icon(capture_keeper::icon_of(picture));
+    w.run([&row, &data, &icon](database *db) { db->store_capture(row, data, icon); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,10 +89,20 @@ int main(int argc, char **argv)
     bench::worker w;
     if (!bench::start_worker(w, "bench_picture_store") || !w.sql("CREATE TABLE IF NOT EXISTS bench_blobs (data bytea NOT NULL)"))
         return 1;
-    QObject::connect(w.db, &database::save_img_to_db_succeed, [](DataPreviewItem *item, QImage *img) {
-        delete item;
-        delete img;
-    });
+    // Answered in the worker's thread: the key of the last stored capture,
+    // and whether any store failed.
+    std::atomic<int> stored_id{-1};
+    std::atomic<int> stored_src{-1};
+    std::atomic<bool> store_failed{false};
+    QObject::connect(w.db, &database::capture_stored,
+                     [&](const QString &, capture_store_result result, int id, int src, const QString &reason) {
+                         if (result != capture_store_result::stored) {
+                             store_failed = true;
+                             std::fprintf(stderr, "a store failed: %s\n", qPrintable(reason));
+                         }
+                         stored_id = id;
+                         stored_src = src;
+                     });
 
     const QImage picture = test_picture();
     const auto clear_tables = [&w] { w.sql("DELETE FROM pictures"); w.sql("TRUNCATE bench_blobs"); };
@@ -96,11 +122,7 @@ int main(int argc, char **argv)
         current_image_format = v.image_format;
         current_compression_level = 0;
         const bench::comparison store = bench::compare(
-            [&] {
-                auto *item = new DataPreviewItem(QStringLiteral("bench"), QDateTime::currentDateTime(), media_picture, true);
-                auto *img = new QImage(picture);
-                w.run([item, img](database *db) { db->save_img_to_db(item, img, QString(), false, false); });
-            },
+            [&] { store_capture(w, picture); },
             [&] {
                 const QByteArray bytes = encode(picture, v.format, v.quality, v.compression);
                 insert_bytes(w.baseline, bytes);
@@ -111,14 +133,11 @@ int main(int argc, char **argv)
 
         // One stored copy of each for reading.
         clear_tables();
-        auto *item = new DataPreviewItem(QStringLiteral("bench"), QDateTime::currentDateTime(), media_picture, true);
-        auto *img = new QImage(picture);
+        store_capture(w, picture);
         DataPreviewItem key(QStringLiteral("key"), QDateTime(), media_picture, false);
-        w.run([&key, item, img](database *db) {
-            db->save_img_to_db(item, img, QString(), false, false);
-            key.id = 1;
-            key.src = db->node_number();
-        });
+        key.id = stored_id;
+        key.src = stored_src;
+        key.stored_in_db = true;
         insert_bytes(w.baseline, encode(picture, v.format, v.quality, v.compression));
         const bench::comparison read = bench::compare(
             [&] {
@@ -138,6 +157,8 @@ int main(int argc, char **argv)
         worst_read = std::max(worst_read, read.ratio());
     }
     clear_tables();
+    if (store_failed)
+        return 1;
     bench::print_ratio("picture_store", worst_store);
     bench::print_ratio("picture_read", worst_read);
     return 0;

@@ -141,8 +141,6 @@ public slots:
     bool edit_atlas_record(int id, int src, int atlasnumber, QList<QVariant> *data, QImage *image, QString format);
     bool delete_atlas_record(int id, int src);
     // -- pictures and media --
-    void save_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
-                        bool wait_query_end);
     bool save_img(DataPreviewItem *img_info, QImage *img, QImage *icon, QString format);
     bool get_img(DataPreviewItem *img_info, QImage *img, database::TargetName target = internal);
     bool get_imgs_description(DataPreviewItem *img_info, database::TargetName target);
@@ -154,7 +152,6 @@ public slots:
     // selected_media_data_deleted, and counts the groups with
     // delete_progress_changed.
     bool delete_media_keys(media_key_groups keys, bool whole_gallery);
-    bool save_video_preview(DataPreviewItem *vid_info);
     // -- captures of the station's outbox --
     // Stores one capture kept on disk first: a picture's encoded file and
     // icon, or a recording's preview icon. Idempotent on the capture's id:
@@ -218,13 +215,10 @@ signals:
     void atlas_record_delete_succeed();
     void diagnosis_not_in_atlas(QString diagnosis_name);
     // -- pictures and media --
-    void save_img_to_db_succeed(DataPreviewItem *img_info, QImage *img);
-    void save_img_to_db_disk_backup(DataPreviewItem *img_info, QImage *img);
     void img_got(bool result, database::TargetName target);
     void imgs_description_got(bool result, QString description, database::TargetName target);
     void imgs_description_updated();
     void media_data_deleted(bool is_succeed);
-    void save_video_preview_succeed(DataPreviewItem *vid_info);
     void recent_media_data_filled();
     void patient_media_data_filled(bool result);
     void selected_media_data_deleted(bool is_succeed);
@@ -421,10 +415,6 @@ private:
     bool restore_link();
     void note_link_lost();
     void on_reconnect_timer();
-    // Runs a picture save; when the connection went away under it, once
-    // more after a reconnect, with the first attempt's reports held back.
-    bool store_picture_retrying(picture_row &row, const QImage &picture, const QImage &icon, const QString &format,
-                                const QString &description);
     // -- captures (database_captures.cpp) --
     // The server answers, found so without a word to the doctor.
     bool reach_server_quietly();
@@ -436,9 +426,6 @@ private:
     // waiting in the outbox, a file the doctor imported).
     static bool reads_from_own_file(const DataPreviewItem &item);
     bool insert_capture_video(capture_row &row, const QByteArray &icon, int &id);
-    // The key of a row stored earlier for the same picture (this station,
-    // name and time), if any.
-    bool find_stored_picture(const picture_row &row, int &id, int &src, bool &found);
     // Arms the watchdog on the working connection for the request that is
     // beginning; it is disarmed when the worker's thread goes idle.
     void guard_request();

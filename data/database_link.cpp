@@ -150,43 +150,6 @@ void database::on_reconnect_timer()
     restore_link();
 }
 
-bool database::store_picture_retrying(picture_row &row, const QImage &picture, const QImage &icon,
-                                      const QString &format, const QString &description)
-{
-    QList<QPair<QString, QString>> held;
-    held_reports_ = &held;
-    bool stored = store_picture(row, picture, icon, format, description);
-    held_reports_ = nullptr;
-    // Only a connection that broke under the save is retried: one found gone
-    // before it was already tried again by require_connection.
-    if (!stored && link_established_ && connected_ &&
-        pg_binary::broken(pg_binary::native_handle(working_connection()))) {
-        if (!restore_link()) {
-            // Gone, not refused: told as a lost connection, as a request
-            // that finds it gone is.
-            warn_no_connection();
-            return false;
-        }
-        // The server may have committed the first attempt before the
-        // connection broke: a row of this picture is then taken as stored.
-        int id = -1;
-        int src = -1;
-        bool found = false;
-        held.clear();
-        if (find_stored_picture(row, id, src, found) && found) {
-            row.id = id;
-            row.src = src;
-            return true;
-        }
-        stored = store_picture(row, picture, icon, format, description);
-    }
-    for (const auto &report : qAsConst(held))
-        emit database_failed(report.first, report.second);
-    if (!stored)
-        note_if_link_broken();
-    return stored;
-}
-
 bool database::take_found_key(const pg_binary::result &match, int &id, int &src, bool &found)
 {
     found = false;
@@ -200,16 +163,4 @@ bool database::take_found_key(const pg_binary::result &match, int &id, int &src,
         src = int(match.integer(0, 1));
     }
     return true;
-}
-
-bool database::find_stored_picture(const picture_row &row, int &id, int &src, bool &found)
-{
-    pg_conn *conn = pg_binary::native_handle(working_connection());
-    pg_binary::result match = pg_binary::exec(
-        conn,
-        "SELECT id, src FROM pictures WHERE src = $1 AND name = $2 AND date_time = CAST($3 AS timestamptz) "
-        "ORDER BY id LIMIT 1",
-        {pg_binary::integer(row.src == -1 ? node_number_ : row.src),
-         pg_binary::text(row.name.isNull() ? QString::fromLatin1("") : row.name), pg_binary::timestamp(row.date_time)});
-    return take_found_key(match, id, src, found);
 }

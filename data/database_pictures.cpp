@@ -16,9 +16,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QIcon>
 #include <QImageWriter>
-#include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -229,40 +227,6 @@ bool database::save_img(DataPreviewItem *img_info, QImage *img, QImage *icon, QS
     img_info->id = row.id;
     img_info->src = row.src;
     return true;
-}
-
-void database::save_img_to_db(DataPreviewItem *img_info, QImage *img, QString description, bool disk_backup,
-                              bool wait_query_end)
-{
-    if (!img_info || !img)
-        return;
-    const QImage icon = img->scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation);
-    const QString format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
-    if (wait_query_end)
-        emit query_started();
-    if (img_info->item_type != media_video && img_info->serie_id != -1)
-        img_info->setImage(icon);
-    QImage icon_copy = icon;
-    QIcon decoration;
-    image_to_icon(&icon_copy, &decoration, 150, 150);
-    img_info->setData(decoration, Qt::DecorationRole);
-
-    picture_row row = picture_row_of(*img_info);
-    if (store_picture_retrying(row, *img, icon, format, description)) {
-        img_info->id = row.id;
-        img_info->src = row.src;
-        img_info->stored_in_db = true;
-        if (!description.isEmpty())
-            emit imgs_description_updated();
-        emit save_img_to_db_succeed(img_info, img);
-    } else if (disk_backup) {
-        emit save_img_to_db_disk_backup(img_info, img);
-    } else {
-        delete img;
-        delete img_info;
-    }
-    if (wait_query_end)
-        emit query_finished();
 }
 
 // ---- reading back -------------------------------------------------------------------
@@ -609,54 +573,4 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         item->src = row.src;
     };
     return true;
-}
-
-// ---- video previews -------------------------------------------------------------------
-
-bool database::save_video_preview(DataPreviewItem *vid_info)
-{
-    if (!vid_info)
-        return false;
-    if (!require_connection()) {
-        // Given to this request like a failed save's: nobody else frees it.
-        delete vid_info;
-        return false;
-    }
-    emit query_started();
-    pg_conn *conn = pg_binary::native_handle(working_connection());
-    const QString failure = QStringLiteral("Не удалось сохранить информацию о записанном видео: ");
-    bool ok = false;
-    pg_binary::result id_result = pg_binary::exec(conn, "SELECT COALESCE((SELECT MAX(id) + 1 FROM video_previews), 1)", {});
-    if (!id_result.ok()) {
-        report_query_failure(failure, id_result.error());
-    } else {
-        const int id = id_result.rows() > 0 ? int(id_result.integer(0, 0)) : 1;
-        QImage rendered(150, 150, QImage::Format_RGB32);
-        rendered.fill(Qt::white);
-        {
-            QPainter painter(&rendered);
-            qvariant_cast<QIcon>(vid_info->data(Qt::DecorationRole)).paint(&painter, rendered.rect());
-        }
-        const QByteArray icon = encode_picture(rendered, QStringLiteral("JPEG"));
-        const doctor_info user = current_user.get();
-        pg_binary::result insert = pg_binary::exec(
-            conn,
-            "INSERT INTO video_previews (id, name, date_time, icon, filepath, id_doctor, src_doctor) "
-            "VALUES ($1, $2, CAST($3 AS timestamptz), $4, $5, $6, $7)",
-            {pg_binary::integer(id), pg_binary::text(vid_info->text()), pg_binary::timestamp(vid_info->date_time),
-             pg_binary::bytes(icon), pg_binary::text(vid_info->file_path.isNull() ? QString::fromLatin1("") : vid_info->file_path),
-             pg_binary::integer(user.id), pg_binary::integer(user.src)});
-        if (!insert.ok()) {
-            report_query_failure(failure, insert.error());
-        } else {
-            vid_info->id = id;
-            ok = true;
-        }
-    }
-    if (ok)
-        emit save_video_preview_succeed(vid_info);
-    else
-        delete vid_info;
-    emit query_finished();
-    return ok;
 }

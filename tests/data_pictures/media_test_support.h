@@ -7,9 +7,13 @@
 #include "data_preview_item.h"
 #include "database_worker_harness.h"
 #include "globals.h"
+#include "picture_encoding.h"
+#include "thumbnails.h"
 
 #include <QBuffer>
+#include <QIcon>
 #include <QImage>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 
@@ -45,7 +49,6 @@ inline QString icon_hex(const QColor &color = Qt::blue)
     return QString::fromLatin1(data.toHex());
 }
 
-// A worker on a fresh main database, logged in as the administrator.
 // A small picture of one colour.
 inline QImage filled(const QColor &colour)
 {
@@ -54,22 +57,103 @@ inline QImage filled(const QColor &colour)
     return picture;
 }
 
-// A picture of one colour stored through the worker as the camera page
-// stores it, and a gallery item for it (the caller's); null when not stored.
+// A picture capture as the outbox keeps it: taken now by the logged-in
+// user, in the station's picture format.
+inline capture_row picture_capture(const QString &name, const QDateTime &date_time = QDateTime::currentDateTime())
+{
+    capture_row row;
+    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.kind = media_picture;
+    row.name = name;
+    row.date_time = date_time;
+    const doctor_info user = current_user.get();
+    row.doctor_id = user.id;
+    row.doctor_src = user.src;
+    row.format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    return row;
+}
+
+// The worker's answer to one store of a capture; not answered when the
+// worker did not finish in time.
+struct capture_answer
+{
+    bool answered = false;
+    capture_store_result result = capture_store_result::unreached;
+    int id = -1;
+    int src = -1;
+    QString reason;
+};
+
+// A picture encoded as the outbox keeps it, for a capture's row.
+inline QByteArray encoded_picture(const capture_row &row, const QImage &picture)
+{
+    return picture_encoding::encode(picture, row.format, current_compression_level);
+}
+
+// A picture's icon as the outbox keeps it.
+inline QByteArray encoded_icon(const QImage &picture)
+{
+    return picture_encoding::encode(picture.scaled(150, 150, Qt::KeepAspectRatio, Qt::FastTransformation),
+                                    QStringLiteral("JPEG"), 0);
+}
+
+// Queues a store of a picture capture in the worker, as the outbox's
+// uploader sends it; the answer comes as capture_stored.
+inline void request_picture_store(worker_harness::Worker &w, const capture_row &row, const QImage &picture)
+{
+    const QByteArray data = encoded_picture(row, picture);
+    const QByteArray icon = encoded_icon(picture);
+    w.request([row, data, icon](database *db) { db->store_capture(row, data, icon); });
+}
+
+// Stores a capture's bytes through the worker as the outbox's uploader does
+// and waits for the answer.
+inline capture_answer offer_capture(worker_harness::Worker &w, const capture_row &row, const QByteArray &data,
+                                    const QByteArray &icon)
+{
+    capture_answer answer;
+    QObject here;
+    QObject::connect(w.db, &database::capture_stored, &here,
+                     [&answer, asked = row.capture_id](const QString &capture_id, capture_store_result result, int id,
+                                                       int src, const QString &reason) {
+                         if (capture_id == asked)
+                             answer = capture_answer{true, result, id, src, reason};
+                     });
+    w.request([row, data, icon](database *db) { db->store_capture(row, data, icon); });
+    w.settle();
+    return answer;
+}
+
+// The same for a picture.
+inline capture_answer offer_picture(worker_harness::Worker &w, const capture_row &row, const QImage &picture)
+{
+    return offer_capture(w, row, encoded_picture(row, picture), encoded_icon(picture));
+}
+
+// A picture of one colour stored as a capture of the camera, with its
+// description, and a gallery item for it with the gallery's icon (the
+// caller's); null when not stored.
 inline DataPreviewItem *store_gallery_picture(worker_harness::Worker &w, const QColor &colour,
                                               const QString &description)
 {
-    auto *stored = new DataPreviewItem(QStringLiteral("кольпоскопия"), QDateTime::currentDateTime(), media_picture, true);
-    auto *picture = new QImage(filled(colour));
-    run(w, [stored, picture, description](database *db) {
-        db->save_img_to_db(stored, picture, description, false, false);
-    });
-    DataPreviewItem *item = stored->stored_in_db ? new DataPreviewItem(*stored) : nullptr;
-    delete stored;
-    delete picture;
+    capture_row row = picture_capture(QStringLiteral("кольпоскопия"));
+    row.description = description;
+    QImage picture = filled(colour);
+    const capture_answer answer = offer_picture(w, row, picture);
+    if (answer.result != capture_store_result::stored)
+        return nullptr;
+    auto *item = new DataPreviewItem(row.name, row.date_time, media_picture, true);
+    item->id = answer.id;
+    item->src = answer.src;
+    item->stored_in_db = true;
+    item->capture_id = row.capture_id;
+    QIcon icon;
+    image_to_icon(&picture, &icon, 150, 150);
+    item->setData(icon, Qt::DecorationRole);
     return item;
 }
 
+// A worker on a fresh main database, logged in as the administrator.
 inline std::unique_ptr<worker_harness::Worker> start_worker()
 {
     test_pg::drop_databases({main_db});

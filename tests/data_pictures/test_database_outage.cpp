@@ -1,18 +1,17 @@
 // The database worker through a server outage, on a cluster of the test's
 // own that it stops and starts: a restarted server is reconnected on the
 // next request, a stopped one is told once and reconnected by the timer
-// when it is back; a save whose connection breaks under it is retried once;
-// a capture offered while the server is away is answered quietly, one the
-// server refuses is told as refused. A server that hangs (paused) or holds a
-// statement (a lock) ends a save within its deadline; the connection is
-// tried before a request only after a pause.
+// when it is back; a capture whose connection breaks under its store, or
+// offered while the server is away, is answered quietly for the outbox to
+// offer again, one the server refuses is told as refused. A server that
+// hangs (paused) or holds a statement (a lock) ends a store within its
+// deadline; the connection is tried before a request only after a pause.
 
 #include "noise_picture.h"
 #include "own_pg_cluster.h"
 
 #include "media_test_support.h"
 #include "patients_table_model.h"
-#include "picture_encoding.h"
 #include "picture_file_write.h"
 #include "test_pg.h"
 
@@ -23,7 +22,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 using namespace media_test;
@@ -49,26 +47,37 @@ class TestDatabaseOutage : public QObject
     std::unique_ptr<worker_harness::Worker> w;
     bool worker_given_up = false;
 
-    // A snapshot as the camera page sends it: with a disk backup, no waiting.
-    DataPreviewItem *save_snapshot(const QString &name, QImage **picture = nullptr)
+    // A snapshot as the outbox keeps it.
+    static capture_row snapshot(const QString &name)
     {
-        auto *item = new DataPreviewItem(name, QDateTime::currentDateTime(), media_picture, true);
-        auto *img = new QImage(noise(64, 48, 5));
-        if (picture)
-            *picture = img;
-        w->request([item, img](database *db) { db->save_img_to_db(item, img, QStringLiteral("камера"), true, false); });
-        return item;
+        capture_row row = picture_capture(name);
+        row.description = QStringLiteral("камера");
+        return row;
+    }
+
+    // Queues the store of a snapshot as the outbox's uploader sends it.
+    void offer_snapshot(const capture_row &row) { request_picture_store(*w, row, noise(64, 48, 5)); }
+
+    // How the recorded stores ended, in order.
+    QList<capture_store_result> store_results() const
+    {
+        QList<capture_store_result> results;
+        for (const QVariantList &answer : w->of(QStringLiteral("capture_stored")))
+            results << answer.at(1).value<capture_store_result>();
+        return results;
+    }
+
+    int rows_named(const QString &name) const
+    {
+        return count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = '%1'").arg(name));
     }
 
     void start_recorded_worker()
     {
         w = start_worker();
-        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
-        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
         w->record(&database::connection_lost, QStringLiteral("lost"));
         w->record(&database::connection_restored, QStringLiteral("restored"));
         w->record(&database::capture_stored, QStringLiteral("capture_stored"));
-        w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
         w->record(&database::table_patients_filled, QStringLiteral("patients_filled"));
     }
 
@@ -115,26 +124,24 @@ private slots:
     void restarted_server_is_reconnected_by_the_next_request()
     {
         restart_server();
-        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("after restart")));
+        offer_snapshot(snapshot(QStringLiteral("after restart")));
         QVERIFY(w->settle());
-        // Stored as if nothing had happened: no message, no backup.
-        QCOMPARE(w->names(), (QStringList{"description_updated", "saved"}));
-        QVERIFY(item->stored_in_db);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'after restart'")), 1);
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        // Stored as if nothing had happened: nothing told.
+        QCOMPARE(w->names(), QStringList{QStringLiteral("capture_stored")});
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::stored});
+        QCOMPARE(rows_named(QStringLiteral("after restart")), 1);
     }
 
     void stopped_server_is_told_and_reconnected_by_the_timer()
     {
         w->in_worker([this] { w->db->set_reconnect_delays(200, 800); });
         QVERIFY(cluster->stop());
-        QImage *picture = nullptr;
-        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("while away"), &picture));
+        const capture_row away = snapshot(QStringLiteral("while away"));
+        offer_snapshot(away);
         QVERIFY(w->settle());
-        // The save comes back for its disk backup; the loss is told once.
-        QVERIFY2(w->names().contains(QStringLiteral("backup")), qPrintable(w->describe()));
-        QCOMPARE(w->names().count(QStringLiteral("lost")), 1);
-        QVERIFY(!w->names().contains(QStringLiteral("saved")));
+        // Nothing left the station; the loss is told once, and nothing else.
+        QCOMPARE(w->names(), (QStringList{"lost", "capture_stored"}));
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::unreached});
 
         // Several timer attempts fail meanwhile; the loss is not told again.
         QTest::qWait(1500);
@@ -147,33 +154,13 @@ private slots:
         QVERIFY(w->names().indexOf(QStringLiteral("lost")) < w->names().indexOf(QStringLiteral("restored")));
         QVERIFY(w->db->is_connected());
 
+        // Offered again, the capture is stored, once.
         w->events.clear();
-        std::unique_ptr<DataPreviewItem> next(save_snapshot(QStringLiteral("after outage")));
+        offer_snapshot(away);
         QVERIFY(w->settle());
-        QCOMPARE(w->names(), (QStringList{"description_updated", "saved"}));
-        delete picture;
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
-        w->in_worker([this] {
-            w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
-        });
-    }
-
-    void request_while_away_reconnects_when_the_server_is_back()
-    {
-        // A long timer pause: only the request itself can reconnect.
-        w->in_worker([this] { w->db->set_reconnect_delays(600000, 600000); });
-        QVERIFY(cluster->stop());
-        QImage *picture = nullptr;
-        std::unique_ptr<DataPreviewItem> away(save_snapshot(QStringLiteral("away"), &picture));
-        QVERIFY(w->settle());
-        QVERIFY(w->names().contains(QStringLiteral("lost")));
-        QVERIFY(cluster->start());
-        w->events.clear();
-        std::unique_ptr<DataPreviewItem> back(save_snapshot(QStringLiteral("back")));
-        QVERIFY(w->settle());
-        QCOMPARE(w->names(), (QStringList{"restored", "description_updated", "saved"}));
-        delete picture;
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        QCOMPARE(w->names(), QStringList{QStringLiteral("capture_stored")});
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::stored});
+        QCOMPARE(rows_named(QStringLiteral("while away")), 1);
         w->in_worker([this] {
             w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
         });
@@ -210,100 +197,100 @@ private slots:
         });
     }
 
-    void save_is_retried_once_when_the_connection_breaks_under_it()
+    // The connection breaks under a store: nothing is told (the outbox
+    // offers it again), and offered again it is stored once.
+    void store_whose_connection_breaks_under_it_is_tried_again_quietly()
     {
         // The insert waits long enough for the test to end its session.
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("CREATE FUNCTION refuse_picture() RETURNS trigger AS $$ BEGIN "
                                                        "PERFORM pg_sleep(1.5); RETURN NEW; END $$ LANGUAGE plpgsql"),
                                         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON pictures FOR EACH ROW "
                                                        "EXECUTE FUNCTION refuse_picture()")}));
-        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("under a break")));
+        const capture_row row = snapshot(QStringLiteral("under a break"));
+        offer_snapshot(row);
         const QString busy = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE state = 'active' AND query LIKE "
                                             "'INSERT INTO pictures%'");
         QTRY_VERIFY_WITH_TIMEOUT(!scalar(main_db, busy).isEmpty(), 20000);
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                                                        "state = 'active' AND query LIKE 'INSERT INTO pictures%'")}));
         QVERIFY(w->settle());
-        // Stored by the second attempt, once, and nothing shown for the first.
-        QCOMPARE(w->names(), (QStringList{"description_updated", "saved"}));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'under a break'")), 1);
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::retry});
+        QVERIFY2(!w->names().contains(QStringLiteral("failed")) && !w->names().contains(QStringLiteral("warned")),
+                 qPrintable(w->describe()));
+        QCOMPARE(rows_named(row.name), 0);
+
+        w->events.clear();
+        offer_snapshot(row);
+        QVERIFY(w->settle());
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::stored});
+        QVERIFY2(!w->names().contains(QStringLiteral("failed")) && !w->names().contains(QStringLiteral("warned")),
+                 qPrintable(w->describe()));
+        QCOMPARE(rows_named(row.name), 1);
     }
 
     // A capture offered while the server is away: nothing left the station,
-    // nothing is told (the outbox says what the doctor must know, once);
-    // offered again once the server is back, it is stored.
+    // nothing is told but the loss (the outbox says what the doctor must
+    // know, once); offered again once the server is back, the request itself
+    // reconnects (the timer waits long here) and it is stored.
     void capture_while_the_server_is_away_is_unreached_quietly()
     {
-        capture_row row;
-        row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        row.kind = media_picture;
-        row.name = QStringLiteral("away");
-        row.date_time = QDateTime::currentDateTime();
-        row.doctor_id = 0;
-        row.doctor_src = 0;
-        row.format = QStringLiteral("JPEG");
-        const QByteArray data = picture_encoding::encode(noise(20, 20, 2), row.format, 0);
+        const capture_row row = snapshot(QStringLiteral("away"));
         w->in_worker([this] { w->db->set_reconnect_delays(600000, 600000); });
         QVERIFY(cluster->stop());
-        w->request([row, data](database *db) { db->store_capture(row, data, data); });
+        offer_snapshot(row);
         QVERIFY(w->settle());
-        QCOMPARE(w->of(QStringLiteral("capture_stored")).size(), 1);
-        QCOMPARE(w->of(QStringLiteral("capture_stored")).first().at(1).value<capture_store_result>(),
-                 capture_store_result::unreached);
-        QVERIFY2(!w->names().contains(QStringLiteral("warned")) && !w->names().contains(QStringLiteral("failed")),
-                 qPrintable(w->describe()));
+        QCOMPARE(w->names(), (QStringList{"lost", "capture_stored"}));
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::unreached});
         QVERIFY(cluster->start());
         w->events.clear();
-        w->request([row, data](database *db) { db->store_capture(row, data, data); });
+        offer_snapshot(row);
         QVERIFY(w->settle());
-        QCOMPARE(w->of(QStringLiteral("capture_stored")).first().at(1).value<capture_store_result>(),
-                 capture_store_result::stored);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'away'")), 1);
+        QCOMPARE(w->names(), (QStringList{"restored", "capture_stored"}));
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::stored});
+        QCOMPARE(rows_named(row.name), 1);
         w->in_worker([this] {
             w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
         });
     }
 
-    // A hung server (its processes paused, the connection open): a picture
-    // save ends as a failure within bounded time and comes back for its disk
-    // backup, the loss is told; once the server goes on, the next save is
-    // stored.
-    void save_on_a_paused_server_comes_back_for_its_backup()
+    // A hung server (its processes paused, the connection open): a store
+    // ends within bounded time, quietly, to be offered again, and the loss
+    // is told; once the server goes on, the capture offered again is stored
+    // once.
+    void store_on_a_paused_server_ends_in_bounded_time()
     {
         w->in_worker([this] {
             w->db->set_request_deadlines(database::statement_timeout_ms, 500);
             w->db->set_reconnect_delays(600000, 600000);
         });
-        // The connection has just been used: the save runs on it at once.
-        std::unique_ptr<DataPreviewItem> before(save_snapshot(QStringLiteral("before the pause")));
+        offer_snapshot(snapshot(QStringLiteral("before the pause")));
         QVERIFY(w->settle());
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::stored});
         w->events.clear();
 
-        std::unique_ptr<DataPreviewItem> item;
         QVERIFY(cluster->pause());
         // Whatever the outcome, the server goes on and the worker is done
-        // with the item before it goes.
+        // with the store before the test goes on.
         const resumed resume_at_the_end{cluster.get(), w.get()};
-        QImage *picture = nullptr;
-        item.reset(save_snapshot(QStringLiteral("while paused"), &picture));
+        const capture_row paused = snapshot(QStringLiteral("while paused"));
+        offer_snapshot(paused);
         // Bounded: the stall time, the watchdog's question, one connect
         // timeout for the attempt to reconnect; generously.
-        QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store_results().isEmpty(), 90000);
+        QVERIFY2(store_results().first() == capture_store_result::unreached ||
+                     store_results().first() == capture_store_result::retry,
+                 qPrintable(w->describe()));
         QVERIFY2(w->names().contains(QStringLiteral("lost")), qPrintable(w->describe()));
-        QVERIFY(!w->names().contains(QStringLiteral("saved")));
+        QVERIFY2(!w->names().contains(QStringLiteral("failed")) && !w->names().contains(QStringLiteral("warned")),
+                 qPrintable(w->describe()));
 
         QVERIFY(cluster->resume());
         QVERIFY(w->settle());
         w->events.clear();
-        std::unique_ptr<DataPreviewItem> after(save_snapshot(QStringLiteral("after the pause")));
+        offer_snapshot(paused);
         QVERIFY(w->settle());
-        QVERIFY2(w->names().contains(QStringLiteral("saved")), qPrintable(w->describe()));
-        QVERIFY(!w->names().contains(QStringLiteral("backup")));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = 'while paused'")), 0);
-        delete picture;
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::stored});
+        QCOMPARE(rows_named(paused.name), 1);
         w->in_worker([this] {
             w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms);
             w->db->set_reconnect_delays(database::reconnect_first_delay_ms, database::reconnect_longest_delay_ms);
@@ -311,24 +298,21 @@ private slots:
     }
 
     // A statement the server holds (a lock another session keeps) ends at
-    // the statement timeout; the save comes back for its disk backup and
+    // the statement timeout: the store is to be tried again, quietly, and
     // the connection stays.
-    void save_held_by_a_lock_ends_at_the_statement_timeout()
+    void store_held_by_a_lock_ends_at_the_statement_timeout()
     {
         w->in_worker([this] { w->db->set_request_deadlines(1000, database::request_stall_ms); });
         // The timeout is part of the connection: reconnect to take it.
         QVERIFY(cluster->stop());
         QVERIFY(cluster->start());
-        std::unique_ptr<DataPreviewItem> first(save_snapshot(QStringLiteral("reconnecting")));
+        offer_snapshot(snapshot(QStringLiteral("reconnecting")));
         QVERIFY(w->settle());
-        for (const QVariantList &saved : w->of(QStringLiteral("saved")))
-            delete saved.at(1).value<QImage *>();
         w->events.clear();
 
-        std::unique_ptr<DataPreviewItem> item;
         {
             // Another session holds the table; whatever the outcome, it lets
-            // go and the worker is done with the item before it goes.
+            // go and the worker is done with the store before the test goes on.
             struct table_lock
             {
                 worker_harness::Worker *worker;
@@ -350,14 +334,16 @@ private slots:
             QVERIFY(lock.db.open());
             QVERIFY(lock.db.transaction());
             QVERIFY(QSqlQuery(lock.db).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
-            QImage *picture = nullptr;
-            item.reset(save_snapshot(QStringLiteral("while locked"), &picture));
-            QTRY_VERIFY_WITH_TIMEOUT(w->names().contains(QStringLiteral("backup")), 60000);
-            delete picture;
+            offer_snapshot(snapshot(QStringLiteral("while locked")));
+            QTRY_VERIFY_WITH_TIMEOUT(!store_results().isEmpty(), 60000);
         }
-        QVERIFY2(w->names().contains(QStringLiteral("failed")), qPrintable(w->describe()));
-        QVERIFY(!w->names().contains(QStringLiteral("lost")));
+        QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::retry});
+        const QString reason = w->of(QStringLiteral("capture_stored")).first().at(4).toString();
+        QVERIFY2(reason.contains(QStringLiteral("statement timeout")), qPrintable(reason));
+        QVERIFY2(!w->names().contains(QStringLiteral("failed")) && !w->names().contains(QStringLiteral("lost")),
+                 qPrintable(w->describe()));
         QVERIFY(w->db->is_connected());
+        QCOMPARE(rows_named(QStringLiteral("while locked")), 0);
         w->in_worker([this] { w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms); });
         QVERIFY(cluster->stop());
         QVERIFY(cluster->start());
@@ -396,9 +382,8 @@ private slots:
     // is reconnected without a word.
     void connection_is_tried_only_after_a_pause()
     {
-        std::unique_ptr<DataPreviewItem> item(save_snapshot(QStringLiteral("to read")));
-        QVERIFY(w->settle());
-        delete w->of(QStringLiteral("saved")).first().at(1).value<QImage *>();
+        std::unique_ptr<DataPreviewItem> item(store_gallery_picture(*w, Qt::blue, QString()));
+        QVERIFY(item);
         w->record(&database::img_got, QStringLiteral("img_got"));
         QImage picture;
         const auto read = [&] {
@@ -408,6 +393,9 @@ private slots:
         };
 
         w->in_worker([this] { w->db->set_idle_check_ms(600000); });
+        // A first request takes the connection in use.
+        read();
+        QVERIFY(w->settle());
         int checks = 0;
         w->in_worker([this, &checks] { checks = w->db->link_checks(); });
         w->events.clear();
@@ -453,14 +441,7 @@ private slots:
                                                        "BEGIN RAISE EXCEPTION 'no such doctor'; END $$ LANGUAGE plpgsql"),
                                         QStringLiteral("CREATE TRIGGER no_picture BEFORE INSERT ON pictures FOR EACH ROW "
                                                        "EXECUTE FUNCTION no_picture()")}));
-        capture_row row;
-        row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        row.kind = media_picture;
-        row.name = QStringLiteral("said no");
-        row.date_time = QDateTime::currentDateTime();
-        row.format = QStringLiteral("JPEG");
-        const QByteArray data = picture_encoding::encode(noise(20, 20, 3), row.format, 0);
-        w->request([row, data](database *db) { db->store_capture(row, data, data); });
+        offer_snapshot(snapshot(QStringLiteral("said no")));
         QVERIFY(w->settle());
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER no_picture ON pictures")}));
         QCOMPARE(w->names(), QStringList{QStringLiteral("capture_stored")});

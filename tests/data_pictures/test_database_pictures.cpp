@@ -102,8 +102,6 @@ private slots:
         REQUIRE_TEST_PG();
         w = start_worker();
         QVERIFY(w->db->is_connected());
-        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
-        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
         w->record(&database::img_got, QStringLiteral("img_got"));
         w->record(&database::imgs_description_got, QStringLiteral("description"));
         w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
@@ -112,7 +110,6 @@ private slots:
         w->record(&database::delete_progress_changed, QStringLiteral("progress"));
         w->record(&database::selected_media_data_deleted, QStringLiteral("selected_deleted"));
         w->record(&database::media_data_deleted, QStringLiteral("media_deleted"));
-        w->record(&database::save_video_preview_succeed, QStringLiteral("video_saved"));
         w->record(&database::act_report_imgs_got, QStringLiteral("report_imgs"));
     }
 
@@ -136,14 +133,12 @@ private slots:
         const QByteArray expected = png_level_0(picture);
         QVERIFY(expected.size() >= 2000000 && expected.size() < 4000000);
 
-        auto *item = new DataPreviewItem(QStringLiteral("шум"), QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9)), media_picture, true);
-        auto *img = new QImage(picture);
-        run(*w, [item, img](database *db) { db->save_img_to_db(item, img, QString(), true, false); });
-        QCOMPARE(w->names(), QStringList{QStringLiteral("saved")});
-        QVERIFY(item->stored_in_db);
-        QCOMPARE(item->id, 1);
-        QCOMPARE(item->src, 1);
-        QVERIFY(!qvariant_cast<QIcon>(item->data(Qt::DecorationRole)).isNull());
+        const capture_answer answer =
+            offer_picture(*w, picture_capture(QStringLiteral("шум"), QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9))), picture);
+        QCOMPARE(answer.result, capture_store_result::stored);
+        QCOMPARE(answer.id, 1);
+        QCOMPARE(answer.src, 1);
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
 
         QCOMPARE(scalar(main_db, QStringLiteral("SELECT parts_count || '|' || length(p_1) || '|' || length(p_2) || '|' || "
                                                 "(p_3 IS NULL) || '|' || name || '|' || date_time FROM pictures")),
@@ -157,66 +152,63 @@ private slots:
                  QStringLiteral("true|true|true|0|0"));
 
         w->events.clear();
+        DataPreviewItem item(QStringLiteral("шум"), QDateTime(), media_picture, false);
+        item.id = answer.id;
+        item.src = answer.src;
+        item.stored_in_db = true;
         QImage back;
-        run(*w, [item, &back](database *db) { db->get_img(item, &back, database::gallery_view); });
+        run(*w, [&item, &back](database *db) { db->get_img(&item, &back, database::gallery_view); });
         QCOMPARE(w->names(), (QStringList{"started", "img_got", "finished"}));
         QCOMPARE(w->of(QStringLiteral("img_got")).first(), (QVariantList{true, QVariant::fromValue(database::gallery_view)}));
-        QCOMPARE(item->stored_size, expected.size());
+        QCOMPARE(item.stored_size, expected.size());
         QVERIFY(back.convertToFormat(QImage::Format_RGB32) == picture);
-        delete item;
-        delete img;
     }
 
     void new_keys_follow_the_station_own_rows()
     {
         QVERIFY(test_pg::exec(main_db, {picture_row(50, 7, QStringLiteral("NULL"), QStringLiteral("10:00"), QStringLiteral("other"))}));
-        QList<int> ids;
+        QStringList keys;
         for (int i = 0; i < 2; ++i) {
-            auto *item = new DataPreviewItem(QStringLiteral("p"), QDateTime::currentDateTime(), media_picture, true);
-            auto *img = new QImage(noise(40, 30, i));
-            run(*w, [item, img](database *db) { db->save_img_to_db(item, img, QString(), false, true); });
-            ids << item->id;
-            delete item;
-            delete img;
+            const capture_answer answer = offer_picture(*w, picture_capture(QStringLiteral("p")), noise(40, 30, i));
+            keys << QStringLiteral("%1:%2").arg(answer.id).arg(answer.src);
         }
-        QCOMPARE(ids, (QList<int>{1, 2}));
-        QCOMPARE(w->names(), (QStringList{"started", "saved", "finished", "started", "saved", "finished"}));
+        QCOMPARE(keys, (QStringList{"1:1", "2:1"}));
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
     }
 
-    void failed_part_leaves_no_row_and_keeps_the_picture()
+    // The server's no to a later part: the whole capture is refused with
+    // its reason, quietly (the outbox tells the doctor and keeps the file),
+    // and no part of it stays.
+    void failed_part_leaves_no_row_and_is_refused()
     {
         current_image_format = 1;
         QVERIFY(refuse_pictures(QStringLiteral("BEFORE UPDATE"), QStringLiteral("NEW.p_2 IS NOT NULL")));
-        auto *item = new DataPreviewItem(QStringLiteral("p"), QDateTime::currentDateTime(), media_picture, true);
-        auto *img = new QImage(noise(1000, 800, 3));
-        run(*w, [item, img](database *db) { db->save_img_to_db(item, img, QStringLiteral("описание"), true, false); });
-
-        QCOMPARE(w->names(), (QStringList{"failed", "failed", "backup"}));
-        const QList<QVariantList> failed = w->of(QStringLiteral("failed"));
-        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Ошибка при сохранении блока изображения "));
-        QVERIFY(failed.at(0).at(1).toString().startsWith(QStringLiteral("Ошибка при сохранении блока изображения номер 2: ")));
-        QVERIFY(failed.at(0).at(1).toString().contains(QStringLiteral("picture refused by test")));
-        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Ошибка при выполнении запроса"));
-        QVERIFY(failed.at(1).at(1).toString().startsWith(QStringLiteral("Не удалось добавить новое изображение: ")));
-        QVERIFY(failed.at(1).at(1).toString().contains(QStringLiteral("picture refused by test")));
+        capture_row row = picture_capture(QStringLiteral("p"));
+        row.description = QStringLiteral("описание");
+        const capture_answer answer = offer_picture(*w, row, noise(1000, 800, 3));
+        QCOMPARE(answer.result, capture_store_result::refused);
+        QVERIFY2(answer.reason.startsWith(QStringLiteral("Не удалось добавить новое изображение: ")),
+                 qPrintable(answer.reason));
+        QVERIFY2(answer.reason.contains(QStringLiteral("picture refused by test")), qPrintable(answer.reason));
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
-        QVERIFY(!item->stored_in_db);
-        QCOMPARE(w->of(QStringLiteral("backup")).first().at(0).value<DataPreviewItem *>(), item);
-        delete item;
-        delete img;
     }
 
+    // The study's save encodes the pictures it files itself: one that
+    // cannot be encoded is a failed save, told, with nothing stored.
     void unencodable_picture_is_a_failed_save()
     {
-        auto *item = new DataPreviewItem(QStringLiteral("p"), QDateTime::currentDateTime(), media_picture, true);
-        auto *img = new QImage;
-        run(*w, [item, img](database *db) { db->save_img_to_db(item, img, QString(), true, false); });
-        QCOMPARE(w->names(), (QStringList{"failed", "backup"}));
+        DataPreviewItem item(QStringLiteral("p"), QDateTime::currentDateTime(), media_picture, true);
+        QImage picture;
+        QImage icon = noise(10, 10, 1);
+        bool saved = true;
+        run(*w, [&](database *db) { saved = db->save_img(&item, &picture, &icon, QStringLiteral("JPEG")); });
+        QVERIFY(!saved);
+        QCOMPARE(w->names(), (QStringList{"failed"}));
         QCOMPARE(w->of(QStringLiteral("failed")).first().at(1).toString(),
                  QStringLiteral("Не удалось извлечь массив данных изображения в формате JPEG"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 0);
-        delete item;
-        delete img;
+        QVERIFY(!item.stored_in_db);
     }
 
     void missing_picture_reads_as_no_image_data()
@@ -246,15 +238,21 @@ private slots:
 
     void descriptions()
     {
-        auto *plain = new DataPreviewItem(QStringLiteral("a"), QDateTime::currentDateTime(), media_picture, true);
-        auto *described = new DataPreviewItem(QStringLiteral("b"), QDateTime::currentDateTime(), media_picture, true);
-        auto *img1 = new QImage(noise(20, 20, 1));
-        auto *img2 = new QImage(noise(20, 20, 2));
-        run(*w, [=](database *db) {
-            db->save_img_to_db(plain, img1, QString(), false, false);
-            db->save_img_to_db(described, img2, QStringLiteral("Эрозия; 'кавычки'"), false, false);
-        });
-        QCOMPARE(w->names(), (QStringList{"saved", "description_updated", "saved"}));
+        capture_row described_row = picture_capture(QStringLiteral("b"));
+        described_row.description = QStringLiteral("Эрозия; 'кавычки'");
+        DataPreviewItem *items[2] = {};
+        const capture_row rows[2] = {picture_capture(QStringLiteral("a")), described_row};
+        for (int i = 0; i < 2; ++i) {
+            const capture_answer answer = offer_picture(*w, rows[i], noise(20, 20, quint32(i + 1)));
+            QCOMPARE(answer.result, capture_store_result::stored);
+            items[i] = new DataPreviewItem(rows[i].name, rows[i].date_time, media_picture, false);
+            items[i]->id = answer.id;
+            items[i]->src = answer.src;
+            items[i]->stored_in_db = true;
+        }
+        DataPreviewItem *plain = items[0];
+        DataPreviewItem *described = items[1];
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
         QCOMPARE(worker_harness::rows(main_db, QStringLiteral("SELECT name, COALESCE(description, '<null>') FROM pictures ORDER BY id")),
                  (QStringList{"a|<null>", "b|Эрозия; 'кавычки'"}));
 
@@ -271,8 +269,6 @@ private slots:
         QVERIFY(got.at(1).at(0).toBool());
         delete plain;
         delete described;
-        delete img1;
-        delete img2;
     }
 
     // ---- the gallery -------------------------------------------------------------------
@@ -409,25 +405,32 @@ private slots:
         QCOMPARE(w->names(), QStringList{QStringLiteral("media_deleted")});
     }
 
+    // A recording's row holds the icon the outbox made for it; offered
+    // again (its answer lost), the same row is found, not added twice.
     void video_preview_row()
     {
-        auto *video = new DataPreviewItem(QStringLiteral("video_13.12.2026_10.05.09.mp4"),
-                                          QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9)), media_video, true);
-        QPixmap pixmap(150, 100);
-        pixmap.fill(Qt::red);
-        video->setData(QIcon(pixmap), Qt::DecorationRole);
-        video->file_path = QStringLiteral("/tmp/video_13.12.2026_10.05.09.mp4");
-        run(*w, [video](database *db) { db->save_video_preview(video); });
-        QCOMPARE(w->names(), (QStringList{"started", "video_saved", "finished"}));
-        QCOMPARE(video->id, 1);
-        QCOMPARE(scalar(main_db, QStringLiteral("SELECT id || '|' || name || '|' || date_time || '|' || filepath || '|' || "
-                                                "id_doctor FROM video_previews")),
-                 QStringLiteral("1|video_13.12.2026_10.05.09.mp4|2026-12-13 10:05:09|/tmp/video_13.12.2026_10.05.09.mp4|0"));
-        QImage icon;
-        QVERIFY(icon.loadFromData(QByteArray::fromHex(
-            scalar(main_db, QStringLiteral("SELECT encode(icon, 'hex') FROM video_previews")).toLatin1())));
-        QCOMPARE(icon.size(), QSize(150, 150));
-        delete video;
+        capture_row row = picture_capture(QStringLiteral("video_13.12.2026_10.05.09.mp4"),
+                                          QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9)));
+        row.kind = media_video;
+        row.file_path = QStringLiteral("/tmp/video_13.12.2026_10.05.09.mp4");
+        QImage rendered(150, 150, QImage::Format_RGB32);
+        rendered.fill(Qt::red);
+        const QByteArray icon = encoded_icon(rendered);
+        for (int offered = 0; offered < 2; ++offered) {
+            const capture_answer answer = offer_capture(*w, row, QByteArray(), icon);
+            QCOMPARE(answer.result, capture_store_result::stored);
+            QCOMPARE(answer.id, 1);
+            QCOMPARE(answer.src, -1);
+        }
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
+        QCOMPARE(worker_harness::rows(main_db, QStringLiteral("SELECT id || '|' || name || '|' || date_time || '|' || "
+                                                              "filepath || '|' || id_doctor || '|' || capture_id "
+                                                              "FROM video_previews")),
+                 QStringList{QStringLiteral("1|video_13.12.2026_10.05.09.mp4|2026-12-13 10:05:09|"
+                                            "/tmp/video_13.12.2026_10.05.09.mp4|0|") +
+                             row.capture_id});
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT encode(icon, 'hex') FROM video_previews")),
+                 QString::fromLatin1(icon.toHex()));
     }
 
     void report_pictures_and_serie_collage()
@@ -478,11 +481,10 @@ private slots:
 
         // A series of five stored pictures: the collage draws the first three.
         DataPreviewItem root(QStringLiteral("serie_x"), QDateTime(), media_serie, false);
-        for (int i = 0; i < 5; ++i) {
-            auto *child = new DataPreviewItem(QStringLiteral("c"), QDateTime::currentDateTime(), media_picture, true);
-            auto *img = new QImage(noise(64, 48, 10 + i));
-            run(*w, [child, img](database *db) { db->save_img_to_db(child, img, QString(), false, false); });
-            delete img;
+        const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::yellow};
+        for (const QColor &colour : colours) {
+            DataPreviewItem *child = store_gallery_picture(*w, colour, QString());
+            QVERIFY(child);
             root.appendRow(child);
         }
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), 5);

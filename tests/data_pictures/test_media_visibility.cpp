@@ -3,7 +3,7 @@
 // pictures and study list (built-in rows, his own, those of the users he is
 // master of); the list of a patient's studies; failing statements of the
 // fills, descriptions, video previews and of statements the server refuses
-// to prepare, each reported with its own text;
+// to prepare, each reported (or refused) with its own text;
 // and a stored picture removed in the study window.
 
 #include "media_test_support.h"
@@ -138,9 +138,6 @@ private slots:
         w->record(&database::table_acts_filled, QStringLiteral("acts_filled"));
         w->record(&database::imgs_description_got, QStringLiteral("description"));
         w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
-        w->record(&database::save_img_to_db_succeed, QStringLiteral("saved"));
-        w->record(&database::save_img_to_db_disk_backup, QStringLiteral("backup"));
-        w->record(&database::save_video_preview_succeed, QStringLiteral("video_saved"));
         w->record(&database::edit_act_succeed, QStringLiteral("edited"));
         w->record(&database::setting_serie_id, QStringLiteral("serie_id"));
         QVERIFY(clean_tables(false));
@@ -323,19 +320,18 @@ private slots:
         QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось обновить описание изображения: ")));
         QVERIFY(failure_text().contains(QStringLiteral("picture refused by test")));
 
-        // A new picture whose description cannot be written is not stored.
+        // A capture whose description cannot be written is not stored: the
+        // server's no, with its reason, quietly (the outbox tells).
         w->events.clear();
         const int before = count(QStringLiteral("SELECT count(*) FROM pictures"));
-        auto *fresh = new DataPreviewItem(QStringLiteral("fresh"), QDateTime::currentDateTime(), media_picture, true);
-        auto *img = new QImage(40, 30, QImage::Format_RGB32);
-        img->fill(Qt::red);
-        run(*w, [fresh, img](database *db) { db->save_img_to_db(fresh, img, QStringLiteral("описание"), true, false); });
-        QCOMPARE(w->names(), (QStringList{"failed", "backup"}));
-        QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось обновить описание изображения: ")));
+        capture_row fresh = picture_capture(QStringLiteral("fresh"));
+        fresh.description = QStringLiteral("описание");
+        const capture_answer answer = offer_picture(*w, fresh, filled(Qt::red));
+        QCOMPARE(answer.result, capture_store_result::refused);
+        QVERIFY2(answer.reason.startsWith(QStringLiteral("Не удалось обновить описание изображения: ")),
+                 qPrintable(answer.reason));
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures")), before);
-        QVERIFY(!fresh->stored_in_db);
-        delete fresh;
-        delete img;
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER refuse ON pictures"),
                                         QStringLiteral("DROP FUNCTION refuse_picture()")}));
 
@@ -406,14 +402,18 @@ private slots:
                                         QStringLiteral("CREATE TRIGGER refuse_video BEFORE INSERT ON video_previews "
                                                        "FOR EACH ROW EXECUTE FUNCTION refuse_video()")}));
         const int before = count(QStringLiteral("SELECT count(*) FROM video_previews"));
-        auto *video = new DataPreviewItem(QStringLiteral("video_x.mp4"), QDateTime::currentDateTime(), media_video, true);
-        video->file_path = QStringLiteral("/tmp/video_x.mp4");
-        run(*w, [video](database *db) { db->save_video_preview(video); }); // the worker frees a refused item
+        capture_row video = picture_capture(QStringLiteral("video_x.mp4"));
+        video.kind = media_video;
+        video.file_path = QStringLiteral("/tmp/video_x.mp4");
+        const capture_answer answer =
+            offer_capture(*w, video, QByteArray(), encoded_icon(filled(Qt::white)));
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER refuse_video ON video_previews"),
                                         QStringLiteral("DROP FUNCTION refuse_video()")}));
-        QCOMPARE(w->names(), (QStringList{"started", "failed", "finished"}));
-        QVERIFY(failure_text().startsWith(QStringLiteral("Не удалось сохранить информацию о записанном видео: ")));
-        QVERIFY(failure_text().contains(QStringLiteral("video refused by test")));
+        QCOMPARE(answer.result, capture_store_result::refused);
+        QVERIFY2(answer.reason.startsWith(QStringLiteral("Не удалось сохранить информацию о записанном видео: ")),
+                 qPrintable(answer.reason));
+        QVERIFY(answer.reason.contains(QStringLiteral("video refused by test")));
+        QVERIFY2(w->names().isEmpty(), qPrintable(w->describe()));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews")), before);
     }
 
