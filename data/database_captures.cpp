@@ -39,6 +39,7 @@ bool database::reach_server_quietly()
     if (!(connected_ && link_answers()) && !(link_established_ && restore_link()))
         return false;
     guard_request();
+    link_used_.start();
     return true;
 }
 
