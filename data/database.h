@@ -419,6 +419,7 @@ private:
     // The server answers, found so without a word to the doctor.
     bool reach_server_quietly();
     bool find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found);
+    bool read_stored_capture(const QString &capture_id, QImage *img);
     // The key (id, src) of a lookup's first row, when it found one; false
     // (after the report) when the lookup failed.
     bool take_found_key(const pg_binary::result &match, int &id, int &src, bool &found);

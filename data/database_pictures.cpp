@@ -278,7 +278,9 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
         if (target != internal && target != save_selected_to_folder)
             emit query_started();
         QImage picture;
-        const bool ok = picture_integrity::read_whole_file(img_info->file_path, &picture);
+        bool ok = picture_integrity::read_whole_file(img_info->file_path, &picture);
+        if (!ok && !QFile::exists(img_info->file_path))
+            ok = read_stored_capture(img_info->capture_id, &picture);
         if (img)
             *img = ok ? picture : QImage(QString::fromLatin1(no_image_resource));
         if (target != internal) {
@@ -306,6 +308,18 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
         emit query_finished();
     }
     return ok;
+}
+
+bool database::read_stored_capture(const QString &capture_id, QImage *img)
+{
+    // The uploader stored it and took its file away while the entry asked
+    // for it was on its way here: its row holds the picture now.
+    int id = -1;
+    int src = -1;
+    bool found = false;
+    if (capture_id.isEmpty() || !require_connection() || !find_capture(capture_id, false, id, src, found) || !found)
+        return false;
+    return read_picture(id, src, img, nullptr);
 }
 
 bool database::reads_from_own_file(const DataPreviewItem &item)
@@ -528,19 +542,12 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         return true;
 
     QImage picture;
-    int capture_id = -1;
-    int capture_src = -1;
-    bool capture_stored = false;
     if (item->stored_in_db) {
         if (!read_picture(item->id, key_src(item), &picture, nullptr))
             return false;
         picture = picture_or_placeholder(picture);
-    } else if (!item->capture_id.isEmpty() && !QFile::exists(item->file_path) &&
-               find_capture(item->capture_id, false, capture_id, capture_src, capture_stored) && capture_stored) {
-        // A capture the outbox stored after the study took it: its file is
-        // gone, its row holds the picture.
-        if (!read_picture(capture_id, capture_src, &picture, nullptr))
-            return false;
+    } else if (!QFile::exists(item->file_path) && read_stored_capture(item->capture_id, &picture)) {
+        // A capture the outbox stored after the study took it.
         picture = picture_or_placeholder(picture);
     } else {
         // A file the doctor imported comes from outside: its header is read

@@ -1,7 +1,6 @@
 #include "capture_uploader.h"
 
 #include "capture_journal.h"
-#include "capture_reader.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
 #include "picture_integrity.h"

@@ -6,6 +6,7 @@
 #include "outbox_test_support.h"
 
 #include "capture_journal.h"
+#include "data_preview_item.h"
 #include "own_pg_cluster.h"
 #include "picture_encoding.h"
 
@@ -232,6 +233,29 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(refused.count(), 1);
         QCOMPARE(rows_of(row.capture_id), 0);
+    }
+
+    // The doctor asks for a waiting capture's picture as the uploader
+    // stores it and takes its file away: the stored row answers, not the
+    // "no image" picture.
+    void picture_asked_as_its_file_goes_is_read_from_its_row()
+    {
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        const QImage picture = noise(48, 32, 12);
+        const capture_row row = snapshot_row(QStringLiteral("asked as stored"));
+        outbox->keep_picture(row, picture);
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        DataPreviewItem asked(row.name, row.date_time, media_picture, true);
+        asked.capture_id = row.capture_id;
+        asked.stored_in_db = false;
+        asked.file_path = folder->filePath(QStringLiteral("gone.jpg"));
+        QImage back;
+        bool ok = false;
+        w->in_worker([&] { ok = w->db->get_img(&asked, &back, database::internal); });
+        QVERIFY(ok);
+        QImage expected;
+        QVERIFY(expected.loadFromData(picture_encoding::encode(picture, row.format, current_compression_level)));
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     }
 
     // A finished recording whose file is gone before it is stored (cleaned
