@@ -12,8 +12,6 @@ class QHeaderView;
 // a column's width, the user's drags included.
 class HeaderTextWrap : public QObject
 {
-    Q_OBJECT
-
 public:
     // section_font: the face the header's style sheet draws its sections in,
     // which the header widget's own font does not tell.
