@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QGraphicsDropShadowEffect>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 QWidget *make_overlay_panel(const QSize &size, QWidget **body)
 {
@@ -68,4 +70,65 @@ void centre_overlay_panel(QWidget *panel)
     QRect placed(QPoint(), panel->size());
     placed.moveCenter(area.center());
     panel->move(placed.topLeft());
+}
+
+namespace {
+
+const QString withdrawal_name = QStringLiteral("orvanta_overlay_withdrawal");
+
+// Hides its panel when the panel's window is first exposed, or when the
+// window system never does so within its time limit.
+class PendingWithdrawal : public QObject
+{
+public:
+    PendingWithdrawal(QWidget *panel, QWindow *window) : QObject(panel), panel(panel)
+    {
+        setObjectName(withdrawal_name);
+        window->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { withdraw(); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { withdraw(); }); // after the exposure has been handled
+        return false;
+    }
+
+private:
+    void withdraw()
+    {
+        panel->close();
+        deleteLater();
+    }
+
+    QWidget *panel;
+};
+
+QObject *pending_withdrawal(QWidget *panel)
+{
+    return panel->findChild<QObject *>(withdrawal_name, Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+void open_overlay_panel(QWidget *panel)
+{
+    delete pending_withdrawal(panel);
+    if (panel->isVisible())
+        return; // still up: its withdrawal has just been called off
+    centre_overlay_panel(panel);
+    panel->show();
+}
+
+void close_overlay_panel(QWidget *panel)
+{
+    if (!panel->isVisible() || pending_withdrawal(panel))
+        return;
+    QWindow *window = panel->windowHandle();
+    if (!window || window->isExposed()) {
+        panel->close();
+        return;
+    }
+    new PendingWithdrawal(panel, window);
 }
