@@ -74,61 +74,92 @@ void centre_overlay_panel(QWidget *panel)
 
 namespace {
 
-const QString withdrawal_name = QStringLiteral("orvanta_overlay_withdrawal");
+const QString showing_name = QStringLiteral("orvanta_overlay_showing");
 
-// Hides its panel when the panel's window is first exposed, or when the
-// window system never does so within its time limit.
-class PendingWithdrawal : public QObject
+// One showing of a panel: whether the window system has put it on screen
+// since it was shown, and a withdrawal waiting for that. The exposure of an
+// earlier showing does not count: the window system may not have told the
+// hide yet when the panel is shown again.
+class Showing : public QObject
 {
 public:
-    PendingWithdrawal(QWidget *panel, QWindow *window) : QObject(panel), panel(panel)
+    Showing(QWidget *panel, QWindow *window) : QObject(panel), panel(panel)
     {
-        setObjectName(withdrawal_name);
+        setObjectName(showing_name);
         window->installEventFilter(this);
-        QTimer::singleShot(2000, this, [this] { withdraw(); });
+        limit.setSingleShot(true);
+        limit.setInterval(2000); // a window system that never shows it
+        connect(&limit, &QTimer::timeout, this, &Showing::withdraw);
+    }
+
+    bool on_screen() const { return exposed; }
+
+    void withdraw_when_on_screen(bool wanted)
+    {
+        withdrawal_wanted = wanted;
+        if (wanted)
+            limit.start();
+        else
+            limit.stop();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
-            QTimer::singleShot(0, this, [this] { withdraw(); }); // after the exposure has been handled
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && !exposed) {
+            exposed = true;
+            if (withdrawal_wanted) // after the exposure has been handled
+                QTimer::singleShot(0, this, [this] { if (withdrawal_wanted) withdraw(); });
+        }
         return false;
     }
 
-private:
     void withdraw()
     {
         panel->close();
         deleteLater();
     }
 
+private:
     QWidget *panel;
+    QTimer limit;
+    bool exposed = false;
+    bool withdrawal_wanted = false;
 };
 
-QObject *pending_withdrawal(QWidget *panel)
+Showing *showing_of(QWidget *panel)
 {
-    return panel->findChild<QObject *>(withdrawal_name, Qt::FindDirectChildrenOnly);
+    return static_cast<Showing *>(panel->findChild<QObject *>(showing_name, Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
 
 void open_overlay_panel(QWidget *panel)
 {
-    delete pending_withdrawal(panel);
+    Showing *showing = showing_of(panel);
+    if (panel->isVisible() && showing) {
+        showing->withdraw_when_on_screen(false); // still up: it stays
+        return;
+    }
     if (panel->isVisible())
-        return; // still up: its withdrawal has just been called off
+        return;
+    delete showing;
     centre_overlay_panel(panel);
     panel->show();
+    if (QWindow *window = panel->windowHandle())
+        new Showing(panel, window);
 }
 
 void close_overlay_panel(QWidget *panel)
 {
-    if (!panel->isVisible() || pending_withdrawal(panel))
+    if (!panel->isVisible())
         return;
-    QWindow *window = panel->windowHandle();
-    if (!window || window->isExposed()) {
+    Showing *showing = showing_of(panel);
+    if (!showing) {
         panel->close();
         return;
     }
-    new PendingWithdrawal(panel, window);
+    if (showing->on_screen())
+        showing->withdraw();
+    else
+        showing->withdraw_when_on_screen(true);
 }

@@ -328,6 +328,15 @@ void TestWidgetOverlays::overlay_closed_at_once_goes_only_once_on_screen()
     // Once on screen a close takes it away at once.
     close();
     QVERIFY(!panel->isVisible());
+
+    // Shown again before the window system has told the hide: the exposure
+    // of the showing before does not count.
+    exposed_before_hidden = false;
+    hidden = false;
+    open();
+    close();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
+    QVERIFY(exposed_before_hidden);
 }
 
 QTEST_MAIN(TestWidgetOverlays)
