@@ -10,9 +10,11 @@ class PatientsTableModel : public RecordTableModel
     Q_OBJECT
 
 public:
-    enum column { id_column = 0, src_column = 1, sex_column = 5, birth_column = 6, column_count = 12 };
+    enum column { id_column = 0, src_column = 1, sex_column = 5, birth_column = 6, address_column = 7, column_count = 12 };
 
     explicit PatientsTableModel(QObject *parent = nullptr);
 
+    // The birth date as "dd.MM.yyyy", the sex in words; the texts a column
+    // may cut short also as the cell's tooltip.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 };

@@ -1,5 +1,7 @@
 #include "studies_table_model.h"
 
+#include <QDate>
+
 const char *const StudiesTableModel::table_columns[column_count] = {
     "id",          "src",        "incoming_diagnosis", "outgoing_diagnosis", "conclusion",
     "recommendations", "note",   "id_type",            "id_patient",         "src_patient",
@@ -25,3 +27,16 @@ QStringList study_headers()
 } // namespace
 
 StudiesTableModel::StudiesTableModel(QObject *parent) : RecordTableModel(study_headers(), parent) {}
+
+QVariant StudiesTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::ToolTipRole || !index.isValid())
+        return RecordTableModel::data(index, role);
+    if (index.column() == 2 || index.column() == 3)
+        return RecordTableModel::data(index, Qt::DisplayRole);
+    if (index.column() == date_column) {
+        const QVariant date = RecordTableModel::data(index, Qt::DisplayRole);
+        return date.isNull() ? QVariant() : QVariant(date.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return QVariant();
+}

@@ -16,6 +16,10 @@ public:
 
     explicit StudiesTableModel(QObject *parent = nullptr);
 
+    // The two diagnoses and the date cut short in a narrow column show whole
+    // as the cell's tooltip.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
     // The columns of `acts` in the order the model holds them, for the query
     // that fills it.
     static const char *const table_columns[column_count];

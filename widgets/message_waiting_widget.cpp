@@ -37,8 +37,7 @@ void MessageWaitingWidget::show()
     if (shown)
         return;
     shown = true;
-    centre_overlay_panel(panel);
-    panel->show();
+    open_overlay_panel(panel);
 }
 
 void MessageWaitingWidget::show(const QString &text)
@@ -52,5 +51,5 @@ void MessageWaitingWidget::close()
     if (!shown)
         return;
     shown = false;
-    panel->close();
+    close_overlay_panel(panel);
 }

@@ -68,13 +68,12 @@ SaveDeleteProgressWidget::~SaveDeleteProgressWidget()
 void SaveDeleteProgressWidget::show()
 {
     cancel_state = false;
-    centre_overlay_panel(panel);
-    panel->show();
+    open_overlay_panel(panel);
 }
 
 void SaveDeleteProgressWidget::close()
 {
-    panel->close();
+    close_overlay_panel(panel);
 }
 
 bool SaveDeleteProgressWidget::getCancelState() const

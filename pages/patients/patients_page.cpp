@@ -8,6 +8,7 @@
 #include "connection_check.h"
 #include "database.h"
 #include "dialog_frame.h"
+#include "header_text_wrap.h"
 #include "hierarchical_list_item_delegate.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "key_dispatch.h"
@@ -29,6 +30,20 @@
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
+
+namespace {
+
+// The face of the form's header rule for the two tables ("font: bold Npx
+// \"Microsoft YaHei\""): it decides where a header text breaks.
+QFont header_font(int pixel_size)
+{
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(pixel_size);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
 
 PatientsPage::PatientsPage(const Widgets &widgets, Services services, QObject *parent)
     : QObject(parent),
@@ -57,6 +72,10 @@ PatientsPage::PatientsPage(const Widgets &widgets, Services services, QObject *p
     search->setCurrentFilter(0);
     w.tablePatients->setContextMenuPolicy(Qt::CustomContextMenu);
     w.tableActs->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The columns keep their share of the table's width: on a small window
+    // "Дата рождения" and its neighbours break onto two lines instead.
+    new HeaderTextWrap(w.tablePatients->horizontalHeader(), header_font(12));
+    new HeaderTextWrap(w.tableActs->horizontalHeader(), header_font(10));
     make_strips();
     connect_widgets();
 }

@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "patient_sort_filter_proxy_model.h"
 #include "patients_table_model.h"
+#include "studies_table_model.h"
 #include "test_users.h"
 
 #include <QAbstractItemModelTester>
@@ -351,6 +352,39 @@ private slots:
         QCOMPARE(model.index(2, 5).data(Qt::ToolTipRole).toString(), QStringLiteral("Атлас 2"));
         // Numbers need none.
         QVERIFY(!model.index(0, 0).data(Qt::ToolTipRole).isValid());
+    }
+
+    void patient_and_study_texts_show_whole_as_tooltips_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("tooltip");
+        QTest::newRow("name") << "patients" << 2 << QVariant(QStringLiteral("Мария"));
+        QTest::newRow("surname") << "patients" << 3 << QVariant(QStringLiteral("Иванова"));
+        QTest::newRow("middle name") << "patients" << 4 << QVariant(QStringLiteral("Петровна"));
+        QTest::newRow("birth date as shown") << "patients" << 6 << QVariant(QStringLiteral("01.02.1990"));
+        QTest::newRow("address") << "patients" << 7 << QVariant(QStringLiteral("ул. Ленина, 5"));
+        QTest::newRow("patient id needs none") << "patients" << 0 << QVariant();
+        QTest::newRow("incoming diagnosis") << "studies" << 2 << QVariant(QStringLiteral("Эктопия шейки матки"));
+        QTest::newRow("outgoing diagnosis") << "studies" << 3 << QVariant(QStringLiteral("Зона трансформации"));
+        QTest::newRow("study date as shown") << "studies" << 14 << QVariant(QStringLiteral("20.11.2019"));
+        QTest::newRow("study src needs none") << "studies" << 1 << QVariant();
+    }
+
+    void patient_and_study_texts_show_whole_as_tooltips()
+    {
+        // A narrow column on a small window cuts these short ("20.1…").
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(QVariant, tooltip);
+        PatientsTableModel patients_model;
+        patients_model.set_rows(patients());
+        StudiesTableModel studies_model;
+        studies_model.set_rows({{31, 2, QStringLiteral("Эктопия шейки матки"), QStringLiteral("Зона трансформации"),
+                                 QString(), QString(), QString(), 1, 7, 1, 1, 1, 0, 0, QDate(2019, 11, 20)}});
+        const QAbstractItemModel *model =
+            table == QLatin1String("patients") ? static_cast<QAbstractItemModel *>(&patients_model) : &studies_model;
+        QCOMPARE(model->index(0, column).data(Qt::ToolTipRole), tooltip);
     }
 
     void search_follows_model_changes()

@@ -10,6 +10,31 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Hands every event of one object to a function.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *watched, std::function<void(QEvent *)> seen) : seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> seen;
+};
+
+} // namespace
 
 class TestWidgetOverlays : public QObject
 {
@@ -30,6 +55,8 @@ private slots:
 
     void overlays_are_centred_over_the_main_window_data();
     void overlays_are_centred_over_the_main_window();
+    void overlay_closed_at_once_goes_only_once_on_screen_data();
+    void overlay_closed_at_once_goes_only_once_on_screen();
 };
 
 void TestWidgetOverlays::toast_uses_its_real_timings()
@@ -167,7 +194,7 @@ void TestWidgetOverlays::abort_flag_is_cleared_by_the_next_run()
     panel.close();
     QCOMPARE(saved, 2);
     QVERIFY(panel.getCancelState());
-    QVERIFY(!panel.panelWidget()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.panelWidget()->isVisible(), 5000);
 
     panel.setProgressValue(0);
     panel.show();
@@ -192,7 +219,7 @@ void TestWidgetOverlays::waiting_overlay_show_and_close_are_idempotent()
 
     waiting.close();
     QVERIFY(!waiting.isShown());
-    QVERIFY(!waiting.panelWidget()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting.panelWidget()->isVisible(), 5000);
     waiting.close();
     QVERIFY(!waiting.panelWidget()->isVisible());
 
@@ -254,6 +281,62 @@ void TestWidgetOverlays::overlays_are_centred_over_the_main_window()
         waiting_overlay.close();
     else
         progress_overlay.close();
+}
+
+void TestWidgetOverlays::overlay_closed_at_once_goes_only_once_on_screen_data()
+{
+    overlays_are_centred_over_the_main_window_data();
+}
+
+void TestWidgetOverlays::overlay_closed_at_once_goes_only_once_on_screen()
+{
+    // A query of a few milliseconds opens and closes the panel before the
+    // window system has shown it. A window manager still mapping the panel
+    // then maps it all the same and it stays with nobody to close it, so the
+    // panel is withdrawn only after it was first exposed.
+    QFETCH(bool, waiting);
+    MessageWaitingWidget waiting_overlay;
+    SaveDeleteProgressWidget progress_overlay(false);
+    QWidget *panel = waiting ? waiting_overlay.panelWidget() : progress_overlay.panelWidget();
+    const auto open = [&] { waiting ? waiting_overlay.show() : progress_overlay.show(); };
+    const auto close = [&] { waiting ? waiting_overlay.close() : progress_overlay.close(); };
+
+    open();
+    QWindow *window = panel->windowHandle();
+    QVERIFY(window);
+    QVERIFY(!window->isExposed());
+    bool exposed_before_hidden = false;
+    bool hidden = false;
+    EventWatch watch(window, [&](QEvent *event) {
+        if (event->type() == QEvent::Expose && window->isExposed() && !hidden)
+            exposed_before_hidden = true;
+        if (event->type() == QEvent::Hide)
+            hidden = true;
+    });
+    close();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
+    QVERIFY(exposed_before_hidden);
+
+    // Opened again while its withdrawal waits: the panel stays.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isExposed(), 5000);
+    open();
+    close();
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 5000);
+    QTest::qWait(100);
+    QVERIFY(panel->isVisible());
+    // Once on screen a close takes it away at once.
+    close();
+    QVERIFY(!panel->isVisible());
+
+    // Shown again before the window system has told the hide: the exposure
+    // of the showing before does not count.
+    exposed_before_hidden = false;
+    hidden = false;
+    open();
+    close();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
+    QVERIFY(exposed_before_hidden);
 }
 
 QTEST_MAIN(TestWidgetOverlays)

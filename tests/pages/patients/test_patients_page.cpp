@@ -14,6 +14,8 @@
 #include "preview.h"
 
 #include <QDate>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -174,6 +176,53 @@ private slots:
         const std::optional<QPair<int, int>> chosen = page->chosen_study();
         QVERIFY(chosen);
         QCOMPARE(*chosen, qMakePair(31, 2));
+    }
+
+    void header_texts_stay_whole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("smallest window") << QSize(1000, 720);
+        QTest::newRow("wide window") << QSize(1600, 1000);
+    }
+
+    void header_texts_stay_whole()
+    {
+        // The columns keep their share of the table's width; a header text
+        // wider than its column breaks onto lines the header makes room for,
+        // instead of being cut at both ends ("ата рождени").
+        QFETCH(QSize, window);
+        ui.widgetPages->setCurrentWidget(ui.pagePatients);
+        host->resize(window);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        page->on_tablePatients_resize(); // as the window does when the page is shown
+        auto *studies = new StudiesTableModel;
+        studies->set_rows({{31, 2, QStringLiteral("a"), QStringLiteral("b"), QString(), QString(), QString(), 1, 7, 1,
+                            1, 1, 0, 0, QDate(2024, 1, 2)}});
+        page->on_tableActs_fill(true, studies);
+        QCoreApplication::processEvents();
+
+        for (QTableView *table : {ui.tablePatients, ui.tableActs}) {
+            QHeaderView *header = table->horizontalHeader();
+            const QImage image = header->grab().toImage();
+            // White text on the dark header: a text cut at a side or at the
+            // bottom leaves its strokes on the section's outermost pixels.
+            const auto text_at = [&image](int x, int y) { return qGray(image.pixel(x, y)) > 128; };
+            const int bottom = image.height() - 2; // above the bottom border
+            for (int section = 0; section < header->count(); ++section) {
+                if (header->isSectionHidden(section) || header->sectionViewportPosition(section) < 0)
+                    continue;
+                const int left = header->sectionViewportPosition(section);
+                const int right = qMin(left + header->sectionSize(section), image.width()) - 2; // before its border
+                if (right <= left || left + header->sectionSize(section) > table->viewport()->width())
+                    continue; // the stretched last column may run past the view
+                const QString text = table->model()->headerData(section, Qt::Horizontal).toString();
+                for (int y = 0; y <= bottom; ++y)
+                    QVERIFY2(!text_at(left, y) && !text_at(right, y), qPrintable(text + " is cut at a side"));
+                for (int x = left; x <= right; ++x)
+                    QVERIFY2(!text_at(x, bottom), qPrintable(text + " is cut at the bottom"));
+            }
+        }
     }
 
     void edited_card_is_the_one_opened()
