@@ -1,5 +1,6 @@
 // The report template reader and the report drawn from what it read: a
 // template is a file anyone with access to the program folder can change.
+// It is read under a byte bound the fuzzer can pass.
 #include "fuzz_support.h"
 #include "report_engine.h"
 
@@ -15,11 +16,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > size_t(report_template::max_file_bytes))
-        return 0;
     ReportEngine engine;
-    if (!engine.loadFromFile(fuzz_support::as_file(fuzz_support::bytes(data, size))))
+    if (!engine.loadFromFile(fuzz_support::as_file(fuzz_support::bytes(data, size)), fuzz_support::file_byte_bound))
         return 0; // refused: the plain layout, which the suite checks
+    if (qint64(size) > fuzz_support::file_byte_bound)
+        abort(); // the bound did not hold
     engine.setReportVariable(QStringLiteral("patient_info"), QStringLiteral("Петрова Мария Ивановна"));
     engine.setReportVariable(QStringLiteral("conclusion"), QStringLiteral("строка\n").repeated(30));
     QImage picture(64, 48, QImage::Format_RGB32);
