@@ -76,10 +76,10 @@ bool plain_profile_text(const QByteArray &text)
 class profile_reader
 {
 public:
-    explicit profile_reader(const QString &path)
+    profile_reader(const QString &path, qint64 byte_limit)
     {
         QByteArray text;
-        if (read_regular_file(path, camera_profile_max_bytes, &text) && plain_profile_text(text)) {
+        if (read_regular_file(path, byte_limit, &text) && plain_profile_text(text)) {
             settings.emplace(path, QSettings::IniFormat);
             settings->setIniCodec("UTF-8");
         }
@@ -207,16 +207,16 @@ void read_exposure(const profile_reader &ini, const QString &prefix, const expos
 
 namespace camera_profile {
 
-bool is_readable(const QString &path)
+bool is_readable(const QString &path, qint64 byte_limit)
 {
     const QFileInfo info(path);
-    return !info.exists() || (info.isFile() && info.size() <= camera_profile_max_bytes);
+    return !info.exists() || (info.isFile() && info.size() <= byte_limit);
 }
 
-touptek_settings_struct read_touptek(const QString &path, const touptek_settings_struct &base)
+touptek_settings_struct read_touptek(const QString &path, const touptek_settings_struct &base, qint64 byte_limit)
 {
     touptek_settings_struct s = base;
-    profile_reader ini(path);
+    profile_reader ini(path, byte_limit);
     ini.beginGroup(QStringLiteral("Touptek_settings"));
     s.auto_expo = ini.value(QStringLiteral("Auto_Exposition"), true).toBool();
     read_limits(ini, QString(), false, s);
@@ -239,9 +239,9 @@ touptek_settings_struct read_touptek(const QString &path, const touptek_settings
 }
 
 void read_uvcsam(const QString &path, const QString &group, const QString &prefix, bool fixed_limits,
-                 touptek_settings_struct &s)
+                 touptek_settings_struct &s, qint64 byte_limit)
 {
-    profile_reader ini(path);
+    profile_reader ini(path, byte_limit);
     ini.beginGroup(group);
     const auto value = [&](const char *key, const QVariant &fallback) {
         return ini.value(prefix + QLatin1String(key), fallback);
@@ -264,20 +264,20 @@ void read_uvcsam(const QString &path, const QString &group, const QString &prefi
 }
 
 void read_auto_exposure_limits(const QString &path, const QString &group, const QString &prefix,
-                               bool uvcsam_defaults, touptek_settings_struct &s)
+                               bool uvcsam_defaults, touptek_settings_struct &s, qint64 byte_limit)
 {
-    profile_reader ini(path);
+    profile_reader ini(path, byte_limit);
     ini.beginGroup(group);
     read_limits(ini, prefix, uvcsam_defaults, s);
     ini.endGroup();
 }
 
-resolution_indexes read_resolution_indexes(const QString &path, camera_type kind, int count)
+resolution_indexes read_resolution_indexes(const QString &path, camera_type kind, int count, qint64 byte_limit)
 {
     const QPair<QString, QString> keys = resolution_keys(kind);
     const bool vendor = kind == camera_toupcam || kind == camera_uvcsam || kind == camera_scmcam;
     const int video_default = vendor ? count - 1 : 0;
-    profile_reader ini(path);
+    profile_reader ini(path, byte_limit);
     ini.beginGroup(group_of(kind));
     resolution_indexes read{ini.value(keys.first, video_default).toInt(), ini.value(keys.second, 0).toInt()};
     ini.endGroup();

@@ -1,6 +1,7 @@
 // The camera profile reader: a profile may be any file the doctor picks on
 // the camera page, or the last used one edited by hand. Whatever it holds,
-// every value read stays within what the cameras accept.
+// every value read stays within what the cameras accept. It is read under a
+// byte bound the fuzzer can pass; past it, the profile reads as a missing one.
 #include "camera_profile_reader.h"
 #include "fuzz_support.h"
 
@@ -58,8 +59,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = fuzz_support::as_file(fuzz_support::bytes(data, size));
+    const qint64 bound = fuzz_support::file_byte_bound;
+    const bool past_bound = qint64(size) > bound;
+    expect(camera_profile::is_readable(path, bound) == !past_bound);
 
-    const touptek_settings_struct toupcam = camera_profile::read_touptek(path, touptek_settings_struct());
+    const touptek_settings_struct toupcam = camera_profile::read_touptek(path, touptek_settings_struct(), bound);
     expect_exposure(toupcam, touptek_exposure_limits, 14000);
     expect_image_settings(toupcam, touptek_image_limits);
     expect(within(toupcam.wb_temp, touptek_image_limits.wb_temp.low, touptek_image_limits.wb_temp.high));
@@ -80,19 +84,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     {QStringLiteral("SCMCAM_settings"), QStringLiteral("scmcam_"), false}};
     for (const auto &family : families) {
         touptek_settings_struct uvcsam;
-        camera_profile::read_uvcsam(path, family.group, family.prefix, family.fixed_limits, uvcsam);
+        camera_profile::read_uvcsam(path, family.group, family.prefix, family.fixed_limits, uvcsam, bound);
         expect_exposure(uvcsam, uvcsam_exposure_limits, 48);
         expect_image_settings(uvcsam, uvcsam_image_limits);
     }
 
     touptek_settings_struct limits;
-    camera_profile::read_auto_exposure_limits(path, QStringLiteral("Touptek_settings"), QString(), false, limits);
+    camera_profile::read_auto_exposure_limits(path, QStringLiteral("Touptek_settings"), QString(), false, limits,
+                                              bound);
     expect(limits.min_auto_expo_time < limits.max_auto_expo_time && limits.min_auto_gain < limits.max_auto_gain);
 
     for (int kind = camera_toupcam; kind <= camera_sg; ++kind) {
         const camera_profile::resolution_indexes read =
-            camera_profile::read_resolution_indexes(path, camera_type(kind), 3);
+            camera_profile::read_resolution_indexes(path, camera_type(kind), 3, bound);
         expect(within(read.video, 0, 2) && within(read.photo, 0, 2));
+        if (past_bound) {
+            const camera_profile::resolution_indexes missing =
+                camera_profile::read_resolution_indexes(QString(), camera_type(kind), 3);
+            expect(read.video == missing.video && read.photo == missing.photo);
+        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // The whole-picture check and the bounded reader: every picture file from a
 // drive, a file dialog or the atlas goes through them before it is decoded.
+// The file is read under a byte bound the fuzzer can pass.
 // A picture either of them takes in is decoded once more by a second decoder,
 // this program started again with the allocator filling new memory with
 // another byte; pixels that differ between the two were never filled from
@@ -123,6 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray line = picture_fill::decoded(bytes, &bounded);
     if (!bounded.isNull() && qint64(bounded.width()) * bounded.height() > outside_picture_pixel_limit)
         abort(); // the bound did not hold
+    // From a file under a byte bound the fuzzer can pass: within it, the
+    // picture its bytes make (its colours: an index past the colour table
+    // may differ and still show the same); past it, none.
+    const QImage from_file =
+        read_outside_picture(fuzz_support::as_file(bytes), nullptr, fuzz_support::file_byte_bound);
+    if (qint64(size) > fuzz_support::file_byte_bound
+            ? !from_file.isNull()
+            : picture_fill::pixels_digest(from_file) != picture_fill::pixels_digest(bounded))
+        abort();
     if (picture_fill::accepted(line)) {
         const QByteArray second = decoded_by_second_decoder(bytes);
         if (second != line) {

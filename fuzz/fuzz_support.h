@@ -20,6 +20,12 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
     return QByteArray(reinterpret_cast<const char *>(data), int(size));
 }
 
+// The byte bound a target gives a file reader whose own bound is megabytes:
+// inputs that large are beyond the fuzzer's reach, and only a bound it can
+// pass shows a wrong check of it. fuzz/run lets inputs grow past it, and the
+// target's corpus holds a file the reader takes of exactly this size.
+constexpr qint64 file_byte_bound = 4096;
+
 // One application for the whole run; fonts, painting and image plugins need
 // a GUI one, on the offscreen platform.
 inline void start_application(bool gui)
@@ -50,16 +56,19 @@ inline void start_application(bool gui)
     }
 }
 
-// The input written to a file that lives for the whole run.
+// The input written to a file that lives for the whole run. It is cut to
+// the input's length after the write, not emptied before it: ext4 writes a
+// file emptied and filled again out to the disk when it is closed, at every
+// input.
 inline QString as_file(const QByteArray &content)
 {
     static QTemporaryFile file;
     if (!file.isOpen() && !file.open())
         abort();
-    file.resize(0);
     file.seek(0);
     file.write(content);
     file.flush();
+    file.resize(content.size());
     return file.fileName();
 }
 

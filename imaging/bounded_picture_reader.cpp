@@ -23,11 +23,11 @@ void give(QString *reason, const QString &why)
 
 // The file's bytes, when it is a regular, non-empty file within the byte
 // bound; it is not opened at all when it is a device, a FIFO or a folder.
-bool file_bytes(const QString &file, QByteArray *bytes, QString *reason)
+bool file_bytes(const QString &file, qint64 byte_limit, QByteArray *bytes, QString *reason)
 {
     const QString name = QFileInfo(file).fileName();
     QString fault;
-    if (!read_regular_file(file, outside_picture_file_byte_limit, bytes, &fault)) {
+    if (!read_regular_file(file, byte_limit, bytes, &fault)) {
         give(reason, QFileInfo::exists(file) ? text("Файл «%1» не открыт: %2.").arg(name, fault)
                                              : text("Файл «%1» не найден.").arg(name));
         return false;
@@ -78,6 +78,14 @@ QImage read_whole_bytes(const QByteArray &bytes, const QString &name, const QSiz
     return picture;
 }
 
+QImage read_file(const QString &file, qint64 byte_limit, const QSize &box, QString *reason)
+{
+    QByteArray bytes;
+    if (!file_bytes(file, byte_limit, &bytes, reason))
+        return QImage();
+    return read_whole_bytes(bytes, QFileInfo(file).fileName(), box, reason);
+}
+
 } // namespace
 
 bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason)
@@ -114,9 +122,9 @@ QString outside_picture_fault(QImageReader &reader)
     return QString();
 }
 
-QImage read_outside_picture(const QString &file, QString *reason)
+QImage read_outside_picture(const QString &file, QString *reason, qint64 byte_limit)
 {
-    return read_outside_picture_fitted(file, QSize(), reason);
+    return read_file(file, byte_limit, QSize(), reason);
 }
 
 QImage read_outside_picture_data(const QByteArray &bytes, QString *reason)
@@ -130,8 +138,5 @@ QImage read_outside_picture_data(const QByteArray &bytes, QString *reason)
 
 QImage read_outside_picture_fitted(const QString &file, const QSize &box, QString *reason)
 {
-    QByteArray bytes;
-    if (!file_bytes(file, &bytes, reason))
-        return QImage();
-    return read_whole_bytes(bytes, QFileInfo(file).fileName(), box, reason);
+    return read_file(file, outside_picture_file_byte_limit, box, reason);
 }

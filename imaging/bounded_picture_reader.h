@@ -30,8 +30,10 @@ QString outside_picture_fault(QImageReader &reader);
 
 // The picture in the file or the bytes, or a null picture (with the reason)
 // when it is no regular file, no whole JPEG, PNG or BMP picture (see
-// picture_integrity), or is larger than the limit.
-QImage read_outside_picture(const QString &file, QString *reason = nullptr);
+// picture_integrity), or is larger than the limits. A file of more than
+// `byte_limit` bytes is refused unread.
+QImage read_outside_picture(const QString &file, QString *reason = nullptr,
+                            qint64 byte_limit = outside_picture_file_byte_limit);
 QImage read_outside_picture_data(const QByteArray &bytes, QString *reason = nullptr);
 
 // The picture fitted into the box (aspect ratio kept), decoded at the reduced

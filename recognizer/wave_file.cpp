@@ -152,17 +152,17 @@ QByteArray resample_wave_16k(const QByteArray &bytes)
     return wave_header(out_count + 2 * pad, 16000) + out;
 }
 
-QByteArray resample_wave_file_16k(const QString &in_path)
+QByteArray resample_wave_file_16k(const QString &in_path, qint64 byte_limit)
 {
     // Only a regular file: a pipe or a device named .wav would hold the
     // recogniser, or give without end.
     const QFileInfo info(in_path);
-    if (!info.isFile() || info.size() > max_wave_file_bytes)
+    if (!info.isFile() || info.size() > byte_limit)
         return QByteArray();
     QFile in(in_path);
     if (!in.open(QIODevice::ReadOnly))
         return QByteArray();
-    return resample_wave_16k(in.read(max_wave_file_bytes + 1));
+    return resample_wave_16k(in.read(byte_limit + 1));
 }
 
 bool resample_wave_16k(const QString &in_path, const QString &out_path)

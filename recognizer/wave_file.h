@@ -13,7 +13,7 @@ constexpr int max_wave_rate = 192000;
 // interpolation, as a whole WAV file; empty when the bytes are no such WAV
 // within the bounds above.
 QByteArray resample_wave_16k(const QByteArray &wave);
-// The same for a regular file of at most max_wave_file_bytes.
-QByteArray resample_wave_file_16k(const QString &in_path);
+// The same for a regular file of at most `byte_limit` bytes.
+QByteArray resample_wave_file_16k(const QString &in_path, qint64 byte_limit = max_wave_file_bytes);
 // ... written to out_path; false when the file is no such WAV.
 bool resample_wave_16k(const QString &in_path, const QString &out_path);

@@ -34,11 +34,11 @@ ReportEngine::~ReportEngine()
     delete preview;
 }
 
-bool ReportEngine::loadFromFile(const QString &path)
+bool ReportEngine::loadFromFile(const QString &path, qint64 byte_limit)
 {
     report_template read;
     load_failure.clear();
-    plain_layout = !report_template::read(path, read, &load_failure);
+    plain_layout = !report_template::read(path, read, &load_failure, byte_limit);
     if (!plain_layout) {
         const int pages = template_page_count(read);
         if (pages < 1 || pages > report_template::max_template_pages) {

@@ -25,9 +25,10 @@ public:
     explicit ReportEngine(QObject *parent = nullptr);
     ~ReportEngine() override;
 
-    // Loads the template; a missing or broken one leaves the plain default
-    // layout, which shows every variable set, in place (false then).
-    bool loadFromFile(const QString &path);
+    // Loads the template; a missing or broken one, or one larger than
+    // `byte_limit`, leaves the plain default layout, which shows every
+    // variable set, in place (false then).
+    bool loadFromFile(const QString &path, qint64 byte_limit = report_template::max_file_bytes);
     bool uses_plain_layout() const { return plain_layout; }
     // Why the last template could not be read (a Russian phrase); empty
     // after a good one.

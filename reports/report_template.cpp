@@ -190,7 +190,7 @@ bool template_reader::read(report_template &result)
 
 } // namespace
 
-bool report_template::read(const QString &path, report_template &out, QString *error)
+bool report_template::read(const QString &path, report_template &out, QString *error, qint64 byte_limit)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -202,7 +202,7 @@ bool report_template::read(const QString &path, report_template &out, QString *e
     // the study window until a writer came.
     QByteArray bytes;
     regular_file_fault kind = regular_file_fault::none;
-    if (!read_regular_file(path, max_file_bytes, &bytes, nullptr, &kind)) {
+    if (!read_regular_file(path, byte_limit, &bytes, nullptr, &kind)) {
         switch (kind) {
         case regular_file_fault::missing:
             return fail(tr("файл не найден"));

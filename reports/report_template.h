@@ -57,9 +57,10 @@ struct report_template
     static constexpr int max_template_pages = 20;
 
     // Reads a template; false (with the reason, a Russian phrase naming the
-    // bound broken) when the file is missing, too large, not well-formed,
-    // not a report, empty or beyond a bound.
-    static bool read(const QString &path, report_template &out, QString *error = nullptr);
+    // bound broken) when the file is missing, larger than `byte_limit`, not
+    // well-formed, not a report, empty or beyond a bound.
+    static bool read(const QString &path, report_template &out, QString *error = nullptr,
+                     qint64 byte_limit = max_file_bytes);
     static bool read(QIODevice *device, report_template &out, QString *error = nullptr);
     // A plain layout that shows every named variable, one line each.
     static report_template plain_default(const QStringList &text_variables, const QStringList &picture_variables);
