@@ -162,7 +162,11 @@ QByteArray resample_wave_file_16k(const QString &in_path, qint64 byte_limit)
     QFile in(in_path);
     if (!in.open(QIODevice::ReadOnly))
         return QByteArray();
-    return resample_wave_16k(in.read(byte_limit + 1));
+    // A file grown since its size was looked at is refused all the same.
+    const QByteArray wave = in.read(byte_limit + 1);
+    if (wave.size() > byte_limit)
+        return QByteArray();
+    return resample_wave_16k(wave);
 }
 
 bool resample_wave_16k(const QString &in_path, const QString &out_path)

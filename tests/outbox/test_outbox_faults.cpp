@@ -1,8 +1,9 @@
 // A seeded random test of the whole capture road: the real data layer, the
 // outbox, the uploader and the gallery, on a cluster of the test's own.
 // Each sequence draws steps (snapshots, series pictures, recordings,
-// deletions of waiting and stored captures, refills, the server stopped,
-// paused or locked, the disk full, the station closed and opened again) and
+// deletions of waiting and stored captures, saves to disk, refills, the
+// server stopped, paused or locked, the disk full, the station closed and
+// opened again) and
 // then, with everything back, checks that every capture the doctor kept and
 // did not delete is stored exactly once with its details and bytes, that
 // nothing deleted is stored, waiting or shown, that the gallery shows each
@@ -227,7 +228,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
     const int step_count = 4 + int(random.bounded(8));
     for (int i = 0; i < step_count; ++i) {
         const int step = int(random.bounded(100));
-        if (step < 30) {
+        if (step < 26) {
             // A snapshot, or a series picture.
             if (random.bounded(3) == 0)
                 serie = int(random.bounded(1, 1000));
@@ -242,6 +243,59 @@ QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
             not_kept_expected += full ? 1 : 0;
             st->outbox.keep_picture(row, picture);
             steps << QStringLiteral("snapshot serie=%1").arg(row.serie_id);
+        } else if (step < 30) {
+            // The doctor saves one to disk: its picture is read from where it
+            // is, the outbox's file or its row, whatever the uploader does
+            // meanwhile.
+            st->outbox.flush();
+            QCoreApplication::processEvents();
+            QList<int> candidates;
+            for (int k = 0; k < made.size(); ++k) {
+                const made_capture &capture = made.at(k);
+                if (capture.kept && !capture.deleted && capture.row.kind == media_picture &&
+                    !st->gallery.entries_of_capture(capture.row.capture_id).isEmpty())
+                    candidates << k;
+            }
+            if (candidates.isEmpty())
+                continue;
+            const made_capture &chosen = made.at(candidates.at(int(random.bounded(candidates.size()))));
+            const DataPreviewItem *entry = st->gallery.entries_of_capture(chosen.row.capture_id).first();
+            // The copy a request gets, as the pages lend it; asked as they
+            // ask, without waiting in this thread (the worker hands a
+            // refill's rows to it meanwhile).
+            struct read_request
+            {
+                DataPreviewItem asked;
+                QImage back;
+                bool read = false;
+                QAtomicInt done;
+            };
+            auto request = std::make_shared<read_request>(
+                read_request{DataPreviewItem(entry->text(), entry->date_time, media_picture, true), {}, false, {}});
+            request->asked.id = entry->id;
+            request->asked.src = entry->src;
+            request->asked.stored_in_db = entry->stored_in_db;
+            request->asked.file_path = entry->file_path;
+            request->asked.capture_id = entry->capture_id;
+            w->request([request](database *db) {
+                request->read = db->get_img(&request->asked, &request->back, database::internal);
+                request->done.storeRelease(1);
+            });
+            QElapsedTimer asked_for;
+            asked_for.start();
+            while (!request->done.loadAcquire() && asked_for.elapsed() < 60000)
+                QTest::qWait(5);
+            if (!request->done.loadAcquire())
+                return QStringLiteral("the worker did not answer a picture request");
+            QImage expected;
+            expected.loadFromData(chosen.bytes);
+            steps << QStringLiteral("save to disk %1").arg(request->asked.stored_in_db ? QStringLiteral("stored")
+                                                                                     : QStringLiteral("waiting"));
+            if (request->read &&
+                request->back.convertToFormat(QImage::Format_RGB32) != expected.convertToFormat(QImage::Format_RGB32))
+                return QStringLiteral("%1 was read as another picture").arg(chosen.row.name);
+            if (!request->read && !stopped && !paused && !lock)
+                return QStringLiteral("%1 could not be read with the server up").arg(chosen.row.name);
         } else if (step < 38) {
             // A recording, filed whole.
             const QString video = folder.filePath(QStringLiteral("video_%1_%2.mp4").arg(seed).arg(i));
