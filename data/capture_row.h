@@ -35,5 +35,9 @@ enum class capture_store_result {
 };
 Q_DECLARE_METATYPE(capture_store_result)
 
+// A new capture's row: its own id, the doctor logged in now, the stored
+// format of the station's settings.
+capture_row new_capture_row(const QString &name, const QDateTime &date_time, int kind);
+
 // Registers the types above (idempotent).
 void register_capture_meta_types();

@@ -4,10 +4,26 @@
 #include "database.h"
 
 #include "capture_row.h"
+#include "globals.h"
 #include "pg_binary.h"
 #include "query_failure_state.h"
 
 #include <QSqlError>
+#include <QUuid>
+
+capture_row new_capture_row(const QString &name, const QDateTime &date_time, int kind)
+{
+    capture_row row;
+    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.kind = kind;
+    row.name = name;
+    row.date_time = date_time;
+    const doctor_info user = current_user.get();
+    row.doctor_id = user.id;
+    row.doctor_src = user.src;
+    row.format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    return row;
+}
 
 void register_capture_meta_types()
 {

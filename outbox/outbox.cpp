@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QUuid>
 
 Outbox::Outbox(QObject *parent) : QObject(parent)
 {
@@ -106,16 +105,7 @@ void Outbox::set_retry_pauses(int first_ms, int longest_ms)
 
 capture_row Outbox::new_row(const QString &name, const QDateTime &date_time, int kind)
 {
-    capture_row row;
-    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.kind = kind;
-    row.name = name;
-    row.date_time = date_time;
-    const doctor_info user = current_user.get();
-    row.doctor_id = user.id;
-    row.doctor_src = user.src;
-    row.format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
-    return row;
+    return new_capture_row(name, date_time, kind);
 }
 
 void Outbox::keep_picture(const capture_row &row, const shared_picture &picture)

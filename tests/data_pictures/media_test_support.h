@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QIcon>
 #include <QImage>
-#include <QUuid>
 #include <QtTest>
 #include <memory>
 
@@ -61,16 +60,7 @@ inline QImage filled(const QColor &colour)
 // user, in the station's picture format.
 inline capture_row picture_capture(const QString &name, const QDateTime &date_time = QDateTime::currentDateTime())
 {
-    capture_row row;
-    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    row.kind = media_picture;
-    row.name = name;
-    row.date_time = date_time;
-    const doctor_info user = current_user.get();
-    row.doctor_id = user.id;
-    row.doctor_src = user.src;
-    row.format = current_image_format != 0 ? QStringLiteral("PNG") : QStringLiteral("JPEG");
-    return row;
+    return new_capture_row(name, date_time, media_picture);
 }
 
 // The worker's answer to one store of a capture; not answered when the
@@ -153,6 +143,16 @@ inline DataPreviewItem *store_gallery_picture(worker_harness::Worker &w, const Q
     return item;
 }
 
+// The built-in administrator is the logged-in user.
+inline void sign_in_as_admin()
+{
+    doctor_info admin;
+    admin.id = 0;
+    admin.src = 0;
+    admin.role = 0;
+    current_user.set(admin);
+}
+
 // A worker on a fresh main database, logged in as the administrator.
 inline std::unique_ptr<worker_harness::Worker> start_worker()
 {
@@ -160,11 +160,7 @@ inline std::unique_ptr<worker_harness::Worker> start_worker()
     test_pg::write_installation_settings();
     auto w = std::make_unique<worker_harness::Worker>();
     w->initialize();
-    doctor_info admin;
-    admin.id = 0;
-    admin.src = 0;
-    admin.role = 0;
-    current_user.set(admin);
+    sign_in_as_admin();
     return w;
 }
 

@@ -702,11 +702,7 @@ int station_until_killed(const QString &folder, quint32 seed)
     worker_harness::Worker w;
     w.initialize();
     w.in_worker([&w] { w.db->set_reconnect_delays(50, 200); });
-    doctor_info admin;
-    admin.id = 0;
-    admin.src = 0;
-    admin.role = 0;
-    current_user.set(admin);
+    sign_in_as_admin();
     Outbox outbox;
     if (!outbox.open(folder))
         return 2;

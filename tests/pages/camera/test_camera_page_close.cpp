@@ -33,6 +33,7 @@
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <opencv2/videoio.hpp>
 
@@ -287,8 +288,20 @@ private slots:
                 station.waitForFinished(10000);
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(station.canReadLine() || station.state() == QProcess::NotRunning, 180000);
-        const QStringList said = QString::fromUtf8(station.readLine()).trimmed().split(QLatin1Char('\t'));
+        // What the station's helpers print on the same output (the mail
+        // relay's start) comes before, or not at all.
+        QStringList said;
+        QElapsedTimer waited;
+        waited.start();
+        while (said.value(0) != QLatin1String("RECORDING") && waited.elapsed() < 180000) {
+            if (!station.canReadLine()) {
+                if (station.state() == QProcess::NotRunning)
+                    break;
+                station.waitForReadyRead(100);
+                continue;
+            }
+            said = QString::fromUtf8(station.readLine()).trimmed().split(QLatin1Char('\t'));
+        }
         QVERIFY2(said.size() == 3 && said.first() == QLatin1String("RECORDING"), qPrintable(said.join(' ')));
         const QString video = said.at(1);
         const int kept_frames = said.at(2).toInt();
