@@ -587,6 +587,7 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
     settle.start();
     while (!outbox.held().isEmpty() && settle.elapsed() < 60000)
         QTest::qWait(20);
+    const int still_held = outbox.held().size();
     outbox.close();
     if (!w->settle())
         return QStringLiteral("the worker did not settle");
@@ -594,6 +595,8 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
     // The server refuses nothing here: a second store of one capture
     // would be refused by its unique id.
     QStringList faults = refusals;
+    if (still_held > 0)
+        faults << QStringLiteral("the outbox still holds %1 captures").arg(still_held);
     const capture_row station_row = Outbox::new_row(QString(), QDateTime::currentDateTime(), media_picture);
     for (auto it = made.cbegin(); it != made.cend(); ++it) {
         const QString &id = it.key();
