@@ -5,10 +5,12 @@
 // to the context.
 
 #include "camera_page.h"
+#include "media_gallery.h"
 #include "thumbnails.h"
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardItemModel>
 #include <functional>
 
 inline QMetaObject::Connection on_filed_video(CameraPage *page, QObject *context,
@@ -29,4 +31,16 @@ inline QMetaObject::Connection on_filed_video(CameraPage *page, QObject *context
             filed(item);
         },
         type);
+}
+
+// Whether the gallery shows a top-level entry of the file (a recording).
+inline bool gallery_has_file(const MediaGallery &gallery, const QString &path)
+{
+    const QStandardItemModel *recent = gallery.recent_media_model();
+    for (int row = 0; row < recent->rowCount(); ++row) {
+        const auto *item = dynamic_cast<const DataPreviewItem *>(recent->item(row));
+        if (item && item->file_path == path)
+            return true;
+    }
+    return false;
 }

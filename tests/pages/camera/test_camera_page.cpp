@@ -104,16 +104,7 @@ private:
         QVERIFY(invoke("set_aim", Q_ARG(QGraphicsSceneMouseEvent *, &press)));
     }
     slider_camera *panel() const { return w->camera_page()->camera_panel(); }
-    bool gallery_has_file(const QString &path) const
-    {
-        QStandardItemModel *recent = w->media_gallery().recent_media_model();
-        for (int row = 0; row < recent->rowCount(); ++row) {
-            auto *item = dynamic_cast<DataPreviewItem *>(recent->item(row));
-            if (item && item->file_path == path)
-                return true;
-        }
-        return false;
-    }
+    bool gallery_has_file(const QString &path) const { return ::gallery_has_file(w->media_gallery(), path); }
 
 private slots:
     void initTestCase();

@@ -13,6 +13,7 @@
 #include "camera_page.h"
 #include "camera_worker_wiring.h"
 #include "data_folder.h"
+#include "filed_videos.h"
 #include "globals.h"
 #include "ini_file.h"
 #include "missing_tool.h"
@@ -183,16 +184,7 @@ class TestCameraPageClose : public QObject, private RecordingWindow
         return found;
     }
 
-    bool in_gallery(const QString &video) const
-    {
-        QStandardItemModel *recent = w->media_gallery().recent_media_model();
-        for (int row = 0; row < recent->rowCount(); ++row) {
-            auto *item = dynamic_cast<DataPreviewItem *>(recent->item(row));
-            if (item && item->file_path == video)
-                return true;
-        }
-        return false;
-    }
+    bool in_gallery(const QString &video) const { return gallery_has_file(w->media_gallery(), video); }
 
     // The next start, with room on the disk again: the doctor is told, in
     // one box, that the recording was stopped for lack of room and that what
