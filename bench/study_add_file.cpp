@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "gui_thread_timing.h"
 #include "bench_window.h"
+#include "../tests/records_dialogs/study_window_fixture.h"
 
 #include "add_act.h"
 #include "doctor_info.h"
@@ -82,26 +83,6 @@ public:
 
 };
 
-QSqlRecord patient()
-{
-    QSqlRecord record;
-    const QList<QPair<QString, QVariant>> columns{
-        {QStringLiteral("id"), 7},
-        {QStringLiteral("src"), 1},
-        {QStringLiteral("name"), QStringLiteral("Мария")},
-        {QStringLiteral("surname"), QStringLiteral("Петрова")},
-        {QStringLiteral("middle_name"), QStringLiteral("Ивановна")},
-        {QStringLiteral("gender"), QStringLiteral("ж")},
-        {QStringLiteral("birthday"), QDate(1990, 4, 5)},
-        {QStringLiteral("address"), QStringLiteral("г. Томск, ул. Ленина, 1")},
-    };
-    for (const auto &column : columns) {
-        QSqlField field(column.first, column.second.type());
-        field.setValue(column.second);
-        record.append(field);
-    }
-    return record;
-}
 
 // A camera-like picture: smooth shading with fine detail, so the JPEG has
 // a camera picture's size and decoding cost.
@@ -151,7 +132,7 @@ int main(int argc, char **argv)
         // A study window of its own each round: nothing read before is kept.
         add_act window;
         QLabel *pane = window.findChild<QLabel *>(QStringLiteral("labelActImage"));
-        if (!pane || !window.prepare_add_form(patient(), 0)) {
+        if (!pane || !window.prepare_add_form(study_fixture::patient(), 0)) {
             std::fprintf(stderr, "no study window\n");
             return 1;
         }

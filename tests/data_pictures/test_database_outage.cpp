@@ -8,6 +8,7 @@
 // deadline; the connection is tried before a request only after a pause.
 
 #include "noise_picture.h"
+#include "missing_tool.h"
 #include "own_pg_cluster.h"
 
 #include "media_test_support.h"
@@ -93,7 +94,7 @@ private slots:
         QVERIFY(ensure_data_folders());
         cluster = std::make_unique<OwnPgCluster>();
         if (!cluster->running())
-            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
         start_recorded_worker();
         QVERIFY(w->db->is_connected());
     }

@@ -4,6 +4,7 @@
 // every shape are taken in; the hostile ones are refused, or would show
 // which of their pixels the decoder never filled.
 
+#include "encoded_picture.h"
 #include "hostile_pictures.h"
 #include "picture_memory_fill.h"
 
@@ -22,17 +23,6 @@ struct outside_picture
     QByteArray bytes;
     bool whole;
 };
-
-QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return data;
-}
 
 QVector<outside_picture> outside_pictures()
 {

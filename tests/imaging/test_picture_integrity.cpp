@@ -3,6 +3,7 @@
 // is missing, or rows it never filled), formats the program never takes in
 // are refused, whole ones of every shape pass. Only regular files are read.
 
+#include "encoded_picture.h"
 #include "hostile_pictures.h"
 #include "picture_integrity.h"
 
@@ -29,17 +30,6 @@ QImage noise(int width, int height)
             line[x] = 0xff000000u | (random.generate() & 0xffffffu);
     }
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return data;
 }
 
 // A JPEG carrying a small whole JPEG (with its own end marker) in an APP1

@@ -9,6 +9,7 @@
 // next start, and the close opens no box.
 
 #include "noise_picture.h"
+#include "missing_tool.h"
 #include "own_pg_cluster.h"
 
 #include "admin_window_fixture.h"
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(ensure_data_folders());
         cluster = std::make_unique<OwnPgCluster>();
         if (!cluster->running())
-            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
         open_admin_window();
         QVERIFY(w->is_logged_in());
         short_pauses();

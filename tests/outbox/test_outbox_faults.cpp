@@ -23,6 +23,7 @@
 #include "media_gallery.h"
 #include "ordered_worker.h"
 #include "outbox_gallery.h"
+#include "missing_tool.h"
 #include "own_pg_cluster.h"
 #include "picture_encoding.h"
 
@@ -168,7 +169,7 @@ private slots:
         QVERIFY(ensure_data_folders());
         cluster = std::make_unique<OwnPgCluster>();
         if (!cluster->running())
-            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
         w = start_worker();
         QVERIFY(w->db->is_connected());
         w->in_worker([this] {

@@ -6,6 +6,7 @@
 // behind it until the program restarts.
 
 #include "../data_pictures/media_test_support.h"
+#include "missing_tool.h"
 #include "own_pg_cluster.h"
 
 #include "add_act.h"
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(ensure_data_folders());
         cluster = std::make_unique<OwnPgCluster>();
         if (!cluster->running())
-            QSKIP("no PostgreSQL server binaries for a cluster of the test's own");
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
         w = start_worker();
         QVERIFY(w->db->is_connected());
         current_image_format = 1; // PNG: the picture comes back as stored
