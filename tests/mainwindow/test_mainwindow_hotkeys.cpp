@@ -15,6 +15,7 @@
 #include "scripted_launcher.h"
 #include "settings_menu.h"
 #include "speech_server.h"
+#include "held_grammar_writer.h"
 #include "voice_grammar.h"
 #include "ui_mainwindow.h"
 #include "worker_settle.h"
@@ -342,15 +343,8 @@ private slots:
         const QByteArray before = file_bytes(grammar);
         QVERIFY(!before.isEmpty());
         QVERIFY(QFile::remove(grammar));
-        // Shared: the job may look once more after the test has gone on.
-        const auto busy = std::make_shared<std::atomic<bool>>(true);
-        voice_grammar::writer()->start(QRunnable::create([busy] {
-            QDeadlineTimer limit(20000);
-            while (*busy && !limit.hasExpired())
-                QThread::msleep(5);
-        }));
         {
-            const auto release = qScopeGuard([busy] { *busy = false; });
+            const held_grammar_writer held;
             w->shortcut_dialog()->send_key_combinations();
             QVERIFY(!QFile::exists(grammar));
         }

@@ -5,6 +5,7 @@
 #include "keyboard_settings.h"
 #include "recording_presenter.h"
 #include "shortcut_entry_edit.h"
+#include "held_grammar_writer.h"
 #include "voice_grammar.h"
 
 #include <QDeadlineTimer>
@@ -252,15 +253,8 @@ void TestKeyboardSettings::default_grammar_file()
 {
     // Written off the window's thread: the dialog is built while the
     // grammar files' writer is still busy.
-    // Shared: the job may look once more after the test has gone on.
-    const auto busy = std::make_shared<std::atomic<bool>>(true);
-    voice_grammar::writer()->start(QRunnable::create([busy] {
-        QDeadlineTimer limit(20000);
-        while (*busy && !limit.hasExpired())
-            QThread::msleep(5);
-    }));
     {
-        const auto release = qScopeGuard([busy] { *busy = false; });
+        const held_grammar_writer held;
         keyboard_settings dialog;
         QVERIFY(!QFile::exists(voice_grammar::file_path()));
     }
