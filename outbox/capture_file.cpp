@@ -1,5 +1,7 @@
 #include "capture_file.h"
 
+#include "outbox_fault_points.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +51,7 @@ bool write_durably(const QByteArray &data, const QString &path, QString *fault)
             *fault = reason_of(error);
         return false;
     };
-    if (full_disk)
+    if (full_disk || outbox_fault_points::at(outbox_fault_points::step::file_write) == outbox_fault_points::outcome::fail)
         return fail(ENOSPC);
     const QString temporary = path + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     const QByteArray temporary_name = QFile::encodeName(temporary);

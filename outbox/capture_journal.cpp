@@ -1,5 +1,7 @@
 #include "capture_journal.h"
 
+#include "outbox_fault_points.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
@@ -63,6 +65,10 @@ bool CaptureJournal::exec(const QString &sql, const QVariantList &values)
 {
     if (!open_)
         return false;
+    if (outbox_fault_points::at(outbox_fault_points::step::journal_write) == outbox_fault_points::outcome::fail) {
+        fault_ = tr("журнал снимков: на диске нет места");
+        return false;
+    }
     QSqlQuery query(QSqlDatabase::database(connection_name_, false));
     if (!query.prepare(sql)) {
         fault_ = tr("журнал снимков: ") + query.lastError().text();
