@@ -95,6 +95,7 @@ bool CaptureUploader::catch_up()
         if (!note_discard(discard.first, discard.second))
             return false;
         discards_to_note.removeFirst();
+        emit discard_noted(discard.first);
     }
     while (!stored_to_settle.isEmpty()) {
         const stored_capture capture = stored_to_settle.first();

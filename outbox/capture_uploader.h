@@ -45,6 +45,10 @@ signals:
     void stored(capture_row row, int id, int src);
     void refused(capture_row row, QString reason, QString kept_at);
     void discarded(QString capture_id);
+    // The doctor's deletion is in the journal (or the capture gone from
+    // it): a kill from here on cannot bring the capture back. The entry
+    // leaves the view on this word, as it comes into it on "kept".
+    void discard_noted(QString capture_id);
     // The server did not take a capture (it is tried again); once until a
     // store succeeds again.
     void server_away(QString reason);

@@ -362,6 +362,46 @@ private slots:
         QVERIFY(outbox->held().isEmpty());
     }
 
+    // The outbox says a deletion is taken once it is on the disk, as it
+    // says "kept": a station that goes down right after (every later write
+    // refused, then closed) neither stores the capture nor keeps its row.
+    void deletion_is_on_disk_when_the_outbox_says_so_data()
+    {
+        QTest::addColumn<bool>("stored_first");
+        QTest::newRow("waiting, its store asked") << false;
+        QTest::newRow("stored and gone from the outbox") << true;
+    }
+    void deletion_is_on_disk_when_the_outbox_says_so()
+    {
+        QFETCH(bool, stored_first);
+        const capture_row row = snapshot_row(QStringLiteral("deleted, then down"));
+        // Not stored first: the store is asked of a server that never answers.
+        QVERIFY(stored_first ? open_connected() : open_alone());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        outbox->keep_picture(row, noise(40, 30, 24));
+        QTRY_COMPARE_WITH_TIMEOUT((stored_first ? stored : kept).count(), 1, 30000);
+        QSignalSpy noted(outbox.get(), &Outbox::discard_noted);
+        {
+            // Every write after the deletion's own commit is refused.
+            JournalDisk disk;
+            disk.fill_at(2);
+            outbox->discard(row.capture_id, media_picture);
+            QTRY_COMPARE_WITH_TIMEOUT(noted.count(), 1, 30000);
+            QCOMPARE(noted.first().at(0).toString(), row.capture_id);
+            outbox.reset();
+        }
+        QVERIFY(open_connected());
+        QSignalSpy stored_after(outbox.get(), &Outbox::stored);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QCOMPARE(outbox->held().size(), 0);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QCOMPARE(stored_after.count(), 0);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QVERIFY(outbox_files(folder).isEmpty());
+    }
+
     // The data folder moved whole between two runs (a new disk, another
     // account): the outbox finds its pictures and recordings, whether its
     // journal names them as this version does or by the absolute paths of
