@@ -93,11 +93,19 @@ capture_row row_of(const QFileInfo &file, QByteArray *icon)
     return row;
 }
 
+QStringList picture_files(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.bmp")},
+                                  QDir::Files);
+}
+
 QString notice(const QString &aside, int taken)
 {
-    QString text = tr("Журнал снимков, ещё не добавленных в базу данных, повреждён. Он не удалён, а отложен в "
-                      "файл %1.")
-                       .arg(QDir::toNativeSeparators(aside));
+    QString text = aside.isEmpty()
+                       ? tr("Журнал снимков, ещё не добавленных в базу данных, не найден на диске станции.")
+                       : tr("Журнал снимков, ещё не добавленных в базу данных, повреждён. Он не удалён, а отложен "
+                            "в файл %1.")
+                             .arg(QDir::toNativeSeparators(aside));
     if (taken > 0)
         text += tr(" Ни один снимок не потерян: снимки с диска станции (%1) снова ждут добавления в базу данных.")
                     .arg(taken);
@@ -128,6 +136,24 @@ bool set_aside(const QString &folder, QString *fault)
     }
     qWarning("The outbox's journal is damaged and set aside as %s", qUtf8Printable(aside));
     return true;
+}
+
+bool lost(const QString &folder)
+{
+    const QDir dir(folder);
+    const QFileInfo journal(dir.filePath(QLatin1String(CaptureJournal::file_name)));
+    // A log beside it may hold every commit: SQLite reads it.
+    if (QFile::exists(journal.filePath() + QStringLiteral("-wal")))
+        return false;
+    return (!journal.exists() || journal.size() == 0) && !picture_files(folder).isEmpty();
+}
+
+bool begin_without_journal(const QString &folder, QString *fault)
+{
+    if (QFile::exists(QDir(folder).filePath(QLatin1String(CaptureJournal::file_name))))
+        return set_aside(folder, fault);
+    qWarning("The outbox's journal is missing; its pictures are taken in again");
+    return capture_file::write_durably(QByteArray(), mark_path(folder), fault);
 }
 
 bool under_way(const QString &folder)
@@ -169,7 +195,8 @@ bool take_in_files(CaptureJournal &journal, const QString &folder, QString *faul
         aside = QString::fromUtf8(mark.readAll());
     mark.close();
     // Said before the mark goes: a kill between says it twice, never not at all.
-    next_start_notes::keep(tr("Журнал снимков повреждён"), notice(QDir(folder).filePath(aside), taken));
+    next_start_notes::keep(aside.isEmpty() ? tr("Журнал снимков не найден") : tr("Журнал снимков повреждён"),
+                           notice(aside.isEmpty() ? QString() : QDir(folder).filePath(aside), taken));
     if (!QFile::remove(mark_path(folder)))
         qWarning("The outbox's recovery mark stays: %s", qUtf8Printable(mark_path(folder)));
     return true;

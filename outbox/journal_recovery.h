@@ -17,6 +17,14 @@ namespace journal_recovery {
 // of its own, behind the mark; false, with nothing renamed, when it cannot.
 bool set_aside(const QString &folder, QString *fault);
 
+// The journal is gone or empty (a file system that lost it in a crash)
+// while the folder holds pictures: they are taken in, not cleared as
+// named by nobody.
+bool lost(const QString &folder);
+// Begins the recovery of a lost journal (behind the mark, like one set
+// aside); false when the mark cannot be written.
+bool begin_without_journal(const QString &folder, QString *fault);
+
 // A recovery is under way: the files no entry names are to be taken in.
 bool under_way(const QString &folder);
 

@@ -44,6 +44,12 @@ bool OutboxCore::open(const QString &folder, QString *fault)
             *fault = reason;
         return false;
     };
+    // Pictures no journal names since the journal itself went: theirs.
+    if (!journal_recovery::under_way(folder) && journal_recovery::lost(folder)) {
+        QString reason;
+        if (!journal_recovery::begin_without_journal(folder, &reason))
+            return fail(reason);
+    }
     journal_ = std::make_unique<CaptureJournal>(folder);
     QList<CaptureJournal::entry> entries;
     if (!journal_->is_open() || !journal_->entries(&entries)) {

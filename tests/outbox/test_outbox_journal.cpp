@@ -213,29 +213,40 @@ private slots:
         QVERIFY(w->settle());
     }
 
-    // A journal damaged between two runs (a bad sector) names no capture:
-    // the start keeps the picture, sets the journal aside, takes the picture
-    // in again under its own id, and says so once; the picture is stored.
+    // A journal damaged or lost between two runs (a bad sector, a file
+    // system's repair after a crash) names no capture: the start keeps the
+    // picture, sets the journal aside, takes the picture in again under its
+    // own id, and says so once; the picture is stored.
     void damaged_journal_keeps_its_pictures_data()
     {
-        QTest::addColumn<bool>("header");
-        QTest::newRow("the captures' root page") << false;
-        QTest::newRow("the file's first page") << true;
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("the captures' root page") << QStringLiteral("root page");
+        QTest::newRow("the file's first page") << QStringLiteral("first page");
+        QTest::newRow("the file emptied") << QStringLiteral("emptied");
+        QTest::newRow("the file gone") << QStringLiteral("gone");
     }
     void damaged_journal_keeps_its_pictures()
     {
-        QFETCH(bool, header);
+        QFETCH(QString, damage);
         const capture_row row = keep_one_alone(QStringLiteral("kept before the damage"));
         QVERIFY(!row.capture_id.isEmpty());
         QCOMPARE(outbox_files(folder).size(), 1);
         QVERIFY2(!QFile::exists(journal_file() + QStringLiteral("-wal")), "the journal's log was not folded in");
         const journal_layout layout = layout_of(journal_file());
         QVERIFY(layout.page_size > 0 && layout.captures_root > 1);
-        QVERIFY(overwrite_page(journal_file(), header ? 1 : layout.captures_root, layout.page_size));
+        if (damage == QLatin1String("root page") || damage == QLatin1String("first page")) {
+            QVERIFY(overwrite_page(journal_file(), damage == QLatin1String("first page") ? 1 : layout.captures_root,
+                                   layout.page_size));
+        } else if (damage == QLatin1String("emptied")) {
+            QVERIFY(QFile::resize(journal_file(), 0));
+        } else {
+            QVERIFY(QFile::remove(journal_file()));
+        }
+        const int set_aside = damage == QLatin1String("gone") ? 0 : 1;
 
         QVERIFY(open_connected());
         QCOMPARE(outbox_files(folder), QStringList{row.capture_id + QStringLiteral(".jpg")});
-        QCOMPARE(set_aside_journals(folder).size(), 1);
+        QCOMPARE(set_aside_journals(folder).size(), set_aside);
         const QList<held_capture> held = outbox->held();
         QCOMPARE(held.size(), 1);
         QCOMPARE(held.first().row.capture_id, row.capture_id);
@@ -250,12 +261,13 @@ private slots:
 
         const QList<next_start_note> notes = next_start_notes::take();
         QCOMPARE(notes.size(), 1);
-        QVERIFY(notes.first().text.contains(set_aside_journals(folder).first()));
+        if (set_aside)
+            QVERIFY(notes.first().text.contains(set_aside_journals(folder).first()));
         // Said once: the start after it has nothing to say.
         outbox.reset();
         QVERIFY(open_connected());
         QVERIFY(next_start_notes::take().isEmpty());
-        QCOMPARE(set_aside_journals(folder).size(), 1);
+        QCOMPARE(set_aside_journals(folder).size(), set_aside);
     }
 
     // The start that takes the pictures in again is cut short (the disk
