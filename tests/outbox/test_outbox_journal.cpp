@@ -295,6 +295,68 @@ private slots:
         QCOMPARE(next_start_notes::take().size(), 1);
     }
 
+    // A journal another program holds (a second station started on the same
+    // data folder) cannot be read, yet is whole: the outbox does not open,
+    // keeps every file, sets nothing aside and says nothing of damage; once
+    // it is free the picture is there.
+    void journal_held_by_another_program_is_left_alone()
+    {
+        const capture_row row = keep_one_alone(QStringLiteral("kept before"));
+        QVERIFY(!row.capture_id.isEmpty());
+        const QString name = QStringLiteral("other_program");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(journal_file());
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(other.open());
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+            QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM captures")) && hold.next());
+            hold.finish();
+            outbox = std::make_unique<Outbox>();
+            QString fault;
+            QVERIFY(!outbox->open(folder, &fault));
+            QVERIFY(!fault.isEmpty());
+            outbox.reset();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(outbox_files(folder).size(), 1);
+        QVERIFY(set_aside_journals(folder).isEmpty());
+        QVERIFY(next_start_notes::take().isEmpty());
+        QVERIFY(open_alone());
+        QCOMPARE(outbox->held().size(), 1);
+        QCOMPARE(outbox->held().first().row.capture_id, row.capture_id);
+    }
+
+    // A stored picture's file the disk would not let go stays behind its
+    // settled entry; the next start clears it, as named by nobody.
+    void file_left_by_a_refused_removal_goes_at_the_next_start()
+    {
+        QVERIFY(open_connected());
+        std::atomic<int> refused_removals{0};
+        outbox_fault_points::set_hook([&refused_removals](outbox_fault_points::step step) {
+            if (step != outbox_fault_points::step::file_remove)
+                return outbox_fault_points::outcome::go_on;
+            ++refused_removals;
+            return outbox_fault_points::outcome::fail;
+        });
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        const capture_row row = snapshot_row(QStringLiteral("file stays"));
+        outbox->keep_picture(row, noise(40, 30, 25));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        outbox->flush();
+        QCOMPARE(refused_removals.load(), 1);
+        QCOMPARE(outbox_files(folder).size(), 1);
+        QVERIFY(outbox->held().isEmpty());
+        outbox.reset();
+        outbox_fault_points::set_hook({});
+        QVERIFY(open_connected());
+        QVERIFY(outbox_files(folder).isEmpty());
+        QVERIFY(next_start_notes::take().isEmpty());
+        QCOMPARE(rows_of(row.capture_id), 1);
+    }
+
     // A journal write refused by a full disk, at each step of a capture's
     // road: the capture waits, whole, on the disk and in the journal, and
     // ends as the server answered once the disk has room: stored or
