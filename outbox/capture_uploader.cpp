@@ -199,6 +199,7 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
             // Deleted while the store was with the server: the row goes.
             in_flight = capture_id;
             emit discarding_capture(capture_id);
+            await_answer(false);
             return;
         }
         settle(entry->row);

@@ -10,9 +10,13 @@
 #include "own_pg_cluster.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <mutex>
 
 using namespace media_test;
 using namespace outbox_test;
@@ -293,6 +297,67 @@ private slots:
         QCOMPARE(committed_inserts(row.capture_id), 0);
         QCOMPARE(rows_of(row.capture_id), 0);
         QVERIFY(outbox->held().isEmpty());
+    }
+
+    // How often a deletion still meets a committed insert: the server
+    // hangs at a random moment of a store, the doctor deletes the capture,
+    // the server resumes. Only a commit that had left before the deletion
+    // can be committed (and its row is deleted then). A measurement, run
+    // with ORVANTA_RACE_TRIES set to the number of tries; it prints what it
+    // found and fails only when a deletion made before the store's commit
+    // left was not kept.
+    void deletion_racing_a_hung_store_is_measured()
+    {
+        const int tries = qEnvironmentVariableIntValue("ORVANTA_RACE_TRIES");
+        if (tries <= 0)
+            QSKIP("a measurement: ORVANTA_RACE_TRIES sets the number of tries");
+        set_stall_ms(60000);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        resume_at_end resume{cluster.get()};
+        // Answers as the worker sends them, before they are delivered here.
+        std::mutex answered_mutex;
+        QSet<QString> answered_stored;
+        QObject here;
+        QVERIFY(connect(
+            w->db, &database::capture_stored, &here,
+            [&](const QString &capture_id, capture_store_result result) {
+                std::lock_guard<std::mutex> lock(answered_mutex);
+                if (result == capture_store_result::stored)
+                    answered_stored.insert(capture_id);
+            },
+            Qt::DirectConnection));
+        int after_its_answer = 0;
+        int inserted_before_its_answer = 0;
+        int never_inserted = 0;
+        QRandomGenerator random(53);
+        for (int i = 0; i < tries; ++i) {
+            const capture_row row = picture_row_named(QStringLiteral("race %1").arg(i));
+            outbox->keep_picture(row, noise(1200, 900, quint32(100 + i)));
+            QTRY_COMPARE_WITH_TIMEOUT(kept.count(), i + 1, 30000);
+            QTest::qWait(int(random.bounded(40)));
+            QVERIFY(cluster->pause());
+            bool answered = false;
+            {
+                std::lock_guard<std::mutex> lock(answered_mutex);
+                answered = answered_stored.contains(row.capture_id);
+            }
+            outbox->discard(row.capture_id, media_picture);
+            QTest::qWait(200);
+            QVERIFY(cluster->resume());
+            QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), i + 1, 60000);
+            QVERIFY(w->settle());
+            QCOMPARE(rows_of(row.capture_id), 0);
+            if (answered)
+                ++after_its_answer;
+            else if (committed_inserts(row.capture_id) > 0)
+                ++inserted_before_its_answer;
+            else
+                ++never_inserted;
+        }
+        qInfo("%d tries: %d deleted after the store's answer, %d inserted and deleted although deleted before "
+              "the answer (the commit had left), %d never inserted",
+              tries, after_its_answer, inserted_before_its_answer, never_inserted);
     }
 
     // With the server hung, the doctor hears it while the first capture
