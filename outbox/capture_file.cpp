@@ -44,6 +44,13 @@ void simulate_full_disk(bool full)
     full_disk = full;
 }
 
+bool remove(const QString &path)
+{
+    if (outbox_fault_points::at(outbox_fault_points::step::file_remove) == outbox_fault_points::outcome::fail)
+        return false;
+    return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
 bool write_durably(const QByteArray &data, const QString &path, QString *fault)
 {
     const auto fail = [fault](int error) {

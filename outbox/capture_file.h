@@ -15,6 +15,10 @@ namespace capture_file {
 // doctor's words.
 bool write_durably(const QByteArray &data, const QString &path, QString *fault = nullptr);
 
+// Removes a capture's file from the disk; false when it is still there
+// (a file no journal entry names is cleared at the next start).
+bool remove(const QString &path);
+
 // Makes every write fail as a full disk does, until called with false: the
 // fault tests drive a disk that fills and frees at any step.
 void simulate_full_disk(bool full);

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 namespace capture_keeper {
 
@@ -42,8 +41,9 @@ kept_capture keep_picture(CaptureJournal &journal, const QString &folder, captur
     kept.row.file_path = path;
     if (!journal.add(kept.row, icon, 1 /* waiting */)) {
         // Without its entry nobody would store the file: it goes, and the
-        // doctor hears the picture was not kept.
-        QFile::remove(path);
+        // doctor hears the picture was not kept (should it stay, the next
+        // start clears a file no entry names).
+        capture_file::remove(path);
         kept.fault = journal.fault();
         kept.row.file_path.clear();
     }

@@ -1,5 +1,6 @@
 #include "capture_uploader.h"
 
+#include "capture_file.h"
 #include "capture_journal.h"
 #include "capture_withdrawals.h"
 #include "connection_check.h"
@@ -19,8 +20,15 @@ CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &refused
     pause_timer.setSingleShot(true);
     answer_timer.setSingleShot(true);
     answer_timer.setInterval(answer_limit_ms);
+    journal_timer.setSingleShot(true);
     bool ok = bool(connect(&pause_timer, &QTimer::timeout, this, &CaptureUploader::next));
     ok &= bool(connect(&answer_timer, &QTimer::timeout, this, &CaptureUploader::on_answer_late));
+    ok &= bool(connect(&journal_timer, &QTimer::timeout, this, [this] {
+        if (catch_up())
+            next();
+        else
+            retry_journal_later();
+    }));
     check_connected(ok, Q_FUNC_INFO);
 }
 
@@ -57,38 +65,102 @@ void CaptureUploader::retry_now()
 
 void CaptureUploader::discard(const QString &capture_id, int kind)
 {
-    const std::optional<CaptureJournal::entry> entry = journal.find(capture_id);
-    if (entry && !entry->sent && in_flight != capture_id) {
-        // The server never had it: it goes now, outage or not.
-        settle(entry->row);
-        emit discarded(capture_id);
+    // Its store may hold the worker on a server that stopped answering:
+    // the worker learns it past its queue, and commits nothing of it.
+    if (in_flight == capture_id && in_flight_is_store && withdrawals)
+        withdrawals->withdraw(capture_id);
+    // Behind a deletion the journal could not take yet, in the doctor's order.
+    discards_to_note << qMakePair(capture_id, kind);
+    if (!catch_up()) {
+        retry_journal_later();
         return;
-    }
-    if (entry) {
-        journal.set_state(capture_id, CaptureJournal::deleted);
-        // Its store may hold the worker on a server that stopped answering:
-        // the worker learns it past its queue, and commits nothing of it.
-        if (in_flight == capture_id && in_flight_is_store && withdrawals)
-            withdrawals->withdraw(capture_id);
-    } else {
-        // Stored and gone from the outbox before the doctor's deletion
-        // reached it: a mark of its own deletes the row, also after a restart.
-        capture_row row;
-        row.capture_id = capture_id;
-        row.kind = kind;
-        journal.add(row, QByteArray(), CaptureJournal::deleted);
-        journal.set_sent(capture_id);
     }
     // A try in flight finishes first; its answer sees the mark.
     if (in_flight.isEmpty())
         next();
 }
 
+bool CaptureUploader::note_discard(const QString &capture_id, int kind)
+{
+    CaptureJournal::entry entry;
+    switch (journal.find(capture_id, &entry)) {
+    case CaptureJournal::lookup::failed:
+        return false;
+    case CaptureJournal::lookup::found:
+        if (!entry.sent && in_flight != capture_id) {
+            // The server never had it: it goes now, outage or not.
+            if (!settle(entry.row))
+                return false;
+            emit discarded(capture_id);
+            return true;
+        }
+        if (!journal.set_state(capture_id, CaptureJournal::deleted))
+            return false;
+        // Stored and waiting for its entry to go: its row goes instead.
+        for (int i = stored_to_settle.size() - 1; i >= 0; --i) {
+            if (stored_to_settle.at(i).row.capture_id == capture_id)
+                stored_to_settle.removeAt(i);
+        }
+        return true;
+    case CaptureJournal::lookup::absent:
+        break;
+    }
+    // Stored and gone from the outbox before the doctor's deletion reached
+    // it: a mark of its own deletes the row, also after a restart. One
+    // commit: a mark not yet known as sent would be settled as never
+    // offered to the server, and the row would stay.
+    capture_row row;
+    row.capture_id = capture_id;
+    row.kind = kind;
+    return journal.add(row, QByteArray(), CaptureJournal::deleted, true);
+}
+
+bool CaptureUploader::catch_up()
+{
+    while (!discards_to_note.isEmpty()) {
+        const QPair<QString, int> discard = discards_to_note.first();
+        if (!note_discard(discard.first, discard.second))
+            return false;
+        discards_to_note.removeFirst();
+        emit discard_noted(discard.first);
+    }
+    while (!stored_to_settle.isEmpty()) {
+        const stored_capture capture = stored_to_settle.first();
+        if (!settle(capture.row))
+            return false;
+        stored_to_settle.removeFirst();
+        emit stored(capture.row, capture.id, capture.src);
+    }
+    return true;
+}
+
+void CaptureUploader::retry_journal_later()
+{
+    if (!journal_failing) {
+        journal_failing = true;
+        qWarning("The outbox's journal cannot be written or read now; tried again shortly: %s",
+                 qUtf8Printable(journal.fault()));
+    }
+    if (!journal_timer.isActive())
+        journal_timer.start(first_ms);
+}
+
 void CaptureUploader::next()
 {
     if (!in_flight.isEmpty() || pause_timer.isActive())
         return;
-    QList<CaptureJournal::entry> entries = journal.entries();
+    if (!catch_up()) {
+        retry_journal_later();
+        return;
+    }
+    // A journal that cannot be read is not an empty one: nothing is
+    // decided on it, and it is read again shortly.
+    QList<CaptureJournal::entry> entries;
+    if (!journal.entries(&entries)) {
+        retry_journal_later();
+        return;
+    }
+    journal_failing = false;
     // A capture that failed goes after those that did not: one the server
     // keeps failing never holds the later ones.
     if (!failures_of.isEmpty())
@@ -102,7 +174,10 @@ void CaptureUploader::next()
         if (entry.state == CaptureJournal::deleted) {
             if (!entry.sent) {
                 // Never offered to the server: nothing of it can be there.
-                settle(entry.row);
+                if (!settle(entry.row)) {
+                    retry_journal_later();
+                    return;
+                }
                 emit discarded(entry.row.capture_id);
                 continue;
             }
@@ -114,27 +189,38 @@ void CaptureUploader::next()
         QByteArray data;
         if (entry.row.kind == media_video && !QFileInfo(entry.row.file_path).isFile()) {
             // Its row would point at nothing: the doctor is told instead.
-            refuse(entry.row, tr("файл видео не найден: ") + entry.row.file_path);
+            if (!refuse(entry.row, tr("файл видео не найден: ") + entry.row.file_path)) {
+                retry_journal_later();
+                return;
+            }
             continue;
         }
         if (entry.row.kind != media_video) {
             QFile file(entry.row.file_path);
             if (!file.open(QIODevice::ReadOnly)) {
-                refuse(entry.row, tr("файл снимка не читается: ") + file.errorString());
+                if (!refuse(entry.row, tr("файл снимка не читается: ") + file.errorString())) {
+                    retry_journal_later();
+                    return;
+                }
                 continue;
             }
             data = file.readAll();
             QImage checked;
             QString fault;
             if (!picture_integrity::decode_whole(data, &checked, &fault)) {
-                refuse(entry.row, fault);
+                if (!refuse(entry.row, fault)) {
+                    retry_journal_later();
+                    return;
+                }
                 continue;
             }
         }
         // Marked before it leaves: a kill while it is with the server
-        // leaves a capture whose row may exist.
-        if (!entry.sent)
-            journal.set_sent(entry.row.capture_id);
+        // leaves a capture whose row may exist. Unmarked, it does not leave.
+        if (!entry.sent && !journal.set_sent(entry.row.capture_id)) {
+            retry_journal_later();
+            return;
+        }
         in_flight_first_reach = !entry.sent;
         in_flight = entry.row.capture_id;
         emit storing_capture(entry.row, data, entry.icon);
@@ -185,11 +271,19 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
         return;
     in_flight.clear();
     answer_timer.stop();
-    const std::optional<CaptureJournal::entry> entry = journal.find(capture_id);
-    if (!entry) {
+    CaptureJournal::entry found;
+    const CaptureJournal::lookup lookup = journal.find(capture_id, &found);
+    if (lookup == CaptureJournal::lookup::failed) {
+        // Whether it was deleted meanwhile is not known: its entry stays,
+        // and the next try (found by its id) answers again.
+        retry_journal_later();
+        return;
+    }
+    if (lookup == CaptureJournal::lookup::absent) {
         next();
         return;
     }
+    const CaptureJournal::entry *entry = &found;
     if (result != capture_store_result::retry && result != capture_store_result::unreached)
         failures_of.remove(capture_id);
     switch (result) {
@@ -202,21 +296,34 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
             await_answer(false);
             return;
         }
-        settle(entry->row);
+        if (!settle(entry->row)) {
+            // Stored: said so once its entry has gone, not refused later
+            // for a file taken away too early.
+            stored_to_settle << stored_capture{entry->row, id, src};
+            retry_journal_later();
+            return;
+        }
         emit stored(entry->row, id, src);
         break;
     case capture_store_result::refused:
         if (entry->state == CaptureJournal::deleted) {
-            settle(entry->row);
+            if (!settle(entry->row)) {
+                retry_journal_later();
+                return;
+            }
             emit discarded(capture_id);
-        } else {
-            refuse(entry->row, reason);
+        } else if (!refuse(entry->row, reason)) {
+            retry_journal_later();
+            return;
         }
         break;
     case capture_store_result::withdrawn:
         if (in_flight_first_reach) {
             // Its first try, rolled back: nothing of it is on the server.
-            settle(entry->row);
+            if (!settle(entry->row)) {
+                retry_journal_later();
+                return;
+            }
             emit discarded(capture_id);
             break;
         }
@@ -226,9 +333,11 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
         await_answer(false);
         return;
     case capture_store_result::unreached:
-        // Nothing left the station: deleted now, it needs no word to the server.
-        if (in_flight_first_reach)
-            journal.set_unsent(capture_id);
+        // Nothing left the station: deleted now, it needs no word to the
+        // server. Left marked when the journal cannot take it, which only
+        // costs a needless word should it be deleted.
+        if (in_flight_first_reach && !journal.set_unsent(capture_id))
+            qWarning("A capture stays marked as offered to the server: %s", qUtf8Printable(journal.fault()));
         pause_after_failure(reason);
         return;
     case capture_store_result::retry:
@@ -250,8 +359,15 @@ void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
     }
     failures_of.remove(capture_id);
     note_success();
-    if (const std::optional<CaptureJournal::entry> entry = journal.find(capture_id))
-        settle(entry->row);
+    CaptureJournal::entry entry;
+    const CaptureJournal::lookup lookup = journal.find(capture_id, &entry);
+    // Its entry stays until it can go: the row's deletion is asked again
+    // then, which finds nothing to delete.
+    if (lookup == CaptureJournal::lookup::failed ||
+        (lookup == CaptureJournal::lookup::found && !settle(entry.row))) {
+        retry_journal_later();
+        return;
+    }
     emit discarded(capture_id);
     next();
 }
@@ -276,26 +392,38 @@ void CaptureUploader::note_success()
     }
 }
 
-void CaptureUploader::settle(const capture_row &row)
+bool CaptureUploader::settle(const capture_row &row)
 {
     // The entry goes first: a kill between the two leaves a file nobody
     // names, which the next start clears, never an entry without its file.
-    journal.remove(row.capture_id);
-    if (row.kind != media_video && !row.file_path.isEmpty())
-        QFile::remove(row.file_path);
+    // An entry the journal cannot let go keeps its file.
+    if (!journal.remove(row.capture_id))
+        return false;
+    if (row.kind != media_video && !row.file_path.isEmpty() && !capture_file::remove(row.file_path))
+        qWarning("A stored capture's file stays until the next start: %s", qUtf8Printable(row.file_path));
+    return true;
 }
 
-void CaptureUploader::refuse(const capture_row &row, const QString &reason)
+bool CaptureUploader::refuse(const capture_row &row, const QString &reason)
 {
     // Offered again it would be refused again: the file is set aside where
     // the doctor finds it.
     QString kept_at;
+    const QString target = QDir(refused_folder).filePath(QFileInfo(row.file_path).fileName());
     if (row.kind != media_video && QFile::exists(row.file_path)) {
         QDir().mkpath(refused_folder);
-        const QString target = QDir(refused_folder).filePath(QFileInfo(row.file_path).fileName());
         if (QFile::rename(row.file_path, target))
             kept_at = target;
+    } else if (row.kind != media_video && !row.file_path.isEmpty() && QFile::exists(target)) {
+        // Set aside by an earlier try whose entry could not go.
+        kept_at = target;
     }
-    journal.remove(row.capture_id);
+    if (!journal.remove(row.capture_id)) {
+        // The entry stays as it was, with its file where it names it.
+        if (!kept_at.isEmpty() && QFile::rename(kept_at, row.file_path))
+            kept_at.clear();
+        return false;
+    }
     emit refused(row, reason, kept_at);
+    return true;
 }

@@ -10,7 +10,9 @@
 #include "capture_row.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QTimer>
 
 #include <memory>
@@ -63,6 +65,10 @@ signals:
     void stored(capture_row row, int id, int src);
     void refused(capture_row row, QString reason, QString kept_at);
     void discarded(QString capture_id);
+    // The doctor's deletion is in the journal (or the capture gone from
+    // it): a kill from here on cannot bring the capture back. The entry
+    // leaves the view on this word, as it comes into it on "kept".
+    void discard_noted(QString capture_id);
     // The server did not take a capture (it is tried again); once until a
     // store succeeds again.
     void server_away(QString reason);
@@ -88,9 +94,20 @@ private:
     // told it is stuck (its failures say nothing of the server).
     bool note_failed_try(const capture_row &row, const QString &reason);
     int failed_tries(const QString &capture_id) const;
-    // Removes the entry and the picture's file once its fate is settled.
-    void settle(const capture_row &row);
-    void refuse(const capture_row &row, const QString &reason);
+    // Removes the entry and the picture's file once its fate is settled;
+    // false, with both left as they were, when the journal cannot take it.
+    bool settle(const capture_row &row);
+    // Sets the file aside and removes the entry; false, with both left as
+    // they were, when the journal cannot take it.
+    bool refuse(const capture_row &row, const QString &reason);
+    // The doctor's deletion in the journal; false when it cannot take it.
+    bool note_discard(const QString &capture_id, int kind);
+    // What the journal could not take before, in its order; false while it
+    // still cannot.
+    bool catch_up();
+    // A journal write or read failed (a full disk): tried again shortly,
+    // nothing of it lost meanwhile.
+    void retry_journal_later();
 
     CaptureJournal &journal;
     QString refused_folder;
@@ -117,4 +134,18 @@ private:
     };
     QHash<QString, failures> failures_of;
     int successes = 0;
+
+    QTimer journal_timer;
+    bool journal_failing = false;
+    // Deletions the journal could not take yet (capture id, kind).
+    QList<QPair<QString, int>> discards_to_note;
+    // Stored, but the journal could not let its entry go yet: the doctor
+    // hears it stored once it has.
+    struct stored_capture
+    {
+        capture_row row;
+        int id;
+        int src;
+    };
+    QList<stored_capture> stored_to_settle;
 };

@@ -76,6 +76,8 @@ signals:
     void stored(capture_row row, int id, int src);
     void refused(capture_row row, QString reason, QString kept_at);
     void discarded(QString capture_id);
+    // The deletion is on the station's disk: see CaptureUploader.
+    void discard_noted(QString capture_id);
     void server_away(QString reason);
     void server_back();
     // One capture keeps failing while the server takes others (said once).

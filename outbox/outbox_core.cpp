@@ -1,9 +1,11 @@
 #include "outbox_core.h"
 
+#include "capture_file.h"
 #include "capture_journal.h"
 #include "capture_keeper.h"
 #include "capture_uploader.h"
 #include "data_preview_item.h"
+#include "journal_recovery.h"
 #include "legacy_backups.h"
 
 #include <QDir>
@@ -37,25 +39,47 @@ bool OutboxCore::open(const QString &folder, QString *fault)
     folder_ = folder;
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    journal_ = std::make_unique<CaptureJournal>(folder);
-    if (!journal_->is_open()) {
+    const auto fail = [this, fault](const QString &reason) {
         if (fault)
-            *fault = journal_->fault();
+            *fault = reason;
         return false;
+    };
+    journal_ = std::make_unique<CaptureJournal>(folder);
+    QList<CaptureJournal::entry> entries;
+    if (!journal_->is_open() || !journal_->entries(&entries)) {
+        // A journal that cannot be read names no capture, and the files are
+        // the captures: none is removed. Damaged, it is set aside and the
+        // files are taken in again; otherwise the station keeps no capture
+        // now, and the next start reads it again.
+        if (!journal_->damaged())
+            return fail(journal_->fault());
+        journal_.reset();
+        QString reason;
+        if (!journal_recovery::set_aside(folder, &reason))
+            return fail(reason);
+        journal_ = std::make_unique<CaptureJournal>(folder);
+        if (!journal_->is_open() || !journal_->entries(&entries))
+            return fail(journal_->fault());
+    }
+    if (journal_recovery::under_way(folder)) {
+        QString reason;
+        if (!journal_recovery::take_in_files(*journal_, folder, &reason))
+            return fail(reason);
+    } else {
+        // Files nobody names: written before a kill cut their entry, or left
+        // when a kill came between an entry's end and its file's.
+        QSet<QString> named;
+        for (const CaptureJournal::entry &entry : qAsConst(entries))
+            named << QFileInfo(entry.row.file_path).fileName();
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
+                                                          QStringLiteral("*.bmp"), QStringLiteral("*.part-*")},
+                                                         QDir::Files);
+        for (const QString &file : files) {
+            if (!named.contains(file))
+                capture_file::remove(QDir(folder).filePath(file));
+        }
     }
     uploader_ = std::make_unique<CaptureUploader>(*journal_, QDir(folder).filePath(QStringLiteral("refused")));
-    // Files nobody names: written before a kill cut their entry, or left
-    // when a kill came between an entry's end and its file's.
-    QSet<QString> named;
-    for (const CaptureJournal::entry &entry : journal_->entries())
-        named << QFileInfo(entry.row.file_path).fileName();
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
-                                                      QStringLiteral("*.bmp"), QStringLiteral("*.part-*")},
-                                                     QDir::Files);
-    for (const QString &file : files) {
-        if (!named.contains(file))
-            QFile::remove(QDir(folder).filePath(file));
-    }
     return true;
 }
 
@@ -79,7 +103,7 @@ void OutboxCore::begin_recording(const capture_row &row)
 void OutboxCore::end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                                const QString &ended_by)
 {
-    if (!journal_->find(capture_id)) {
+    if (journal_->find(capture_id) == CaptureJournal::lookup::absent) {
         // Its entry could not be written as it began (a full disk):
         // written now, with what the recording became.
         capture_row row;
@@ -89,9 +113,9 @@ void OutboxCore::end_recording(const QString &capture_id, const QString &file_pa
         journal_->add(row, QByteArray(), CaptureJournal::recording);
     }
     journal_->finish_recording(capture_id, file_path, capture_keeper::encoded_icon(icon), ended_by);
-    const std::optional<CaptureJournal::entry> entry = journal_->find(capture_id);
-    if (entry && entry->state == CaptureJournal::waiting)
-        emit kept(entry->row, std::make_shared<const QImage>(icon), shared_picture());
+    CaptureJournal::entry entry;
+    if (journal_->find(capture_id, &entry) == CaptureJournal::lookup::found && entry.state == CaptureJournal::waiting)
+        emit kept(entry.row, std::make_shared<const QImage>(icon), shared_picture());
     uploader_->wake();
 }
 
@@ -118,10 +142,16 @@ int OutboxCore::take_in_legacy_backups(const QString &images_folder, const QStri
     return taken;
 }
 
-QList<held_capture> OutboxCore::held()
+QList<held_capture> OutboxCore::held(bool *read)
 {
     QList<held_capture> result;
-    for (const CaptureJournal::entry &entry : journal_->entries()) {
+    QList<CaptureJournal::entry> entries;
+    const bool whole = journal_->entries(&entries);
+    if (read)
+        *read = whole;
+    if (!whole)
+        qWarning("The outbox's journal cannot be read now: %s", qUtf8Printable(journal_->fault()));
+    for (const CaptureJournal::entry &entry : qAsConst(entries)) {
         if (entry.state == CaptureJournal::deleted)
             continue;
         held_capture capture;

@@ -40,7 +40,10 @@ public:
     explicit OutboxCore(QObject *parent = nullptr);
     ~OutboxCore() override;
 
-    // In the outbox's thread, before anything else.
+    // In the outbox's thread, before anything else. A damaged journal is
+    // set aside and the outbox's files are taken in again (the doctor is
+    // told once); a journal that cannot be read for another reason leaves
+    // every file where it is and the outbox closed.
     bool open(const QString &folder, QString *fault);
     CaptureUploader *uploader() const { return uploader_.get(); }
 
@@ -57,8 +60,10 @@ public:
     void discard(const QString &capture_id, int kind);
     // Backups of earlier versions move into the outbox; how many.
     int take_in_legacy_backups(const QString &images_folder, const QString &register_file);
-    // What the outbox holds now; then the uploads start.
-    QList<held_capture> held();
+    // What the outbox holds now; then the uploads start. `read` (when
+    // given) is false when the journal could not be read whole: the list
+    // then holds only what was read.
+    QList<held_capture> held(bool *read = nullptr);
 
 signals:
     void kept(capture_row row, shared_picture icon, shared_picture picture);

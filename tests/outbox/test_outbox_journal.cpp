@@ -1,0 +1,465 @@
+// The outbox's journal against its own disk: a journal damaged between two
+// runs, a disk that refuses a journal write at any step, a kill between the
+// steps of a deletion and a data folder moved whole. Whatever the journal
+// cannot take or give, no capture is lost, stored twice, refused for it or
+// brought back once its deletion was taken.
+
+#include "outbox_test_support.h"
+
+#include "capture_journal.h"
+#include "next_start_notes.h"
+#include "missing_tool.h"
+#include "outbox_fault_points.h"
+#include "own_pg_cluster.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace media_test;
+using namespace outbox_test;
+
+namespace {
+
+capture_row snapshot_row(const QString &name)
+{
+    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
+    row.description = QStringLiteral("камера");
+    return row;
+}
+
+// The station's disk as the outbox's journal meets it: from the n-th
+// journal write (counted from `fill_at`) every one fails, as on a full
+// disk, until `make_room`.
+class JournalDisk
+{
+public:
+    JournalDisk()
+    {
+        outbox_fault_points::set_hook([this](outbox_fault_points::step step) {
+            if (step != outbox_fault_points::step::journal_write)
+                return outbox_fault_points::outcome::go_on;
+            const int n = ++writes;
+            const int from = full_from.load();
+            if (from > 0 && n >= from) {
+                ++failures;
+                return outbox_fault_points::outcome::fail;
+            }
+            return outbox_fault_points::outcome::go_on;
+        });
+    }
+    ~JournalDisk() { outbox_fault_points::set_hook({}); }
+
+    void fill_at(int n)
+    {
+        writes = 0;
+        failures = 0;
+        full_from = n;
+    }
+    void make_room() { full_from = 0; }
+    int failed() const { return failures; }
+
+private:
+    std::atomic<int> writes{0};
+    std::atomic<int> failures{0};
+    std::atomic<int> full_from{0};
+};
+
+// The journal's file read as SQLite lays it out.
+struct journal_layout
+{
+    int page_size = 0;
+    int captures_root = 0;
+};
+
+journal_layout layout_of(const QString &journal_file)
+{
+    journal_layout layout;
+    const QString name = QStringLiteral("journal_layout");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(journal_file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
+                layout.page_size = query.value(0).toInt();
+            if (query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'captures'")) && query.next())
+                layout.captures_root = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return layout;
+}
+
+// A bad sector: one page of the file holds garbage.
+bool overwrite_page(const QString &file_path, int page, int page_size)
+{
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * page_size))
+        return false;
+    return file.write(QByteArray(page_size, char(0xA5))) == page_size && file.flush();
+}
+
+// Statements straight into the journal's file, as an earlier version or a
+// test leaves it (the outbox closed).
+bool journal_exec(const QString &journal_file, const QString &sql, const QVariantList &values)
+{
+    bool done = false;
+    const QString name = QStringLiteral("journal_exec");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(journal_file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            done = query.exec();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+QStringList set_aside_journals(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("journal.sqlite.damaged-*")}, QDir::Files);
+}
+
+} // namespace
+
+class TestOutboxJournal : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OwnPgCluster> cluster;
+    std::unique_ptr<worker_harness::Worker> w;
+    std::unique_ptr<QTemporaryDir> root;
+    QString folder;
+    std::unique_ptr<Outbox> outbox;
+
+    QString journal_file() const { return QDir(folder).filePath(QStringLiteral("journal.sqlite")); }
+
+    // The outbox of a station whose server is not asked: what it keeps stays.
+    bool open_alone()
+    {
+        outbox = std::make_unique<Outbox>();
+        return outbox->open(folder);
+    }
+
+    bool open_connected()
+    {
+        outbox = std::make_unique<Outbox>();
+        if (!outbox->open(folder))
+            return false;
+        outbox->set_retry_pauses(100, 400);
+        outbox->connect_database(w->db);
+        return true;
+    }
+
+    // One picture on the station's disk only; the outbox closed after it.
+    capture_row keep_one_alone(const QString &name)
+    {
+        const capture_row row = snapshot_row(name);
+        if (!open_alone())
+            return capture_row();
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        outbox->keep_picture(row, noise(40, 30, 21));
+        if (!kept.wait(30000) && kept.isEmpty())
+            return capture_row();
+        outbox.reset();
+        return row;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        cluster = std::make_unique<OwnPgCluster>();
+        if (!cluster->running())
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(200, 400);
+            w->db->set_request_deadlines(1500, 3000);
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        outbox.reset();
+        w.reset();
+        cluster.reset();
+    }
+
+    void init()
+    {
+        QVERIFY(clean_tables(true));
+        root = std::make_unique<QTemporaryDir>();
+        folder = root->filePath(QStringLiteral("data/outbox"));
+        next_start_notes::take();
+    }
+
+    void cleanup()
+    {
+        outbox.reset();
+        outbox_fault_points::set_hook({});
+        QVERIFY(w->settle());
+    }
+
+    // A journal damaged between two runs (a bad sector) names no capture:
+    // the start keeps the picture, sets the journal aside, takes the picture
+    // in again under its own id, and says so once; the picture is stored.
+    void damaged_journal_keeps_its_pictures_data()
+    {
+        QTest::addColumn<bool>("header");
+        QTest::newRow("the captures' root page") << false;
+        QTest::newRow("the file's first page") << true;
+    }
+    void damaged_journal_keeps_its_pictures()
+    {
+        QFETCH(bool, header);
+        const capture_row row = keep_one_alone(QStringLiteral("kept before the damage"));
+        QVERIFY(!row.capture_id.isEmpty());
+        QCOMPARE(outbox_files(folder).size(), 1);
+        QVERIFY2(!QFile::exists(journal_file() + QStringLiteral("-wal")), "the journal's log was not folded in");
+        const journal_layout layout = layout_of(journal_file());
+        QVERIFY(layout.page_size > 0 && layout.captures_root > 1);
+        QVERIFY(overwrite_page(journal_file(), header ? 1 : layout.captures_root, layout.page_size));
+
+        QVERIFY(open_connected());
+        QCOMPARE(outbox_files(folder), QStringList{row.capture_id + QStringLiteral(".jpg")});
+        QCOMPARE(set_aside_journals(folder).size(), 1);
+        const QList<held_capture> held = outbox->held();
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.first().row.capture_id, row.capture_id);
+        QVERIFY(!held.first().icon.isNull());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy refused(outbox.get(), &Outbox::refused);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(outbox_files(folder).isEmpty(), 30000);
+
+        const QList<next_start_note> notes = next_start_notes::take();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY(notes.first().text.contains(set_aside_journals(folder).first()));
+        // Said once: the start after it has nothing to say.
+        outbox.reset();
+        QVERIFY(open_connected());
+        QVERIFY(next_start_notes::take().isEmpty());
+        QCOMPARE(set_aside_journals(folder).size(), 1);
+    }
+
+    // The start that takes the pictures in again is cut short (the disk
+    // refuses the new journal's writes): no file goes, nothing is said yet,
+    // and the next start takes them in and says it.
+    void recovery_cut_short_goes_on_at_the_next_start()
+    {
+        const capture_row row = keep_one_alone(QStringLiteral("kept before the damage"));
+        QVERIFY(!row.capture_id.isEmpty());
+        const journal_layout layout = layout_of(journal_file());
+        QVERIFY(overwrite_page(journal_file(), layout.captures_root, layout.page_size));
+        {
+            JournalDisk disk;
+            disk.fill_at(1);
+            outbox = std::make_unique<Outbox>();
+            QVERIFY(!outbox->open(folder));
+            outbox.reset();
+        }
+        QCOMPARE(outbox_files(folder).size(), 1);
+        QVERIFY(next_start_notes::take().isEmpty());
+        QVERIFY(open_alone());
+        const QList<held_capture> held = outbox->held();
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.first().row.capture_id, row.capture_id);
+        QCOMPARE(next_start_notes::take().size(), 1);
+    }
+
+    // A journal write refused by a full disk, at each step of a capture's
+    // road: the capture waits, whole, on the disk and in the journal, and
+    // ends as the server answered once the disk has room: stored or
+    // refused once, never refused for a file taken away too early.
+    void journal_write_refused_on_the_road_data()
+    {
+        QTest::addColumn<int>("failing_write");
+        QTest::addColumn<bool>("server_refuses");
+        QTest::addColumn<bool>("reaches_server_meanwhile");
+        // The writes of one capture: 1 its entry, 2 marked as offered, 3 its end.
+        QTest::newRow("marked as offered") << 2 << false << false;
+        QTest::newRow("its end after the store") << 3 << false << true;
+        QTest::newRow("its end after a refusal") << 3 << true << false;
+    }
+    void journal_write_refused_on_the_road()
+    {
+        QFETCH(int, failing_write);
+        QFETCH(bool, server_refuses);
+        QFETCH(bool, reaches_server_meanwhile);
+        QVERIFY(open_connected());
+        JournalDisk disk;
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy refused(outbox.get(), &Outbox::refused);
+        capture_row row = snapshot_row(QStringLiteral("full disk"));
+        if (server_refuses) {
+            row.doctor_id = 4242; // no such doctor: the server says no
+            row.doctor_src = 0;
+        }
+        disk.fill_at(failing_write);
+        outbox->keep_picture(row, noise(40, 30, 22));
+        QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
+        // Tried again while the disk is full, and nothing told meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= 3, 30000);
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(outbox->held().size(), 1);
+        QCOMPARE(outbox_files(folder).size(), 1);
+        QCOMPARE(rows_of(row.capture_id), reaches_server_meanwhile ? 1 : 0);
+
+        disk.make_room();
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count() + refused.count(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outbox->held().isEmpty(), 30000);
+        QTest::qWait(500);
+        QCOMPARE(stored.count(), server_refuses ? 0 : 1);
+        QCOMPARE(refused.count(), server_refuses ? 1 : 0);
+        QCOMPARE(rows_of(row.capture_id), server_refuses ? 0 : 1);
+        QVERIFY(outbox_files(folder).isEmpty());
+        if (server_refuses)
+            QVERIFY(QFile::exists(refused.first().at(2).toString()));
+    }
+
+    // The doctor deletes a capture stored and gone from the outbox; the
+    // station goes down right after the deletion's first journal commit
+    // (its later writes refused, then closed): the next start deletes the
+    // row all the same.
+    void deletion_of_a_stored_capture_holds_after_its_first_commit()
+    {
+        QVERIFY(open_connected());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        const capture_row row = snapshot_row(QStringLiteral("stored, then deleted"));
+        outbox->keep_picture(row, noise(40, 30, 23));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        {
+            JournalDisk disk;
+            disk.fill_at(2);
+            outbox->discard(row.capture_id, media_picture);
+            QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= 1, 30000);
+            outbox.reset();
+        }
+        QVERIFY(open_connected());
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QVERIFY(outbox->held().isEmpty());
+    }
+
+    // The outbox says a deletion is taken once it is on the disk, as it
+    // says "kept": a station that goes down right after (every later write
+    // refused, then closed) neither stores the capture nor keeps its row.
+    void deletion_is_on_disk_when_the_outbox_says_so_data()
+    {
+        QTest::addColumn<bool>("stored_first");
+        QTest::newRow("waiting, its store asked") << false;
+        QTest::newRow("stored and gone from the outbox") << true;
+    }
+    void deletion_is_on_disk_when_the_outbox_says_so()
+    {
+        QFETCH(bool, stored_first);
+        const capture_row row = snapshot_row(QStringLiteral("deleted, then down"));
+        // Not stored first: the store is asked of a server that never answers.
+        QVERIFY(stored_first ? open_connected() : open_alone());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        outbox->keep_picture(row, noise(40, 30, 24));
+        QTRY_COMPARE_WITH_TIMEOUT((stored_first ? stored : kept).count(), 1, 30000);
+        QSignalSpy noted(outbox.get(), &Outbox::discard_noted);
+        {
+            // Every write after the deletion's own commit is refused.
+            JournalDisk disk;
+            disk.fill_at(2);
+            outbox->discard(row.capture_id, media_picture);
+            QTRY_COMPARE_WITH_TIMEOUT(noted.count(), 1, 30000);
+            QCOMPARE(noted.first().at(0).toString(), row.capture_id);
+            outbox.reset();
+        }
+        QVERIFY(open_connected());
+        QSignalSpy stored_after(outbox.get(), &Outbox::stored);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QCOMPARE(outbox->held().size(), 0);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QCOMPARE(stored_after.count(), 0);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QVERIFY(outbox_files(folder).isEmpty());
+    }
+
+    // The data folder moved whole between two runs (a new disk, another
+    // account): the outbox finds its pictures and recordings, whether its
+    // journal names them as this version does or by the absolute paths of
+    // an earlier one.
+    void moved_data_folder_keeps_its_captures_data()
+    {
+        QTest::addColumn<bool>("absolute_entries");
+        QTest::newRow("as named now") << false;
+        QTest::newRow("absolute, by an earlier version") << true;
+    }
+    void moved_data_folder_keeps_its_captures()
+    {
+        QFETCH(bool, absolute_entries);
+        const capture_row picture = keep_one_alone(QStringLiteral("before the move"));
+        QVERIFY(!picture.capture_id.isEmpty());
+        const QString old_picture_path = QDir(folder).filePath(picture.capture_id + QStringLiteral(".jpg"));
+        QVERIFY(QFile::exists(old_picture_path));
+        if (absolute_entries)
+            QVERIFY(journal_exec(journal_file(), QStringLiteral("UPDATE captures SET file_path = ? WHERE capture_id = ?"),
+                                 {old_picture_path, picture.capture_id}));
+        // A recording beside the outbox, in the data folder's own video folder.
+        const QString video_folder = root->filePath(QStringLiteral("data/video"));
+        QVERIFY(QDir().mkpath(video_folder));
+        QFile video(QDir(video_folder).filePath(QStringLiteral("video_moved.mp4")));
+        QVERIFY(video.open(QIODevice::WriteOnly) && video.write("not played here") > 0);
+        video.close();
+        const capture_row recording =
+            Outbox::new_row(QStringLiteral("video_moved.mp4"), QDateTime::currentDateTime(), media_video);
+        QVERIFY(open_alone());
+        outbox->begin_recording(recording);
+        QImage icon(150, 150, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        outbox->end_recording(recording.capture_id, video.fileName(), icon,
+                              QString::fromLatin1(CaptureJournal::ended_finished));
+        outbox->flush();
+        outbox.reset();
+
+        QVERIFY(QDir(root->path()).rename(QStringLiteral("data"), QStringLiteral("moved")));
+        folder = root->filePath(QStringLiteral("moved/outbox"));
+        QVERIFY(open_connected());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy refused(outbox.get(), &Outbox::refused);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 2, 30000);
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(rows_of(picture.capture_id), 1);
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT filepath FROM video_previews WHERE capture_id = '%1'")
+                                     .arg(recording.capture_id)),
+                 root->filePath(QStringLiteral("moved/video/video_moved.mp4")));
+        QVERIFY(outbox_files(folder).isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestOutboxJournal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_outbox_journal.moc"
