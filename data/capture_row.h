@@ -32,6 +32,7 @@ enum class capture_store_result {
     unreached, // the server could not be reached: nothing of it was sent
     retry,     // lost connection, deadline, lock, busy server: try again later
     refused,   // the server said no to this capture: it would say the same again
+    withdrawn, // deleted by the doctor before the commit left: nothing of this try was committed
 };
 Q_DECLARE_METATYPE(capture_store_result)
 

@@ -21,6 +21,7 @@ class AtlasTableModel;
 class StudiesTableModel;
 class QTimer;
 class request_watchdog;
+class capture_withdrawals;
 namespace pg_binary {
 class result;
 }
@@ -160,6 +161,12 @@ public slots:
     void store_capture(capture_row row, QByteArray data, QByteArray icon);
     // Deletes whatever row the capture became, if any; answers capture_discarded.
     void discard_capture(QString capture_id);
+public:
+    // Where the outbox marks a capture deleted while its store is asked
+    // for: the worker may be held by the server in that very store.
+    std::shared_ptr<capture_withdrawals> withdrawals() const { return withdrawals_; }
+
+public slots:
     bool fill_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count);
     bool fill_patient_media_data(QStandardItemModel *model, int patient_id, int patient_src);
     void get_act_report_imgs(QVector<DataPreviewItem *> *selected_imgs);
@@ -427,10 +434,18 @@ private:
     // waiting in the outbox, a file the doctor imported).
     static bool reads_from_own_file(const DataPreviewItem &item);
     bool insert_capture_video(capture_row &row, const QByteArray &icon, int &id);
+    // One transaction of a capture's store. number_taken: another writer
+    // took the row's new number meanwhile (a try with a new one may pass).
+    capture_store_result store_capture_once(const capture_row &row, const QByteArray &data, const QByteArray &icon,
+                                            int &id, int &src, QString &reason, bool &number_taken);
+    // The store's commit, unless the doctor deleted the capture before it
+    // left; commit_sent tells whether it did.
+    bool commit_capture(bool &commit_sent);
     // Arms the watchdog on the working connection for the request that is
     // beginning; it is disarmed when the worker's thread goes idle.
     void guard_request();
     std::unique_ptr<request_watchdog> watchdog_;
+    std::shared_ptr<capture_withdrawals> withdrawals_;
     std::atomic<bool> giving_up_{false};
     bool idle_hook_set_ = false;
     int statement_timeout_ms_ = statement_timeout_ms;

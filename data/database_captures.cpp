@@ -4,12 +4,16 @@
 #include "database.h"
 
 #include "capture_row.h"
+#include "capture_withdrawals.h"
+#include "database_watchdog.h"
 #include "globals.h"
 #include "pg_binary.h"
 #include "query_failure_state.h"
 
 #include <QSqlError>
 #include <QUuid>
+
+#include <libpq-fe.h>
 
 capture_row new_capture_row(const QString &name, const QDateTime &date_time, int kind)
 {
@@ -35,9 +39,14 @@ namespace {
 
 const bool capture_types_registered = (register_capture_meta_types(), true);
 
+const char unique_violation[] = "23505";
+// Tries of one store whose new number another writer took meanwhile.
+constexpr int number_tries = 5;
+
 // SQLSTATE classes of a server's definite no: data exceptions (22),
 // integrity constraints (23) and a trigger's own exception (P0). Anything
-// else (a lost connection, a deadline, a lock, a busy server) may pass.
+// else (a lost connection, a deadline, a lock, a busy server) may pass. A
+// unique key taken meanwhile is sorted out before (store_capture_once).
 bool server_refused(const QString &state)
 {
     return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
@@ -97,22 +106,54 @@ bool database::insert_capture_video(capture_row &row, const QByteArray &icon, in
 
 void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
 {
-    const bool video = row.kind == media_video;
-    if (!reach_server_quietly()) {
-        emit capture_stored(row.capture_id, capture_store_result::unreached, -1, -1, QString());
-        return;
+    capture_withdrawals &marks = *withdrawals_;
+    request_watchdog *watchdog = watchdog_.get();
+    marks.store_begins(row.capture_id, [watchdog] { watchdog->check_now(); });
+    int id = -1;
+    int src = -1;
+    QString reason;
+    capture_store_result result = capture_store_result::unreached;
+    if (marks.withdrawn()) {
+        result = capture_store_result::withdrawn;
+    } else if (reach_server_quietly()) {
+        for (int attempt = 1; attempt <= number_tries; ++attempt) {
+            bool number_taken = false;
+            result = store_capture_once(row, data, icon, id, src, reason, number_taken);
+            if (!number_taken)
+                break;
+        }
+    } else if (marks.withdrawn()) {
+        result = capture_store_result::withdrawn;
     }
+    marks.store_ends();
+    if (result == capture_store_result::retry) {
+        qWarning("A capture waits in the outbox for the next try: %s", qUtf8Printable(reason));
+        note_if_link_broken();
+    }
+    if (result != capture_store_result::stored) {
+        id = -1;
+        src = -1;
+    }
+    emit capture_stored(row.capture_id, result, id, row.kind == media_video ? -1 : src, reason);
+}
+
+capture_store_result database::store_capture_once(const capture_row &row, const QByteArray &data,
+                                                  const QByteArray &icon, int &id, int &src, QString &reason,
+                                                  bool &number_taken)
+{
+    const bool video = row.kind == media_video;
+    number_taken = false;
     QList<QPair<QString, QString>> held;
     held_reports_ = &held;
     last_query_failure_state().clear();
-    int id = -1;
-    int src = -1;
     bool found = false;
     bool began = false;
+    bool commit_sent = false;
     bool stored = begin_work(began) && find_capture(row.capture_id, video, id, src, found);
     if (stored && !found) {
         if (video) {
-            stored = insert_capture_video(row, icon, id);
+            capture_row video_row = row;
+            stored = insert_capture_video(video_row, icon, id);
         } else {
             picture_row picture;
             picture.act_id = row.act_id;
@@ -123,28 +164,66 @@ void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
             picture.doctor_id = row.doctor_id;
             picture.doctor_src = row.doctor_src;
             picture.capture_id = row.capture_id;
-            stored = store_encoded_picture(picture, std::move(data), std::move(icon), row.format, row.description);
+            stored = store_encoded_picture(picture, data, icon, row.format, row.description);
             id = picture.id;
             src = picture.src;
         }
     }
     if (stored)
-        stored = commit_work(began);
+        stored = commit_capture(commit_sent);
     else
         rollback_work(began);
+    capture_store_result result = capture_store_result::stored;
+    if (!stored) {
+        reason = held.isEmpty() ? QString() : held.last().second;
+        const QString state = last_query_failure_state();
+        if (!commit_sent && withdrawals_->withdrawn()) {
+            // Nothing of this try left for good: the server rolled it back,
+            // or will when it finds the connection closed.
+            result = capture_store_result::withdrawn;
+        } else if (state == QLatin1String(unique_violation)) {
+            // Another writer took a unique key of the row between the
+            // look-up and the insert. The capture's own id: an earlier try
+            // of it, still with the server as this one began, has
+            // committed it, and it is stored. Otherwise the row's new
+            // number (the highest plus one, which another station may take
+            // at the same moment): a try with a new number may pass.
+            const bool looked = find_capture(row.capture_id, video, id, src, found);
+            number_taken = looked && !found;
+            result = looked && found ? capture_store_result::stored : capture_store_result::retry;
+        } else if (server_refused(state)) {
+            result = capture_store_result::refused;
+        } else {
+            result = capture_store_result::retry;
+        }
+    }
     held_reports_ = nullptr;
-    if (stored) {
-        emit capture_stored(row.capture_id, capture_store_result::stored, id, video ? -1 : src, QString());
-        return;
+    return result;
+}
+
+bool database::commit_capture(bool &commit_sent)
+{
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    commit_sent = withdrawals_->send_commit_unless_withdrawn([conn] { return conn && PQsendQuery(conn, "COMMIT") == 1; });
+    if (!commit_sent) {
+        if (!withdrawals_->withdrawn())
+            report_query_failure(QStringLiteral("Не удалось завершить транзакцию: "),
+                                 pg_binary::result(nullptr, conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                                                 : QStringLiteral("нет соединения с сервером"))
+                                     .error());
+        rollback_work(true);
+        return false;
     }
-    const QString reason = held.isEmpty() ? QString() : held.last().second;
-    if (server_refused(last_query_failure_state())) {
-        emit capture_stored(row.capture_id, capture_store_result::refused, -1, -1, reason);
-        return;
+    in_transaction_ = false;
+    bool committed = true;
+    while (PGresult *answer = PQgetResult(conn)) {
+        pg_binary::result commit(answer);
+        if (!commit.ok() && committed) {
+            committed = false;
+            report_query_failure(QStringLiteral("Не удалось завершить транзакцию: "), commit.error());
+        }
     }
-    qWarning("A capture waits in the outbox for the next try: %s", qUtf8Printable(reason));
-    note_if_link_broken();
-    emit capture_stored(row.capture_id, capture_store_result::retry, -1, -1, reason);
+    return committed;
 }
 
 void database::discard_capture(QString capture_id)

@@ -2,6 +2,8 @@
 // helpers every request of the worker shares.
 
 #include "database.h"
+
+#include "capture_withdrawals.h"
 #include "query_failure_state.h"
 
 #include "database_watchdog.h"
@@ -20,7 +22,9 @@ const QString database::atlas_database_name = QStringLiteral("Corvessa atlas");
 const QString database::main_database_name = QStringLiteral("Corvessa Orvanta");
 const QString database::metadata_database_name = QStringLiteral("Corvessa Metadata DB");
 
-database::database(QObject *parent) : QObject(parent), watchdog_(std::make_unique<request_watchdog>())
+database::database(QObject *parent)
+    : QObject(parent), watchdog_(std::make_unique<request_watchdog>()),
+      withdrawals_(std::make_shared<capture_withdrawals>())
 {
     // The types this worker sends across threads; registering twice is harmless.
     qRegisterMetaType<doctor_info>("doctor_info");

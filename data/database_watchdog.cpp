@@ -67,6 +67,17 @@ void request_watchdog::give_up_after(int limit_ms)
     wake_.notify_all();
 }
 
+void request_watchdog::check_now()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!armed_)
+            return;
+        deadline_ = std::min(deadline_, std::chrono::steady_clock::now());
+    }
+    wake_.notify_all();
+}
+
 void request_watchdog::shut_down_armed_socket()
 {
     ::shutdown(socket_, SHUT_RDWR);

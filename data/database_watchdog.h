@@ -51,6 +51,9 @@ public:
     // closing, and what it still waited for has been put aside. Called
     // from any thread.
     void give_up_after(int limit_ms);
+    // Asks the server now whether it still answers, instead of once the
+    // stall time has run, for the request armed now. Called from any thread.
+    void check_now();
 
 private:
     void run();

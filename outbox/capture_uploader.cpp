@@ -2,6 +2,7 @@
 
 #include "capture_file.h"
 #include "capture_journal.h"
+#include "capture_withdrawals.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
 #include "picture_integrity.h"
@@ -10,13 +11,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &refused_folder, QObject *parent)
-    : QObject(parent), journal(journal), refused_folder(refused_folder), pause_timer(this)
+    : QObject(parent), journal(journal), refused_folder(refused_folder), pause_timer(this), answer_timer(this)
 {
     register_capture_meta_types();
     pause_timer.setSingleShot(true);
+    answer_timer.setSingleShot(true);
+    answer_timer.setInterval(answer_limit_ms);
     journal_timer.setSingleShot(true);
     bool ok = bool(connect(&pause_timer, &QTimer::timeout, this, &CaptureUploader::next));
+    ok &= bool(connect(&answer_timer, &QTimer::timeout, this, &CaptureUploader::on_answer_late));
     ok &= bool(connect(&journal_timer, &QTimer::timeout, this, [this] {
         if (catch_up())
             next();
@@ -33,7 +39,24 @@ void CaptureUploader::set_pauses(int first, int longest)
     pause_ms = first;
 }
 
+void CaptureUploader::set_answer_limit(int ms)
+{
+    answer_timer.setInterval(qMax(1, ms));
+}
+
+void CaptureUploader::set_withdrawals(std::shared_ptr<capture_withdrawals> marks)
+{
+    withdrawals = std::move(marks);
+}
+
 void CaptureUploader::wake()
+{
+    // During a pause the server was away a moment ago: the pause's end
+    // tries again, with this capture among the others.
+    next();
+}
+
+void CaptureUploader::retry_now()
 {
     // The server may be back: the pause ends now.
     pause_timer.stop();
@@ -42,6 +65,10 @@ void CaptureUploader::wake()
 
 void CaptureUploader::discard(const QString &capture_id, int kind)
 {
+    // Its store may hold the worker on a server that stopped answering:
+    // the worker learns it past its queue, and commits nothing of it.
+    if (in_flight == capture_id && in_flight_is_store && withdrawals)
+        withdrawals->withdraw(capture_id);
     // Behind a deletion the journal could not take yet, in the doctor's order.
     discards_to_note << qMakePair(capture_id, kind);
     if (!catch_up()) {
@@ -134,6 +161,13 @@ void CaptureUploader::next()
         return;
     }
     journal_failing = false;
+    // A capture that failed goes after those that did not: one the server
+    // keeps failing never holds the later ones.
+    if (!failures_of.isEmpty())
+        std::stable_sort(entries.begin(), entries.end(),
+                         [this](const CaptureJournal::entry &a, const CaptureJournal::entry &b) {
+                             return failed_tries(a.row.capture_id) < failed_tries(b.row.capture_id);
+                         });
     for (const CaptureJournal::entry &entry : entries) {
         if (entry.state == CaptureJournal::recording)
             continue;
@@ -149,6 +183,7 @@ void CaptureUploader::next()
             }
             in_flight = entry.row.capture_id;
             emit discarding_capture(entry.row.capture_id);
+            await_answer(false);
             return;
         }
         QByteArray data;
@@ -189,8 +224,44 @@ void CaptureUploader::next()
         in_flight_first_reach = !entry.sent;
         in_flight = entry.row.capture_id;
         emit storing_capture(entry.row, data, entry.icon);
+        await_answer(true);
         return;
     }
+}
+
+void CaptureUploader::await_answer(bool store)
+{
+    in_flight_is_store = store;
+    answer_timer.start();
+}
+
+void CaptureUploader::on_answer_late()
+{
+    // The worker holds the request still: a server that stopped answering
+    // ends it only at the request's deadline, and the doctor hears now.
+    if (in_flight.isEmpty() || away)
+        return;
+    away = true;
+    emit server_away(tr("сервер базы данных не ответил за %1 с").arg(answer_timer.interval() / 1000.0));
+}
+
+bool CaptureUploader::note_failed_try(const capture_row &row, const QString &reason)
+{
+    failures &count = failures_of[row.capture_id];
+    if (count.tries == 0)
+        count.successes_at_first = successes;
+    ++count.tries;
+    if (!count.told && count.tries >= stuck_after_tries && successes > count.successes_at_first) {
+        count.told = true;
+        emit capture_stuck(row, count.tries, reason);
+    }
+    return !count.told;
+}
+
+int CaptureUploader::failed_tries(const QString &capture_id) const
+{
+    const auto found = failures_of.constFind(capture_id);
+    return found == failures_of.constEnd() ? 0 : found->tries;
 }
 
 void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result result, int id, int src,
@@ -199,6 +270,7 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
     if (capture_id != in_flight)
         return;
     in_flight.clear();
+    answer_timer.stop();
     CaptureJournal::entry found;
     const CaptureJournal::lookup lookup = journal.find(capture_id, &found);
     if (lookup == CaptureJournal::lookup::failed) {
@@ -212,6 +284,8 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
         return;
     }
     const CaptureJournal::entry *entry = &found;
+    if (result != capture_store_result::retry && result != capture_store_result::unreached)
+        failures_of.remove(capture_id);
     switch (result) {
     case capture_store_result::stored:
         note_success();
@@ -219,6 +293,7 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
             // Deleted while the store was with the server: the row goes.
             in_flight = capture_id;
             emit discarding_capture(capture_id);
+            await_answer(false);
             return;
         }
         if (!settle(entry->row)) {
@@ -242,6 +317,21 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
             return;
         }
         break;
+    case capture_store_result::withdrawn:
+        if (in_flight_first_reach) {
+            // Its first try, rolled back: nothing of it is on the server.
+            if (!settle(entry->row)) {
+                retry_journal_later();
+                return;
+            }
+            emit discarded(capture_id);
+            break;
+        }
+        // An earlier try may have stored it: the row's deletion goes next.
+        in_flight = capture_id;
+        emit discarding_capture(capture_id);
+        await_answer(false);
+        return;
     case capture_store_result::unreached:
         // Nothing left the station: deleted now, it needs no word to the
         // server. Left marked when the journal cannot take it, which only
@@ -251,7 +341,7 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
         pause_after_failure(reason);
         return;
     case capture_store_result::retry:
-        pause_after_failure(reason);
+        pause_after_failure(reason, note_failed_try(entry->row, reason));
         return;
     }
     next();
@@ -262,10 +352,12 @@ void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
     if (capture_id != in_flight)
         return;
     in_flight.clear();
+    answer_timer.stop();
     if (!done) {
         pause_after_failure(QString());
         return;
     }
+    failures_of.remove(capture_id);
     note_success();
     CaptureJournal::entry entry;
     const CaptureJournal::lookup lookup = journal.find(capture_id, &entry);
@@ -280,9 +372,9 @@ void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
     next();
 }
 
-void CaptureUploader::pause_after_failure(const QString &reason)
+void CaptureUploader::pause_after_failure(const QString &reason, bool server_to_blame)
 {
-    if (!away) {
+    if (!away && server_to_blame) {
         away = true;
         emit server_away(reason);
     }
@@ -292,6 +384,7 @@ void CaptureUploader::pause_after_failure(const QString &reason)
 
 void CaptureUploader::note_success()
 {
+    ++successes;
     pause_ms = first_ms;
     if (away) {
         away = false;

@@ -9,12 +9,16 @@
 
 #include "capture_row.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
 
+#include <memory>
+
 class CaptureJournal;
+class capture_withdrawals;
 
 class CaptureUploader : public QObject
 {
@@ -29,8 +33,24 @@ public:
     static constexpr int first_pause_ms = 1000;
     static constexpr int longest_pause_ms = 30000;
 
-    // Something may be stored now (a new entry, the server back, the start).
+    // A new entry waits: it is tried now, unless a pause after a failed
+    // try runs (a server that is away is not asked sooner for each capture).
     void wake();
+    // The server may be back (its connection restored, the start): the
+    // pause ends now.
+    void retry_now();
+
+    // Where a deletion reaches the worker while it stores that capture.
+    void set_withdrawals(std::shared_ptr<capture_withdrawals> marks);
+
+    // A store or deletion the server has not answered for this long is
+    // told as a server away, well before the request's own deadline
+    // (tests shorten it).
+    void set_answer_limit(int ms);
+    static constexpr int answer_limit_ms = 5000;
+    // A capture that ended in "try again" this many times, while the
+    // server took other captures meanwhile, is named to the doctor once.
+    static constexpr int stuck_after_tries = 5;
     // The doctor deleted the capture: it is marked, and never stored.
     void discard(const QString &capture_id, int kind);
 
@@ -53,6 +73,9 @@ signals:
     // store succeeds again.
     void server_away(QString reason);
     void server_back();
+    // One capture keeps failing while the server takes others; it stays in
+    // the outbox and is still tried, after the others.
+    void capture_stuck(capture_row row, int tries, QString reason);
 
 public slots:
     void on_capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
@@ -60,8 +83,17 @@ public slots:
 
 private:
     void next();
-    void pause_after_failure(const QString &reason);
+    // server_to_blame: false for a capture named stuck, which the server
+    // fails alone.
+    void pause_after_failure(const QString &reason, bool server_to_blame = true);
     void note_success();
+    // The request for in_flight left: its answer is awaited from now.
+    void await_answer(bool store);
+    void on_answer_late();
+    // A try of the capture ended in "try again"; false when the doctor was
+    // told it is stuck (its failures say nothing of the server).
+    bool note_failed_try(const capture_row &row, const QString &reason);
+    int failed_tries(const QString &capture_id) const;
     // Removes the entry and the picture's file once its fate is settled;
     // false, with both left as they were, when the journal cannot take it.
     bool settle(const capture_row &row);
@@ -87,6 +119,22 @@ private:
     int longest_ms = longest_pause_ms;
     int pause_ms = first_pause_ms;
     bool away = false;
+
+    QTimer answer_timer;
+    bool in_flight_is_store = false;
+    std::shared_ptr<capture_withdrawals> withdrawals;
+
+    // Captures that ended in "try again", until their fate is settled: how
+    // often, and how many stores had succeeded at the first failure.
+    struct failures
+    {
+        int tries = 0;
+        int successes_at_first = 0;
+        bool told = false;
+    };
+    QHash<QString, failures> failures_of;
+    int successes = 0;
+
     QTimer journal_timer;
     bool journal_failing = false;
     // Deletions the journal could not take yet (capture id, kind).

@@ -1,6 +1,7 @@
 #include "outbox.h"
 
 #include "capture_uploader.h"
+#include "capture_withdrawals.h"
 #include "connection_check.h"
 #include "data_folder.h"
 #include "data_preview_item.h"
@@ -76,6 +77,7 @@ bool Outbox::open(const QString &folder, QString *fault)
     ok &= bool(connect(uploader, &CaptureUploader::discard_noted, this, &Outbox::discard_noted));
     ok &= bool(connect(uploader, &CaptureUploader::server_away, this, &Outbox::server_away));
     ok &= bool(connect(uploader, &CaptureUploader::server_back, this, &Outbox::server_back));
+    ok &= bool(connect(uploader, &CaptureUploader::capture_stuck, this, &Outbox::capture_stuck));
     check_connected(ok, Q_FUNC_INFO);
     return true;
 }
@@ -90,9 +92,12 @@ void Outbox::connect_database(database *db)
     ok &= bool(connect(db, &database::capture_stored, uploader, &CaptureUploader::on_capture_stored));
     ok &= bool(connect(db, &database::capture_discarded, uploader, &CaptureUploader::on_capture_discarded));
     // The server is back: what waits is tried now, not after the pause.
-    ok &= bool(connect(db, &database::connection_restored, uploader, &CaptureUploader::wake));
-    ok &= bool(connect(db, &database::database_connected, uploader, &CaptureUploader::wake));
+    ok &= bool(connect(db, &database::connection_restored, uploader, &CaptureUploader::retry_now));
+    ok &= bool(connect(db, &database::database_connected, uploader, &CaptureUploader::retry_now));
     check_connected(ok, Q_FUNC_INFO);
+    std::shared_ptr<capture_withdrawals> marks = db->withdrawals();
+    QMetaObject::invokeMethod(uploader, [uploader, marks] { uploader->set_withdrawals(marks); },
+                              Qt::BlockingQueuedConnection);
 }
 
 void Outbox::set_retry_pauses(int first_ms, int longest_ms)
@@ -177,7 +182,7 @@ void Outbox::wake()
     if (!opened)
         return;
     CaptureUploader *uploader = core->uploader();
-    QMetaObject::invokeMethod(uploader, [uploader] { uploader->wake(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(uploader, [uploader] { uploader->retry_now(); }, Qt::QueuedConnection);
 }
 
 void Outbox::flush()

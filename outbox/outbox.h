@@ -80,6 +80,8 @@ signals:
     void discard_noted(QString capture_id);
     void server_away(QString reason);
     void server_back();
+    // One capture keeps failing while the server takes others (said once).
+    void capture_stuck(capture_row row, int tries, QString reason);
 
 private:
     template <typename F> void in_core(F f);

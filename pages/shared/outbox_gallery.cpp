@@ -29,6 +29,18 @@ OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *par
         emit notice(tr("Сервер базы данных не принимает снимки: они сохранены на диске станции и будут добавлены в "
                        "базу данных, как только сервер ответит."));
     }));
+    ok &= bool(connect(&outbox, &Outbox::capture_stuck, this,
+                       [this](const capture_row &row, int tries, const QString &reason) {
+                           qWarning("A capture keeps failing to be stored: %s", qUtf8Printable(reason));
+                           const QString text =
+                               row.kind == media_video
+                                   ? tr("Видеозапись «%1» не удаётся добавить в базу данных (попыток: %2): %3. Она "
+                                        "сохранена на диске станции и будет добавлена позже; остальные снимки "
+                                        "добавляются.")
+                                   : tr("Снимок «%1» не удаётся добавить в базу данных (попыток: %2): %3. Он сохранён "
+                                        "на диске станции и будет добавлен позже; остальные снимки добавляются.");
+                           emit notice(text.arg(row.name, QString::number(tries), reason));
+                       }));
     ok &= bool(connect(&outbox, &Outbox::server_back, this, [this] {
         emit notice(tr("Сервер базы данных снова принимает снимки: снимки с диска станции добавляются в базу данных."));
     }));

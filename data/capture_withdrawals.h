@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+// The doctor's deletion of a capture whose store the database worker has
+// been asked for, told to the worker past its queue: the worker may be
+// blocked in that very store on a server that stopped answering. A store
+// checks its capture's mark right before it sends its commit, under the same
+// lock the deletion takes, so a deletion made before the commit left leaves
+// no row at all; one made after it is a deletion of the row.
+//
+// Shared by the outbox's thread (which marks) and the worker's thread
+// (which stores); every call is thread-safe.
+class capture_withdrawals
+{
+public:
+    // The doctor deleted the capture whose store was asked for.
+    void withdraw(const QString &capture_id);
+
+    // The worker's side of one store. stall_check is run when the capture
+    // is withdrawn before its commit left: it asks at once whether the
+    // server still answers, and cuts the request short when it does not.
+    void store_begins(const QString &capture_id, std::function<void()> stall_check);
+    // Runs send_commit unless the capture was withdrawn; from then on a
+    // withdrawal cannot stop the commit. True when it was sent.
+    bool send_commit_unless_withdrawn(const std::function<bool()> &send_commit);
+    // Whether the running store's capture was withdrawn (its mark is
+    // consumed as the store ends).
+    bool withdrawn() const;
+    void store_ends();
+
+private:
+    mutable std::mutex mutex_;
+    std::function<void()> stall_check_;
+    QString withdrawn_;   // the capture whose store was asked for, deleted since
+    QString running_;     // the capture whose store runs now
+    bool committing_ = false;
+};
