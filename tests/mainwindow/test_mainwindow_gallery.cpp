@@ -615,11 +615,12 @@ private slots:
         QTRY_COMPARE(toasts.count(QStringLiteral("Изображения и данные о видеофайлах были удалены")), 1);
         wait_idle();
 
-        // Nothing checked: still asks, then does nothing.
+        // Nothing checked: says so instead of asking, and does nothing.
         uncheck_all();
         presenter->messages.clear();
         QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(presenter->messages.first().text, QStringLiteral("Не выбрано ни одного изображения!"));
         QCOMPARE(asked.size(), 1);
 
         // An empty gallery asks nothing at all.
