@@ -333,7 +333,14 @@ void PhotoPage::show_slideshowGalleryImage()
     // A picture deleted or refilled away meanwhile is passed over.
     if (item) {
         gallery.current_item = item;
-        picture_requests.ask(database::gallery_view, item);
+        QImage waiting;
+        if (waiting_capture_picture::read(*item, false, &waiting)) {
+            // On the station's disk: shown now, not behind the worker.
+            picture_requests.drop_waiting(database::gallery_view);
+            show_fetched_picture(waiting, item->text());
+        } else {
+            picture_requests.ask(database::gallery_view, item);
+        }
     }
     w.progressBarSlideshow->setValue(int(float(slideshow_position) / float(count) * 100.0f));
     if (slideshow_position >= count) {

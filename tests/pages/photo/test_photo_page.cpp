@@ -462,8 +462,8 @@ private slots:
     }
 
     // A capture waiting in the outbox is on the station's disk: saving it
-    // to a chosen file or into a folder, and showing its series, ask the
-    // database worker nothing (which a hung server may hold for a minute).
+    // to a chosen file or into a folder, showing its series and playing it
+    // in the slide show ask the database worker nothing (which a hung server may hold for a minute).
     void waiting_captures_are_saved_and_shown_without_the_worker()
     {
         QTemporaryDir outbox;
@@ -503,6 +503,13 @@ private slots:
 
         tree()->setCurrentIndex(page->gallery_filter()->mapFromSource(root->index()));
         QCOMPARE(page->gallery_image_pane()->picture().size(), QSize(1920, 1080));
+
+        // The slide show over the ticked series.
+        page->set_slideshow_interval(0.1);
+        page->on_buttonStartSlideshow_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_slideshow_running(), 10000);
+        QCOMPARE(page->gallery_image_pane()->picture().size(), QSize(64, 48));
+        QCOMPARE(middle(page->gallery_image_pane()->picture()), QColor(Qt::blue));
         QCOMPARE(asked_targets, QList<database::TargetName>{});
     }
 };
