@@ -83,6 +83,8 @@ void PhotoPage::save_img_to_disk_selected(DataPreviewItem *img_info)
     // whatever the worker waits for.
     QImage waiting;
     if (waiting_capture_picture::read(*img_info, collage, &waiting)) {
+        // An earlier save's fetch still out writes nothing over it.
+        picture_requests.drop_waiting(database::save_to_disk);
         write_chosen_file(waiting);
         return;
     }
@@ -196,7 +198,9 @@ void PhotoPage::save_next_into_folder()
             picture_requests.ask(database::save_selected_to_folder, item);
             return;
         }
-        // On this station's disk: written now, not behind the worker.
+        // On this station's disk: written now, not behind the worker; an
+        // earlier folder save's fetch still out writes nothing.
+        picture_requests.drop_waiting(database::save_selected_to_folder);
         pending_save_items.removeLast();
         if (!write_into_folder(item->text(), waiting))
             return;
