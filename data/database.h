@@ -149,8 +149,9 @@ public slots:
     bool delete_img(int id, int src);
     bool delete_video_preview(int id);
     // Deletes the keyed entries in one transaction: all of them or none.
-    // Answers media_data_deleted (whole gallery) or
-    // selected_media_data_deleted, and counts the groups with
+    // Only rows the signed-in user may change go (see user_rights.h); the
+    // others stay and are named in the answer, media_data_deleted (whole
+    // gallery) or selected_media_data_deleted. Counts the groups with
     // delete_progress_changed.
     bool delete_media_keys(media_key_groups keys, bool whole_gallery);
     // -- captures of the station's outbox --
@@ -225,10 +226,11 @@ signals:
     void img_got(bool result, database::TargetName target);
     void imgs_description_got(bool result, QString description, database::TargetName target);
     void imgs_description_updated();
-    void media_data_deleted(bool is_succeed);
+    // `kept`: the rows asked for that the user may not change; they stay.
+    void media_data_deleted(bool is_succeed, QVector<media_key> kept);
     void recent_media_data_filled();
     void patient_media_data_filled(bool result);
-    void selected_media_data_deleted(bool is_succeed);
+    void selected_media_data_deleted(bool is_succeed, QVector<media_key> kept);
     void act_report_imgs_got(QVector<QImage> *imgs);
     // A capture's store ended: its row (id, src; src -1 for a video) when stored.
     void capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
@@ -441,6 +443,11 @@ private:
     // The store's commit, unless the doctor deleted the capture before it
     // left; commit_sent tells whether it did.
     bool commit_capture(bool &commit_sent);
+    // -- deleting gallery entries (database_pictures.cpp) --
+    // Deletes the keyed row when the user may change it; `kept` when the
+    // row is there and is not the user's to change. False (reported) when
+    // a statement failed.
+    bool delete_changeable(const media_key &key, const doctor_info &user, bool &kept);
     // Arms the watchdog on the working connection for the request that is
     // beginning; it is disarmed when the worker's thread goes idle.
     void guard_request();

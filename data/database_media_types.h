@@ -31,6 +31,7 @@ struct media_key
 using media_key_groups = QVector<QVector<media_key>>;
 
 Q_DECLARE_METATYPE(QImage *)
+Q_DECLARE_METATYPE(media_key)
 Q_DECLARE_METATYPE(media_key_groups)
 Q_DECLARE_METATYPE(QVector<QImage> *)
 Q_DECLARE_METATYPE(QVector<DataPreviewItem *> *)

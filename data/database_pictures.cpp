@@ -5,6 +5,7 @@
 #include "database.h"
 
 #include "globals.h"
+#include "user_rights.h"
 #include "picture_encoding.h"
 #include "picture_integrity.h"
 #include "picture_parts.h"
@@ -60,6 +61,7 @@ void register_media_meta_types()
     qRegisterMetaType<QStandardItemModel *>("QStandardItemModel*");
     qRegisterMetaType<database::TargetName>("database::TargetName");
     qRegisterMetaType<media_key_groups>("media_key_groups");
+    qRegisterMetaType<QVector<media_key>>("QVector<media_key>");
 }
 
 namespace {
@@ -406,19 +408,86 @@ bool database::delete_video_preview(int id)
     return false;
 }
 
+namespace {
+
+// The rows the signed-in user may change: their own and those of the users
+// they created; a built-in row (station 0) is the administrator's alone.
+// The user's key is bound twice under two names.
+const char *const changeable_picture_sql =
+    "DELETE FROM pictures WHERE id = :id AND src = :src AND src <> 0 AND (id_doctor, src_doctor) IN "
+    "(SELECT id, src FROM doctors WHERE (id = :user_id AND src = :user_src) "
+    "OR (id_master = :master_id AND src_master = :master_src))";
+const char *const changeable_video_sql =
+    "DELETE FROM video_previews WHERE id = :id AND (id_doctor, src_doctor) IN "
+    "(SELECT id, src FROM doctors WHERE (id = :user_id AND src = :user_src) "
+    "OR (id_master = :master_id AND src_master = :master_src))";
+const char *const picture_left_sql = "SELECT 1 FROM pictures WHERE id = :id AND src = :src";
+const char *const video_left_sql = "SELECT 1 FROM video_previews WHERE id = :id";
+
+} // namespace
+
+bool database::delete_changeable(const media_key &key, const doctor_info &user, bool &kept)
+{
+    kept = false;
+    const bool video = key.type == media_video;
+    const QString failure = video ? QStringLiteral("Не удалось удалить информацию о видео: ")
+                                  : QStringLiteral("Не удалось удалить изображение: ");
+    if (!video && key.type != media_picture) {
+        report_query_failure(failure, input_error(QStringLiteral("неизвестный вид записи")));
+        return false;
+    }
+    if (may_change_every_record(user))
+        return video ? delete_video_preview(key.id) : delete_img(key.id, key.src);
+    const auto bind_key = [&key, video](QSqlQuery &query) {
+        query.bindValue(QStringLiteral(":id"), key.id);
+        if (!video)
+            query.bindValue(QStringLiteral(":src"), key.src);
+    };
+    QSqlQuery query(working_connection());
+    const bool prepared =
+        query.prepare(QString::fromLatin1(video ? changeable_video_sql : changeable_picture_sql));
+    bind_key(query);
+    query.bindValue(QStringLiteral(":user_id"), user.id);
+    query.bindValue(QStringLiteral(":user_src"), user.src);
+    query.bindValue(QStringLiteral(":master_id"), user.id);
+    query.bindValue(QStringLiteral(":master_src"), user.src);
+    if (!exec_prepared(query, prepared)) {
+        report_query_failure(failure, query.lastError());
+        return false;
+    }
+    if (query.numRowsAffected() > 0)
+        return true;
+    // Nothing went: the row was gone already, or it is not the user's.
+    QSqlQuery left(working_connection());
+    const bool left_prepared = left.prepare(QString::fromLatin1(video ? video_left_sql : picture_left_sql));
+    bind_key(left);
+    if (!exec_prepared(left, left_prepared)) {
+        report_query_failure(failure, left.lastError());
+        return false;
+    }
+    kept = left.next();
+    return true;
+}
+
 bool database::delete_media_keys(media_key_groups keys, bool whole_gallery)
 {
-    const auto answer = [this, whole_gallery](bool ok) {
+    QVector<media_key> kept;
+    const auto answer = [this, whole_gallery, &kept](bool ok) {
+        if (!ok)
+            kept.clear();
         if (whole_gallery)
-            emit media_data_deleted(ok);
+            emit media_data_deleted(ok, kept);
         else
-            emit selected_media_data_deleted(ok);
+            emit selected_media_data_deleted(ok, kept);
         return ok;
     };
     if (!require_connection())
         return answer(false);
     if (keys.isEmpty())
         return answer(true);
+    // Whose rows may go is read once: a change of user meanwhile does not
+    // split the deletion.
+    const doctor_info user = current_user.get();
     // All the entries go or none: the gallery takes its rows away only when
     // this answers success.
     bool began = false;
@@ -427,18 +496,13 @@ bool database::delete_media_keys(media_key_groups keys, bool whole_gallery)
     int counted = 0;
     for (const QVector<media_key> &group : qAsConst(keys)) {
         for (const media_key &key : group) {
-            bool ok = false;
-            if (key.type == media_picture)
-                ok = delete_img(key.id, key.src);
-            else if (key.type == media_video)
-                ok = delete_video_preview(key.id);
-            else
-                report_query_failure(QStringLiteral("Не удалось удалить изображение: "),
-                                     input_error(QStringLiteral("неизвестный вид записи")));
-            if (!ok) {
+            bool not_theirs = false;
+            if (!delete_changeable(key, user, not_theirs)) {
                 rollback_work(began);
                 return answer(false);
             }
+            if (not_theirs)
+                kept << key;
         }
         emit delete_progress_changed(++counted);
     }

@@ -80,3 +80,8 @@ bool may_grant_role(const doctor_info &user, const QString &role_word)
         return may_add_users(user) && user.role == role_administrator;
     return false;
 }
+
+bool may_change_every_record(const doctor_info &user)
+{
+    return !user.is_nobody() && user.role == role_administrator;
+}

@@ -54,3 +54,8 @@ bool may_add_users(const doctor_info &user);
 // The role word (of the doctors table) that the user may give a new user:
 // an administrator "doctor" and "head doctor", anyone else "doctor" only.
 bool may_grant_role(const doctor_info &user, const QString &role_word);
+
+// Change or delete gallery rows (pictures, recordings): the administrator
+// every row; anyone else their own rows and those of the users they
+// created, never a built-in one. The data layer's deletion states the rest.
+bool may_change_every_record(const doctor_info &user);

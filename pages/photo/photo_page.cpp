@@ -93,6 +93,15 @@ PhotoPage::PhotoPage(const Widgets &widgets, MediaGallery &gallery, PictureReque
 
     ok &= bool(connect(&gallery, &MediaGallery::rows_cleared, this, &PhotoPage::on_rows_cleared));
     ok &= bool(connect(&gallery, &MediaGallery::rows_filled, this, &PhotoPage::on_rows_filled));
+    // Entries back in view before a refill's answer (captures waiting in
+    // the outbox, read from the station's disk) may be deleted at once,
+    // whatever the worker waits for.
+    ok &= bool(connect(gallery_proxy, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (gallery_proxy->rowCount() > 0) {
+            w.buttonDeleteAllGalleryImages->setEnabled(true);
+            w.buttonDeleteCheckedGalleryImages->setEnabled(true);
+        }
+    }));
     check_connected(ok, Q_FUNC_INFO);
     connect_form();
 }

@@ -223,6 +223,11 @@ public slots:
     // gallery file operations (photo_page_files.cpp)
     void save_img_to_disk_selected(DataPreviewItem *img_info);
     void save_imgs_to_selected_folder(DataPreviewItem *img_info);
+    void on_action_saveSelectedGalleryImagesToDisk_triggered();
+    // The worker's answers to the two deletions: whether they succeeded,
+    // and the rows asked for that the user may not change (they stay).
+    void on_selected_media_data_deleted(bool is_succeed, const QVector<media_key> &kept);
+    void on_media_data_deleted(bool is_succeed, const QVector<media_key> &kept);
 
 private:
     void take_measure_press(QMouseEvent *event);
@@ -243,13 +248,40 @@ private:
     void on_disable_pagePhoto_controls();
     void measure_tick();
     void on_action_saveGalleryImageToDisk_triggered();
-    void on_action_saveSelectedGalleryImagesToDisk_triggered();
+    // Writes the one-picture save's file and says how it went.
+    void write_chosen_file(const QImage &picture);
+    // Writes one picture of the folder save; false (told, panel closed)
+    // when it could not.
+    bool write_into_folder(const QString &name, const QImage &picture);
+    // Saves the folder save's next pictures: those on the station's disk
+    // at once, the next stored one once the worker has fetched it.
+    void save_next_into_folder();
+    // "Не выбрано ни одного изображения!"
+    void warn_nothing_ticked();
+
+    // A stored entry of a deletion that came from a capture of the outbox.
+    struct stored_capture
+    {
+        media_key key;
+        QString capture_id;
+    };
+    // What one deletion takes, as it stands when the doctor confirms it.
+    struct deletion
+    {
+        // The stored rows, one group per entry the progress panel counts.
+        media_key_groups keys;
+        // The entries that leave the view once the worker confirms.
+        QList<QPersistentModelIndex> rows;
+        // Captures waiting in the outbox: never stored, decided at once.
+        QList<QPair<QString, int>> waiting_captures;
+        QVector<stored_capture> stored_captures;
+    };
+    deletion collect_deletion(bool checked_only) const;
+    // Sends the deletion on its way (the worker's part, the outbox's part).
+    void start_deletion(const deletion &what, bool whole_gallery);
     // Takes the rows the worker has deleted out of the gallery.
-    void remove_deleted_rows(bool is_succeed);
+    void remove_deleted_rows(bool is_succeed, const QVector<media_key> &kept);
     static bool no_stored_rows(const media_key_groups &keys);
-    void discard_waiting_captures_of(DataPreviewItem *item);
-    void on_selected_media_data_deleted(bool is_succeed);
-    void on_media_data_deleted(bool is_succeed);
     void show_gallery_picture(const QImage &picture, const QString &name);
     void step_gallery(bool forwards);
     // Moves within the selected series by one picture (+1 or -1).
@@ -259,9 +291,6 @@ private:
     QString measured_picture_name() const;
     void show_measured_area(double area, bool finished);
     DataPreviewItem *gallery_item_at(const QModelIndex &proxy_index) const;
-    // The keys of what a deletion takes, one group per counted entry, and
-    // the rows that go when the worker confirms.
-    media_key_groups collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const;
     // The deletion question with "Да" and "Нет"; true on "Да".
     bool confirm_deletion(const QString &question);
 
@@ -299,6 +328,10 @@ private:
     QStringList folder_saved_names;
     // Rows the worker is deleting; they go when its answer comes.
     QList<QPersistentModelIndex> deleting_rows;
+    // Stored captures of that deletion: the outbox learns they are
+    // deleted once their rows are, so a store of theirs whose answer was
+    // lost deletes its row again instead of bringing it back.
+    QVector<stored_capture> deleting_stored_captures;
     // The entry whose picture the worker last failed to read (the server
     // away); null once it is asked again or another answer came.
     QPointer<DataPreviewItem> gallery_read_failed;

@@ -17,12 +17,14 @@
 #include "picture_requests.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
+#include "waiting_capture_picture.h"
 
 #include <QDir>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 // ---- adding, editing, refreshing ------------------------------------------------
 
@@ -76,9 +78,18 @@ void PhotoPage::save_img_to_disk_selected(DataPreviewItem *img_info)
     save_file_path = one_picture_save_name(chosen, current_image_format);
     save_file_format = one_picture_save_format(save_file_path);
     gallery.current_item = img_info;
+    const bool collage = img_info->item_type == media_serie;
+    // What waits in the outbox is on this station's disk: written now,
+    // whatever the worker waits for.
+    QImage waiting;
+    if (waiting_capture_picture::read(*img_info, collage, &waiting)) {
+        // An earlier save's fetch still out writes nothing over it.
+        picture_requests.drop_waiting(database::save_to_disk);
+        write_chosen_file(waiting);
+        return;
+    }
     picture_requests.ask(database::save_to_disk, img_info,
-                         img_info->item_type == media_serie ? PictureRequests::serie_collage
-                                                            : PictureRequests::single_picture);
+                         collage ? PictureRequests::serie_collage : PictureRequests::single_picture);
 }
 
 void PhotoPage::save_fetched_to_chosen_file(bool result)
@@ -88,9 +99,13 @@ void PhotoPage::save_fetched_to_chosen_file(bool result)
                       tr("Не удалось загрузить изображение из базы данных"));
         return;
     }
-    const QImage *picture = picture_requests.picture(database::save_to_disk);
+    write_chosen_file(*picture_requests.picture(database::save_to_disk));
+}
+
+void PhotoPage::write_chosen_file(const QImage &picture)
+{
     QString fault;
-    if (picture_file::write_whole(*picture, save_file_path, save_file_format.toLatin1().constData(), 100, &fault))
+    if (picture_file::write_whole(picture, save_file_path, save_file_format.toLatin1().constData(), 100, &fault))
         emit notice(tr("Изображение успешно сохранено"));
     else
         show_critical(window, tr("Ошибка при сохранении изображения"),
@@ -98,6 +113,13 @@ void PhotoPage::save_fetched_to_chosen_file(bool result)
 }
 
 // ---- checked pictures into a folder ---------------------------------------------
+
+void PhotoPage::warn_nothing_ticked()
+{
+    MessagePresenter::instance().show_labelled(nullptr, QMessageBox::Warning, tr("Внимание"),
+                                               tr("Не выбрано ни одного изображения!"), QMessageBox::Ok,
+                                               {{QMessageBox::Ok, tr("Ок")}});
+}
 
 void PhotoPage::on_action_saveSelectedGalleryImagesToDisk_triggered()
 {
@@ -117,9 +139,7 @@ void PhotoPage::on_action_saveSelectedGalleryImagesToDisk_triggered()
         }
     }
     if (pending_save_items.isEmpty()) {
-        MessagePresenter::instance().show_labelled(nullptr, QMessageBox::Warning, tr("Внимание"),
-                                                   tr("Не выбрано ни одного изображения!"), QMessageBox::Ok,
-                                                   {{QMessageBox::Ok, tr("Ок")}});
+        warn_nothing_ticked();
         return;
     }
     const QString folder = choose_folder(tr("Выберите директорию для сохранения"), QStringLiteral("/home"));
@@ -129,39 +149,62 @@ void PhotoPage::on_action_saveSelectedGalleryImagesToDisk_triggered()
     dialogs.save_progress->setProgressMaximum(pending_save_items.size());
     dialogs.save_progress->setProgressValue(0);
     dialogs.save_progress->show();
-    picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
+    save_next_into_folder();
 }
 
 void PhotoPage::save_imgs_to_selected_folder(DataPreviewItem *img_info)
 {
-    if (dialogs.save_progress->getCancelState()) {
-        dialogs.save_progress->close();
-        pending_save_items.clear();
-        return;
-    }
     // The fetched picture is the request's own; its item may be gone from
     // the gallery by now, the name it was asked under is kept with it.
     const QString name = img_info ? img_info->text() : QStringLiteral("image");
+    if (write_into_folder(name, *picture_requests.picture(database::save_selected_to_folder)))
+        save_next_into_folder();
+}
+
+bool PhotoPage::write_into_folder(const QString &name, const QImage &picture)
+{
+    if (dialogs.save_progress->getCancelState()) {
+        dialogs.save_progress->close();
+        pending_save_items.clear();
+        return false;
+    }
     const QString path = unique_file_path(save_folder, name, picture_suffix(current_image_format));
-    const QImage *picture = picture_requests.picture(database::save_selected_to_folder);
     QString fault = tr("недопустимое имя файла");
-    if (path.isEmpty() || !picture_file::write_whole(*picture, path, current_image_format != 0 ? "BMP" : "JPEG", 100, &fault)) {
+    if (path.isEmpty() || !picture_file::write_whole(picture, path, current_image_format != 0 ? "BMP" : "JPEG", 100, &fault)) {
         dialogs.save_progress->close();
         pending_save_items.clear();
         show_critical(window, tr("Ошибка при сохранении изображения"),
                       tr("Не удалось сохранить выбранные изображения на диск: ") + fault);
-        return;
+        return false;
     }
     dialogs.save_progress->setProgressValue(dialogs.save_progress->getProgressValue() + 1);
-    // Entries deleted meanwhile are passed over.
-    while (!pending_save_items.isEmpty() && !pending_save_items.last())
+    return true;
+}
+
+void PhotoPage::save_next_into_folder()
+{
+    for (;;) {
+        // Entries deleted meanwhile are passed over.
+        while (!pending_save_items.isEmpty() && !pending_save_items.last())
+            pending_save_items.removeLast();
+        if (pending_save_items.isEmpty()) {
+            dialogs.save_progress->close();
+            emit notice(tr("Выбранные изображения успешно сохранены"));
+            return;
+        }
+        DataPreviewItem *item = pending_save_items.last();
+        QImage waiting;
+        if (!waiting_capture_picture::read(*item, false, &waiting)) {
+            picture_requests.ask(database::save_selected_to_folder, item);
+            return;
+        }
+        // On this station's disk: written now, not behind the worker; an
+        // earlier folder save's fetch still out writes nothing.
+        picture_requests.drop_waiting(database::save_selected_to_folder);
         pending_save_items.removeLast();
-    if (pending_save_items.isEmpty()) {
-        dialogs.save_progress->close();
-        emit notice(tr("Выбранные изображения успешно сохранены"));
-        return;
+        if (!write_into_folder(item->text(), waiting))
+            return;
     }
-    picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
 }
 
 // ---- deleting -------------------------------------------------------------------
@@ -175,45 +218,52 @@ bool PhotoPage::confirm_deletion(const QString &question)
     return answer == QMessageBox::Ok;
 }
 
-media_key_groups PhotoPage::collect_media_keys(bool checked_only, QList<QPersistentModelIndex> &rows) const
+PhotoPage::deletion PhotoPage::collect_deletion(bool checked_only) const
 {
-    const auto key_of = [](const DataPreviewItem *item) { return media_key{item->id, item->src, item->item_type}; };
-    const auto pictures_of = [&key_of](const QStandardItem *root) {
-        QVector<media_key> keys;
-        for (int k = 0; k < root->rowCount(); ++k) {
-            auto *child = dynamic_cast<const DataPreviewItem *>(root->child(k));
-            if (child && child->stored_in_db)
-                keys << key_of(child);
+    deletion what;
+    // One entry: its stored row's key, or its capture still in the outbox.
+    const auto take = [&what](const DataPreviewItem *item, QVector<media_key> &keys) {
+        if (MediaGallery::is_waiting_capture(item)) {
+            what.waiting_captures << qMakePair(item->capture_id, item->item_type);
+            return;
         }
-        return keys;
+        if (!item->stored_in_db && !(item->item_type == media_video && item->id >= 0))
+            return; // a file of the station's own: nothing stored
+        const media_key key{item->id, item->src, item->item_type};
+        keys << key;
+        if (!item->capture_id.isEmpty())
+            what.stored_captures << stored_capture{key, item->capture_id};
     };
-    media_key_groups groups;
     for (int row = gallery.recent_media_model()->rowCount() - 1; row >= 0; --row) {
         auto *item = dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->item(row));
         if (!item)
             continue;
         const bool whole = !checked_only || item->checkState() == Qt::Checked;
         if (whole) {
-            // Captures still in the outbox have no row to delete; their
-            // entries go all the same, and the outbox marks them deleted.
             QVector<media_key> keys;
-            if (item->item_type == media_serie)
-                keys = pictures_of(item);
-            else if ((item->item_type == media_video && item->id >= 0) || item->stored_in_db)
-                keys << key_of(item);
-            groups << keys;
-            rows << QPersistentModelIndex(item->index());
+            if (item->item_type == media_serie) {
+                for (int k = 0; k < item->rowCount(); ++k) {
+                    if (auto *child = dynamic_cast<const DataPreviewItem *>(item->child(k)))
+                        take(child, keys);
+                }
+            } else {
+                take(item, keys);
+            }
+            what.keys << keys;
+            what.rows << QPersistentModelIndex(item->index());
             continue;
         }
         for (int k = item->rowCount() - 1; k >= 0; --k) {
             auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
             if (!child || child->checkState() != Qt::Checked)
                 continue;
-            groups << (child->stored_in_db ? QVector<media_key>{key_of(child)} : QVector<media_key>{});
-            rows << QPersistentModelIndex(child->index());
+            QVector<media_key> keys;
+            take(child, keys);
+            what.keys << keys;
+            what.rows << QPersistentModelIndex(child->index());
         }
     }
-    return groups;
+    return what;
 }
 
 void PhotoPage::on_buttonDeleteAllGalleryImages_clicked()
@@ -222,74 +272,120 @@ void PhotoPage::on_buttonDeleteAllGalleryImages_clicked()
         return;
     if (!confirm_deletion(tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?")))
         return;
-    const media_key_groups keys = collect_media_keys(false, deleting_rows);
-    if (no_stored_rows(keys)) {
-        on_media_data_deleted(true);
-        return;
-    }
-    dialogs.delete_progress->setProgressMaximum(gallery.recent_media_model()->rowCount());
-    dialogs.delete_progress->setProgressValue(0);
-    dialogs.delete_progress->show();
-    emit deleting_media_data(keys);
+    start_deletion(collect_deletion(false), true);
 }
 
 void PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked()
 {
     if (!deleting_rows.isEmpty())
         return; // one deletion at a time
+    // A highlighted entry is not a ticked one: asked nothing, told so.
+    if (collect_deletion(true).rows.isEmpty()) {
+        warn_nothing_ticked();
+        return;
+    }
     if (!confirm_deletion(tr("Выделенные изображения и данные о видеозаписях будут удалены из базы данных. Это "
                              "действие нельзя отменить.\nХотите продолжить?")))
         return;
-    const media_key_groups keys = collect_media_keys(true, deleting_rows);
-    if (keys.isEmpty())
+    // Taken as the entries stand now: the box let the gallery change.
+    const deletion what = collect_deletion(true);
+    if (what.rows.isEmpty())
         return;
-    if (no_stored_rows(keys)) {
-        on_selected_media_data_deleted(true);
+    start_deletion(what, false);
+}
+
+void PhotoPage::start_deletion(const deletion &what, bool whole_gallery)
+{
+    deleting_rows = what.rows;
+    deleting_stored_captures = what.stored_captures;
+    // Decided once, now: a capture still in the outbox is never stored,
+    // whatever comes next and in whatever order (the uploader storing it
+    // meanwhile, a refill taking its entry, the worker's answer); the
+    // outbox deletes its row should it have one by then.
+    for (const auto &capture : what.waiting_captures)
+        emit discarding_capture(capture.first, capture.second);
+    // Their entries go now: nothing the worker answers (it may wait for a
+    // hung server) changes what becomes of them.
+    for (const auto &capture : what.waiting_captures)
+        gallery.on_capture_discarded(capture.first);
+    if (no_stored_rows(what.keys)) {
+        // Only captures still in the outbox: nothing for the database to
+        // do, which may be away.
+        if (whole_gallery)
+            on_media_data_deleted(true, {});
+        else
+            on_selected_media_data_deleted(true, {});
         return;
     }
-    dialogs.delete_progress->setProgressMaximum(keys.size());
+    if (whole_gallery) {
+        dialogs.delete_progress->setProgressMaximum(gallery.recent_media_model()->rowCount());
+        dialogs.delete_progress->setProgressValue(0);
+    } else {
+        dialogs.delete_progress->setProgressMaximum(what.keys.size());
+    }
     dialogs.delete_progress->show();
-    emit deleting_selected_media_data(keys);
+    if (whole_gallery)
+        emit deleting_media_data(what.keys);
+    else
+        emit deleting_selected_media_data(what.keys);
 }
 
 bool PhotoPage::no_stored_rows(const media_key_groups &keys)
 {
-    // Only captures still in the outbox: nothing for the database to do,
-    // which may be away (those of an outage are deleted then).
     return std::all_of(keys.cbegin(), keys.cend(), [](const QVector<media_key> &group) { return group.isEmpty(); });
 }
 
-void PhotoPage::discard_waiting_captures_of(DataPreviewItem *item)
-{
-    // A deleted entry still in the outbox is marked there, so it never
-    // reaches the database (and its row goes, should a store meet it).
-    if (!item)
-        return;
-    if (MediaGallery::is_waiting_capture(item))
-        emit discarding_capture(item->capture_id, item->item_type);
-    for (int k = 0; k < item->rowCount(); ++k)
-        discard_waiting_captures_of(dynamic_cast<DataPreviewItem *>(item->child(k)));
-}
-
-void PhotoPage::remove_deleted_rows(bool is_succeed)
+void PhotoPage::remove_deleted_rows(bool is_succeed, const QVector<media_key> &kept)
 {
     QList<QPersistentModelIndex> rows;
     rows.swap(deleting_rows);
+    const QVector<stored_capture> stored_captures = std::exchange(deleting_stored_captures, {});
     if (!is_succeed)
         return; // nothing was deleted: every entry stays
+    const auto is_kept_key = [&kept](const media_key &key) {
+        return std::any_of(kept.cbegin(), kept.cend(), [&key](const media_key &other) {
+            return other.type == key.type && other.id == key.id && other.src == key.src;
+        });
+    };
+    // Rows the user may not change stay, in the database and in view.
+    const auto is_kept = [&is_kept_key](const QStandardItem *entry) {
+        const auto *item = dynamic_cast<const DataPreviewItem *>(entry);
+        return item && item->item_type != media_serie && !MediaGallery::is_waiting_capture(item) &&
+               is_kept_key(media_key{item->id, item->src, item->item_type});
+    };
+    for (const stored_capture &capture : stored_captures) {
+        if (!is_kept_key(capture.key))
+            emit discarding_capture(capture.capture_id, capture.key.type);
+    }
+    const auto forget_root = [this](DataPreviewItem *root) {
+        if (root && gallery.series_roots().value(root->serie_id) == root)
+            gallery.series_roots().remove(root->serie_id);
+    };
+    QStandardItemModel *model = gallery.recent_media_model();
     QList<QStandardItem *> touched_roots;
     for (const QPersistentModelIndex &row : qAsConst(rows)) {
         if (!row.isValid())
-            continue; // a refill took it meanwhile
-        QStandardItem *item = gallery.recent_media_model()->itemFromIndex(row);
-        QStandardItem *parent = item ? item->parent() : nullptr;
-        if (parent && !touched_roots.contains(parent))
+            continue; // a refill or the outbox took it meanwhile
+        QStandardItem *item = model->itemFromIndex(row);
+        if (!item || is_kept(item))
+            continue;
+        auto *entry = dynamic_cast<DataPreviewItem *>(item);
+        if (entry && entry->item_type == media_serie) {
+            for (int k = item->rowCount() - 1; k >= 0; --k) {
+                if (!is_kept(item->child(k)))
+                    item->removeRow(k);
+            }
+            if (item->rowCount() > 0) {
+                if (!touched_roots.contains(item))
+                    touched_roots << item;
+                continue;
+            }
+            forget_root(entry);
+        } else if (QStandardItem *parent = item->parent(); parent && !touched_roots.contains(parent)) {
             touched_roots << parent;
-        if (auto *root = dynamic_cast<DataPreviewItem *>(item); root && root->item_type == media_serie)
-            gallery.series_roots().remove(root->serie_id);
-        discard_waiting_captures_of(dynamic_cast<DataPreviewItem *>(item));
+        }
         touched_roots.removeAll(item);
-        gallery.recent_media_model()->removeRow(row.row(), row.parent());
+        model->removeRow(row.row(), row.parent());
     }
     for (QStandardItem *root : qAsConst(touched_roots)) {
         auto *serie = dynamic_cast<DataPreviewItem *>(root);
@@ -298,16 +394,16 @@ void PhotoPage::remove_deleted_rows(bool is_succeed)
         if (serie->rowCount() > 0) {
             make_serie_icon(serie, 150, 150);
         } else {
-            gallery.series_roots().remove(serie->serie_id);
-            gallery.recent_media_model()->removeRow(serie->row());
+            forget_root(serie);
+            model->removeRow(serie->row());
         }
     }
 }
 
-void PhotoPage::on_selected_media_data_deleted(bool is_succeed)
+void PhotoPage::on_selected_media_data_deleted(bool is_succeed, const QVector<media_key> &kept)
 {
     dialogs.delete_progress->close();
-    remove_deleted_rows(is_succeed);
+    remove_deleted_rows(is_succeed, kept);
     if (is_succeed)
         emit notice(tr("Изображения и данные о видеофайлах были удалены"));
     // The chosen patient's pictures follow.
@@ -315,7 +411,7 @@ void PhotoPage::on_selected_media_data_deleted(bool is_succeed)
     update_media_views();
 }
 
-void PhotoPage::on_media_data_deleted(bool is_succeed)
+void PhotoPage::on_media_data_deleted(bool is_succeed, const QVector<media_key> &kept)
 {
-    on_selected_media_data_deleted(is_succeed);
+    on_selected_media_data_deleted(is_succeed, kept);
 }

@@ -1,7 +1,8 @@
 // Who sees what, and the request paths beside the main ones, against the
 // suite's PostgreSQL cluster: a non-administrator's gallery, patient
 // pictures and study list (built-in rows, his own, those of the users he is
-// master of); the list of a patient's studies; failing statements of the
+// master of); the gallery's deletion, which takes only what the user may
+// change; the list of a patient's studies; failing statements of the
 // fills, descriptions, video previews and of statements the server refuses
 // to prepare, each reported (or refused) with its own text;
 // and a stored picture removed in the study window.
@@ -11,6 +12,7 @@
 
 #include <QIcon>
 #include <QStandardItemModel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -140,6 +142,7 @@ private slots:
         w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
         w->record(&database::edit_act_succeed, QStringLiteral("edited"));
         w->record(&database::setting_serie_id, QStringLiteral("serie_id"));
+        w->record(&database::selected_media_data_deleted, QStringLiteral("selected_deleted"));
         QVERIFY(clean_tables(false));
         QVERIFY(test_pg::exec(main_db, circle_rows()));
     }
@@ -458,6 +461,96 @@ private slots:
         QCOMPARE(scalar(main_db, QStringLiteral("SELECT name FROM pictures WHERE id_act = 1 AND src_act = 1")), fresh->text());
         QCOMPARE(removed->act_id, 1);
         QCOMPARE(fresh->act_id, 1);
+    }
+
+    // The gallery's deletion takes what the user may change, not all the
+    // user may see: a doctor's own rows and those of the users he made go;
+    // a stranger's, a namesake's of another station, theirs, and built-in
+    // rows (station 0, even one naming him) stay and are named in the
+    // answer. The administrator's deletion takes every row. A key whose
+    // row is gone already is no failure.
+    void gallery_deletion_takes_only_rows_the_user_may_change_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QStringList>("left_after");
+        QTest::newRow("doctor")
+            << 2 << QStringList{"picture 43|1", "picture 44|2", "picture 45|2", "picture 46|0", "picture 47|0",
+                                "video 43", "video 47"};
+        QTest::newRow("head doctor")
+            << 1 << QStringList{"picture 43|1", "picture 44|2", "picture 45|2", "picture 46|0", "picture 47|0",
+                                "video 43", "video 47"};
+        QTest::newRow("administrator") << 0 << QStringList{};
+    }
+
+    void gallery_deletion_takes_only_rows_the_user_may_change()
+    {
+        QFETCH(int, role);
+        QFETCH(QStringList, left_after);
+        struct row
+        {
+            int id;
+            int src;
+            int doctor;
+            int doctor_src;
+        };
+        // Me (10, 1), mine (11, 1), the stranger (12, 1), the namesake
+        // (10, 2), his (13, 2); two built-in rows, one naming me.
+        const QList<row> pictures = {{41, 1, 10, 1}, {42, 1, 11, 1}, {43, 1, 12, 1}, {44, 2, 10, 2},
+                                     {45, 2, 13, 2}, {46, 0, 10, 1}, {47, 0, 0, 0}};
+        const QList<row> videos = {{41, -1, 10, 1}, {42, -1, 11, 1}, {43, -1, 12, 1}, {47, -1, 0, 0}};
+        const QString icon = icon_hex(Qt::blue);
+        QStringList sql;
+        for (const row &r : pictures)
+            sql << QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, parts_count, icon, id_doctor, "
+                                  "src_doctor) VALUES (%1, %2, '2026-12-14 10:00', 'picture %1', '\\x00', 1, "
+                                  "decode('%3', 'hex'), %4, %5)")
+                       .arg(r.id)
+                       .arg(r.src)
+                       .arg(icon)
+                       .arg(r.doctor)
+                       .arg(r.doctor_src);
+        for (const row &r : videos)
+            sql << QStringLiteral("INSERT INTO video_previews (id, name, icon, filepath, id_doctor, src_doctor) "
+                                  "VALUES (%1, 'video %1', decode('%2', 'hex'), '/v', %3, %4)")
+                       .arg(r.id)
+                       .arg(icon)
+                       .arg(r.doctor)
+                       .arg(r.doctor_src);
+        QVERIFY(test_pg::exec(main_db, sql));
+        const auto remove_left = qScopeGuard([] {
+            test_pg::exec(main_db, {QStringLiteral("DELETE FROM pictures WHERE id BETWEEN 41 AND 48"),
+                                    QStringLiteral("DELETE FROM video_previews WHERE id BETWEEN 41 AND 48")});
+        });
+
+        // Single entries, and one series of three pictures of which the
+        // stranger's stays; a picture another station deleted already.
+        media_key_groups keys;
+        for (const row &r : pictures) {
+            if (r.id != 43 && r.id != 44)
+                keys << QVector<media_key>{media_key{r.id, r.src, media_picture}};
+        }
+        keys << QVector<media_key>{media_key{43, 1, media_picture}, media_key{44, 2, media_picture},
+                                   media_key{48, 1, media_picture}};
+        for (const row &r : videos)
+            keys << QVector<media_key>{media_key{r.id, -1, media_video}};
+        log_in(10, 1, role);
+        run(*w, [keys](database *db) { db->delete_media_keys(keys, false); });
+        const QList<QVariantList> answers = w->of(QStringLiteral("selected_deleted"));
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().value(0).toBool(), true);
+        QCOMPARE(w->of(QStringLiteral("failed")).size(), 0);
+
+        QStringList left = worker_harness::rows(
+            main_db, QStringLiteral("SELECT name || '|' || src FROM pictures WHERE id BETWEEN 41 AND 48 ORDER BY id"));
+        left << worker_harness::rows(main_db,
+                                     QStringLiteral("SELECT name FROM video_previews WHERE id BETWEEN 41 AND 48 ORDER BY id"));
+        QCOMPARE(left, left_after);
+        // The answer names exactly the rows that stayed.
+        QStringList named;
+        for (const media_key &key : answers.first().value(1).value<QVector<media_key>>())
+            named << (key.type == media_video ? QStringLiteral("video %1").arg(key.id)
+                                              : QStringLiteral("picture %1|%2").arg(key.id).arg(key.src));
+        QCOMPARE(sorted(named), sorted(left_after));
     }
 };
 

@@ -6,11 +6,13 @@
 // in where a test needs an answer the real one would not give.
 
 #include "add_description.h"
+#include "database_worker_harness.h"
 #include "admin_window_fixture.h"
 #include "atlas_page.h"
 #include "comparison_page.h"
 #include "pg_window_setup.h"
 #include "stored_capture.h"
+#include "test_users.h"
 #include "ordered_worker.h"
 
 #include "elided_label.h"
@@ -32,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -615,11 +618,12 @@ private slots:
         QTRY_COMPARE(toasts.count(QStringLiteral("Изображения и данные о видеофайлах были удалены")), 1);
         wait_idle();
 
-        // Nothing checked: still asks, then does nothing.
+        // Nothing checked: says so instead of asking, and does nothing.
         uncheck_all();
         presenter->messages.clear();
         QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked");
         QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(presenter->messages.first().text, QStringLiteral("Не выбрано ни одного изображения!"));
         QCOMPARE(asked.size(), 1);
 
         // An empty gallery asks nothing at all.
@@ -632,6 +636,59 @@ private slots:
         w->media_gallery().update_media_data();
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 7, 30000);
         wait_idle();
+    }
+
+    // Signed in as a doctor, "Удалить все изображения" takes the doctor's
+    // own pictures only: the built-in sample pictures every doctor sees
+    // stay, in the database and in the gallery. The question and the toast
+    // are those of any deletion.
+    void doctor_deleting_all_keeps_the_built_in_samples()
+    {
+        wait_idle();
+        QStandardItemModel *model = w->media_gallery().recent_media_model();
+        const QString main_db = QStringLiteral("Corvessa Orvanta");
+        const QString samples_sql = QStringLiteral("SELECT count(*) FROM pictures WHERE src = 0");
+        const QString samples = worker_harness::scalar(main_db, samples_sql);
+        QCOMPARE(samples, QStringLiteral("7"));
+        const doctor_info admin = current_user.get();
+        // The seeded doctor, whom the administrator made.
+        current_user.set(test_users::user(1, 0, 2));
+        const auto back = qScopeGuard([this, admin] {
+            current_user.set(admin);
+            w->media_gallery().update_media_data();
+        });
+        const QString name = QStringLiteral("the doctor's own");
+        std::unique_ptr<QImage> picture(grey_picture());
+        const capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
+        w->outbox().keep_picture(row, *picture);
+        w->outbox().flush();
+        QTRY_VERIFY_WITH_TIMEOUT(worker_harness::scalar(main_db, QStringLiteral("SELECT count(*) FROM pictures WHERE "
+                                                                                "capture_id = '%1' AND id_doctor = 1")
+                                                                     .arg(row.capture_id)) == QStringLiteral("1"),
+                                 30000);
+        w->media_gallery().update_media_data();
+        wait_idle();
+        QCOMPARE(model->rowCount(), 8);
+
+        const ToastLog toasts;
+        presenter->messages.clear();
+        presenter->answer = QMessageBox::Ok;
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteAllGalleryImages_clicked"));
+        QCOMPARE(presenter->messages.size(), 1);
+        QCOMPARE(presenter->messages.first().text,
+                 QStringLiteral("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?"));
+        QTRY_COMPARE(toasts.count(QStringLiteral("Изображения и данные о видеофайлах были удалены")), 1);
+        QCOMPARE(model->rowCount(), 7);
+        QCOMPARE(rows_named(name), 0);
+        QCOMPARE(worker_harness::scalar(main_db, samples_sql), samples);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            worker_harness::scalar(main_db, QStringLiteral("SELECT count(*) FROM pictures WHERE capture_id = '%1'")
+                                                .arg(row.capture_id)),
+            QStringLiteral("0"), 30000);
+        // Still there after a refill.
+        w->media_gallery().update_media_data();
+        wait_idle();
+        QCOMPARE(model->rowCount(), 7);
     }
 
     // Not a check: with ORVANTA_GALLERY_SHOTS naming a folder, saves a picture

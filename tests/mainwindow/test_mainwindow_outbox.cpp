@@ -3,7 +3,8 @@
 // server is away keeps every detail and the doctor who took it, however the
 // connection comes back; one the doctor deleted never comes back, whatever
 // refill runs meanwhile; one not yet stored is saved to disk as the picture
-// it is; a recording finished during an outage reaches the gallery and its
+// it is, and with the server hung it is saved and deleted at once; a
+// recording finished during an outage reaches the gallery and its
 // row; the doctor hears of the outage once, and nothing claims a picture is
 // held in memory; a capture the disk cannot take at close is named at the
 // next start, and the close opens no box.
@@ -29,6 +30,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -214,6 +216,61 @@ private slots:
                  qPrintable(middle.name()));
         QVERIFY(cluster->start());
         QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 60000);
+    }
+
+    // With the server hung (every backend paused) the doctor opens the
+    // photo page, whose refill waits for the worker, then saves a capture
+    // waiting in the outbox to disk and deletes it: the file is written,
+    // the delete buttons are usable and the entry is gone, each well
+    // within a request's deadline; and once the server goes on the
+    // capture is never stored.
+    void waiting_capture_is_saved_and_deleted_at_once_with_the_server_hung()
+    {
+        QVERIFY(cluster->pause());
+        auto resume = qScopeGuard([this] { cluster->resume(); });
+        const capture_row row = snapshot(QStringLiteral("saved while hung"), -1, QColor(Qt::darkGreen));
+        wait_kept(row.capture_id);
+        QElapsedTimer since;
+        since.start();
+        w->media_gallery().update_media_data();
+        QVERIFY(w->media_gallery().is_refilling());
+        QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("copy.jpg"));
+        w->photo_page()->choose_save_file = [path](const QString &, const QString &, const QString &) { return path; };
+        DataPreviewItem *entry = w->media_gallery().entries_of_capture(row.capture_id).value(0);
+        QVERIFY(entry);
+        w->photo_page()->save_img_to_disk_selected(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(QImage(path).size() == QSize(64, 48), 120000);
+        const qint64 saved_after = since.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(ui()->buttonDeleteCheckedGalleryImages->isEnabled() &&
+                                     ui()->buttonDeleteAllGalleryImages->isEnabled(),
+                                 120000);
+        const qint64 usable_after = since.elapsed();
+        entry = w->media_gallery().entries_of_capture(row.capture_id).value(0);
+        QVERIFY(entry);
+        entry->setCheckState(Qt::Checked);
+        presenter->answer = QMessageBox::Ok;
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked"));
+        QTRY_COMPARE_WITH_TIMEOUT(gallery_entries_of(*w, row.capture_id), 0, 120000);
+        const qint64 deleted_after = since.elapsed();
+        const bool still_refilling = w->media_gallery().is_refilling();
+        QVERIFY(cluster->resume());
+        resume.dismiss();
+        // Half the watchdog's deadline: a read queued behind the refill
+        // waits for all of it and the reconnection after it.
+        const qint64 bound = database::request_stall_ms / 2;
+        QVERIFY2(saved_after < bound && usable_after < bound && deleted_after < bound,
+                 qPrintable(QStringLiteral("saved after %1 ms, buttons usable after %2 ms, deleted after %3 ms "
+                                           "(refill still waiting: %4)")
+                                .arg(saved_after)
+                                .arg(usable_after)
+                                .arg(deleted_after)
+                                .arg(still_refilling)));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 120000);
+        const capture_row after = snapshot(QStringLiteral("after the hang"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(after.capture_id), 1, 60000);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 0);
     }
 
     // A recording finished while the server is away reaches the gallery at

@@ -14,6 +14,7 @@
 #include "media_gallery.h"
 #include "picture_requests.h"
 #include "recording_presenter.h"
+#include "save_delete_progress_widget.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsPixmapItem>
@@ -21,8 +22,10 @@
 #include <QGraphicsView>
 #include <QStandardItemModel>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QUuid>
 #include <QtTest>
 #include <memory>
 
@@ -42,6 +45,26 @@ DataPreviewItem *stored_picture(int id)
     icon.fill(Qt::gray);
     item->setData(QIcon(icon), Qt::DecorationRole);
     return item;
+}
+
+// A capture the outbox holds, filed as the gallery files it: its picture
+// a file of the outbox folder.
+capture_row waiting_capture(MediaGallery &gallery, const QString &folder, const QString &name,
+                            const QColor &colour = Qt::darkGreen, int serie = -1)
+{
+    capture_row row;
+    row.capture_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.kind = media_picture;
+    row.name = name;
+    row.date_time = QDateTime::currentDateTime();
+    row.serie_id = serie;
+    row.file_path = QDir(folder).filePath(row.capture_id + QStringLiteral(".png"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(colour);
+    if (!picture.save(row.file_path))
+        return capture_row();
+    gallery.file_capture(row, picture.scaled(16, 12));
+    return row;
 }
 
 QColor middle(const QImage &picture)
@@ -70,6 +93,8 @@ class TestPhotoPage : public QObject
     HoldRepeat hold;
     PhotoPage *page = nullptr;
     QList<asked> asks;
+    // Every target the page asked the worker for, in order.
+    QList<database::TargetName> asked_targets;
 
     QTreeView *tree() const { return form.treeGalleryMultimedia; }
 
@@ -87,12 +112,17 @@ private slots:
         gallery = std::make_unique<MediaGallery>();
         gallery->create_models();
         asks.clear();
+        asked_targets.clear();
         requests = std::make_unique<PictureRequests>(
             [this](PictureRequests::Kind, DataPreviewItem *copy, QImage *buffer, database::TargetName target) {
+                asked_targets << target;
                 if (target == database::gallery_view)
                     asks.append({copy, buffer});
             });
-        page = new PhotoPage(page_widgets::photo(form), *gallery, *requests, hold.handle(), {}, host.get());
+        PhotoPage::Dialogs dialogs;
+        dialogs.save_progress = new SaveDeleteProgressWidget(false, host.get());
+        dialogs.delete_progress = new SaveDeleteProgressWidget(true, host.get());
+        page = new PhotoPage(page_widgets::photo(form), *gallery, *requests, hold.handle(), dialogs, host.get());
         page->is_current_page = [] { return true; };
         page->is_gallery_fullscreen = [] { return false; };
         page->take_picture_answers();
@@ -308,6 +338,179 @@ private slots:
             QTest::qWait(500);
             QCOMPARE(presenter.messages.size(), 0);
         }
+    }
+
+    // The doctor deletes a capture still waiting in the outbox together with
+    // a stored picture; before the worker answers the deletion, the
+    // uploader stores the capture, or a refill takes its entry away and
+    // puts it back. Either way the outbox is told once that it is deleted,
+    // so its row never comes (or stays), and its entry is gone at once.
+    void deleted_waiting_capture_is_discarded_whatever_comes_before_the_answer_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("the uploader stores it") << QStringLiteral("stored");
+        QTest::newRow("a refill takes its entry") << QStringLiteral("refill");
+    }
+
+    void deleted_waiting_capture_is_discarded_whatever_comes_before_the_answer()
+    {
+        QFETCH(QString, meanwhile);
+        register_media_meta_types();
+        QTemporaryDir outbox;
+        QVERIFY(outbox.isValid());
+        gallery->recent_media_model()->appendRow(stored_picture(5));
+        const capture_row row = waiting_capture(*gallery, outbox.path(), QStringLiteral("waiting"));
+        QVERIFY(!row.capture_id.isEmpty());
+        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 1);
+        QSignalSpy discards(page, &PhotoPage::discarding_capture);
+        QSignalSpy asked(page, &PhotoPage::deleting_media_data);
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::Ok;
+
+        page->on_buttonDeleteAllGalleryImages_clicked();
+        QCOMPARE(asked.size(), 1);
+        const auto keys = asked.first().first().value<media_key_groups>();
+        QCOMPARE(keys.size(), 2); // the stored picture's row; nothing stored for the capture
+        // The capture's entry goes at once; the stored picture's waits for
+        // the worker, which a hung server may hold.
+        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 0);
+        QCOMPARE(gallery->recent_media_model()->rowCount(), 1);
+        if (meanwhile == QLatin1String("stored"))
+            gallery->on_capture_stored(row, 9, 1);
+        else
+            gallery->update_media_data();
+        page->on_media_data_deleted(true, {});
+
+        QCOMPARE(discards.size(), 1);
+        QCOMPARE(discards.first().value(0).toString(), row.capture_id);
+        QCOMPARE(discards.first().value(1).toInt(), int(media_picture));
+        // Nothing of it came back into view.
+        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 0);
+        QCOMPARE(gallery->recent_media_model()->rowCount(), 0);
+    }
+
+    // A picture highlighted but not ticked: "Удалить выделенные
+    // изображения" says nothing is ticked and asks nothing; nothing goes.
+    void deleting_with_nothing_ticked_says_so_and_asks_nothing()
+    {
+        register_media_meta_types();
+        auto *item = stored_picture(5);
+        gallery->recent_media_model()->appendRow(item);
+        click_row(page->gallery_filter()->mapFromSource(item->index()));
+        QVERIFY(tree()->currentIndex().isValid());
+        QSignalSpy asked(page, &PhotoPage::deleting_selected_media_data);
+        QSignalSpy discards(page, &PhotoPage::discarding_capture);
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::Ok;
+
+        page->on_buttonDeleteCheckedGalleryImages_clicked();
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.first().text, QStringLiteral("Не выбрано ни одного изображения!"));
+        QCOMPARE(presenter.messages.first().icon, QMessageBox::Warning);
+        QCOMPARE(asked.size(), 0);
+        QCOMPARE(discards.size(), 0);
+        QCOMPARE(gallery->recent_media_model()->rowCount(), 1);
+
+        // Ticked, it is asked about and deleted as before.
+        item->setCheckState(Qt::Checked);
+        page->on_buttonDeleteCheckedGalleryImages_clicked();
+        QCOMPARE(presenter.messages.size(), 2);
+        QVERIFY(presenter.messages.last().text.contains(QStringLiteral("Хотите продолжить?")));
+        QCOMPARE(asked.size(), 1);
+    }
+
+    // The worker answers which rows the user may not change: those entries
+    // stay in view (a series keeps such a picture under its root), the
+    // others go, and only the captures whose rows went are reported to the
+    // outbox as deleted.
+    void rows_the_user_may_not_change_stay_in_view()
+    {
+        register_media_meta_types();
+        auto *own = stored_picture(6);
+        own->src = 1;
+        own->capture_id = QStringLiteral("c6");
+        auto *others = stored_picture(5);
+        others->capture_id = QStringLiteral("c5");
+        gallery->recent_media_model()->appendRow(others);
+        gallery->recent_media_model()->appendRow(own);
+        for (int id : {7, 8}) {
+            auto *picture = stored_picture(id);
+            picture->serie_id = 3;
+            gallery->add_item_to_media_model(picture);
+        }
+        QCOMPARE(gallery->recent_media_model()->rowCount(), 3);
+        QSignalSpy discards(page, &PhotoPage::discarding_capture);
+        QSignalSpy asked(page, &PhotoPage::deleting_media_data);
+        RecordingPresenter presenter;
+        presenter.answer = QMessageBox::Ok;
+
+        page->on_buttonDeleteAllGalleryImages_clicked();
+        QCOMPARE(asked.size(), 1);
+        page->on_media_data_deleted(true, {media_key{5, 0, media_picture}, media_key{7, 0, media_picture}});
+
+        QStringList left;
+        for (int row = 0; row < gallery->recent_media_model()->rowCount(); ++row) {
+            const QStandardItem *top = gallery->recent_media_model()->item(row);
+            left << top->text();
+            for (int k = 0; k < top->rowCount(); ++k)
+                left << QStringLiteral("  ") + top->child(k)->text();
+        }
+        QCOMPARE(left, (QStringList{QStringLiteral("снимок 5"), QStringLiteral("serie_снимок 7"),
+                                    QStringLiteral("  снимок 7")}));
+        QCOMPARE(discards.size(), 1);
+        QCOMPARE(discards.first().value(0).toString(), QStringLiteral("c6"));
+    }
+
+    // A capture waiting in the outbox is on the station's disk: saving it
+    // to a chosen file or into a folder, showing its series and playing it
+    // in the slide show ask the database worker nothing (which a hung server may hold for a minute).
+    void waiting_captures_are_saved_and_shown_without_the_worker()
+    {
+        QTemporaryDir outbox;
+        QTemporaryDir target;
+        QVERIFY(outbox.isValid() && target.isValid());
+        const capture_row single = waiting_capture(*gallery, outbox.path(), QStringLiteral("один"), Qt::darkGreen);
+        const capture_row first = waiting_capture(*gallery, outbox.path(), QStringLiteral("серия 1"), Qt::red, 4);
+        const capture_row second = waiting_capture(*gallery, outbox.path(), QStringLiteral("серия 2"), Qt::blue, 4);
+        for (const capture_row &row : {single, first, second})
+            QVERIFY(!row.capture_id.isEmpty());
+        QList<QString> notices;
+        connect(page, &PhotoPage::notice, this, [&notices](const QString &text) { notices << text; });
+
+        const QString chosen = target.filePath(QStringLiteral("copy.jpg"));
+        page->choose_save_file = [chosen](const QString &, const QString &, const QString &) { return chosen; };
+        page->save_img_to_disk_selected(gallery->entries_of_capture(single.capture_id).first());
+        QCOMPARE(notices, QList<QString>{QStringLiteral("Изображение успешно сохранено")});
+        const QImage written(chosen);
+        QCOMPARE(written.size(), QSize(64, 48));
+        QVERIFY2(qAbs(written.pixelColor(32, 24).green() - 128) < 12, qPrintable(written.pixelColor(32, 24).name()));
+
+        auto *root = dynamic_cast<DataPreviewItem *>(gallery->entries_of_capture(first.capture_id).first()->QStandardItem::parent());
+        QVERIFY(root);
+        page->save_img_to_disk_selected(root);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(QImage(chosen).size(), QSize(1920, 1080));
+
+        // The ticked series into a folder.
+        root->setCheckState(Qt::Checked);
+        const QString folder = target.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        page->choose_folder = [folder](const QString &, const QString &) { return folder; };
+        page->on_action_saveSelectedGalleryImagesToDisk_triggered();
+        QCOMPARE(notices.size(), 3);
+        QCOMPARE(notices.last(), QStringLiteral("Выбранные изображения успешно сохранены"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        tree()->setCurrentIndex(page->gallery_filter()->mapFromSource(root->index()));
+        QCOMPARE(page->gallery_image_pane()->picture().size(), QSize(1920, 1080));
+
+        // The slide show over the ticked series.
+        page->set_slideshow_interval(0.1);
+        page->on_buttonStartSlideshow_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_slideshow_running(), 10000);
+        QCOMPARE(page->gallery_image_pane()->picture().size(), QSize(64, 48));
+        QCOMPARE(middle(page->gallery_image_pane()->picture()), QColor(Qt::blue));
+        QCOMPARE(asked_targets, QList<database::TargetName>{});
     }
 };
 
