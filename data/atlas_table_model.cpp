@@ -5,11 +5,6 @@ AtlasTableModel::AtlasTableModel(QObject *parent)
                         QObject::tr("Номер Атласа"), QObject::tr("Название Атласа")},
                        parent)
 {
+    whole_text_tooltips({3, 5});
 }
 
-QVariant AtlasTableModel::data(const QModelIndex &index, int role) const
-{
-    if (role == Qt::ToolTipRole && (index.column() == 3 || index.column() == 5))
-        return RecordTableModel::data(index, Qt::DisplayRole);
-    return RecordTableModel::data(index, role);
-}

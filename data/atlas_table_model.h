@@ -11,9 +11,7 @@ class AtlasTableModel : public RecordTableModel
 public:
     enum column { column_count = 6 };
 
-    explicit AtlasTableModel(QObject *parent = nullptr);
-
     // A diagnosis or atlas name cut short in its column shows whole as the
     // cell's tooltip.
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    explicit AtlasTableModel(QObject *parent = nullptr);
 };

@@ -20,7 +20,12 @@ QStringList doctor_headers()
 
 } // namespace
 
-DoctorSqlTableModel::DoctorSqlTableModel(QObject *parent) : RecordTableModel(doctor_headers(), parent) {}
+DoctorSqlTableModel::DoctorSqlTableModel(QObject *parent) : RecordTableModel(doctor_headers(), parent)
+{
+    // Names, the profession and role in words, the institution, contacts
+    // and login, cut short in a narrow column; never the password.
+    whole_text_tooltips({2, 3, 4, profession_column, 6, 7, login_column, role_column});
+}
 
 QColor DoctorSqlTableModel::manageable_tint()
 {

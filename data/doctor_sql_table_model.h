@@ -4,7 +4,8 @@
 
 // The users of the users page: columns id, src, name, surname, second_name,
 // profession, institution, contact, password, login, role, id_master,
-// src_master. It tints the rows the logged-in user may open.
+// src_master. It tints the rows the logged-in user may open; its texts
+// show whole as their cells' tooltips.
 class DoctorSqlTableModel : public RecordTableModel
 {
     Q_OBJECT

@@ -16,15 +16,14 @@ QStringList patient_headers()
 
 } // namespace
 
-PatientsTableModel::PatientsTableModel(QObject *parent) : RecordTableModel(patient_headers(), parent) {}
+PatientsTableModel::PatientsTableModel(QObject *parent) : RecordTableModel(patient_headers(), parent)
+{
+    // Names, the birth date and the address cut short in a narrow column.
+    whole_text_tooltips({2, 3, 4, birth_column, address_column});
+}
 
 QVariant PatientsTableModel::data(const QModelIndex &index, int role) const
 {
-    // Names, the birth date and the address cut short in a narrow column
-    // show whole as the cell's tooltip.
-    if (role == Qt::ToolTipRole && index.isValid() &&
-        ((index.column() >= 2 && index.column() <= 4) || index.column() == birth_column || index.column() == address_column))
-        return data(index, Qt::DisplayRole);
     if (role == Qt::DisplayRole && index.isValid() && index.column() == birth_column) {
         const QVariant value = RecordTableModel::data(index, role);
         return value.isNull() ? QVariant(QString()) : QVariant(value.toDate().toString(QStringLiteral("dd.MM.yyyy")));

@@ -21,6 +21,8 @@ int RecordTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecordTableModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole && index.isValid() && tooltip_columns_.contains(index.column()))
+        return data(index, Qt::DisplayRole);
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     return stored(index.row(), index.column());

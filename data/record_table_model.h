@@ -25,7 +25,8 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    // The display and edit roles give the stored value.
+    // The display and edit roles give the stored value; the tooltip role
+    // gives the shown text of the columns named whole_text_tooltips.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -60,10 +61,16 @@ public:
     void post_replace_row(qlonglong id, int src, const Row &row);
     void post_remove_row(qlonglong id, int src);
 
+protected:
+    // Texts of these columns, cut short in a narrow column, show whole as
+    // the cell's tooltip: the text as the model shows it (its display role).
+    void whole_text_tooltips(const QList<int> &columns) { tooltip_columns_ = columns; }
+
 private:
     Row fitted(const Row &row) const;
 
     QStringList headers_;
+    QList<int> tooltip_columns_;
     Rows rows_;
     // Guards rows_ against row_snapshot from the worker thread; the model's
     // own thread reads without it, since only that thread writes.

@@ -26,17 +26,16 @@ QStringList study_headers()
 
 } // namespace
 
-StudiesTableModel::StudiesTableModel(QObject *parent) : RecordTableModel(study_headers(), parent) {}
+StudiesTableModel::StudiesTableModel(QObject *parent) : RecordTableModel(study_headers(), parent)
+{
+    whole_text_tooltips({2, 3});
+}
 
 QVariant StudiesTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::ToolTipRole || !index.isValid())
+    // The date as the table shows it, whatever the stored form.
+    if (role != Qt::ToolTipRole || !index.isValid() || index.column() != date_column)
         return RecordTableModel::data(index, role);
-    if (index.column() == 2 || index.column() == 3)
-        return RecordTableModel::data(index, Qt::DisplayRole);
-    if (index.column() == date_column) {
-        const QVariant date = RecordTableModel::data(index, Qt::DisplayRole);
-        return date.isNull() ? QVariant() : QVariant(date.toDate().toString(QStringLiteral("dd.MM.yyyy")));
-    }
-    return QVariant();
+    const QVariant date = RecordTableModel::data(index, Qt::DisplayRole);
+    return date.isNull() ? QVariant() : QVariant(date.toDate().toString(QStringLiteral("dd.MM.yyyy")));
 }

@@ -15,6 +15,8 @@ namespace {
 
 const QColor hover_tint(80, 108, 255, 60);
 const QColor selection_tint(80, 108, 255, 90);
+// Kept free of the name at either side of the tile.
+constexpr int name_padding = 2;
 
 } // namespace
 
@@ -58,8 +60,11 @@ void HierarchicalListItemDelegate::paint(QPainter *painter, const QStyleOptionVi
     const int cx = x1 + w / 2;
     const int cy = y1 + h / 2;
 
+    // The whole name where the tile is wide enough, else cut at the right
+    // (the entry's tooltip gives it whole): copies filed in one study differ
+    // in the seconds after the date, which the icon's width alone cut off.
     const QFontMetrics metrics(option.font);
-    const QString text = metrics.elidedText(item->text(), Qt::ElideRight, iw);
+    const QString text = metrics.elidedText(item->text(), Qt::ElideRight, qMax(iw, w - 2 * name_padding));
     const int tw = metrics.horizontalAdvance(text);
     const int th = metrics.height();
 

@@ -5,8 +5,8 @@
 
 class DataPreviewItem;
 
-// Paints a media row as a thumbnail tile: icon, name elided to the icon's
-// width, an optional check box, and a tint under the pointer and when
+// Paints a media row as a thumbnail tile: icon, name (cut short only where
+// it is wider than the tile), an optional check box, and a tint under the pointer and when
 // selected. It paints only from the item's stored icon and text.
 class HierarchicalListItemDelegate : public QStyledItemDelegate
 {

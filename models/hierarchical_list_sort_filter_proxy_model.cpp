@@ -7,6 +7,19 @@
 
 HierarchicalListSortFilterProxyModel::HierarchicalListSortFilterProxyModel() : QSortFilterProxyModel(nullptr) {}
 
+QVariant HierarchicalListSortFilterProxyModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::ToolTipRole)
+        return QSortFilterProxyModel::data(index, role);
+    // The name the tile or the row cuts short, whole, above whatever the
+    // entry says of itself (why a file cannot be read).
+    const QString name = QSortFilterProxyModel::data(index, Qt::DisplayRole).toString();
+    const QString own = QSortFilterProxyModel::data(index, Qt::ToolTipRole).toString();
+    if (name.isEmpty() || own.section(QLatin1Char('\n'), 0, 0) == name)
+        return own.isEmpty() ? QVariant() : QVariant(own);
+    return own.isEmpty() ? name : name + QLatin1Char('\n') + own;
+}
+
 void HierarchicalListSortFilterProxyModel::fetchMore(const QModelIndex &) {}
 
 bool HierarchicalListSortFilterProxyModel::canFetchMore(const QModelIndex &parent) const

@@ -10,6 +10,7 @@ class DataPreviewItem;
 // without an icon, removed rows, videos (unless asked for), rows of other
 // studies and the pictures of collapsed series; sorts by date and time.
 // The owner sets the switches directly and re-filters with invalidate().
+// Every entry's tooltip begins with its whole name.
 class HierarchicalListSortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     bool only_new_items = false;
     bool source_is_flat = false; // the source is a NonHierarchicalProxyModel
 
+    // The tooltip role gives the whole name, which the views cut short,
+    // followed by the entry's own tooltip.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     void fetchMore(const QModelIndex &parent) override;
     bool canFetchMore(const QModelIndex &parent) const override;
 

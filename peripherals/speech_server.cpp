@@ -30,9 +30,10 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     if (port == default_port && given && chosen >= 0 && chosen < 65536)
         port = quint16(chosen);
     wanted_port = port;
-    // A port held by another program is said when voice control is
-    // switched on, and tried again then.
-    listen();
+    // A port held by another program is said once in the log and tried
+    // again whenever voice control is switched on; the recogniser speaks
+    // over its own link, so voice control never waits for the port.
+    holdPort();
     bool ok = bool(connect(tcpServer, &QTcpServer::newConnection, this, &SpeechServer::newConnection));
     historyTimer->setInterval(history_interval_ms);
     ok &= bool(connect(historyTimer, &QTimer::timeout, this, [this] { history.clear(); }));
@@ -105,42 +106,44 @@ QStringList SpeechServer::recognizerArguments(int device) const
     return arguments;
 }
 
-QString SpeechServer::listen()
+void SpeechServer::holdPort()
 {
     if (tcpServer->isListening())
-        return QString();
+        return;
     // Held for voice commands, and on this machine only.
     if (tcpServer->listen(QHostAddress::LocalHost, wanted_port)) {
         port_ = tcpServer->serverPort();
         if (!historyTimer->isActive())
             historyTimer->start();
-        return QString();
+        return;
     }
     port_ = 0;
-    return tcpServer->serverError() == QAbstractSocket::AddressInUseError
-               ? QStringLiteral("порт голосовых команд %1 занят другой программой").arg(wanted_port)
-               : QStringLiteral("порт голосовых команд %1 не открывается").arg(wanted_port);
+    if (port_problem_told)
+        return;
+    port_problem_told = true;
+    if (tcpServer->serverError() == QAbstractSocket::AddressInUseError)
+        qWarning("SpeechServer: the voice port %u is held by another program; voice control works without it",
+                 unsigned(wanted_port));
+    else
+        qWarning("SpeechServer: the voice port %u cannot be opened (%s); voice control works without it",
+                 unsigned(wanted_port), qUtf8Printable(tcpServer->errorString()));
 }
 
-QString SpeechServer::listeningProblem()
+void SpeechServer::holdPortFromAnyThread()
 {
-    if (thread() == QThread::currentThread())
-        return listen();
-    if (!thread()->isRunning())
-        return port_ != 0 ? QString() : QStringLiteral("сервер голосовых команд не работает");
-    QString problem;
-    QMetaObject::invokeMethod(
-        this, [this] { return listen(); }, Qt::BlockingQueuedConnection, &problem);
-    return problem;
+    if (thread() == QThread::currentThread()) {
+        holdPort();
+        return;
+    }
+    if (thread()->isRunning())
+        QMetaObject::invokeMethod(this, [this] { holdPort(); }, Qt::BlockingQueuedConnection);
 }
 
 QString SpeechServer::recognitionProblem(int device)
 {
-    // The voice port is the station's: another program holding it is told
-    // before anything is started.
-    const QString listening = listeningProblem();
-    if (!listening.isEmpty())
-        return listening;
+    // The voice port is taken when it has come free; whoever holds it,
+    // the recogniser is heard over its own link.
+    holdPortFromAnyThread();
     QByteArray output;
     const int code = ProcessLauncher::instance().run(
         recognizerProgram(), recognizerArguments(device) << QStringLiteral("--check"), listing_timeout_ms, &output);

@@ -72,11 +72,11 @@ public:
     // The whole phrases beside it (phrases.txt), in the same list form: the
     // recogniser listens for whole phrases, which the word list cannot give.
     QString phrasesPath() const;
-    // Why the recogniser could recognise nothing with this microphone (the
-    // voice port held by another program, no decoder, no model, no
-    // microphone, no phrase it can spell), in words for the user; empty when
-    // it can. Listens again first when the port could not be had before;
-    // asks the recogniser, up to 10 s.
+    // Why the recogniser could recognise nothing with this microphone (no
+    // decoder, no model, no microphone, no phrase it can spell), in words
+    // for the user; empty when it can. Takes the voice port first when it
+    // could not be had before, but a port another program holds is no
+    // reason; asks the recogniser, up to 10 s.
     QString recognitionProblem(int device);
     // The device list the recogniser writes: ad.txt in the data folder.
     static QString audioDevicesFile();
@@ -118,11 +118,11 @@ private slots:
     void clientDisconnected();
 
 private:
-    // In the server's thread: listens when it does not yet, and says why it
-    // cannot.
-    QString listen();
-    // listen() in the server's thread, from any thread.
-    QString listeningProblem();
+    // In the server's thread: listens when it does not yet; says once in
+    // the log why it cannot.
+    void holdPort();
+    // holdPort() in the server's thread, from any thread.
+    void holdPortFromAnyThread();
     // Starts the recogniser for recognizer_device and watches it.
     bool launchRecognizer();
     // Lets the recogniser's link go; the history goes with it.
@@ -132,9 +132,10 @@ private:
     QString exeName;
     QString modelFolder;
     // The port asked for, and the one listened on (0 while none): written
-    // in the server's thread while the caller of listeningProblem() waits.
+    // in the server's thread while the caller of holdPortFromAnyThread() waits.
     quint16 wanted_port = 0;
     quint16 port_ = 0;
+    bool port_problem_told = false;
     QTcpServer *tcpServer = nullptr;
     // The server's end of the link to the recogniser it started last.
     QPointer<QLocalSocket> socket;

@@ -1,6 +1,7 @@
 #include "decoder_setup.h"
 
 #include "capture_devices.h"
+#include "private_files.h"
 #include "recognizer_session.h"
 #include "wave_file.h"
 
@@ -30,12 +31,6 @@ QString read_text(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // The acoustic model as the decoder reads it, with the starting estimate of
 // the cepstral mean set for speech. The model's own estimate is that of a
 // long recording, mostly room noise; the decoder corrects it only after an
@@ -46,9 +41,10 @@ bool write_file(const QString &path, const QByteArray &bytes)
 // beside a changed feat.params.
 QString model_for_commands(const QString &model, const QString &work_folder)
 {
+    // New names only: the work folder is new, so anything already there
+    // was put by someone else.
     const QString folder = work_folder + QStringLiteral("/acoustic-model");
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder))
+    if (!private_files::make_new_folder(folder))
         return QString();
     const QDir source(model);
     for (const QString &name : source.entryList(QDir::Files)) {
@@ -64,7 +60,7 @@ QString model_for_commands(const QString &model, const QString &work_folder)
     // The mean cepstrum of speech at a close microphone's level.
     parameters.append(QStringLiteral("-cmninit 56.39,2.68,-2.15,17.18,-14.79,-2.94,-4.83,-12.11,-6.02,-2.52,2.64,"
                                      "-7.51,0.17"));
-    return write_file(folder + QStringLiteral("/feat.params"), (parameters.join(QLatin1Char('\n')) + "\n").toUtf8())
+    return private_files::write_new_file(folder + QStringLiteral("/feat.params"), (parameters.join(QLatin1Char('\n')) + "\n").toUtf8())
                ? folder
                : QString();
 }
@@ -144,10 +140,18 @@ decoder_setup prepare_decoder(const recognizer_options &options, const QString &
     if (work_folder.isEmpty())
         return setup;
 
+    // The decoder reads its model, dictionary and grammar from here: only
+    // a folder no other account can change, and names made new in it.
+    if (!private_files::is_private_folder(work_folder)) {
+        setup.problem = QStringLiteral("папка %1 доступна другим пользователям; распознавание речи в ней не "
+                                       "запускается")
+                            .arg(work_folder);
+        return setup;
+    }
     const QString dictionary_file = work_folder + QStringLiteral("/commands.dict");
     const QString grammar_file = work_folder + QStringLiteral("/commands.jsgf");
-    if (!write_file(dictionary_file, setup.vocabulary.dictionary) ||
-        !write_file(grammar_file, setup.vocabulary.grammar)) {
+    if (!private_files::write_new_file(dictionary_file, setup.vocabulary.dictionary) ||
+        !private_files::write_new_file(grammar_file, setup.vocabulary.grammar)) {
         setup.problem = QStringLiteral("нельзя записать словарь распознавания в %1").arg(work_folder);
         return setup;
     }

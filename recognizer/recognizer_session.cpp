@@ -1,6 +1,7 @@
 #include "recognizer_session.h"
 
 #include "decoder_setup.h"
+#include "private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,8 +135,13 @@ void RecognizerSession::read_pipe()
 
 bool RecognizerSession::start_decoder()
 {
-    work_folder = QDir::tempPath() + QStringLiteral("/orvanta-recognizer-%1").arg(QCoreApplication::applicationPid());
-    QDir().mkpath(work_folder);
+    // A new folder of this account's alone: a name made from the process
+    // id could be made first, as a folder or a link, by another account.
+    work_folder = private_files::make_private_folder(QDir::tempPath(), QStringLiteral("orvanta-recognizer-"));
+    if (work_folder.isEmpty()) {
+        qWarning("orvanta-recognizer: no work folder of its own can be made in %s", qUtf8Printable(QDir::tempPath()));
+        return false;
+    }
     const decoder_setup setup = prepare_decoder(options, work_folder);
     if (!setup.problem.isEmpty()) {
         qWarning("orvanta-recognizer: %s", qUtf8Printable(setup.problem));

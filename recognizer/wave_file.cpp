@@ -1,5 +1,7 @@
 #include "wave_file.h"
 
+#include "private_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -174,6 +176,7 @@ bool resample_wave_16k(const QString &in_path, const QString &out_path)
     const QByteArray wave = resample_wave_file_16k(in_path);
     if (wave.isEmpty())
         return false;
-    QFile file(out_path);
-    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
+    // Into the recogniser's own folder: a name that exists is no one's to
+    // overwrite.
+    return private_files::write_new_file(out_path, wave);
 }

@@ -15,5 +15,6 @@ constexpr int max_wave_rate = 192000;
 QByteArray resample_wave_16k(const QByteArray &wave);
 // The same for a regular file of at most `byte_limit` bytes.
 QByteArray resample_wave_file_16k(const QString &in_path, qint64 byte_limit = max_wave_file_bytes);
-// ... written to out_path; false when the file is no such WAV.
+// ... written to a new file out_path (never over a name that exists);
+// false when the file is no such WAV or out_path exists.
 bool resample_wave_16k(const QString &in_path, const QString &out_path);

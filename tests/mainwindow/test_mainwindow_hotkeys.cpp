@@ -473,7 +473,7 @@ private slots:
         set_voice(false);
     }
 
-    void voice_stays_off_while_another_program_holds_its_port()
+    void voice_works_while_another_program_holds_its_port()
     {
         set_voice(false);
         // The port is let go and another program takes it, as if it had been
@@ -484,22 +484,21 @@ private slots:
         QVERIFY(other.listen(QHostAddress::LocalHost, voice_port));
         const int starts = recogniser_starts(*launcher);
         const int shown = presenter->messages.size();
-        click_voice_switch();
-        QVERIFY(!w->is_voice_control_on());
-        QVERIFY(!ui()->buttonVoiceControl->isChecked());
-        QVERIFY(!menu()->voice_enabled_action()->isChecked());
-        QCOMPARE(recogniser_starts(*launcher), starts);
-        QCOMPARE(presenter->messages.size(), shown + 1);
-        QCOMPARE(presenter->messages.last().icon, QMessageBox::Warning);
-        QCOMPARE(presenter->messages.last().text,
-                 QStringLiteral("Голосовое управление не включено: порт голосовых команд %1 занят другой "
-                                "программой.").arg(voice_port));
+        // The recogniser speaks over its own link: voice control goes on,
+        // and nothing is asked of the doctor.
+        set_voice(true);
+        QVERIFY(ui()->buttonVoiceControl->isChecked());
+        QVERIFY(menu()->voice_enabled_action()->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
+        QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("--link")));
+        QCOMPARE(presenter->messages.size(), shown);
+        QCOMPARE(server->listeningPort(), quint16(0));
+        set_voice(false);
         // Once the port is free again, switching on takes it.
         other.close();
         set_voice(true);
         QCOMPARE(server->listeningPort(), voice_port);
-        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 1, voice_wait_ms);
-        QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("--link")));
+        QTRY_COMPARE_WITH_TIMEOUT(recogniser_starts(*launcher), starts + 2, voice_wait_ms);
         set_voice(false);
     }
 

@@ -890,7 +890,7 @@ private slots:
         QCOMPARE(w->drive_page()->usb_images()->rowCount(), 8);
         QTRY_VERIFY_WITH_TIMEOUT(drive_row("huge_png.jpg").data(Qt::ToolTipRole).toString().contains(
                                      QStringLiteral("слишком велико")), 30000);
-        QVERIFY(drive_row("photo.jpg").data(Qt::ToolTipRole).toString().isEmpty());
+        QCOMPARE(drive_row("photo.jpg").data(Qt::ToolTipRole).toString(), QStringLiteral("photo.jpg"));
 
         struct opened
         {

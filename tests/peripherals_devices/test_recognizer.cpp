@@ -359,7 +359,10 @@ QStringList recognised(const QStringList &phrases, const QList<utterance> &utter
 {
     const QString folder = data_folder_path + QStringLiteral("/speech");
     QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    // The decoder's files go only into a folder no other account may write.
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return {};
     const QString synthesiser = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
     QStringList waves;
     for (int i = 0; i < utterances.size(); ++i) {

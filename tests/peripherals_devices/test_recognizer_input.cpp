@@ -194,6 +194,7 @@ void TestRecognizerInput::usable_recordings_are_taken()
     QFETCH(int, samples_at_16k);
     const QString in = written(QStringLiteral("usable.wav"), bytes);
     const QString out = data_folder_path + QStringLiteral("/usable.16k.wav");
+    QFile::remove(out);
     QVERIFY(resample_wave_16k(in, out));
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));

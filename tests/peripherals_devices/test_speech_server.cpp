@@ -89,6 +89,23 @@ QByteArray file_bytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The log lines about the voice port, from any thread.
+QStringList &port_warnings()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler test_log = nullptr;
+
+void count_port_warnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("voice port")))
+        port_warnings().append(message);
+    if (test_log)
+        test_log(type, context, message);
+}
+
 QString text_of(const QVariantList &signal) { return signal.first().value<QAction *>()->text(); }
 
 } // namespace
@@ -115,8 +132,8 @@ private slots:
     void recognizer_that_keeps_ending_is_given_up();
     void deleting_the_server_waits_for_no_recogniser();
     void english_grammar_goes_to_its_own_folder();
-    void held_port_is_named_and_tried_again_data();
-    void held_port_is_named_and_tried_again();
+    void held_port_leaves_voice_control_working_data();
+    void held_port_leaves_voice_control_working();
 
 private:
     std::unique_ptr<SpeechServer> server;
@@ -521,14 +538,14 @@ void TestSpeechServer::english_grammar_goes_to_its_own_folder()
     // next run's server.
 }
 
-void TestSpeechServer::held_port_is_named_and_tried_again_data()
+void TestSpeechServer::held_port_leaves_voice_control_working_data()
 {
     QTest::addColumn<bool>("through_environment");
     QTest::newRow("given port") << false;
     QTest::newRow("ORVANTA_VOICE_PORT") << true;
 }
 
-void TestSpeechServer::held_port_is_named_and_tried_again()
+void TestSpeechServer::held_port_leaves_voice_control_working()
 {
     QFETCH(bool, through_environment);
     RecordingLauncher launcher;
@@ -537,23 +554,34 @@ void TestSpeechServer::held_port_is_named_and_tried_again()
     const quint16 held = holder->serverPort();
     if (through_environment)
         qputenv(SpeechServer::port_variable, QByteArray::number(held));
+    port_warnings().clear();
+    test_log = qInstallMessageHandler(count_port_warnings);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(test_log); });
     SpeechServer voice(false, nullptr, through_environment ? SpeechServer::default_port : held);
     qunsetenv(SpeechServer::port_variable);
     QCOMPARE(voice.listeningPort(), quint16(0));
-    const QString problem = voice.recognitionProblem(0);
-    QCOMPARE(problem, QStringLiteral("порт голосовых команд %1 занят другой программой").arg(held));
-    // Not worth asking the recogniser: it would have no one to tell.
-    QVERIFY(launcher.calls().isEmpty());
-    // Freed: the next switching on listens there.
-    holder.reset();
+    // Another program's port is no reason to keep voice control off: the
+    // recogniser is asked and started, and heard over its own link.
     QCOMPARE(voice.recognitionProblem(0), QString());
-    QCOMPARE(voice.listeningPort(), held);
+    QCOMPARE(voice.recognitionProblem(0), QString());
+    QVERIFY(!launcher.calls().isEmpty());
     FakeRecognizer recognizer(voice, &launcher);
     QVERIFY(recognizer.connected);
     QSignalSpy fired(&voice, &SpeechServer::sayCommSignal);
     QVERIFY(voice.setAction(QStringLiteral("snap_kc"), &snap));
     recognizer.say(QStringLiteral("фото"));
     QTRY_COMPARE(fired.count(), 1);
+    // Said once in the log, however often voice control is switched on.
+    QCOMPARE(port_warnings().size(), 1);
+    QVERIFY2(port_warnings().first().contains(QString::number(held)), qPrintable(port_warnings().first()));
+    // Freed: the next switching on holds it, and the link stays the voice's.
+    holder.reset();
+    QCOMPARE(voice.recognitionProblem(0), QString());
+    QCOMPARE(voice.listeningPort(), held);
+    recognizer.say(QStringLiteral("видео старт"));
+    recognizer.say(QStringLiteral("фото"));
+    QTRY_COMPARE(fired.count(), 2);
+    QCOMPARE(port_warnings().size(), 1);
 }
 
 QTEST_MAIN(TestSpeechServer)

@@ -115,7 +115,8 @@ void TestDriveNegatoscopePages::damaged_drive_pictures_are_marked_and_refused()
     QTRY_VERIFY_WITH_TIMEOUT(drive.page->usb_thumbnail_loader()->idle(), 30000);
     // The thumbnail tells why, and is not the one of an unread file.
     QTRY_VERIFY_WITH_TIMEOUT(drive.row(name).data(Qt::ToolTipRole).toString().contains(reason), 30000);
-    QVERIFY(drive.row(QStringLiteral("photo.jpg")).data(Qt::ToolTipRole).toString().isEmpty());
+    // A good file's tooltip is its name alone.
+    QCOMPARE(drive.row(QStringLiteral("photo.jpg")).data(Qt::ToolTipRole).toString(), QStringLiteral("photo.jpg"));
 
     // Opened, it is refused with a message and the page shows the
     // refusal, not the picture's remains.
