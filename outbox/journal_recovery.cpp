@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSet>
 #include <QUuid>
 #include <QtDebug>
@@ -79,16 +80,21 @@ capture_row row_of(const QFileInfo &file, QByteArray *icon)
     row.file_path = file.absoluteFilePath();
     row.format = file.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ? QStringLiteral("JPEG")
                                                                                        : QStringLiteral("PNG");
-    // A file that does not decode is still taken in: the uploader sets it
-    // aside where the doctor finds it, and says so.
+    // A file that does not decode is still taken in: the uploader checks
+    // it whole before the store, and sets it aside where the doctor finds
+    // it. The start reads only what the icon needs (many pictures may wait
+    // after a long outage, and the window waits for this).
     QFile source(row.file_path);
     if (source.open(QIODevice::ReadOnly)) {
-        const QByteArray data = source.readAll();
-        if (const char *format = picture_integrity::format_of(data))
+        if (const char *format = picture_integrity::format_of(source.peek(16)))
             row.format = QByteArray(format) == "jpeg" ? QStringLiteral("JPEG") : QStringLiteral("PNG");
-        QImage picture;
-        if (picture_integrity::decode_whole(data, &picture))
-            *icon = capture_keeper::encoded_icon(capture_keeper::icon_of(picture));
+        QImageReader reader(&source);
+        const QSize size = reader.size();
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(150, 150, Qt::KeepAspectRatio));
+        const QImage scaled = reader.read();
+        if (!scaled.isNull())
+            *icon = capture_keeper::encoded_icon(scaled);
     }
     return row;
 }
