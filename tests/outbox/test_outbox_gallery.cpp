@@ -188,9 +188,17 @@ private slots:
             QCOMPARE(entries.size(), 1);
             QVERIFY(entries.first()->stored_in_db);
         }
-        // They are the model's own items: ticking one marks its series.
+        // They are the model's own items: ticking one marks its series, and
+        // one deleted through the outbox leaves the view with its row.
         shown(st->gallery, first.capture_id).first()->setCheckState(Qt::Checked);
         QCOMPARE(stored_roots.first()->checkState(), Qt::PartiallyChecked);
+        QSignalSpy discarded(&st->outbox, &Outbox::discarded);
+        st->outbox.discard(first.capture_id, media_picture);
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QCOMPARE(rows_of(first.capture_id), 0);
+        QCOMPARE(shown(st->gallery, first.capture_id).size(), 0);
+        QCOMPARE(roots_of(st->gallery, serie).size(), 1);
+        QCOMPARE(roots_of(st->gallery, serie).first()->rowCount(), 1);
         st.reset();
     }
 };
