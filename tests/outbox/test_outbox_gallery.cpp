@@ -1,8 +1,8 @@
 // The gallery over the station's outbox, with the real data layer on a
-// cluster of the test's own: a refill that fails after it reached the
-// server (the pictures locked past the request deadline, a server that
-// hangs) leaves the captures that wait in view, and the series they belong
-// to goes on under a root that is there, until its pictures are stored.
+// cluster of the test's own: a refill that fails (its query on pictures
+// locked past the request deadline, or a server that hangs) leaves the
+// captures that wait in view, and the series they belong to goes on under
+// a root that is there, until its pictures are stored.
 
 #include "outbox_station.h"
 
@@ -152,9 +152,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 1, 30000);
 
         QSignalSpy filled(w->db, &database::recent_media_data_filled);
+        w->events.clear();
         st->gallery.update_media_data();
         QVERIFY(refill_over(st->gallery));
         QCOMPARE(filled.count(), 0);
+        // Locked, the fill reached the server and failed in its query.
+        if (!hung) {
+            const QList<QVariantList> failed = w->of(QStringLiteral("failed"));
+            QVERIFY2(!failed.isEmpty() && failed.last().value(1).toString().startsWith(
+                                              QStringLiteral("Не удалось извлечь данные об изображениях")),
+                     qPrintable(w->describe()));
+        }
         // The waiting picture is where the doctor saw it.
         QCOMPARE(shown(st->gallery, first.capture_id).size(), 1);
         QCOMPARE(roots_of(st->gallery, serie).size(), 1);
