@@ -206,17 +206,31 @@ void database::hand_over_rows(QStandardItemModel *model, const QList<DataPreview
         return;
     QList<QStandardItem *> rows;
     rows.reserve(top_rows.size());
+    // A batch insertion makes the model its rows' model, not their
+    // children's: a series' pictures go under their root once the root is a
+    // row, so they are the model's items too (their changes reach it, the
+    // gallery finds them among its rows).
+    QVector<QList<QStandardItem *>> children(top_rows.size());
     QThread *target = model->thread();
-    for (DataPreviewItem *row : top_rows) {
+    for (int i = 0; i < top_rows.size(); ++i) {
+        DataPreviewItem *row = top_rows.at(i);
         row->moveToThread(target);
-        for (int k = 0; k < row->rowCount(); ++k) {
-            if (auto *child = dynamic_cast<DataPreviewItem *>(row->child(k)))
-                child->moveToThread(target);
+        while (row->rowCount() > 0) {
+            QStandardItem *child = row->takeRow(row->rowCount() - 1).value(0);
+            if (auto *picture = dynamic_cast<DataPreviewItem *>(child))
+                picture->moveToThread(target);
+            children[i].prepend(child);
         }
         rows << row;
     }
     // One insertion for the whole batch, so the views and proxies map it once.
-    run_in_thread_of(model, [model, &rows] { model->invisibleRootItem()->appendRows(rows); });
+    run_in_thread_of(model, [model, &rows, &children] {
+        model->invisibleRootItem()->appendRows(rows);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (!children.at(i).isEmpty())
+                rows.at(i)->appendRows(children.at(i));
+        }
+    });
 }
 
 bool database::fill_recent_media_data(QStandardItemModel *model, int img_previews_count, int video_previews_count)
@@ -237,9 +251,10 @@ bool database::fill_recent_media_data(QStandardItemModel *model, int img_preview
         ok = fill_video_previews(top_rows, qBound(1, video_previews_count, max_video_previews), error);
     }
     if (!ok) {
+        // Nothing of this fill reached the model: what it holds now (the
+        // captures the gallery keeps in view while they wait in the outbox)
+        // is the gallery's, and stays.
         delete_items(top_rows);
-        if (model)
-            run_in_thread_of(model, [model] { model->removeRows(0, model->rowCount()); });
         report_query_failure(pictures_failed, error);
         emit query_finished();
         return false;

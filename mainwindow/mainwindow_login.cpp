@@ -75,8 +75,14 @@ void MainWindow::connect_db_read_slots(database *db)
     ok &= bool(connect(db, &database::img_got, this, [this](bool result, database::TargetName target) {
         picture_requests.deliver(target, result);
     }));
+    // Every number a series holds, stored or still in the outbox, stays its
+    // own: the next series takes one above all of them. A report counts only
+    // the stored series, so it never lowers the count, nor renumbers the
+    // series being taken.
     ok &= bool(
-        connect(db, &database::setting_serie_id, this, [this](int number) { session.set_current_serie(number); }));
+        connect(db, &database::setting_serie_id, this, [this](int number) { session.note_serie_in_use(number); }));
+    ok &= bool(connect(&outbox_gallery_, &OutboxGallery::serie_in_use, this,
+                       [this](int number) { session.note_serie_in_use(number); }));
     // Noted in the worker's thread as it answers, before the answer waits in
     // the window's queue.
     const auto note = [this](bool, QObject *model) { model_handoffs.note(model); };

@@ -119,7 +119,8 @@ void MainWindow::create_patients_page()
     services.patient_dialog = patient_dialog;
     services.act_dialog = act_dialog;
     services.preview_dialog = preview_dialog_;
-    services.current_serie = [this] { return session.current_serie(); };
+    // The study numbers the series it copies from a number no series holds.
+    services.current_serie = [this] { return session.next_serie(); };
     services.mail_client = [this] { return mail_client_; };
     services.strip_delegate_owner = ui->widgetPages;
     patients_page_ = new PatientsPage(page_widgets::patients(*ui), std::move(services), this);

@@ -243,18 +243,7 @@ void MediaGallery::add_item_to_media_model(DataPreviewItem *item)
         delete item;
         return;
     }
-    DataPreviewItem *root = serie_roots.value(item->serie_id);
-    if (!root) {
-        // A series taken before the last refill has its root from the
-        // worker: look it up by series and station, so it never splits.
-        for (int row = 0; row < recent_media->rowCount() && !root; ++row) {
-            auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
-            if (top && top->item_type == media_serie && top->serie_id == item->serie_id && top->src == item->src)
-                root = top;
-        }
-        if (root)
-            serie_roots.insert(item->serie_id, root);
-    }
+    DataPreviewItem *root = serie_root_of(item);
     if (!root) {
         root = new DataPreviewItem(QStringLiteral("serie_") + item->text(), item->date_time, media_serie, true);
         root->id = item->id;
@@ -269,6 +258,33 @@ void MediaGallery::add_item_to_media_model(DataPreviewItem *item)
     root->appendRow(item);
     make_serie_icon(root, 150, 150);
     keep_within_window(media_picture, item);
+}
+
+DataPreviewItem *MediaGallery::serie_root_of(const DataPreviewItem *picture)
+{
+    // Rows go without the gallery's word (the worker's answer to a refill,
+    // a deletion): a remembered root counts only while it is still a row of
+    // the recent media, of the picture's station.
+    const auto is_root_of_picture = [this, picture](const DataPreviewItem *top) {
+        return top && top->model() == recent_media && !top->QStandardItem::parent() &&
+               top->item_type == media_serie && top->serie_id == picture->serie_id && top->src == picture->src;
+    };
+    DataPreviewItem *root = serie_roots.value(picture->serie_id).data();
+    if (is_root_of_picture(root))
+        return root;
+    root = nullptr;
+    // A series taken before the last refill has its root from the worker:
+    // look it up by series and station, so it never splits.
+    for (int row = 0; row < recent_media->rowCount() && !root; ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (is_root_of_picture(top))
+            root = top;
+    }
+    if (root)
+        serie_roots.insert(picture->serie_id, root);
+    else
+        serie_roots.remove(picture->serie_id);
+    return root;
 }
 
 void MediaGallery::keep_within_window(int type, const DataPreviewItem *filed)

@@ -76,9 +76,10 @@ public:
     int video_window() const { return window_videos; }
     // A gallery refill is with the worker.
     bool is_refilling() const { return refill_in_flight; }
-    // Roots of series filed since the last refill, by series number.
-    const QMap<int, DataPreviewItem *> &series_roots() const { return serie_roots; }
-    QMap<int, DataPreviewItem *> &series_roots() { return serie_roots; }
+    // Roots of series filed since the last refill, by series number. A root
+    // that went (a refill, a deletion) reads as null here.
+    const QMap<int, QPointer<DataPreviewItem>> &series_roots() const { return serie_roots; }
+    QMap<int, QPointer<DataPreviewItem>> &series_roots() { return serie_roots; }
     // Keeps a series' check mark and its pictures' in step.
     void reset_serie_check_flags(QStandardItem *item);
     // Frees the pictures set aside for a refill that will not end.
@@ -138,7 +139,10 @@ private:
     OrderedWorker *picture_worker = nullptr;
     // New pictures whose stored look is still being made.
     int gallery_shows_pending = 0;
-    QMap<int, DataPreviewItem *> serie_roots;
+    // The root a series' next picture joins: it is looked up by series and
+    // station among the rows, the one remembered first when it still is one.
+    DataPreviewItem *serie_root_of(const DataPreviewItem *picture);
+    QMap<int, QPointer<DataPreviewItem>> serie_roots;
     int station_src = -1;
     int window_pictures = 500;
     int window_videos = 250;

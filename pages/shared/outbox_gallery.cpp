@@ -16,6 +16,7 @@ OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *par
     bool ok = bool(connect(&outbox, &Outbox::kept, this, [this](const capture_row &row, const shared_picture &icon,
                                                                 const shared_picture &picture) {
         this->gallery.file_capture(row, icon ? *icon : QImage(), picture);
+        note_serie(row);
     }));
     ok &= bool(connect(&outbox, &Outbox::not_kept, this, &OutboxGallery::on_not_kept));
     ok &= bool(connect(&outbox, &Outbox::stored, this, [this](const capture_row &row, int id, int src) {
@@ -52,7 +53,16 @@ void OutboxGallery::file_held(const QList<held_capture> &held)
     for (const held_capture &capture : held) {
         if (!capture.recording)
             gallery.file_capture(capture.row, capture.icon);
+        note_serie(capture.row);
     }
+}
+
+void OutboxGallery::note_serie(const capture_row &row)
+{
+    // The database counts only the series it stores; one still waiting
+    // here keeps its number all the same.
+    if (row.kind == media_picture && row.serie_id != -1)
+        emit serie_in_use(row.serie_id);
 }
 
 void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)

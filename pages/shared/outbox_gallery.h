@@ -26,6 +26,9 @@ public:
     void begin_close() { closing = true; }
 
 signals:
+    // A series number the outbox holds captures of (held since an earlier
+    // run or kept now): no other series may take it.
+    void serie_in_use(int serie_id);
     // A short notice for the toast: nothing modal stands between the
     // snapshot key and the camera.
     void notice(const QString &text);
@@ -34,6 +37,7 @@ signals:
     void warning(const QString &header, const QString &text);
 
 private:
+    void note_serie(const capture_row &row);
     void on_not_kept(const capture_row &row, const QString &fault);
     void on_refused(const capture_row &row, const QString &reason, const QString &kept_at);
 

@@ -297,10 +297,12 @@ private slots:
         QCOMPARE(patient_model.rowCount(), 0);
 
         // Without the videos, the gallery reports the videos, then the
-        // pictures, and is left empty, also of what it held before.
+        // pictures, and gets none of this fill's rows; what it held before
+        // (the gallery's own, such as captures waiting in the outbox) stays.
         QStandardItemModel gallery;
         run(*w, [&gallery](database *db) { db->fill_recent_media_data(&gallery, 500, 250); });
-        QVERIFY(gallery.rowCount() > 0);
+        const int held_before = gallery.rowCount();
+        QVERIFY(held_before > 0);
         QVERIFY(test_pg::exec(main_db, {QStringLiteral("ALTER TABLE video_previews RENAME TO videos_away")}));
         w->events.clear();
         run(*w, [&gallery](database *db) { db->fill_recent_media_data(&gallery, 500, 250); });
@@ -309,7 +311,7 @@ private slots:
         QVERIFY(failure_text(0).startsWith(QStringLiteral("Не удалось извлечь информацию о сохраненных видеозаписях: ")));
         QVERIFY(failure_text(0).contains(QStringLiteral("video_previews")));
         QVERIFY(failure_text(1).startsWith(QStringLiteral("Не удалось извлечь данные об изображениях: ")));
-        QCOMPARE(gallery.rowCount(), 0);
+        QCOMPARE(gallery.rowCount(), held_before);
     }
 
     void failing_description_statements_report_their_own_text()

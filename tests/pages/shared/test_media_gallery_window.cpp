@@ -145,7 +145,7 @@ private slots:
         QStandardItemModel *model = gallery->recent_media_model();
         gallery->add_item_to_media_model(stored_picture(1, series ? 4 : -1));
         gallery->add_item_to_media_model(stored_picture(2, series ? 4 : -1));
-        gallery->current_item = series ? gallery->series_roots().value(4)
+        gallery->current_item = series ? gallery->series_roots().value(4).data()
                                        : dynamic_cast<DataPreviewItem *>(model->item(0));
         for (int id = 3; id <= 10; ++id)
             gallery->add_item_to_media_model(stored_picture(id));

@@ -1,0 +1,216 @@
+// The gallery over the station's outbox, with the real data layer on a
+// cluster of the test's own: a refill that fails (its query on pictures
+// locked past the request deadline, or a server that hangs) leaves the
+// captures that wait in view, and the series they belong to goes on under
+// a root that is there, until its pictures are stored.
+
+#include "outbox_station.h"
+
+#include "missing_tool.h"
+#include "own_pg_cluster.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace media_test;
+using namespace outbox_test;
+
+namespace {
+
+// The paused or locked server goes on whatever a test's outcome.
+struct server_back
+{
+    OwnPgCluster *cluster;
+    ~server_back() { cluster->resume(); }
+};
+
+capture_row series_picture(const QString &name, int serie)
+{
+    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
+    row.serie_id = serie;
+    row.description = QStringLiteral("камера");
+    return row;
+}
+
+// The rows the gallery's views show for the capture (entries set aside by
+// a running refill are not among them).
+QList<DataPreviewItem *> shown(const MediaGallery &gallery, const QString &capture_id)
+{
+    QList<DataPreviewItem *> found;
+    for (DataPreviewItem *entry : gallery.entries_of_capture(capture_id)) {
+        if (entry->model() == gallery.recent_media_model())
+            found << entry;
+    }
+    return found;
+}
+
+// The top-level series roots of the gallery for the series number.
+QList<DataPreviewItem *> roots_of(const MediaGallery &gallery, int serie)
+{
+    QList<DataPreviewItem *> roots;
+    const QStandardItemModel *model = gallery.recent_media_model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(model->item(row));
+        if (top && top->item_type == media_serie && top->serie_id == serie)
+            roots << top;
+    }
+    return roots;
+}
+
+} // namespace
+
+class TestOutboxGallery : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<OwnPgCluster> cluster;
+    std::unique_ptr<worker_harness::Worker> w;
+    std::unique_ptr<OrderedWorker> pictures;
+
+    // Waits for the gallery's refill to be over, answered or not.
+    static bool refill_over(const MediaGallery &gallery)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (gallery.is_refilling() && waited.elapsed() < 60000)
+            QTest::qWait(10);
+        return !gallery.is_refilling();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        cluster = std::make_unique<OwnPgCluster>();
+        if (!cluster->running())
+            SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
+        w = start_worker();
+        QVERIFY(w->db->is_connected());
+        w->in_worker([this] {
+            w->db->set_reconnect_delays(50, 200);
+            w->db->set_request_deadlines(400, 600);
+        });
+        // The deadlines hold from the next opening of the connection on.
+        QVERIFY(cluster->stop());
+        QVERIFY(cluster->start());
+        pictures = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (cluster)
+            cluster->resume();
+        pictures.reset();
+        w.reset();
+        cluster.reset();
+    }
+
+    void failed_refill_keeps_a_waiting_series_in_view_data()
+    {
+        QTest::addColumn<bool>("hung");
+        QTest::newRow("pictures locked past the deadline") << false;
+        QTest::newRow("server hung") << true;
+    }
+
+    // A series picture waits; the refill fails; the next picture of the
+    // series joins it under one live root, and both are stored once.
+    void failed_refill_keeps_a_waiting_series_in_view()
+    {
+        QFETCH(bool, hung);
+        const int serie = 3;
+        QVERIFY(clean_tables(true));
+        QTemporaryDir folder;
+        QStringList notices, warnings;
+        auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
+        QVERIFY(st->opened);
+        const auto finish = qScopeGuard([&] {
+            cluster->resume();
+            if (st)
+                refill_over(st->gallery);
+        });
+        QVERIFY(refill_over(st->gallery));
+        QSignalSpy away(&st->outbox, &Outbox::server_away);
+        QSignalSpy stored(&st->outbox, &Outbox::stored);
+
+        server_back resume{cluster.get()};
+        std::unique_ptr<table_lock> lock;
+        if (hung) {
+            QVERIFY(cluster->pause());
+        } else {
+            lock = std::make_unique<table_lock>(QStringLiteral("gallery lock"));
+            QVERIFY(lock->held);
+        }
+        const capture_row first = series_picture(QStringLiteral("series first"), serie);
+        st->outbox.keep_picture(first, noise(32, 24, 21));
+        st->outbox.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, first.capture_id).size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 1, 30000);
+
+        QSignalSpy filled(w->db, &database::recent_media_data_filled);
+        w->events.clear();
+        st->gallery.update_media_data();
+        QVERIFY(refill_over(st->gallery));
+        QCOMPARE(filled.count(), 0);
+        // Locked, the fill reached the server and failed in its query.
+        if (!hung) {
+            const QList<QVariantList> failed = w->of(QStringLiteral("failed"));
+            QVERIFY2(!failed.isEmpty() && failed.last().value(1).toString().startsWith(
+                                              QStringLiteral("Не удалось извлечь данные об изображениях")),
+                     qPrintable(w->describe()));
+        }
+        // The waiting picture is where the doctor saw it.
+        QCOMPARE(shown(st->gallery, first.capture_id).size(), 1);
+        QCOMPARE(roots_of(st->gallery, serie).size(), 1);
+
+        const capture_row second = series_picture(QStringLiteral("series second"), serie);
+        st->outbox.keep_picture(second, noise(32, 24, 22));
+        st->outbox.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, second.capture_id).size(), 1, 20000);
+        const QList<DataPreviewItem *> roots = roots_of(st->gallery, serie);
+        QCOMPARE(roots.size(), 1);
+        QCOMPARE(roots.first()->rowCount(), 2);
+        QCOMPARE(shown(st->gallery, first.capture_id).first()->QStandardItem::parent(),
+                 static_cast<QStandardItem *>(roots.first()));
+        QCOMPARE(shown(st->gallery, second.capture_id).first()->QStandardItem::parent(),
+                 static_cast<QStandardItem *>(roots.first()));
+
+        lock.reset();
+        QVERIFY(cluster->resume());
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 2, 60000);
+        QCOMPARE(rows_of(first.capture_id), 1);
+        QCOMPARE(rows_of(second.capture_id), 1);
+        QVERIFY(refill_over(st->gallery));
+        st->gallery.update_media_data();
+        QVERIFY(refill_over(st->gallery));
+        // The stored series: one root, each picture once, from its row.
+        const QList<DataPreviewItem *> stored_roots = roots_of(st->gallery, serie);
+        QCOMPARE(stored_roots.size(), 1);
+        QCOMPARE(stored_roots.first()->rowCount(), 2);
+        for (const capture_row &row : {first, second}) {
+            const QList<DataPreviewItem *> entries = shown(st->gallery, row.capture_id);
+            QCOMPARE(entries.size(), 1);
+            QVERIFY(entries.first()->stored_in_db);
+        }
+        // They are the model's own items: ticking one marks its series, and
+        // one deleted through the outbox leaves the view with its row.
+        shown(st->gallery, first.capture_id).first()->setCheckState(Qt::Checked);
+        QCOMPARE(stored_roots.first()->checkState(), Qt::PartiallyChecked);
+        QSignalSpy discarded(&st->outbox, &Outbox::discarded);
+        st->outbox.discard(first.capture_id, media_picture);
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QCOMPARE(rows_of(first.capture_id), 0);
+        QCOMPARE(shown(st->gallery, first.capture_id).size(), 0);
+        QCOMPARE(roots_of(st->gallery, serie).size(), 1);
+        QCOMPARE(roots_of(st->gallery, serie).first()->rowCount(), 1);
+        st.reset();
+    }
+};
+
+QTEST_MAIN(TestOutboxGallery)
+
+#include "test_outbox_gallery.moc"
