@@ -318,6 +318,7 @@ private slots:
         // Answers as the worker sends them, before they are delivered here.
         std::mutex answered_mutex;
         QSet<QString> answered_stored;
+        int withdrawn = 0;
         QObject here;
         QVERIFY(connect(
             w->db, &database::capture_stored, &here,
@@ -325,6 +326,8 @@ private slots:
                 std::lock_guard<std::mutex> lock(answered_mutex);
                 if (result == capture_store_result::stored)
                     answered_stored.insert(capture_id);
+                if (result == capture_store_result::withdrawn)
+                    ++withdrawn;
             },
             Qt::DirectConnection));
         int after_its_answer = 0;
@@ -356,8 +359,8 @@ private slots:
                 ++never_inserted;
         }
         qInfo("%d tries: %d deleted after the store's answer, %d inserted and deleted although deleted before "
-              "the answer (the commit had left), %d never inserted",
-              tries, after_its_answer, inserted_before_its_answer, never_inserted);
+              "the answer (the commit had left), %d never inserted (%d of them stores the deletion stopped)",
+              tries, after_its_answer, inserted_before_its_answer, never_inserted, withdrawn);
     }
 
     // With the server hung, the doctor hears it while the first capture
