@@ -158,7 +158,9 @@ public slots:
     // Stores one capture kept on disk first: a picture's encoded file and
     // icon, or a recording's preview icon. Idempotent on the capture's id:
     // a row an earlier try committed (its answer lost) is found, never added
-    // twice. Quiet on failure: answers capture_stored with what to do next.
+    // twice, also when that try commits it while this one runs. A capture
+    // withdrawn before the commit left (withdrawals()) commits nothing.
+    // Quiet on failure: answers capture_stored with what to do next.
     void store_capture(capture_row row, QByteArray data, QByteArray icon);
     // Deletes whatever row the capture became, if any; answers capture_discarded.
     void discard_capture(QString capture_id);
