@@ -253,7 +253,7 @@ void VideoRecorderThread::file(const QString &target, filed_handler done)
                                && QFileInfo(target).absoluteFilePath() != QFileInfo(outcome.temp_path).absoluteFilePath();
         if (outcome.whole && elsewhere) {
             if (copy_whole_file(outcome.temp_path, target)) {
-                QFile::remove(outcome.temp_path);
+                // The temporary file stays until the journal names the copy.
                 outcome.file = target;
             } else {
                 outcome.copy_failed = true;

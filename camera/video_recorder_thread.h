@@ -78,7 +78,8 @@ public:
     int stop();
     // After stop: copies the finished video to target (empty or the
     // temporary file itself: it stays where it is) and calls done with the
-    // outcome, in the calling thread, once the copy is complete.
+    // outcome, in the calling thread, once the copy is complete. The
+    // temporary file is left for whoever files the copy to remove.
     void file(const QString &target, filed_handler done);
     // Called in the calling thread when a write fails while recording (the
     // disk is full): the recording takes no more frames and should be

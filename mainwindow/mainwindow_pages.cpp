@@ -64,6 +64,7 @@ void MainWindow::create_camera_page()
     ok &= bool(connect(page, &CameraPage::recording_begun, &outbox_, &Outbox::begin_recording));
     ok &= bool(connect(page, &CameraPage::recording_filed, &outbox_, &Outbox::end_recording));
     ok &= bool(connect(page, &CameraPage::recording_kept_in_pieces, &outbox_, &Outbox::keep_recording_in_pieces));
+    ok &= bool(connect(page, &CameraPage::recording_left, &outbox_, &Outbox::leave_recording));
     ok &= bool(connect(page, &CameraPage::recording_dropped, &outbox_, &Outbox::drop_recording));
     ok &= bool(connect(page->camera_view(), &clickedGraphicsView::graphicsViewDoubleClickEvent, this,
                        &MainWindow::change_fullscreen));

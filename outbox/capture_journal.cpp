@@ -189,9 +189,10 @@ bool CaptureJournal::set_unsent(const QString &capture_id)
 bool CaptureJournal::finish_recording(const QString &capture_id, const QString &file_path, const QByteArray &icon,
                                       const QString &ended_by)
 {
-    return exec(QStringLiteral("UPDATE captures SET file_path = ?, icon = ?, ended_by = ?, "
+    // Named after the file the video is in (the doctor's chosen one).
+    return exec(QStringLiteral("UPDATE captures SET file_path = ?, name = ?, icon = ?, ended_by = ?, "
                                "state = CASE WHEN state = ? THEN state ELSE ? END WHERE capture_id = ?"),
-                {stored_path(file_path), icon, ended_by, int(deleted), int(waiting), capture_id});
+                {stored_path(file_path), QFileInfo(file_path).fileName(), icon, ended_by, int(deleted), int(waiting), capture_id});
 }
 
 bool CaptureJournal::remove(const QString &capture_id)

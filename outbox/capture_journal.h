@@ -68,8 +68,8 @@ public:
     bool set_file(const QString &capture_id, const QString &file_path);
     bool set_sent(const QString &capture_id);
     bool set_unsent(const QString &capture_id);
-    // A recording's file is whole: one commit gives it its file, icon and
-    // end, and makes it wait to be stored (a deleted one stays deleted).
+    // A recording's file is whole: one commit gives it its file (and the
+    // file's name as its name), icon and end, and makes it wait to be stored (a deleted one stays deleted).
     bool finish_recording(const QString &capture_id, const QString &file_path, const QByteArray &icon,
                           const QString &ended_by);
     bool remove(const QString &capture_id);

@@ -10,6 +10,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A recording copied to the doctor's chosen file: once the journal (or the
+// stored row) names the copy, the temporary file it was copied from goes.
+// Never before: a kill in between would leave an entry naming a file that
+// is gone.
+void remove_replaced(const QString &former, const QString &now)
+{
+    if (!former.isEmpty() && QFileInfo(former).absoluteFilePath() != QFileInfo(now).absoluteFilePath()
+        && QFileInfo(now).isFile())
+        QFile::remove(former);
+}
+
+} // namespace
 
 Outbox::Outbox(QObject *parent) : QObject(parent)
 {
@@ -17,8 +34,12 @@ Outbox::Outbox(QObject *parent) : QObject(parent)
     thread.setObjectName(QStringLiteral("outbox"));
     core = new OutboxCore;
     core->moveToThread(&thread);
-    bool ok = bool(connect(core, &OutboxCore::kept, this, &Outbox::kept));
-    ok &= bool(connect(core, &OutboxCore::not_kept, this, &Outbox::not_kept));
+    direct = new DirectStore;
+    direct->moveToThread(&thread);
+    bool ok = bool(connect(core, &OutboxCore::kept, this, &Outbox::on_core_kept));
+    ok &= bool(connect(core, &OutboxCore::not_kept, this, &Outbox::on_core_not_kept));
+    ok &= bool(connect(direct, &DirectStore::stored, this, &Outbox::on_stored_directly));
+    ok &= bool(connect(direct, &DirectStore::not_stored, this, &Outbox::on_not_stored_directly));
     check_connected(ok, Q_FUNC_INFO);
     thread.start();
 }
@@ -36,13 +57,16 @@ void Outbox::close()
     opened = false;
     // Queued after every capture given: they reach the disk first.
     OutboxCore *doomed = core;
+    DirectStore *doomed_direct = direct;
     QThread *own = &thread;
-    QMetaObject::invokeMethod(core, [doomed, own] {
+    QMetaObject::invokeMethod(core, [doomed, doomed_direct, own] {
         delete doomed;
+        delete doomed_direct;
         own->quit();
     }, Qt::QueuedConnection);
     thread.wait();
     core = nullptr;
+    direct = nullptr;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
@@ -66,6 +90,7 @@ bool Outbox::open(const QString &folder, QString *fault)
     QMetaObject::invokeMethod(core, [target, folder, &reason, &done] { done = target->open(folder, &reason); },
                               Qt::BlockingQueuedConnection);
     opened = done;
+    open_fault = reason;
     if (fault)
         *fault = reason;
     if (!done)
@@ -84,10 +109,16 @@ bool Outbox::open(const QString &folder, QString *fault)
 
 void Outbox::connect_database(database *db)
 {
+    // What the disk does not keep is stored directly, whether the outbox
+    // opened or not.
+    bool ok = bool(connect(direct, &DirectStore::storing_capture, db, &database::store_capture));
+    ok &= bool(connect(db, &database::capture_stored, direct, &DirectStore::on_capture_stored));
+    check_connected(ok, Q_FUNC_INFO);
+    database_connected = true;
     if (!opened)
         return;
     CaptureUploader *uploader = core->uploader();
-    bool ok = bool(connect(uploader, &CaptureUploader::storing_capture, db, &database::store_capture));
+    ok = bool(connect(uploader, &CaptureUploader::storing_capture, db, &database::store_capture));
     ok &= bool(connect(uploader, &CaptureUploader::discarding_capture, db, &database::discard_capture));
     ok &= bool(connect(db, &database::capture_stored, uploader, &CaptureUploader::on_capture_stored));
     ok &= bool(connect(db, &database::capture_discarded, uploader, &CaptureUploader::on_capture_discarded));
@@ -117,15 +148,18 @@ capture_row Outbox::new_row(const QString &name, const QDateTime &date_time, int
 void Outbox::keep_picture(const capture_row &row, const shared_picture &picture)
 {
     if (!opened) {
-        emit not_kept(row, tr("папка снимков на диске станции недоступна"));
+        store_directly(row, picture,
+                       open_fault.isEmpty() ? tr("папка снимков на диске станции недоступна") : open_fault);
         return;
     }
+    pictures_in_hand.insert(row.capture_id, picture);
     const int level = current_compression_level.load();
     in_core([row, picture, level](OutboxCore *c) { c->keep_picture(row, picture, level); });
 }
 
 void Outbox::begin_recording(const capture_row &row)
 {
+    recordings.insert(row.capture_id, recording_told{row, QImage(), false});
     if (opened)
         in_core([row](OutboxCore *c) { c->begin_recording(row); });
 }
@@ -133,20 +167,136 @@ void Outbox::begin_recording(const capture_row &row)
 void Outbox::end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                            const QString &ended_by)
 {
-    if (opened)
-        in_core([=](OutboxCore *c) { c->end_recording(capture_id, file_path, icon, ended_by); });
+    recording_told &recording = recordings[capture_id];
+    if (recording.row.capture_id.isEmpty()) {
+        recording.row = new_row(QString(), QDateTime::currentDateTime(), media_video);
+        recording.row.capture_id = capture_id;
+    }
+    const QString former = recording.row.file_path;
+    recording.former_file = former;
+    // The entry and the row carry the name of the file the video is in.
+    recording.row.file_path = file_path;
+    recording.row.name = QFileInfo(file_path).fileName();
+    recording.icon = icon;
+    recording.ended = true;
+    if (!opened) {
+        store_recording_directly(recording,
+                                 open_fault.isEmpty() ? tr("папка снимков на диске станции недоступна") : open_fault);
+        return;
+    }
+    in_core([=](OutboxCore *c) {
+        if (c->end_recording(capture_id, file_path, icon, ended_by))
+            remove_replaced(former, file_path);
+    });
 }
 
 void Outbox::keep_recording_in_pieces(const QString &capture_id, const QString &ended_by)
 {
+    // Without the journal its pieces are found by the next start all the same.
+    recordings.remove(capture_id);
     if (opened)
         in_core([=](OutboxCore *c) { c->keep_recording_in_pieces(capture_id, ended_by); });
 }
 
+void Outbox::leave_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+                             const QString &ended_by)
+{
+    if (!opened) {
+        end_recording(capture_id, file_path, icon, ended_by);
+        return;
+    }
+    recordings.remove(capture_id);
+    in_core([=](OutboxCore *c) {
+        // An entry the journal could not write as the recording began is
+        // filed now instead.
+        if (!c->keep_recording_in_pieces(capture_id, ended_by))
+            c->end_recording(capture_id, file_path, icon, ended_by);
+    });
+}
+
 void Outbox::drop_recording(const QString &capture_id)
 {
+    recordings.remove(capture_id);
     if (opened)
         in_core([=](OutboxCore *c) { c->drop_recording(capture_id); });
+}
+
+void Outbox::on_core_kept(const capture_row &row, const shared_picture &icon, const shared_picture &picture)
+{
+    pictures_in_hand.remove(row.capture_id);
+    recordings.remove(row.capture_id);
+    emit kept(row, icon, picture);
+}
+
+void Outbox::on_core_not_kept(const capture_row &row, const QString &fault)
+{
+    const auto picture = pictures_in_hand.find(row.capture_id);
+    if (picture != pictures_in_hand.end()) {
+        const shared_picture taken = picture.value();
+        pictures_in_hand.erase(picture);
+        store_directly(row, taken, fault);
+        return;
+    }
+    const auto recording = recordings.find(row.capture_id);
+    if (recording != recordings.end() && recording->ended) {
+        store_recording_directly(recording.value(), fault);
+        return;
+    }
+    emit not_kept(row, fault);
+}
+
+bool Outbox::can_store_directly(const capture_row &row, const QString &disk_fault)
+{
+    if (closed || !database_connected || !direct) {
+        recordings.remove(row.capture_id);
+        emit not_kept(row, disk_fault);
+        return false;
+    }
+    direct_fault = disk_fault;
+    return true;
+}
+
+void Outbox::store_directly(const capture_row &row, const shared_picture &picture, const QString &disk_fault)
+{
+    if (!can_store_directly(row, disk_fault))
+        return;
+    const int level = current_compression_level.load();
+    DirectStore *target = direct;
+    QMetaObject::invokeMethod(
+        direct, [target, row, picture, level, disk_fault] { target->store_picture(row, picture, level, disk_fault); },
+        Qt::QueuedConnection);
+}
+
+void Outbox::store_recording_directly(const recording_told &recording, const QString &disk_fault)
+{
+    if (!can_store_directly(recording.row, disk_fault))
+        return;
+    DirectStore *target = direct;
+    const capture_row row = recording.row;
+    const QImage icon = recording.icon;
+    QMetaObject::invokeMethod(
+        direct, [target, row, icon, disk_fault] { target->store_recording(row, icon, disk_fault); },
+        Qt::QueuedConnection);
+}
+
+void Outbox::on_stored_directly(const capture_row &row, const shared_picture &icon, const shared_picture &picture,
+                                int id, int src)
+{
+    const recording_told recording = recordings.take(row.capture_id);
+    if (row.kind == media_video)
+        remove_replaced(recording.former_file, row.file_path);
+    if (!disk_fault_told) {
+        disk_fault_told = true;
+        emit disk_not_keeping(direct_fault);
+    }
+    emit kept(row, icon, picture);
+    emit stored(row, id, src);
+}
+
+void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault)
+{
+    recordings.remove(row.capture_id);
+    emit not_kept(row, fault);
 }
 
 void Outbox::discard(const QString &capture_id, int kind)

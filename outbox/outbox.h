@@ -7,9 +7,16 @@
 // program or the disk meanwhile. Deleting a capture not yet stored marks
 // it; it is never stored. Lives in the GUI thread; the work runs in a
 // thread of its own, so a press never waits for the disk or the server.
+// When the station's disk cannot keep a capture, it is stored straight into
+// the database (the same store, the same id) and the doctor hears once that
+// the disk is not keeping captures; only when neither takes it is it "not
+// kept".
 
 #include "capture_row.h"
+#include "direct_store.h"
 #include "outbox_core.h"
+
+#include <QHash>
 
 #include <QImage>
 #include <QList>
@@ -41,6 +48,10 @@ public:
     void connect_database(database *db);
     void set_retry_pauses(int first_ms, int longest_ms);
 
+    // What ended a recording the window's close stopped, as the journal
+    // keeps it for the next start.
+    static constexpr const char *ended_by_close = "window_closed";
+
     // A new capture's row: its own id, the doctor logged in now, the
     // stored format of the station's settings.
     static capture_row new_row(const QString &name, const QDateTime &date_time, int kind);
@@ -55,6 +66,11 @@ public:
     void end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                        const QString &ended_by);
     void keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
+    // A whole recording the window's close ended: left in the journal as
+    // the close found it, so the next start files it and tells the doctor
+    // what ended it (filed now when the journal cannot hold it).
+    void leave_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+                         const QString &ended_by);
     void drop_recording(const QString &capture_id);
     void discard(const QString &capture_id, int kind);
 
@@ -74,6 +90,9 @@ signals:
     void kept(capture_row row, shared_picture icon, shared_picture picture);
     void not_kept(capture_row row, QString fault);
     void stored(capture_row row, int id, int src);
+    // Once a run, as the first capture the disk did not keep goes straight
+    // to the database.
+    void disk_not_keeping(QString fault);
     void refused(capture_row row, QString reason, QString kept_at);
     void discarded(QString capture_id);
     // The deletion is on the station's disk: see CaptureUploader.
@@ -85,10 +104,37 @@ signals:
 
 private:
     template <typename F> void in_core(F f);
+    // A recording as the outbox was told of it, until it is kept, stored
+    // or dropped: what a store without the disk needs.
+    struct recording_told
+    {
+        capture_row row;
+        QImage icon;
+        bool ended = false;
+        QString former_file; // the temporary file a chosen one replaces
+    };
+    void on_core_kept(const capture_row &row, const shared_picture &icon, const shared_picture &picture);
+    void on_core_not_kept(const capture_row &row, const QString &fault);
+    // The disk did not take the capture: the database is asked directly.
+    void store_directly(const capture_row &row, const shared_picture &picture, const QString &disk_fault);
+    void store_recording_directly(const recording_told &recording, const QString &disk_fault);
+    bool can_store_directly(const capture_row &row, const QString &disk_fault);
+    void on_stored_directly(const capture_row &row, const shared_picture &icon, const shared_picture &picture,
+                            int id, int src);
+    void on_not_stored_directly(const capture_row &row, const QString &fault);
 
     QThread thread;
-    OutboxCore *core = nullptr; // lives in thread
+    OutboxCore *core = nullptr;           // lives in thread
+    DirectStore *direct = nullptr;        // lives in thread
     bool opened = false;
     bool closed = false;
+    bool database_connected = false;
+    bool disk_fault_told = false;
+    QString direct_fault; // why the disk did not keep the last capture stored directly
     QString folder_;
+    QString open_fault;
+    // Pictures handed to the disk, until it answers: a picture it does not
+    // keep goes to the database from here.
+    QHash<QString, shared_picture> pictures_in_hand;
+    QHash<QString, recording_told> recordings;
 };

@@ -106,7 +106,7 @@ void OutboxCore::begin_recording(const capture_row &row)
     journal_->add(row, QByteArray(), CaptureJournal::recording);
 }
 
-void OutboxCore::end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+bool OutboxCore::end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                                const QString &ended_by)
 {
     if (journal_->find(capture_id) == CaptureJournal::lookup::absent) {
@@ -123,11 +123,20 @@ void OutboxCore::end_recording(const QString &capture_id, const QString &file_pa
     if (journal_->find(capture_id, &entry) == CaptureJournal::lookup::found && entry.state == CaptureJournal::waiting)
         emit kept(entry.row, std::make_shared<const QImage>(icon), shared_picture());
     uploader_->wake();
+    if (entry && entry->state != CaptureJournal::recording && entry->row.file_path == file_path)
+        return true;
+    // The journal could not take it: the facade stores it without the disk.
+    capture_row row = entry ? entry->row : capture_row();
+    row.capture_id = capture_id;
+    row.kind = media_video;
+    row.file_path = file_path;
+    emit not_kept(row, journal_->fault());
+    return false;
 }
 
-void OutboxCore::keep_recording_in_pieces(const QString &capture_id, const QString &ended_by)
+bool OutboxCore::keep_recording_in_pieces(const QString &capture_id, const QString &ended_by)
 {
-    journal_->set_ended_by(capture_id, ended_by);
+    return journal_->set_ended_by(capture_id, ended_by) && journal_->find(capture_id).has_value();
 }
 
 void OutboxCore::drop_recording(const QString &capture_id)

@@ -50,11 +50,13 @@ public:
     void keep_picture(capture_row row, const shared_picture &picture, int compression_level);
     void begin_recording(const capture_row &row);
     // The recording's file is whole: it waits to be stored, with the icon.
-    void end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
+    // True when the journal names the file now; otherwise not_kept.
+    bool end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                        const QString &ended_by);
     // The recording could not be joined (no room): its pieces wait for the
-    // next start, which is told what ended it.
-    void keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
+    // next start, which is told what ended it. False when the journal holds
+    // no entry of it.
+    bool keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
     // A recording with nothing that plays: its entry goes.
     void drop_recording(const QString &capture_id);
     void discard(const QString &capture_id, int kind);

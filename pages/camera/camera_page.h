@@ -212,6 +212,9 @@ signals:
     void recording_begun(capture_row row);
     void recording_filed(QString capture_id, QString file_path, QImage icon, QString ended_by);
     void recording_kept_in_pieces(QString capture_id, QString ended_by);
+    // A whole recording the window's close stopped: filed and told by the
+    // next start.
+    void recording_left(QString capture_id, QString file_path, QImage icon, QString ended_by);
     void recording_dropped(QString capture_id);
     // Requests to the camera worker.
     void send_cam_type_value(camera_type value);

@@ -4,8 +4,9 @@
 // writing thread finishes the file and copies it where the user wants it,
 // then the video goes to the station's outbox, which files it in the gallery
 // and stores it. The outbox's journal knows each recording from its start,
-// so one cut off by a kill or left in pieces by a full disk is filed at the
-// next start and told with what really ended it. Nothing that would not play
+// so one cut off by a kill, left in pieces by a full disk or stopped by the
+// window's close (when nothing can be said or asked) is filed at the next
+// start and told with what really ended it. Nothing that would not play
 // is ever filed.
 
 #include "camera_page.h"
@@ -173,6 +174,12 @@ void CameraPage::file_recorded_video(const VideoRecordingOutcome &outcome, const
                      "начните запись снова."));
         return;
     }
+    if (closing && outcome.failure.isEmpty()) {
+        // Nothing can be said or asked while the window closes: the next
+        // start files it and tells the doctor where it is.
+        emit recording_left(capture_id, outcome.file, video_icon_of(frame), QString::fromLatin1(Outbox::ended_by_close));
+        return;
+    }
     emit recording_filed(capture_id, outcome.file, video_icon_of(frame), ended_by);
     // Ended early (a full disk): what was recorded is filed, and the doctor
     // learns why the recording stopped.
@@ -186,6 +193,7 @@ void CameraPage::recover_recordings(const QList<held_capture> &unfinished)
 {
     QStringList journal_leftovers;
     QHash<QString, held_capture> by_file;
+    QStringList closed_files;
     for (const held_capture &capture : unfinished) {
         const QString parts = VideoRecorder::pieces_folder(capture.row.file_path);
         if (QFileInfo(parts).isDir()) {
@@ -198,10 +206,19 @@ void CameraPage::recover_recordings(const QList<held_capture> &unfinished)
             joined.whole = true;
             emit recording_filed(capture.row.capture_id, joined.file, video_icon_of(QImage()),
                                  capture.ended_by.isEmpty() ? QString() : capture.ended_by);
+            if (capture.ended_by == QLatin1String(Outbox::ended_by_close))
+                closed_files << QDir::toNativeSeparators(joined.file);
         } else {
             emit recording_dropped(capture.row.capture_id);
         }
     }
+    if (!closed_files.isEmpty() && !closing)
+        show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
+                         QCoreApplication::translate(
+                             "MainWindow",
+                             "Запись видео была остановлена закрытием окна программы. Видео сохранено и добавлено в "
+                             "список записей:\n")
+                             + closed_files.join(QLatin1Char('\n')));
     const auto told = [this](const QStringList &cut_off, const QStringList &full_disk) {
         QStringList lines;
         if (!cut_off.isEmpty())

@@ -42,6 +42,11 @@ OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *par
                                         "на диске станции и будет добавлен позже; остальные снимки добавляются.");
                            emit notice(text.arg(row.name, QString::number(tries), reason));
                        }));
+    ok &= bool(connect(&outbox, &Outbox::disk_not_keeping, this, [this](const QString &fault) {
+        qWarning("The station's disk does not keep captures: %s", qUtf8Printable(fault));
+        emit notice(tr("Диск станции не принимает снимки (%1): снимки и видео сохраняются сразу в базу данных.")
+                        .arg(fault));
+    }));
     ok &= bool(connect(&outbox, &Outbox::server_back, this, [this] {
         emit notice(tr("Сервер базы данных снова принимает снимки: снимки с диска станции добавляются в базу данных."));
     }));
@@ -68,6 +73,20 @@ void OutboxGallery::note_serie(const capture_row &row)
 void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
 {
     // Nothing of it is held anywhere: the doctor hears it at once.
+    if (row.kind == media_video) {
+        // The video itself is on the disk: it is named, so it can be found.
+        const QString where = QFileInfo(row.file_path).isFile()
+                                  ? tr(" Файл видео: %1").arg(QDir::toNativeSeparators(row.file_path))
+                                  : QString();
+        const QString text = tr("Видео %1 не добавлено в список записей: ни диск станции, ни база данных его не "
+                                "приняли (%2).%3")
+                                 .arg(row.name, fault, where);
+        if (closing)
+            next_start_notes::keep(tr("Видео не сохранено в базе данных"), text);
+        else
+            emit warning(tr("Видео не сохранено в базе данных"), text);
+        return;
+    }
     const QString text = tr("Снимок %1 не сохранён: его не удалось записать на диск станции (%2). Освободите место "
                             "на диске и повторите снимок.")
                              .arg(row.name, fault);

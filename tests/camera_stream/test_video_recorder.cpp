@@ -523,7 +523,8 @@ void TestVideoRecorder::filing_answers_after_the_copy()
     QVERIFY(answered);
     QCOMPARE(answered_in, QThread::currentThread());
     QVERIFY(size_at_answer > 0);
-    QVERIFY(!QFile::exists(recorder.file_path()));
+    // Left for whoever files the copy: it goes once something names the copy.
+    QVERIFY(QFile::exists(recorder.file_path()));
 }
 
 int main(int argc, char **argv)

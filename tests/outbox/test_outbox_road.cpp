@@ -5,6 +5,7 @@
 
 #include "outbox_test_support.h"
 
+#include "capture_file.h"
 #include "capture_journal.h"
 #include "data_preview_item.h"
 #include "missing_tool.h"
@@ -12,6 +13,7 @@
 #include "picture_encoding.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -298,6 +300,120 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 60000);
         QCOMPARE(rows_of(row.capture_id), 0);
         QVERIFY(outbox->held().isEmpty());
+    }
+
+    // The station's disk does not keep captures (the outbox folder is a
+    // file, so the journal cannot open; or the disk is full) while the
+    // server answers: snapshots and a recording saved to the doctor's chosen
+    // file are stored under their own ids, filed, told once, never "not
+    // kept"; the recording carries the chosen file's name, and its
+    // temporary file goes once something names the copy.
+    void capture_the_disk_cannot_keep_is_stored_directly_data()
+    {
+        QTest::addColumn<bool>("folder_is_a_file");
+        QTest::newRow("outbox folder replaced by a file") << true;
+        QTest::newRow("full disk") << false;
+    }
+
+    void capture_the_disk_cannot_keep_is_stored_directly()
+    {
+        QFETCH(bool, folder_is_a_file);
+        outbox.reset();
+        const QString path = folder->filePath(QStringLiteral("outbox"));
+        if (folder_is_a_file) {
+            QFile blocker(path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        capture_file::simulate_full_disk(!folder_is_a_file);
+        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
+        outbox = std::make_unique<Outbox>();
+        QCOMPARE(outbox->open(path), !folder_is_a_file);
+        outbox->set_retry_pauses(100, 400);
+        outbox->connect_database(w->db);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QSignalSpy told(outbox.get(), &Outbox::disk_not_keeping);
+
+        QList<capture_row> rows;
+        QList<QImage> pictures;
+        for (int i = 0; i < 2; ++i) {
+            rows << snapshot_row(QStringLiteral("no disk %1").arg(i), 3);
+            pictures << noise(40, 30, quint32(20 + i));
+            outbox->keep_picture(rows.last(), pictures.last());
+        }
+        // A recording copied to the doctor's file.
+        QTemporaryDir elsewhere;
+        const QString temp = elsewhere.filePath(QStringLiteral("video_17_12_2026_10_00_00_AbCdEf.mp4"));
+        const QString chosen = elsewhere.filePath(QStringLiteral("приём.mp4"));
+        for (const QString &file : {temp, chosen}) {
+            QFile video(file);
+            QVERIFY(video.open(QIODevice::WriteOnly));
+            QCOMPARE(video.write("not really a video"), qint64(18));
+        }
+        capture_row video_row = Outbox::new_row(QFileInfo(temp).fileName(), QDateTime::currentDateTime(), media_video);
+        video_row.file_path = temp;
+        outbox->begin_recording(video_row);
+        QImage icon(150, 150, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        outbox->end_recording(video_row.capture_id, chosen, icon, QString::fromLatin1(CaptureJournal::ended_finished));
+
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 3, 30000);
+        QCOMPARE(not_kept.count(), 0);
+        QCOMPARE(kept.count(), 3);
+        QCOMPARE(told.count(), 1);
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows_of(rows.at(i).capture_id), 1);
+            QCOMPARE(stored_bytes(rows.at(i).capture_id),
+                     picture_encoding::encode(pictures.at(i), rows.at(i).format, current_compression_level));
+        }
+        QCOMPARE(scalar(main_db, QStringLiteral("SELECT name || '|' || filepath FROM video_previews WHERE capture_id = '%1'")
+                                     .arg(video_row.capture_id)),
+                 QStringLiteral("приём.mp4|") + chosen);
+        for (const QList<QVariant> &filed : qAsConst(kept)) {
+            const capture_row row = filed.at(0).value<capture_row>();
+            if (row.kind == media_video)
+                QCOMPARE(row.name, QStringLiteral("приём.mp4"));
+        }
+        QTRY_VERIFY(!QFile::exists(temp));
+        QVERIFY(QFile::exists(chosen));
+    }
+
+    // Neither the disk nor the server takes a capture: "not kept" at once,
+    // with both reasons, and the recording named.
+    void capture_neither_takes_is_not_kept_at_once()
+    {
+        outbox.reset();
+        const QString path = folder->filePath(QStringLiteral("outbox"));
+        {
+            QFile blocker(path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        outbox = std::make_unique<Outbox>();
+        QVERIFY(!outbox->open(path));
+        outbox->connect_database(w->db);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QSignalSpy told(outbox.get(), &Outbox::disk_not_keeping);
+        QVERIFY(cluster->stop());
+        const auto started = qScopeGuard([this] { cluster->start(); });
+        outbox->keep_picture(snapshot_row(QStringLiteral("nowhere")), noise(32, 24, 30));
+        capture_row video_row =
+            Outbox::new_row(QStringLiteral("video_nowhere.mp4"), QDateTime::currentDateTime(), media_video);
+        video_row.file_path = folder->filePath(QStringLiteral("video_nowhere.mp4"));
+        {
+            QFile video(video_row.file_path);
+            QVERIFY(video.open(QIODevice::WriteOnly));
+        }
+        outbox->begin_recording(video_row);
+        outbox->end_recording(video_row.capture_id, video_row.file_path, QImage(),
+                              QString::fromLatin1(CaptureJournal::ended_finished));
+        QTRY_COMPARE_WITH_TIMEOUT(not_kept.count(), 2, 20000);
+        QCOMPARE(kept.count(), 0);
+        QCOMPARE(told.count(), 0);
+        const capture_row video_not_kept = not_kept.at(1).at(0).value<capture_row>();
+        QCOMPARE(video_not_kept.file_path, video_row.file_path);
+        QVERIFY(QFile::exists(video_row.file_path));
     }
 
     // A station killed right after the outbox took a picture: the next

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the camera page files as a recording ends, as the entries the
-// gallery makes of it: its file, its name and its icon. The entries belong
-// to the context.
+// What the camera page files as a recording ends: its file and its icon, as
+// an entry named after the file it is filed with (the gallery's own entry
+// and the stored row are named by the outbox: ask the gallery for those).
+// The entries belong to the context.
 
 #include "camera_page.h"
 #include "media_gallery.h"
@@ -33,14 +34,19 @@ inline QMetaObject::Connection on_filed_video(CameraPage *page, QObject *context
         type);
 }
 
-// Whether the gallery shows a top-level entry of the file (a recording).
-inline bool gallery_has_file(const MediaGallery &gallery, const QString &path)
+// The gallery's top-level entry of the file (a recording), or null.
+inline const DataPreviewItem *gallery_entry_of_file(const MediaGallery &gallery, const QString &path)
 {
     const QStandardItemModel *recent = gallery.recent_media_model();
     for (int row = 0; row < recent->rowCount(); ++row) {
         const auto *item = dynamic_cast<const DataPreviewItem *>(recent->item(row));
         if (item && item->file_path == path)
-            return true;
+            return item;
     }
-    return false;
+    return nullptr;
+}
+
+inline bool gallery_has_file(const MediaGallery &gallery, const QString &path)
+{
+    return gallery_entry_of_file(gallery, path) != nullptr;
 }

@@ -12,6 +12,7 @@
 #include "filed_videos.h"
 #include "camera_worker_wiring.h"
 #include "database.h"
+#include "database_worker_harness.h"
 #include "clicked_graphics_scene.h"
 #include "clicked_graphics_view.h"
 #include "common_helpers.h"
@@ -1008,9 +1009,19 @@ void TestCameraPage::recording_saved_elsewhere_replaces_and_cleans_up()
     QTRY_VERIFY_WITH_TIMEOUT(preview, 30000);
     disconnect(keep);
     QCOMPARE(preview->file_path, target);
-    QCOMPARE(preview->text(), QStringLiteral("приём.mp4"));
+    // The gallery's entry and the stored row carry the chosen file's name.
+    QTRY_VERIFY_WITH_TIMEOUT(gallery_entry_of_file(w->media_gallery(), target), 30000);
+    const DataPreviewItem *entry = gallery_entry_of_file(w->media_gallery(), target);
+    QCOMPARE(entry->text(), QStringLiteral("приём.mp4"));
+    const QString capture_id = entry->capture_id;
+    QTRY_COMPARE_WITH_TIMEOUT(worker_harness::scalar(QStringLiteral("Corvessa Orvanta"),
+                                                     QStringLiteral("SELECT name || '|' || filepath FROM video_previews "
+                                                                    "WHERE capture_id = '%1'")
+                                                         .arg(capture_id)),
+                              QStringLiteral("приём.mp4|") + target, 30000);
     QVERIFY(QFileInfo(target).size() > 100);
-    QVERIFY(!QFile::exists(temp));
+    // Once the journal names the copy.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(temp), 30000);
     QVERIFY(offered.endsWith(QStringLiteral(".mp4")));
     QVERIFY(!offered.startsWith(QStringLiteral("D:/")));
 
@@ -1110,6 +1121,9 @@ void TestCameraPage::recording_that_cannot_start_or_be_copied_is_reported()
 void TestCameraPage::recording_on_a_full_disk_files_what_was_recorded()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
+    // The small disk hides the files under it: earlier recordings are
+    // stored first.
+    QTRY_VERIFY_WITH_TIMEOUT(w->outbox().held().isEmpty(), 30000);
     const QString folder = QDir(data_folder_path).filePath(QStringLiteral("video_tmp"));
     SmallFileSystem disk(folder, 32);
     if (!disk.is_mounted())
@@ -1261,8 +1275,9 @@ void TestCameraPage::snapshots_past_the_gallery_window_keep_nothing()
     QVERIFY2(steadier_half < 32 * 1024, qPrintable(QString::number(steadier_half)));
 }
 
-// Closing the window while recording: the video is finished and filed as at
-// a stop, before the window goes, without a dialog.
+// Closing the window while recording: the video is finished and left in the
+// station's outbox before the window goes, without a dialog, for the next
+// start to file and tell.
 void TestCameraPage::recording_is_filed_when_the_window_closes()
 {
     w->settings_menu()->camera_action(camera_zenit)->trigger();
@@ -1272,20 +1287,25 @@ void TestCameraPage::recording_is_filed_when_the_window_closes()
         ++asked;
         return QString();
     });
-    DataPreviewItem *preview = nullptr;
+    QString left;
     QObject receiver;
-    QVERIFY(on_filed_video(w->camera_page(), &receiver,
-                    [&](DataPreviewItem *item) { preview = item; }));
+    QVERIFY(connect(w->camera_page(), &CameraPage::recording_left, &receiver,
+                    [&](const QString &, const QString &file) { left = file; }));
     w->form()->buttonVideoGrab->click();
     const QString temp = w->camera_page()->video_temp_file();
     QTRY_VERIFY(w->camera_page()->recorded_frames() >= 5);
     QCloseEvent close;
     QApplication::sendEvent(w.get(), &close);
-    // Filed before the close returned.
-    QVERIFY(preview);
+    // Left before the close returned.
+    QCOMPARE(left, temp);
     QVERIFY(!w->camera_page()->is_recording());
     QCOMPARE(asked, 0);
-    QCOMPARE(preview->file_path, temp);
+    w->outbox().flush();
+    bool held = false;
+    for (const held_capture &capture : w->outbox().held())
+        held = held || (capture.recording && capture.row.file_path == temp
+                        && capture.ended_by == QLatin1String(Outbox::ended_by_close));
+    QVERIFY(held);
     cv::VideoCapture capture(temp.toStdString(), cv::CAP_FFMPEG);
     QVERIFY(capture.isOpened());
     QVERIFY(capture.get(cv::CAP_PROP_FRAME_COUNT) >= 5);
@@ -1308,6 +1328,15 @@ void TestCameraPage::recording_is_filed_at_power_off()
             stored = item->file_path;
         },
         Qt::DirectConnection);
+    // The window was closed by the test before (the close was ignored, the
+    // window goes on closing): a recording is left for the next start then.
+    QVERIFY(connect(
+        w->camera_page(), &CameraPage::recording_left, &receiver,
+        [&](const QString &, const QString &file) {
+            QMutexLocker hold(&lock);
+            stored = file;
+        },
+        Qt::DirectConnection));
     w->form()->buttonVideoGrab->click();
     const QString temp = w->camera_page()->video_temp_file();
     QTRY_VERIFY(w->camera_page()->recorded_frames() >= 5);

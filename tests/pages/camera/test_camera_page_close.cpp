@@ -260,6 +260,39 @@ private slots:
         next_start_tells_once_and_keeps(video, kept.frames);
     }
 
+    // The doctor closes the window while recording, with room on the disk:
+    // the window closes without a question; the next start files the
+    // recording and says once that the close ended it and where it is; the
+    // start after says nothing more of it.
+    void recording_ended_by_the_close_is_told_at_the_next_start()
+    {
+        next_start_notes::take();
+        open_with_camera();
+        const closed_pieces kept = record(1);
+        QVERIFY2(kept.count >= 1 && kept.frames > 0, qPrintable(QString::number(kept.count)));
+        const QString video = recording();
+        w->close();
+        QVERIFY(!w->camera_page()->is_recording());
+        w.reset();
+        QCOMPARE(targets_asked, 0);
+        QVERIFY(frames_of(video) >= kept.frames);
+
+        open_admin_window();
+        QTRY_VERIFY_WITH_TIMEOUT(!naming(video).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(in_gallery(video), 30000);
+        const QList<RecordingPresenter::Message> told = naming(video);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().text.contains(QStringLiteral("закрытием окна")), qPrintable(told.first().text));
+        QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(video)), qPrintable(told.first().text));
+
+        close_admin_window();
+        open_admin_window();
+        for (const held_capture &held : w->outbox().held())
+            QVERIFY2(!held.recording, qPrintable(held.row.file_path));
+        QTest::qWait(500);
+        QCOMPARE(naming(video).size(), 0);
+    }
+
     // SIGTERM (a logout, a shutdown) to a station recording on a disk that
     // has just filled: the program, with the real boxes, ends by itself.
     void sigterm_on_a_full_disk_ends_the_program_without_a_click()
