@@ -150,6 +150,25 @@ inline QByteArray bmp_claiming(qint32 width, qint32 height, int pixel_bytes = -1
     return bytes + table + rows;
 }
 
+// The picture as a 24-bit BMP with its rows stored top down (a negative
+// height), as some cameras and scanners write it.
+inline QByteArray bmp_top_down_of(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray bytes = bmp_claiming(rgb.width(), -rgb.height());
+    const int row = (rgb.width() * 3 + 3) / 4 * 4;
+    for (int y = 0; y < rgb.height(); ++y) {
+        char *out = bytes.data() + 14 + 40 + y * row;
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = rgb.pixel(x, y);
+            out[x * 3] = char(qBlue(pixel));
+            out[x * 3 + 1] = char(qGreen(pixel));
+            out[x * 3 + 2] = char(qRed(pixel));
+        }
+    }
+    return bytes;
+}
+
 // A run-length coded BMP of 8 or 4 bits whose pixels are the given codes.
 inline QByteArray bmp_run_length(qint32 width, qint32 height, const QByteArray &codes, quint16 depth = 8)
 {
