@@ -123,16 +123,19 @@ bool outside_picture_allowed(QImageReader &reader, const QString &name, QString 
     return true;
 }
 
-QString outside_picture_fault(QImageReader &reader)
+QString outside_picture_fault(QImageReader &reader, qint64 pixel_limit)
 {
     const QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty())
         return text("данные не являются изображением или повреждены");
-    if (qint64(size.width()) * qint64(size.height()) > outside_picture_pixel_limit)
-        return text("изображение слишком велико: %1 × %2 пикселей, открываются изображения не больше %3 мегапикселей")
+    if (qint64(size.width()) * qint64(size.height()) > pixel_limit) {
+        const QString most = pixel_limit >= 1000000 ? text("%1 мегапикселей").arg(pixel_limit / 1000000)
+                                                    : text("%1 пикселей").arg(pixel_limit);
+        return text("изображение слишком велико: %1 × %2 пикселей, открываются изображения не больше %3")
             .arg(size.width())
             .arg(size.height())
-            .arg(outside_picture_pixel_limit / 1000000);
+            .arg(most);
+    }
     return QString();
 }
 
