@@ -386,7 +386,12 @@ private:
     // The same with the picture and its icon encoded already.
     bool store_encoded_picture(picture_row &row, QByteArray data, QByteArray icon_data, const QString &format,
                                const QString &description);
-    bool read_picture(int id, int src, QImage *img, int *stored_size);
+    // False when a statement failed. A row whose data is no whole picture
+    // within the bound gives the "no image" picture and the reason in
+    // `refused`; a key without a row gives it quietly.
+    bool read_picture(int id, int src, QImage *img, int *stored_size, QString *refused);
+    // Tells which stored picture was not taken in, and why.
+    void say_picture_refused(const QString &name, int id, int src, const QString &why);
     bool write_description(int id, int src, const QString &description);
     void send_next_serie_id();
     bool save_act_media(const QVariantList &act_data, QStandardItemModel *act_media, item_changes &changes);
@@ -430,7 +435,7 @@ private:
     // The server answers, found so without a word to the doctor.
     bool reach_server_quietly();
     bool find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found);
-    bool read_stored_capture(const QString &capture_id, QImage *img);
+    bool read_stored_capture(const QString &capture_id, QImage *img, QString *refused);
     // The key (id, src) of a lookup's first row, when it found one; false
     // (after the report) when the lookup failed.
     bool take_found_key(const pg_binary::result &match, int &id, int &src, bool &found);

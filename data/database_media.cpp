@@ -11,6 +11,7 @@
 #include "parallel_for.h"
 #include "pg_binary.h"
 #include "serie_collage.h"
+#include "stored_picture.h"
 #include "thread_call.h"
 #include "thumbnails.h"
 
@@ -78,12 +79,38 @@ QDateTime date_from_video_name(const QString &name)
     return QDateTime::fromString(stamp, QStringLiteral("dd.MM.yyyy_HH.mm.ss"));
 }
 
-QImage decoded_icon(const QByteArray &bytes)
+// A row's icon, taken in as any stored picture is: whole and within the
+// icons' bound. One that is not is left null (the list shows the "no image"
+// icon) and its reason kept for the word about the row.
+struct decoded_icon
 {
-    QImage icon;
-    if (!icon.loadFromData(bytes, "JPEG"))
-        icon.loadFromData(bytes);
+    QImage picture;
+    QString fault;
+};
+
+decoded_icon decode_row_icon(const QByteArray &bytes)
+{
+    decoded_icon icon;
+    stored_picture::decode_icon(bytes, &icon.picture, &icon.fault);
     return icon;
+}
+
+// Which row's icon was not taken in, and why: in the log, and on the entry
+// itself, where the doctor sees the "no image" icon.
+void say_icon_refused(QStandardItem *item, const QString &table, int id, int src, const QString &why)
+{
+    const QString text = src == -1
+                             ? QStringLiteral("Значок записи «%1» (%2, номер %3) не показан: %4.")
+                                   .arg(item->text(), table)
+                                   .arg(id)
+                                   .arg(why)
+                             : QStringLiteral("Значок записи «%1» (%2, номер %3, узел %4) не показан: %5.")
+                                   .arg(item->text(), table)
+                                   .arg(id)
+                                   .arg(src)
+                                   .arg(why);
+    qWarning("%s", qUtf8Printable(text));
+    item->setToolTip(text);
 }
 
 void delete_items(QList<DataPreviewItem *> &items)
@@ -105,10 +132,10 @@ bool database::build_media_items(QList<DataPreviewItem *> &top_rows, const char 
     // A series is one station's numbering: the pair (series, src) names it.
     QHash<QPair<int, int>, DataPreviewItem *> roots;
     const int count = rows.rows();
-    QVector<QImage> icons(count);
-    parallel_for(count, [&rows, &icons](int r) { icons[r] = decoded_icon(rows.raw_bytes(r, 7)); });
+    QVector<decoded_icon> icons(count);
+    parallel_for(count, [&rows, &icons](int r) { icons[r] = decode_row_icon(rows.raw_bytes(r, 7)); });
     for (int r = 0; r < count; ++r) {
-        const QImage &icon = icons.at(r);
+        const QImage &icon = icons.at(r).picture;
         const QString name = rows.value(r, 4).toString();
         const QDateTime date_time = rows.value(r, 3).toDateTime();
         auto *item = new DataPreviewItem(name, date_time, media_picture, false);
@@ -121,6 +148,8 @@ bool database::build_media_items(QList<DataPreviewItem *> &top_rows, const char 
             item->capture_id = rows.value(r, 8).toString();
         if (!icon.isNull())
             item->image = new QImage(icon);
+        else
+            say_icon_refused(item, QStringLiteral("снимки"), item->id, item->src, icons.at(r).fault);
         item->stored_in_db = true;
 
         if (item->serie_id == -1) {
@@ -181,9 +210,11 @@ bool database::fill_video_previews(QList<DataPreviewItem *> &top_rows, int count
     }
     const int found = rows.rows();
     QVector<QIcon> icons(found);
-    parallel_for(found, [&rows, &icons](int r) {
-        QImage icon = decoded_icon(rows.raw_bytes(r, 4));
-        image_to_icon(&icon, &icons[r], 150, 150);
+    QVector<QString> faults(found);
+    parallel_for(found, [&rows, &icons, &faults](int r) {
+        decoded_icon icon = decode_row_icon(rows.raw_bytes(r, 4));
+        faults[r] = icon.fault;
+        image_to_icon(&icon.picture, &icons[r], 150, 150);
     });
     for (int r = 0; r < found; ++r) {
         const QString name = rows.value(r, 1).toString();
@@ -191,6 +222,8 @@ bool database::fill_video_previews(QList<DataPreviewItem *> &top_rows, int count
         auto *item = new DataPreviewItem(name, rows.is_null(r, 2) ? date_from_video_name(name) : stored, media_video, false);
         item->id = int(rows.integer(r, 0));
         item->setData(icons.at(r), Qt::DecorationRole);
+        if (!faults.at(r).isEmpty())
+            say_icon_refused(item, QStringLiteral("видеозаписи"), item->id, -1, faults.at(r));
         item->stored_in_db = false;
         item->file_path = rows.value(r, 3).toString();
         if (!rows.is_null(r, 5))

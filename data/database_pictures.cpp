@@ -9,6 +9,7 @@
 #include "picture_encoding.h"
 #include "picture_integrity.h"
 #include "picture_parts.h"
+#include "stored_picture.h"
 #include "query_failure_state.h"
 #include "pg_binary.h"
 #include "thread_call.h"
@@ -233,7 +234,7 @@ bool database::save_img(DataPreviewItem *img_info, QImage *img, QImage *icon, QS
 
 // ---- reading back -------------------------------------------------------------------
 
-bool database::read_picture(int id, int src, QImage *img, int *stored_size)
+bool database::read_picture(int id, int src, QImage *img, int *stored_size, QString *refused)
 {
     pg_conn *conn = pg_binary::native_handle(working_connection());
     pg_binary::result counted = pg_binary::exec(conn, "SELECT parts_count FROM pictures WHERE id = $1 AND src = $2",
@@ -265,8 +266,16 @@ bool database::read_picture(int id, int src, QImage *img, int *stored_size)
         data = single.raw_bytes(0, 0);
     if (stored_size)
         *stored_size = data.size();
-    if (img && (data.isEmpty() || !img->loadFromData(data)))
-        img->load(QString::fromLatin1(no_image_resource));
+    if (img) {
+        // The row is outside input: taken in only whole and within the
+        // bound, never as whatever a decoder leaves in memory.
+        QString fault;
+        const bool row_read = ok && count > 0;
+        if (!row_read || !stored_picture::decode_picture(data, img, &fault))
+            img->load(QString::fromLatin1(no_image_resource));
+        if (row_read && !fault.isEmpty() && refused)
+            *refused = fault;
+    }
     if (!ok)
         report_query_failure(QStringLiteral("Не удалось извлечь изображение: "), failure);
     return ok;
@@ -281,8 +290,12 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
             emit query_started();
         QImage picture;
         bool ok = picture_integrity::read_whole_file(img_info->file_path, &picture);
-        if (!ok && !QFile::exists(img_info->file_path))
-            ok = read_stored_capture(img_info->capture_id, &picture);
+        if (!ok && !QFile::exists(img_info->file_path)) {
+            QString refused;
+            ok = read_stored_capture(img_info->capture_id, &picture, &refused) && refused.isEmpty();
+            if (!refused.isEmpty())
+                say_picture_refused(img_info->text(), img_info->id, img_info->src, refused);
+        }
         if (img)
             *img = ok ? picture : QImage(QString::fromLatin1(no_image_resource));
         if (target != internal) {
@@ -302,7 +315,13 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
     if (target != internal && target != save_selected_to_folder)
         emit query_started();
     int stored_size = 0;
-    const bool ok = img_info && read_picture(img_info->id, key_src(img_info), img, &stored_size);
+    QString refused;
+    const bool read = img_info && read_picture(img_info->id, key_src(img_info), img, &stored_size, &refused);
+    if (!refused.isEmpty())
+        say_picture_refused(img_info->text(), img_info->id, key_src(img_info), refused);
+    // A picture not taken in is no answer to build on: the requester shows
+    // the "no image" picture it was given, and stores nothing made of it.
+    const bool ok = read && refused.isEmpty();
     if (img_info)
         img_info->stored_size = stored_size;
     if (target != internal) {
@@ -312,7 +331,19 @@ bool database::get_img(DataPreviewItem *img_info, QImage *img, database::TargetN
     return ok;
 }
 
-bool database::read_stored_capture(const QString &capture_id, QImage *img)
+void database::say_picture_refused(const QString &name, int id, int src, const QString &why)
+{
+    const QString text = QStringLiteral("Изображение «%1» (номер %2, узел %3) не показано: %4. Вместо него показано "
+                                        "«нет изображения», и ничего из него не сохраняется.")
+                             .arg(name)
+                             .arg(id)
+                             .arg(src)
+                             .arg(why);
+    qWarning("%s", qUtf8Printable(text));
+    report_failure(QStringLiteral("Изображение из базы данных не прочитано"), text);
+}
+
+bool database::read_stored_capture(const QString &capture_id, QImage *img, QString *refused)
 {
     // The uploader stored it and took its file away while the entry asked
     // for it was on its way here: its row holds the picture now.
@@ -321,7 +352,7 @@ bool database::read_stored_capture(const QString &capture_id, QImage *img)
     bool found = false;
     if (capture_id.isEmpty() || !require_connection() || !find_capture(capture_id, false, id, src, found) || !found)
         return false;
-    return read_picture(id, src, img, nullptr);
+    return read_picture(id, src, img, nullptr, refused);
 }
 
 bool database::reads_from_own_file(const DataPreviewItem &item)
@@ -606,12 +637,25 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
         return true;
 
     QImage picture;
+    QString refused;
+    const auto refuse_study = [this, item](const QString &why) {
+        emit database_failed(QStringLiteral("Ошибка при сохранении исследования"),
+                             QStringLiteral("Снимок «%1» не прочитан из базы данных: %2. Исследование не сохранено.")
+                                 .arg(item->text(), why));
+        return false;
+    };
     if (item->stored_in_db) {
-        if (!read_picture(item->id, key_src(item), &picture, nullptr))
+        if (!read_picture(item->id, key_src(item), &picture, nullptr, &refused))
             return false;
+        // A copy of a picture not taken in would file the "no image"
+        // picture as the patient's for good.
+        if (!refused.isEmpty())
+            return refuse_study(refused);
         picture = picture_or_placeholder(picture);
-    } else if (!QFile::exists(item->file_path) && read_stored_capture(item->capture_id, &picture)) {
+    } else if (!QFile::exists(item->file_path) && read_stored_capture(item->capture_id, &picture, &refused)) {
         // A capture the outbox stored after the study took it.
+        if (!refused.isEmpty())
+            return refuse_study(refused);
         picture = picture_or_placeholder(picture);
     } else {
         // A file the doctor imported comes from outside: its header is read

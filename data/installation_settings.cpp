@@ -19,8 +19,15 @@ QString text_setting(const QString &key, const QString &fallback)
 int port_setting(const QString &key)
 {
     bool ok = false;
-    const int port = settings_value(key, 5432, group).toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : 5432;
+    const QVariant value = settings_value(key, 5432, group);
+    const int port = value.toInt(&ok);
+    if (ok && port > 0 && port < 65536)
+        return port;
+    // A port no server can have: the connection goes to the usual one, and
+    // whoever looks for the reason finds it in the log.
+    qWarning("settings.ini [%s] %s=%s is no port (1 to 65535): port 5432 is used instead",
+             qUtf8Printable(group), qUtf8Printable(key), qUtf8Printable(value.toString()));
+    return 5432;
 }
 
 QString password_setting(const QString &key)

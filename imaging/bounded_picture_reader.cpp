@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <limits>
+
 namespace {
 
 QString text(const char *source)
@@ -19,6 +21,19 @@ void give(QString *reason, const QString &why)
 {
     if (reason)
         *reason = why;
+}
+
+// The picture's size as its header gives it. A BMP whose rows are stored
+// top down says so with a negative height, which Qt's reader hands on as it
+// stands: the picture is as tall as the height's magnitude.
+QSize header_size(QImageReader &reader)
+{
+    if (!reader.canRead())
+        return QSize();
+    const QSize size = reader.size();
+    if (size.height() < 0 && size.height() != std::numeric_limits<int>::min() && reader.format() == "bmp")
+        return QSize(size.width(), -size.height());
+    return size;
 }
 
 // The file's bytes, when it is a regular, non-empty file within the byte
@@ -44,7 +59,7 @@ QImage read_checked(QImageReader &reader, const QString &name, const QSize &box,
     if (!outside_picture_allowed(reader, name, reason))
         return QImage();
     if (box.isValid())
-        reader.setScaledSize(reader.size().scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        reader.setScaledSize(header_size(reader).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage picture = reader.read();
     if (picture.isNull())
         give(reason, text("Файл «%1» не удалось прочитать как изображение: %2.").arg(name, reader.errorString()));
@@ -91,8 +106,7 @@ QImage read_file(const QString &file, qint64 byte_limit, const QSize &box, QStri
 bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason)
 {
     // Only the header is read here: size() does not decode the pixels.
-    const bool readable = reader.canRead();
-    const QSize size = readable ? reader.size() : QSize();
+    const QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty()) {
         give(reason, text("Файл «%1» не является изображением или повреждён.").arg(name));
         return false;
@@ -109,16 +123,19 @@ bool outside_picture_allowed(QImageReader &reader, const QString &name, QString 
     return true;
 }
 
-QString outside_picture_fault(QImageReader &reader)
+QString outside_picture_fault(QImageReader &reader, qint64 pixel_limit)
 {
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    const QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty())
         return text("данные не являются изображением или повреждены");
-    if (qint64(size.width()) * qint64(size.height()) > outside_picture_pixel_limit)
-        return text("изображение слишком велико: %1 × %2 пикселей, открываются изображения не больше %3 мегапикселей")
+    if (qint64(size.width()) * qint64(size.height()) > pixel_limit) {
+        const QString most = pixel_limit >= 1000000 ? text("%1 мегапикселей").arg(pixel_limit / 1000000)
+                                                    : text("%1 пикселей").arg(pixel_limit);
+        return text("изображение слишком велико: %1 × %2 пикселей, открываются изображения не больше %3")
             .arg(size.width())
             .arg(size.height())
-            .arg(outside_picture_pixel_limit / 1000000);
+            .arg(most);
+    }
     return QString();
 }
 

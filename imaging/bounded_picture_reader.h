@@ -25,8 +25,9 @@ constexpr qint64 outside_picture_file_byte_limit = 512LL * 1024 * 1024;
 bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason = nullptr);
 
 // The same judgement as a phrase to follow a colon ("изображение слишком
-// велико: ..."); empty when the picture may be decoded.
-QString outside_picture_fault(QImageReader &reader);
+// велико: ..."); empty when the picture may be decoded. A reader of
+// pictures that are smaller by nature (icons) gives a bound of its own.
+QString outside_picture_fault(QImageReader &reader, qint64 pixel_limit = outside_picture_pixel_limit);
 
 // The picture in the file or the bytes, or a null picture (with the reason)
 // when it is no regular file, no whole JPEG, PNG or BMP picture (see

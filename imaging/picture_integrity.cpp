@@ -376,7 +376,7 @@ const char *format_of(const QByteArray &data)
     return nullptr;
 }
 
-bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
+bool decode_whole(const QByteArray &data, QImage *picture, QString *fault, qint64 pixel_limit)
 {
     QString reason = structure_fault(data);
     QImage decoded;
@@ -388,7 +388,7 @@ bool decode_whole(const QByteArray &data, QImage *picture, QString *fault)
         reader.setDecideFormatFromContent(false);
         // Whole is not enough: a header claiming gigapixels is refused
         // before the decoder allocates them.
-        reason = outside_picture_fault(reader);
+        reason = outside_picture_fault(reader, pixel_limit);
         if (reason.isEmpty())
             reason = scan_data_fault(data);
         if (reason.isEmpty() && (!reader.read(&decoded) || decoded.isNull()))

@@ -5,6 +5,8 @@
 // lost its end would be stored or shown as if it were complete; these checks
 // walk the file's own structure to its end marker and then decode it.
 
+#include "bounded_picture_reader.h"
+
 class QByteArray;
 class QImage;
 class QString;
@@ -34,8 +36,10 @@ const char *format_of(const QByteArray &data);
 // the bound of outside pictures, a JPEG's scans hold every row and it
 // decodes without error; otherwise
 // leaves `picture` null and sets `fault` (when given) to the reason. The
-// whole check of a picture held in memory, from any source.
-bool decode_whole(const QByteArray &data, QImage *picture, QString *fault = nullptr);
+// whole check of a picture held in memory, from any source. Pictures that
+// are smaller by nature (icons) are held to a pixel bound of their own.
+bool decode_whole(const QByteArray &data, QImage *picture, QString *fault = nullptr,
+                  qint64 pixel_limit = outside_picture_pixel_limit);
 
 // The same for a file; a file that cannot be read, is no regular file or
 // is larger than any picture is a fault too.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "microphone_list.h"
 #include "camera_type.h"
 #include "database.h"
 #include "database_record_types.h"
@@ -380,7 +381,10 @@ private:
                       const std::function<void()> &spoken_target);
     void create_navigation_shortcuts();
     void confirm_spoken_shutdown();
-    void fill_microphone_menu();
+    void fill_microphone_menu(const QVector<microphone_entry> &entries);
+    // Reads the device list off the window's thread and fills the menu with
+    // it when it comes; a later read's list is never replaced by an earlier one's.
+    void read_microphone_list_later();
     void apply_microphone(int mic_number);
     // The voice switch never waits for the voice thread: it asks and shows
     // the answer when it comes.
@@ -448,6 +452,8 @@ private:
     QHash<QString, QAction *> newest_voice_actions;
     bool device_listing_running = false;
     bool device_listing_wanted = false;
+    quint64 microphone_lists_asked = 0;
+    quint64 microphone_list_shown = 0;
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
     bool voice_control_on = false;

@@ -20,6 +20,10 @@
 #include "speech_server.h"
 #include "voice_grammar.h"
 
+#include <QApplication>
+#include <QThreadPool>
+#include <QRunnable>
+#include <QPointer>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -399,10 +403,10 @@ void MainWindow::restart_recognizer()
 
 void MainWindow::refresh_audiodevices_list()
 {
-    // The menu shows the last list at once; the recogniser's listing takes
-    // up to ten seconds, so it runs in the voice thread and the menu is
-    // filled again when it answers.
-    fill_microphone_menu();
+    // The menu shows the last list as soon as it is read; the recogniser's
+    // listing takes up to ten seconds, so it runs in the voice thread and the
+    // list is read again when it answers.
+    read_microphone_list_later();
     if (!voice_server)
         return;
     if (device_listing_running) {
@@ -424,7 +428,7 @@ void MainWindow::refresh_audiodevices_list()
                     if (device_listing_wanted)
                         refresh_audiodevices_list();
                     else
-                        fill_microphone_menu();
+                        read_microphone_list_later();
                 },
                 Qt::QueuedConnection);
         },
@@ -433,18 +437,31 @@ void MainWindow::refresh_audiodevices_list()
 
 int MainWindow::get_micnumber_fromstring(QString audiostring)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\d{1,2} \\bМикрофон\\b"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(audiostring);
-    if (!match.hasMatch())
-        return -1;
-    QString number = match.captured(0);
-    number.remove(QStringLiteral(" Микрофон"));
-    return number.toInt();
+    return microphone_number_in(audiostring);
 }
 
-void MainWindow::fill_microphone_menu()
+void MainWindow::read_microphone_list_later()
+{
+    const quint64 asked = ++microphone_lists_asked;
+    const QString path = SpeechServer::audioDevicesFile();
+    const QPointer<MainWindow> window(this);
+    // The file may be a FIFO or a device by now: it is opened without
+    // waiting and refused, but never on this thread.
+    QThreadPool::globalInstance()->start(QRunnable::create([window, asked, path] {
+        const QVector<microphone_entry> entries = read_microphone_list(path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, asked, entries] {
+                if (!window || asked < window->microphone_list_shown)
+                    return;
+                window->microphone_list_shown = asked;
+                window->fill_microphone_menu(entries);
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void MainWindow::fill_microphone_menu(const QVector<microphone_entry> &entries)
 {
     if (!settings_menu_)
         return;
@@ -460,14 +477,6 @@ void MainWindow::fill_microphone_menu()
     microphone_group = new QActionGroup(menu);
     microphone_group->setExclusive(true);
 
-    QStringList lines;
-    QFile file(SpeechServer::audioDevicesFile());
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd())
-            lines.append(QString::fromLocal8Bit(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')));
-    }
-    static const QRegularExpression lead(QStringLiteral(".*\\d{1,2} \\bМикрофон\\b"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
     const auto add_entry = [this, menu, box](const QString &text, int number) {
         QAction *entry = menu->addAction(text);
         entry->setCheckable(true);
@@ -479,15 +488,8 @@ void MainWindow::fill_microphone_menu()
         if (box)
             box->addItem(text, QVariant::fromValue<QObject *>(entry));
     };
-    for (QString line : qAsConst(lines)) {
-        line.replace(QStringLiteral("Microphone"), QStringLiteral("Микрофон"));
-        const int number = get_micnumber_fromstring(line);
-        if (number < 0)
-            continue;
-        if (microphone_group->actions().isEmpty())
-            add_entry(tr("Микрофон по умолчанию"), 0);
-        add_entry(QString(line).replace(lead, QStringLiteral("Микрофон")), number);
-    }
+    for (const microphone_entry &entry : entries)
+        add_entry(entry.text, entry.number);
     if (microphone_group->actions().isEmpty()) {
         QAction *none = menu->addAction(QStringLiteral("Не обнаружено"));
         none->setData(-1);

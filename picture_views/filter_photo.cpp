@@ -9,6 +9,7 @@
 #include "height_animation.h"
 #include "ini_file.h"
 #include "measurement.h"
+#include "message_presenter.h"
 #include "preview.h"
 #include "scene_display.h"
 #include "wavelength_filter.h"
@@ -228,6 +229,13 @@ void filter_photo::on_buttonAddImageToGallery_clicked()
 {
     if (source.waiting() || shown_picture.isNull())
         return;
+    // The "no image" picture stands in for one that could not be read:
+    // nothing made of it goes into the gallery.
+    if (!source.holds_picture()) {
+        show_warning(this, tr("Внимание"),
+                     tr("Изображение «%1» не прочитано, добавлять в галерею нечего.").arg(source.name()));
+        return;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     auto *item = new DataPreviewItem(filtered_name(now), now, media_picture, false);
     emit send_img_to_add(item, new QImage(shown_picture));

@@ -38,6 +38,7 @@ bool PictureFetch::open(DataPreviewItem *item)
     if (item && item->stored_in_db) {
         lent = std::make_unique<LentItem>(item);
         in_flight = true;
+        holds_item_picture = false;
         request(lent->copy(), &buffer, own_target);
         return false;
     }
@@ -49,6 +50,7 @@ void PictureFetch::load_file(DataPreviewItem *item)
 {
     // The file may come from a removable drive: read under the pixel bound.
     buffer = item && !item->file_path.isEmpty() ? read_outside_picture(item->file_path) : QImage();
+    holds_item_picture = !buffer.isNull();
     if (buffer.isNull())
         buffer = no_image_picture();
 }
@@ -67,7 +69,8 @@ bool PictureFetch::answer(bool result, database::TargetName target)
         wanted_set = false;
         return open(wanted);
     }
-    if (!result || buffer.isNull())
+    holds_item_picture = result && !buffer.isNull();
+    if (!holds_item_picture)
         buffer.load(QString::fromLatin1(no_image_resource));
     return true;
 }

@@ -66,6 +66,9 @@ public:
     // stays when the gallery drops the item.
     QString name() const { return current_name; }
     bool waiting() const { return in_flight; }
+    // False while the buffer holds the "no image" picture in place of the
+    // item's: a picture that could not be read is no picture to build on.
+    bool holds_picture() const { return holds_item_picture; }
 
 private:
     void load_file(DataPreviewItem *item);
@@ -80,4 +83,5 @@ private:
     QPointer<DataPreviewItem> wanted;
     bool wanted_set = false;
     bool in_flight = false;
+    bool holds_item_picture = false;
 };

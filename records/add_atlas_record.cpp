@@ -163,6 +163,7 @@ void add_atlas_record::take_file_picture(const QImage &picture, const QString &r
         // Read once: the save takes this picture, not the file again. A file
         // that is no picture, or is too large, is refused with its reason.
         file_image = picture;
+        file_picture_unread = file_image.isNull();
         if (file_image.isNull()) {
             show_warning(this, tr("Изображение не добавлено"), reason);
             file_image = no_image();
@@ -404,6 +405,7 @@ void add_atlas_record::on_get_img_res(bool result, database::TargetName target)
 
 void add_atlas_record::show_gallery_picture(const QImage &picture)
 {
+    gallery_picture_unread = picture.isNull();
     record_image = picture.isNull() ? no_image() : picture;
     shown_image = record_image;
     QTimer::singleShot(1, this, &add_atlas_record::aspect_ratio);
@@ -424,9 +426,16 @@ void add_atlas_record::on_buttonAddRecord_clicked()
     }
     save_format = QStringLiteral("JPEG");
 
-    if (image_source == source_file && !file_path.isEmpty()) {
+    const bool from_file = image_source == source_file && !file_path.isEmpty();
+    const bool from_list = (image_source == source_gallery || image_source == source_act) && media_proxy->rowCount() > 0;
+    if ((from_file && file_picture_unread) || (from_list && gallery_picture_unread)) {
+        show_warning(this, tr("Запись не добавлена"),
+                     tr("Выбранное изображение не прочитано: запись атласа из него не делается. Выберите другое."));
+        return;
+    }
+    if (from_file) {
         record_image = file_image;
-    } else if ((image_source == source_gallery || image_source == source_act) && media_proxy->rowCount() > 0) {
+    } else if (from_list) {
         record_image = shown_image;
     }
     record_data = {index_text, diagnosis_text, note_text, atlas_number};

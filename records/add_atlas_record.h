@@ -162,6 +162,10 @@ private:
     QGraphicsScene *scene = nullptr;
     QImage shown_image;
     QImage record_image;
+    // The picture shown stands in for one that could not be read (the
+    // gallery's, or the file's): no record is made of it.
+    bool gallery_picture_unread = false;
+    bool file_picture_unread = false;
 
     // The buffers lent to requests not yet known to be done, oldest first.
     std::deque<std::unique_ptr<QList<QVariant>>> opening_lists;

@@ -6,6 +6,8 @@
 #include "noise_picture.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "hostile_pictures.h"
+#include "largest_allocation.h"
+#include "picture_integrity.h"
 #include "media_test_support.h"
 #include "non_hierarchical_proxy_model.h"
 
@@ -234,6 +236,77 @@ private slots:
         QCOMPARE(w->names(), answers);
         QCOMPARE(item.stored_size, 0);
         QCOMPARE(back, QImage(QStringLiteral(":/icons/icons/no_image.jpeg")));
+    }
+
+    // Stored rows are outside input too: they come from other stations,
+    // restored backups, or anyone with the database account. A row that is
+    // no whole picture within the bound shows the "no image" picture with a
+    // word naming the row, never what the memory held; the requester is
+    // told the read failed, so nothing is built on it; and no decoder sizes
+    // a picture from a header the bound refuses.
+    void stored_rows_that_are_no_whole_picture_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("BMP holding 8 of its 256 rows") << hostile::bmp_claiming(256, 256, 8 * 256 * 3)
+                                                       << hostile::cut_reason();
+        QTest::newRow("PNG of 144 megapixels")
+            << hostile::png_black(12000, 12000) << QStringLiteral("слишком велико: 12000 × 12000");
+        QTest::newRow("text") << hostile::text_file() << QStringLiteral("не является изображением");
+    }
+
+    void stored_rows_that_are_no_whole_picture()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, parts_count, "
+                                                       "icon) VALUES (5, 1, '2026-12-13 10:00', 'damaged', "
+                                                       "decode('%1', 'hex'), 1, decode('%1', 'hex'))")
+                                            .arg(QString::fromLatin1(bytes.toHex()))}));
+        const QImage no_image(QStringLiteral(":/icons/icons/no_image.jpeg"));
+        largest_allocation::Watch watch;
+
+        DataPreviewItem item(QStringLiteral("damaged"), QDateTime(), media_picture, false);
+        item.id = 5;
+        item.src = 1;
+        item.stored_in_db = true;
+        QImage back;
+        run(*w, [&item, &back](database *db) { db->get_img(&item, &back, database::gallery_view); });
+        QCOMPARE(w->names(), (QStringList{"started", "failed", "img_got", "finished"}));
+        QCOMPARE(w->of(QStringLiteral("img_got")).first(), (QVariantList{false, QVariant::fromValue(database::gallery_view)}));
+        const QString word = w->of(QStringLiteral("failed")).first().at(1).toString();
+        QVERIFY2(word.contains(QStringLiteral("«damaged» (номер 5, узел 1)")) && word.contains(reason), qPrintable(word));
+        QCOMPARE(back, no_image);
+        QCOMPARE(item.stored_size, bytes.size());
+
+        // The gallery's entry: the "no image" icon, with the word on it.
+        w->events.clear();
+        QStandardItemModel model;
+        run(*w, [&model](database *db) { db->fill_recent_media_data(&model, 500, 250); });
+        QCOMPARE(w->names(), (QStringList{"started", "recent_filled", "serie_id", "finished"}));
+        QCOMPARE(model.rowCount(), 1);
+        DataPreviewItem *listed = item_at(model, 0);
+        QIcon expected;
+        image_to_icon(const_cast<QImage *>(&no_image), &expected, 150, 150);
+        QCOMPARE(qvariant_cast<QIcon>(listed->data(Qt::DecorationRole)).pixmap(150, 150).toImage(),
+                 expected.pixmap(150, 150).toImage());
+        QVERIFY2(listed->toolTip().contains(QStringLiteral("номер 5, узел 1")) && listed->toolTip().contains(reason),
+                 qPrintable(listed->toolTip()));
+
+        if (largest_allocation::available())
+            QVERIFY2(watch.most() < 64LL * 1024 * 1024, qPrintable(QString::number(watch.most())));
+        else
+            qWarning("This build does not count allocations: the bound's memory is not weighed");
+    }
+
+    void a_whole_black_png_is_a_picture()
+    {
+        // The 144-megapixel row above is refused for its size alone.
+        QImage picture;
+        QString fault;
+        QVERIFY2(picture_integrity::decode_whole(hostile::png_black(300, 200), &picture, &fault), qPrintable(fault));
+        QCOMPARE(picture.size(), QSize(300, 200));
+        QCOMPARE(QColor(picture.pixel(299, 199)), QColor(Qt::black));
     }
 
     void descriptions()

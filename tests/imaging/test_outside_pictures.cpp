@@ -156,6 +156,48 @@ private slots:
         QVERIFY2(missing.contains(QStringLiteral("не найден")), qPrintable(missing));
     }
 
+    // Rows stored top down are a valid BMP: read whole on every road, the
+    // first stored row at the top; cut short, refused as any cut BMP.
+    void top_down_bmps_are_read_the_right_way_up()
+    {
+        QImage painted(40, 30, QImage::Format_RGB32);
+        painted.fill(Qt::blue);
+        for (int x = 0; x < 40; ++x)
+            painted.setPixel(x, 0, qRgb(255, 0, 0));
+        painted.setPixel(39, 29, qRgb(0, 255, 0));
+        const QByteArray whole = hostile::bmp_top_down_of(painted);
+        const QString path = file(QStringLiteral("down.bmp"), whole);
+        QVERIFY(!path.isEmpty());
+        for (int way = 0; way < 5; ++way) {
+            QString why;
+            QImage picture;
+            switch (way) {
+            case 0: picture = read_outside_picture(path, &why); break;
+            case 1: picture = read_outside_picture_data(whole, &why); break;
+            case 2: picture = read_outside_picture_fitted(path, QSize(80, 80), &why); break;
+            case 3: picture_integrity::decode_whole(whole, &picture, &why); break;
+            default: picture_integrity::read_whole_file(path, &picture, &why); break;
+            }
+            QVERIFY2(!picture.isNull(), qPrintable(QStringLiteral("way %1: %2").arg(way).arg(why)));
+            QCOMPARE(picture.size(), way == 2 ? QSize(80, 60) : QSize(40, 30));
+            if (way != 2)
+                QVERIFY(picture.convertToFormat(QImage::Format_RGB32) == painted);
+            else
+                QCOMPARE(QColor(picture.pixel(40, 0)), QColor(Qt::red));
+        }
+
+        const QByteArray cut = whole.left(whole.size() - 120);
+        const QString cut_path = file(QStringLiteral("cut-down.bmp"), cut);
+        for (int way = 0; way < 3; ++way) {
+            QString why;
+            const QImage picture = way == 0   ? read_outside_picture(cut_path, &why)
+                                   : way == 1 ? read_outside_picture_data(cut, &why)
+                                              : read_outside_picture_fitted(cut_path, QSize(80, 80), &why);
+            QVERIFY(picture.isNull());
+            QVERIFY2(why.contains(hostile::cut_reason()), qPrintable(why));
+        }
+    }
+
     void thumbnails_are_read_once_per_file_state()
     {
         QTemporaryDir drive;

@@ -36,6 +36,10 @@
 #include <QThreadPool>
 #include <QtTest>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -547,6 +551,54 @@ private slots:
         QVERIFY(launcher->detached_calls().last().arguments.contains(QStringLiteral("-d2")));
         QVERIFY(menu()->microphone_menu()->actions().at(2)->isChecked());
         set_voice(false);
+    }
+
+    // The device list is outside input to the window: as a FIFO it once
+    // froze the window for good (opened on its thread, waiting for a
+    // writer), and as a link to /dev/zero it was read without end. It is
+    // refused with a line in the log, off the window's thread, and the menu
+    // says no microphone was found.
+    void a_device_list_that_is_no_regular_file_is_refused_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("link to /dev/zero") << false;
+    }
+
+    void a_device_list_that_is_no_regular_file_is_refused()
+    {
+        QFETCH(bool, fifo);
+        const QString path = SpeechServer::audioDevicesFile();
+        QFile::remove(path);
+        const auto gone = qScopeGuard([path] { QFile::remove(path); });
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        settle_voice_thread();
+        // Should the window's thread wait in the FIFO, a writer that opens
+        // it and goes lets it on, and the wait shows.
+        std::atomic<bool> returned{false};
+        std::atomic<bool> freed_by_writer{false};
+        std::thread writer([&] {
+            const QDeadlineTimer deadline(15000);
+            while (!returned && !deadline.hasExpired())
+                QThread::msleep(20);
+            if (returned || !fifo)
+                return;
+            freed_by_writer = true;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("The list of microphones .*ad\\.txt is not read")));
+        menu()->refresh_devices_action()->trigger();
+        returned = true;
+        writer.join();
+        QVERIFY(!freed_by_writer);
+        QTRY_COMPARE_WITH_TIMEOUT(menu()->microphone_menu()->actions().size(), 1, voice_wait_ms);
+        QCOMPARE(menu()->microphone_menu()->actions().first()->text(), QStringLiteral("Не обнаружено"));
+        settle_voice_thread();
     }
 
     void micnumber_from_a_line_data()

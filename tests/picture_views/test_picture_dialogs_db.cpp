@@ -9,13 +9,17 @@
 #include "data_preview_item.h"
 #include "elided_label.h"
 #include "filter_photo.h"
+#include "hostile_pictures.h"
 #include "preview.h"
+#include "recording_presenter.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -122,6 +126,38 @@ private slots:
                                      .arg(gallery_item->id)
                                      .arg(gallery_item->src)));
         delete gallery_item;
+    }
+
+    // A stored row that is no whole picture (a BMP holding 8 of its 256
+    // rows): the editor shows the "no image" picture in its place, and its
+    // "add" puts nothing made of it into the gallery, with a word.
+    void editor_adds_nothing_made_of_an_unread_picture()
+    {
+        QVERIFY(clean_tables(false));
+        const QByteArray cut = hostile::bmp_claiming(256, 256, 8 * 256 * 3);
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, parts_count, "
+                                                       "icon) VALUES (5, 1, '2026-12-13 10:00', 'damaged', "
+                                                       "decode('%1', 'hex'), 1, decode('%1', 'hex'))")
+                                            .arg(QString::fromLatin1(cut.toHex()))}));
+        RecordingPresenter presenter;
+        wired_dialog d = make_dialog(QStringLiteral("filter"), w->db);
+        auto *editor = static_cast<filter_photo *>(d.dialog.get());
+        DataPreviewItem item(QStringLiteral("damaged"), QDateTime::currentDateTime(), media_picture, false);
+        item.id = 5;
+        item.src = 1;
+        item.stored_in_db = true;
+        d.open(&item);
+        QVERIFY(w->settle());
+        QTRY_COMPARE(d.shown(), QImage(QStringLiteral(":/icons/icons/no_image.jpeg")).convertToFormat(d.shown().format()));
+
+        QSignalSpy added(editor, &filter_photo::send_img_to_add);
+        auto *add = editor->findChild<QToolButton *>(QStringLiteral("buttonAddImageToGallery"));
+        QVERIFY(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("«damaged»")),
+                 qPrintable(presenter.messages.first().text));
     }
 
     void description_read_or_saved_while_the_gallery_changes_data()

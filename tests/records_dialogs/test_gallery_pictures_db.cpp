@@ -9,6 +9,7 @@
 #include "add_atlas_record.h"
 #include "data_preview_item.h"
 #include "hostile_pictures.h"
+#include "recording_presenter.h"
 #include "thumbnails.h"
 
 #include <QGraphicsPixmapItem>
@@ -17,6 +18,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -254,6 +257,53 @@ private slots:
         };
         QTRY_VERIFY(shown_size().isValid());
         QCOMPARE(shown_size(), no_image_picture().size());
+    }
+
+    // A stored row that is no whole picture (a BMP holding 8 of its 256
+    // rows) shows the "no image" picture; no atlas record is made of it.
+    void atlas_editor_makes_no_record_of_an_unread_picture()
+    {
+        const QByteArray cut = hostile::bmp_claiming(256, 256, 8 * 256 * 3);
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, parts_count, "
+                                                       "icon) VALUES (5, 1, '2026-12-13 10:00', 'damaged', "
+                                                       "decode('%1', 'hex'), 1, decode('%1', 'hex'))")
+                                            .arg(QString::fromLatin1(cut.toHex()))}));
+        auto *damaged = new DataPreviewItem(QStringLiteral("damaged"), QDateTime::currentDateTime(), media_picture, false);
+        damaged->id = 5;
+        damaged->src = 1;
+        damaged->stored_in_db = true;
+        damaged->setData(QIcon(QPixmap::fromImage(filled(Qt::gray))), Qt::DecorationRole);
+        gallery.appendRow(damaged);
+
+        RecordingPresenter presenter;
+        QStandardItemModel patient;
+        add_atlas_record editor;
+        bool ok = bool(connect(&editor, &add_atlas_record::getting_img, w->db, &database::get_img));
+        ok &= bool(connect(w->db, &database::img_got, &editor, &add_atlas_record::on_get_img_res));
+        QVERIFY(ok);
+        editor.set_recent_media_source(&gallery);
+        editor.set_patient_media_source(&patient);
+        editor.prepare_add_form(false);
+        editor.show();
+        QSignalSpy asked(&editor, &add_atlas_record::getting_img);
+        editor.on_action_addImageFromGallery_triggered();
+        QTRY_VERIFY_WITH_TIMEOUT(asked.count() >= 1, 10000);
+        QVERIFY(w->settle());
+        auto *view = child<QGraphicsView>(editor, "viewImage");
+        const auto shown = [view] {
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            auto *pixmap = items.size() == 1 ? dynamic_cast<QGraphicsPixmapItem *>(items.first()) : nullptr;
+            return pixmap ? pixmap->pixmap().toImage() : QImage();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), no_image_picture().size(), 10000);
+
+        child<QLineEdit>(editor, "editDiagnosis")->setText(QStringLiteral("Эрозия"));
+        QSignalSpy adding(&editor, &add_atlas_record::adding_atlas_record);
+        QTest::mouseClick(child<QPushButton>(editor, "buttonAddRecord"), Qt::LeftButton);
+        QCOMPARE(adding.count(), 0);
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("не прочитано")),
+                 qPrintable(presenter.messages.first().text));
     }
 };
 

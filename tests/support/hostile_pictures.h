@@ -56,6 +56,65 @@ inline QByteArray png_claiming(quint32 width, quint32 height)
            png_chunk("IEND", QByteArray());
 }
 
+// The bits of a deflate stream, first bit lowest.
+class deflate_bits
+{
+public:
+    void put(quint32 value, int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            if (used == 0)
+                bytes.append('\0');
+            if (value & (1u << k))
+                bytes[bytes.size() - 1] = char(uchar(bytes.at(bytes.size() - 1)) | (1u << used));
+            used = (used + 1) % 8;
+        }
+    }
+    // A Huffman code goes highest bit first.
+    void code(quint32 value, int count)
+    {
+        for (int k = count - 1; k >= 0; --k)
+            put((value >> k) & 1u, 1);
+    }
+    QByteArray bytes;
+
+private:
+    int used = 0;
+};
+
+// A whole PNG of the given size, 8-bit grey, every pixel black. Its one
+// block of fixed codes repeats the byte before it 258 at a time, so a
+// picture of 144 megapixels is under a megabyte, and every byte of it is
+// real: whole by its structure, decodable to its last row.
+inline QByteArray png_black(quint32 width, quint32 height)
+{
+    const qint64 total = qint64(height) * (qint64(width) + 1); // a filter byte before each row
+    deflate_bits bits;
+    bits.put(1, 1); // the last block
+    bits.put(1, 2); // of fixed codes
+    bits.code(0x30, 8); // the first zero, as it stands
+    qint64 left = total - 1;
+    for (; left >= 258; left -= 258) {
+        bits.code(0xc5, 8); // 258 bytes
+        bits.code(0, 5);    // from one byte back
+    }
+    for (; left > 0; --left)
+        bits.code(0x30, 8);
+    bits.code(0, 7); // end of the block
+    QByteArray stream("\x78\x01", 2);
+    stream += bits.bytes;
+    QByteArray adler(4, '\0');
+    qToBigEndian<quint32>((quint32(total % 65521) << 16) | 1u, adler.data()); // all bytes zero
+    stream += adler;
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 0; // grey
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + png_chunk("IDAT", stream) +
+           png_chunk("IEND", QByteArray());
+}
+
 inline QByteArray jpeg_of(const QImage &picture)
 {
     QByteArray bytes;
@@ -148,6 +207,25 @@ inline QByteArray bmp_claiming(qint32 width, qint32 height, int pixel_bytes = -1
     for (int k = 0; k < pixels; ++k)
         rows[k] = char(k * 7);
     return bytes + table + rows;
+}
+
+// The picture as a 24-bit BMP with its rows stored top down (a negative
+// height), as some cameras and scanners write it.
+inline QByteArray bmp_top_down_of(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray bytes = bmp_claiming(rgb.width(), -rgb.height());
+    const int row = (rgb.width() * 3 + 3) / 4 * 4;
+    for (int y = 0; y < rgb.height(); ++y) {
+        char *out = bytes.data() + 14 + 40 + y * row;
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = rgb.pixel(x, y);
+            out[x * 3] = char(qBlue(pixel));
+            out[x * 3 + 1] = char(qGreen(pixel));
+            out[x * 3 + 2] = char(qRed(pixel));
+        }
+    }
+    return bytes;
 }
 
 // A run-length coded BMP of 8 or 4 bits whose pixels are the given codes.
