@@ -99,6 +99,8 @@ void MainWindow::create_photo_page()
     photo_page_->register_key_actions(key_dispatch);
     bool ok = bool(connect(photo_page_, &PhotoPage::importing_picture, this, &MainWindow::on_filtered_img_add));
     ok &= bool(connect(photo_page_, &PhotoPage::discarding_capture, &outbox_, &Outbox::discard));
+    ok &= bool(connect(&outbox_, &Outbox::discard_noted, photo_page_, &PhotoPage::on_discard_noted));
+    ok &= bool(connect(&outbox_, &Outbox::discard_delayed, photo_page_, &PhotoPage::on_discard_delayed));
     ok &= bool(connect(photo_page_, &PhotoPage::show_description_form, this, &MainWindow::show_description_form));
     ok &= bool(connect(photo_page_, &PhotoPage::gallery_fullscreen_wanted, this,
                        &MainWindow::enter_gallery_fullscreen));

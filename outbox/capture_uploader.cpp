@@ -72,6 +72,10 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
     // Behind a deletion the journal could not take yet, in the doctor's order.
     discards_to_note << qMakePair(capture_id, kind);
     if (!catch_up()) {
+        const bool waits = std::any_of(discards_to_note.cbegin(), discards_to_note.cend(),
+                                       [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
+        if (waits)
+            emit discard_delayed(capture_id, journal.fault());
         retry_journal_later();
         return;
     }

@@ -69,6 +69,9 @@ signals:
     // it): a kill from here on cannot bring the capture back. The entry
     // leaves the view on this word, as it comes into it on "kept".
     void discard_noted(QString capture_id);
+    // The journal could not take that deletion now (a full disk): it is
+    // tried again, and noted once it can be.
+    void discard_delayed(QString capture_id, QString fault);
     // The server did not take a capture (it is tried again); once until a
     // store succeeds again.
     void server_away(QString reason);

@@ -100,6 +100,7 @@ bool Outbox::open(const QString &folder, QString *fault)
     ok &= bool(connect(uploader, &CaptureUploader::refused, this, &Outbox::refused));
     ok &= bool(connect(uploader, &CaptureUploader::discarded, this, &Outbox::discarded));
     ok &= bool(connect(uploader, &CaptureUploader::discard_noted, this, &Outbox::discard_noted));
+    ok &= bool(connect(uploader, &CaptureUploader::discard_delayed, this, &Outbox::discard_delayed));
     ok &= bool(connect(uploader, &CaptureUploader::server_away, this, &Outbox::server_away));
     ok &= bool(connect(uploader, &CaptureUploader::server_back, this, &Outbox::server_back));
     ok &= bool(connect(uploader, &CaptureUploader::capture_stuck, this, &Outbox::capture_stuck));

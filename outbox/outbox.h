@@ -97,6 +97,8 @@ signals:
     void discarded(QString capture_id);
     // The deletion is on the station's disk: see CaptureUploader.
     void discard_noted(QString capture_id);
+    // The disk could not take the deletion yet: it is noted once it can.
+    void discard_delayed(QString capture_id, QString fault);
     void server_away(QString reason);
     void server_back();
     // One capture keeps failing while the server takes others (said once).

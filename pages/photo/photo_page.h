@@ -10,6 +10,7 @@
 #include <QPersistentModelIndex>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -228,6 +229,12 @@ public slots:
     // and the rows asked for that the user may not change (they stay).
     void on_selected_media_data_deleted(bool is_succeed, const QVector<media_key> &kept);
     void on_media_data_deleted(bool is_succeed, const QVector<media_key> &kept);
+    // The outbox has a deleted capture's mark on its disk: its entries
+    // leave the view now, as they came into it once the capture was kept.
+    void on_discard_noted(const QString &capture_id);
+    // The outbox's disk could not take the mark yet: the doctor hears once
+    // per deletion that it waits for room.
+    void on_discard_delayed(const QString &capture_id, const QString &fault);
 
 private:
     void take_measure_press(QMouseEvent *event);
@@ -281,6 +288,19 @@ private:
     void start_deletion(const deletion &what, bool whole_gallery);
     // Takes the rows the worker has deleted out of the gallery.
     void remove_deleted_rows(bool is_succeed, const QVector<media_key> &kept);
+    // A confirmed deletion until the worker has answered for its stored
+    // rows and the outbox has noted each capture of it that waited.
+    struct deletion_under_way
+    {
+        QSet<QString> awaiting_marks;
+        bool answered = false;
+        bool succeeded = false;
+        bool delay_told = false;
+    };
+    // The capture was deleted and its mark is not on the disk yet.
+    bool awaits_mark(const QString &capture_id) const;
+    // Says "deleted" for each deletion wholly done, and forgets it.
+    void finish_deletions();
     static bool no_stored_rows(const media_key_groups &keys);
     void show_gallery_picture(const QImage &picture, const QString &name);
     void step_gallery(bool forwards);
@@ -332,6 +352,9 @@ private:
     // deleted once their rows are, so a store of theirs whose answer was
     // lost deletes its row again instead of bringing it back.
     QVector<stored_capture> deleting_stored_captures;
+    // Confirmed deletions, oldest first; only the newest may still wait
+    // for the worker.
+    QList<deletion_under_way> deletions_under_way;
     // The entry whose picture the worker last failed to read (the server
     // away); null once it is asked again or another answer came.
     QPointer<DataPreviewItem> gallery_read_failed;

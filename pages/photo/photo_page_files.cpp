@@ -222,7 +222,10 @@ PhotoPage::deletion PhotoPage::collect_deletion(bool checked_only) const
 {
     deletion what;
     // One entry: its stored row's key, or its capture still in the outbox.
-    const auto take = [&what](const DataPreviewItem *item, QVector<media_key> &keys) {
+    // One deleted already, which waits for its mark, is not asked again.
+    const auto take = [this, &what](const DataPreviewItem *item, QVector<media_key> &keys) {
+        if (awaits_mark(item->capture_id))
+            return;
         if (MediaGallery::is_waiting_capture(item)) {
             what.waiting_captures << qMakePair(item->capture_id, item->item_type);
             return;
@@ -236,7 +239,7 @@ PhotoPage::deletion PhotoPage::collect_deletion(bool checked_only) const
     };
     for (int row = gallery.recent_media_model()->rowCount() - 1; row >= 0; --row) {
         auto *item = dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->item(row));
-        if (!item)
+        if (!item || awaits_mark(item->capture_id))
             continue;
         const bool whole = !checked_only || item->checkState() == Qt::Checked;
         if (whole) {
@@ -255,7 +258,7 @@ PhotoPage::deletion PhotoPage::collect_deletion(bool checked_only) const
         }
         for (int k = item->rowCount() - 1; k >= 0; --k) {
             auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
-            if (!child || child->checkState() != Qt::Checked)
+            if (!child || child->checkState() != Qt::Checked || awaits_mark(child->capture_id))
                 continue;
             QVector<media_key> keys;
             take(child, keys);
@@ -272,7 +275,10 @@ void PhotoPage::on_buttonDeleteAllGalleryImages_clicked()
         return;
     if (!confirm_deletion(tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?")))
         return;
-    start_deletion(collect_deletion(false), true);
+    const deletion what = collect_deletion(false);
+    if (what.rows.isEmpty())
+        return; // only entries deleted already, which wait for their marks
+    start_deletion(what, true);
 }
 
 void PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked()
@@ -298,16 +304,19 @@ void PhotoPage::start_deletion(const deletion &what, bool whole_gallery)
 {
     deleting_rows = what.rows;
     deleting_stored_captures = what.stored_captures;
+    deletion_under_way under_way;
+    for (const auto &capture : what.waiting_captures)
+        under_way.awaiting_marks.insert(capture.first);
+    deletions_under_way << under_way;
     // Decided once, now: a capture still in the outbox is never stored,
     // whatever comes next and in whatever order (the uploader storing it
     // meanwhile, a refill taking its entry, the worker's answer); the
-    // outbox deletes its row should it have one by then.
+    // outbox deletes its row should it have one by then. Their entries go
+    // once the outbox has the deletion on its disk, where a kill cannot
+    // undo it; nothing the worker answers (it may wait for a hung server)
+    // changes that.
     for (const auto &capture : what.waiting_captures)
         emit discarding_capture(capture.first, capture.second);
-    // Their entries go now: nothing the worker answers (it may wait for a
-    // hung server) changes what becomes of them.
-    for (const auto &capture : what.waiting_captures)
-        gallery.on_capture_discarded(capture.first);
     if (no_stored_rows(what.keys)) {
         // Only captures still in the outbox: nothing for the database to
         // do, which may be away.
@@ -347,9 +356,13 @@ void PhotoPage::remove_deleted_rows(bool is_succeed, const QVector<media_key> &k
             return other.type == key.type && other.id == key.id && other.src == key.src;
         });
     };
-    // Rows the user may not change stay, in the database and in view.
-    const auto is_kept = [&is_kept_key](const QStandardItem *entry) {
+    // Rows the user may not change stay, in the database and in view; so
+    // do captures whose deletion is not on the outbox's disk yet (stored
+    // meanwhile or not), until it is.
+    const auto is_kept = [this, &is_kept_key](const QStandardItem *entry) {
         const auto *item = dynamic_cast<const DataPreviewItem *>(entry);
+        if (item && awaits_mark(item->capture_id))
+            return true;
         return item && item->item_type != media_serie && !MediaGallery::is_waiting_capture(item) &&
                is_kept_key(media_key{item->id, item->src, item->item_type});
     };
@@ -404,11 +417,63 @@ void PhotoPage::on_selected_media_data_deleted(bool is_succeed, const QVector<me
 {
     dialogs.delete_progress->close();
     remove_deleted_rows(is_succeed, kept);
-    if (is_succeed)
-        emit notice(tr("Изображения и данные о видеофайлах были удалены"));
+    for (deletion_under_way &under_way : deletions_under_way) {
+        if (!under_way.answered) {
+            under_way.answered = true;
+            under_way.succeeded = is_succeed;
+            break;
+        }
+    }
+    finish_deletions();
     // The chosen patient's pictures follow.
     emit media_deleted();
     update_media_views();
+}
+
+bool PhotoPage::awaits_mark(const QString &capture_id) const
+{
+    return !capture_id.isEmpty() &&
+           std::any_of(deletions_under_way.cbegin(), deletions_under_way.cend(),
+                       [&capture_id](const deletion_under_way &d) { return d.awaiting_marks.contains(capture_id); });
+}
+
+void PhotoPage::finish_deletions()
+{
+    for (int i = 0; i < deletions_under_way.size();) {
+        const deletion_under_way &under_way = deletions_under_way.at(i);
+        if (!under_way.answered || !under_way.awaiting_marks.isEmpty()) {
+            ++i;
+            continue;
+        }
+        if (under_way.succeeded)
+            emit notice(tr("Изображения и данные о видеофайлах были удалены"));
+        deletions_under_way.removeAt(i);
+    }
+}
+
+void PhotoPage::on_discard_noted(const QString &capture_id)
+{
+    if (!awaits_mark(capture_id))
+        return; // a stored capture's, whose entry went with its row
+    for (deletion_under_way &under_way : deletions_under_way)
+        under_way.awaiting_marks.remove(capture_id);
+    // Every entry of it, whatever a refill or the uploader made of it
+    // meanwhile; none comes back.
+    gallery.on_capture_discarded(capture_id);
+    finish_deletions();
+    update_media_views();
+}
+
+void PhotoPage::on_discard_delayed(const QString &capture_id, const QString &fault)
+{
+    for (deletion_under_way &under_way : deletions_under_way) {
+        if (!under_way.awaiting_marks.contains(capture_id) || std::exchange(under_way.delay_told, true))
+            continue;
+        if (!fault.isEmpty())
+            qWarning("A deletion waits for the outbox's disk: %s", qUtf8Printable(fault));
+        emit notice(tr("Удаление снимков ждёт места на диске станции: отметку об удалении не удалось записать. "
+                       "Снимки останутся в галерее, пока она не будет записана; освободите место на диске."));
+    }
 }
 
 void PhotoPage::on_media_data_deleted(bool is_succeed, const QVector<media_key> &kept)

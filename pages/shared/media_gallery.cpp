@@ -198,6 +198,7 @@ void MediaGallery::on_refill_settled()
     set_aside_unstored_pictures();
     put_back_unstored_pictures();
     drop_duplicate_captures();
+    drop_discarded_captures();
     if (std::exchange(refill_again, false)) {
         update_media_data();
         return;
@@ -212,6 +213,7 @@ void MediaGallery::on_refill_settled()
 void MediaGallery::on_recent_media_data_filled()
 {
     refill_answered = true;
+    drop_discarded_captures();
     // A refill asked for meanwhile replaces these rows at once.
     if (refill_again || recent_media->rowCount() == 0)
         return;
@@ -453,8 +455,34 @@ void MediaGallery::on_capture_stored(const capture_row &row, int id, int src)
 
 void MediaGallery::on_capture_discarded(const QString &capture_id)
 {
+    if (capture_id.isEmpty())
+        return;
+    discarded_captures.insert(capture_id);
     for (DataPreviewItem *item : entries_of_capture(capture_id))
         delete take_entry(item);
+}
+
+void MediaGallery::drop_discarded_captures()
+{
+    if (discarded_captures.isEmpty())
+        return;
+    QList<DataPreviewItem *> gone;
+    for (int row = 0; row < recent_media->rowCount(); ++row) {
+        auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
+        if (!top)
+            continue;
+        if (discarded_captures.contains(top->capture_id)) {
+            gone << top;
+            continue;
+        }
+        for (int k = 0; k < top->rowCount(); ++k) {
+            auto *child = dynamic_cast<DataPreviewItem *>(top->child(k));
+            if (child && discarded_captures.contains(child->capture_id))
+                gone << child;
+        }
+    }
+    for (DataPreviewItem *entry : qAsConst(gone))
+        delete take_entry(entry);
 }
 
 void MediaGallery::drop_duplicate_captures()

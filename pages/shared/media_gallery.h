@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class NonHierarchicalProxyModel;
 class OrderedWorker;
@@ -60,7 +61,8 @@ public:
     // goes, when a refill brought the row meanwhile).
     void on_capture_stored(const capture_row &row, int id, int src);
     // Deleted for good: any entry of it goes (a refill may have shown its
-    // row while its deletion waited).
+    // row while its deletion waited), and no refill shows it again (its row
+    // may stay in the database a while, until the outbox deletes it).
     void on_capture_discarded(const QString &capture_id);
     // The entries showing the capture, stored or waiting.
     QList<DataPreviewItem *> entries_of_capture(const QString &capture_id) const;
@@ -126,6 +128,8 @@ private:
     // Each capture is shown once: an entry whose capture a refill brought
     // as a stored row meanwhile goes.
     void drop_duplicate_captures();
+    // The rows of captures deleted for good a refill brought go.
+    void drop_discarded_captures();
     // Shows a new picture as the newest, off the GUI thread.
     void show_filed(DataPreviewItem *item, const shared_picture &picture);
     // Lets the oldest stored entries of the kind go past the window.
@@ -158,4 +162,7 @@ private:
     bool serie_check_sync_active = false;
     // Pictures the database does not hold, kept through a gallery refill.
     QList<DataPreviewItem *> unstored_pictures_aside;
+    // Captures deleted for good in this session (their ids are never
+    // reused).
+    QSet<QString> discarded_captures;
 };

@@ -23,6 +23,7 @@
 #include "database_worker_harness.h"
 #include "globals.h"
 #include "next_start_notes.h"
+#include "outbox_fault_points.h"
 #include "photo_page.h"
 #include "toast_log.h"
 #include "ui_mainwindow.h"
@@ -38,6 +39,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -183,7 +186,7 @@ private slots:
         entry->setCheckState(Qt::Checked);
         presenter->answer = QMessageBox::Ok;
         QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked"));
-        QCOMPARE(gallery_entries_of(*w, row.capture_id), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(gallery_entries_of(*w, row.capture_id), 0, 20000);
         w->media_gallery().update_media_data();
         QVERIFY(cluster->start());
         const capture_row after = snapshot(QStringLiteral("after the deletion"));
@@ -194,6 +197,56 @@ private slots:
         QCOMPARE(gallery_entries_of(*w, row.capture_id), 0);
         QCOMPARE(gallery_entries_of(*w, after.capture_id), 1);
         QVERIFY(w->outbox().held().isEmpty());
+    }
+
+    // The station's disk cannot take the deletion's mark (full): the
+    // capture the doctor deleted stays in view, once, through a refill, and
+    // the doctor hears once that the deletion waits for room; once the mark
+    // is written it goes, "deleted" is said, and no refill brings it back.
+    void deleted_capture_leaves_the_view_once_its_mark_is_on_disk()
+    {
+        QVERIFY(cluster->stop());
+        const capture_row row = snapshot(QStringLiteral("deleted on a full disk"));
+        wait_kept(row.capture_id);
+        auto disk_full = std::make_shared<std::atomic<bool>>(true);
+        outbox_fault_points::set_hook([disk_full](outbox_fault_points::step step) {
+            return step == outbox_fault_points::step::journal_write && disk_full->load()
+                       ? outbox_fault_points::outcome::fail
+                       : outbox_fault_points::outcome::go_on;
+        });
+        const auto unhook = qScopeGuard([] { outbox_fault_points::set_hook({}); });
+        const QString waits = QStringLiteral("ждёт места на диске");
+        const QString deleted = QStringLiteral("Изображения и данные о видеофайлах были удалены");
+        const ToastLog toasts;
+        DataPreviewItem *entry = w->media_gallery().entries_of_capture(row.capture_id).value(0);
+        QVERIFY(entry);
+        entry->setCheckState(Qt::Checked);
+        presenter->answer = QMessageBox::Ok;
+        QVERIFY(QMetaObject::invokeMethod(w->photo_page(), "on_buttonDeleteCheckedGalleryImages_clicked"));
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count_containing(waits), 1, 20000);
+        // The outbox tries the mark again meanwhile; a refill (the server
+        // away) keeps the entry in view, once.
+        w->media_gallery().update_media_data();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
+        QTest::qWait(1000);
+        QCOMPARE(shown_rows_of(*w, row.capture_id), 1);
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 1);
+        QCOMPARE(toasts.count_containing(waits), 1);
+        QCOMPARE(toasts.count(deleted), 0);
+
+        disk_full->store(false);
+        QTRY_COMPARE_WITH_TIMEOUT(gallery_entries_of(*w, row.capture_id), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(deleted), 1, 20000);
+        QVERIFY(cluster->start());
+        const capture_row after = snapshot(QStringLiteral("after the full disk"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(after.capture_id), 1, 60000);
+        w->media_gallery().update_media_data();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->media_gallery().is_refilling(), 30000);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QCOMPARE(gallery_entries_of(*w, row.capture_id), 0);
+        QCOMPARE(toasts.count_containing(waits), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w->outbox().held().isEmpty(), 20000);
     }
 
     // "Сохранить на диск" of a capture not yet stored writes its picture,

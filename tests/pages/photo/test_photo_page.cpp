@@ -27,6 +27,7 @@
 #include <QTreeView>
 #include <QUuid>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -341,20 +342,34 @@ private slots:
     }
 
     // The doctor deletes a capture still waiting in the outbox together with
-    // a stored picture; before the worker answers the deletion, the
+    // a stored picture; before the outbox has the deletion on its disk the
     // uploader stores the capture, or a refill takes its entry away and
-    // puts it back. Either way the outbox is told once that it is deleted,
-    // so its row never comes (or stays), and its entry is gone at once.
-    void deleted_waiting_capture_is_discarded_whatever_comes_before_the_answer_data()
+    // puts it back, or brings the row the uploader stored. Either way the
+    // outbox is told once that it is deleted, at the confirmation, and its
+    // entry stays in view, once, until the outbox notes the deletion
+    // (before or after the worker's answer), then goes, and no refill
+    // brings it back while its row may still be in the database. The
+    // doctor hears "deleted" only then, and once that the deletion waits
+    // for room on the disk.
+    void deleted_waiting_capture_leaves_the_view_on_its_mark_data()
     {
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("the uploader stores it") << QStringLiteral("stored");
-        QTest::newRow("a refill takes its entry") << QStringLiteral("refill");
+        QTest::addColumn<bool>("mark_before_answer");
+        for (const bool mark_first : {false, true}) {
+            const char *order = mark_first ? ", marked before the answer" : ", marked after the answer";
+            QTest::newRow(qPrintable(QStringLiteral("the uploader stores it") + order))
+                << QStringLiteral("stored") << mark_first;
+            QTest::newRow(qPrintable(QStringLiteral("a refill takes its entry") + order))
+                << QStringLiteral("refill") << mark_first;
+            QTest::newRow(qPrintable(QStringLiteral("stored, and a refill brings its row") + order))
+                << QStringLiteral("stored and refill") << mark_first;
+        }
     }
 
-    void deleted_waiting_capture_is_discarded_whatever_comes_before_the_answer()
+    void deleted_waiting_capture_leaves_the_view_on_its_mark()
     {
         QFETCH(QString, meanwhile);
+        QFETCH(bool, mark_before_answer);
         register_media_meta_types();
         QTemporaryDir outbox;
         QVERIFY(outbox.isValid());
@@ -362,8 +377,32 @@ private slots:
         const capture_row row = waiting_capture(*gallery, outbox.path(), QStringLiteral("waiting"));
         QVERIFY(!row.capture_id.isEmpty());
         QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 1);
+        // The database as a refill reads it: the capture's row once the
+        // uploader stored it, until the outbox deletes it.
+        bool row_in_database = false;
+        connect(gallery.get(), &MediaGallery::filling_recent_media_data, this,
+                [&row_in_database, &row](QStandardItemModel *model, int, int) {
+                    if (!row_in_database)
+                        return;
+                    DataPreviewItem *stored = stored_picture(9);
+                    stored->src = 1;
+                    stored->capture_id = row.capture_id;
+                    model->appendRow(stored);
+                });
+        const auto refill = [this] {
+            gallery->update_media_data();
+            gallery->on_recent_media_data_filled();
+        };
         QSignalSpy discards(page, &PhotoPage::discarding_capture);
         QSignalSpy asked(page, &PhotoPage::deleting_media_data);
+        QSignalSpy notices(page, &PhotoPage::notice);
+        const auto told = [&notices](const QString &part) {
+            return int(std::count_if(notices.cbegin(), notices.cend(), [&part](const QList<QVariant> &notice) {
+                return notice.value(0).toString().contains(part);
+            }));
+        };
+        const QString deleted = QStringLiteral("были удалены");
+        const QString waits = QStringLiteral("ждёт места на диске");
         RecordingPresenter presenter;
         presenter.answer = QMessageBox::Ok;
 
@@ -371,22 +410,45 @@ private slots:
         QCOMPARE(asked.size(), 1);
         const auto keys = asked.first().first().value<media_key_groups>();
         QCOMPARE(keys.size(), 2); // the stored picture's row; nothing stored for the capture
-        // The capture's entry goes at once; the stored picture's waits for
-        // the worker, which a hung server may hold.
-        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 0);
-        QCOMPARE(gallery->recent_media_model()->rowCount(), 1);
-        if (meanwhile == QLatin1String("stored"))
-            gallery->on_capture_stored(row, 9, 1);
-        else
-            gallery->update_media_data();
-        page->on_media_data_deleted(true, {});
-
         QCOMPARE(discards.size(), 1);
         QCOMPARE(discards.first().value(0).toString(), row.capture_id);
         QCOMPARE(discards.first().value(1).toInt(), int(media_picture));
-        // Nothing of it came back into view.
+        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 1);
+        // A full disk: said once, however often the outbox says it.
+        page->on_discard_delayed(row.capture_id, QStringLiteral("No space left on device"));
+        page->on_discard_delayed(row.capture_id, QStringLiteral("No space left on device"));
+        QCOMPARE(told(waits), 1);
+
+        if (meanwhile.startsWith(QLatin1String("stored"))) {
+            gallery->on_capture_stored(row, 9, 1);
+            row_in_database = true;
+        }
+        if (meanwhile.endsWith(QLatin1String("refill")))
+            refill();
+        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 1);
+        if (mark_before_answer) {
+            page->on_discard_noted(row.capture_id);
+            QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 0);
+            QCOMPARE(told(deleted), 0); // the stored picture's row is not deleted yet
+            page->on_media_data_deleted(true, {});
+        } else {
+            page->on_media_data_deleted(true, {});
+            // The worker's answer takes the stored picture, not the capture.
+            QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 1);
+            QCOMPARE(gallery->recent_media_model()->rowCount(), 1);
+            QCOMPARE(told(deleted), 0);
+            page->on_discard_noted(row.capture_id);
+        }
+        QCOMPARE(told(deleted), 1);
         QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 0);
         QCOMPARE(gallery->recent_media_model()->rowCount(), 0);
+        // A refill before the outbox deleted its row brings nothing back.
+        refill();
+        QCOMPARE(gallery->entries_of_capture(row.capture_id).size(), 0);
+        QCOMPARE(gallery->recent_media_model()->rowCount(), 0);
+        QCOMPARE(discards.size(), 1);
+        QCOMPARE(told(deleted), 1);
+        QCOMPARE(told(waits), 1);
     }
 
     // A picture highlighted but not ticked: "Удалить выделенные
