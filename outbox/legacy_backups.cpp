@@ -45,7 +45,13 @@ taken take_in_file(CaptureJournal &journal, const QString &outbox_folder, captur
 {
     row.capture_id = capture_id_of(row.file_path);
     row.kind = media_picture;
-    if (journal.find(row.capture_id)) {
+    switch (journal.find(row.capture_id)) {
+    case CaptureJournal::lookup::failed:
+        // Nothing is known of it: taken in again it might be stored twice.
+        return taken::not_taken;
+    case CaptureJournal::lookup::absent:
+        break;
+    case CaptureJournal::lookup::found:
         // Committed by an intake that a kill cut before the removal.
         remove_old_file(row.file_path);
         return taken::already;

@@ -120,13 +120,15 @@ bool OutboxCore::end_recording(const QString &capture_id, const QString &file_pa
     }
     journal_->finish_recording(capture_id, file_path, capture_keeper::encoded_icon(icon), ended_by);
     CaptureJournal::entry entry;
-    if (journal_->find(capture_id, &entry) == CaptureJournal::lookup::found && entry.state == CaptureJournal::waiting)
+    const bool found = journal_->find(capture_id, &entry) == CaptureJournal::lookup::found;
+    if (found && entry.state == CaptureJournal::waiting)
         emit kept(entry.row, std::make_shared<const QImage>(icon), shared_picture());
     uploader_->wake();
-    if (entry && entry->state != CaptureJournal::recording && entry->row.file_path == file_path)
+    if (found && entry.state != CaptureJournal::recording &&
+        QDir::cleanPath(entry.row.file_path) == QDir::cleanPath(QFileInfo(file_path).absoluteFilePath()))
         return true;
     // The journal could not take it: the facade stores it without the disk.
-    capture_row row = entry ? entry->row : capture_row();
+    capture_row row = found ? entry.row : capture_row();
     row.capture_id = capture_id;
     row.kind = media_video;
     row.file_path = file_path;
@@ -136,7 +138,8 @@ bool OutboxCore::end_recording(const QString &capture_id, const QString &file_pa
 
 bool OutboxCore::keep_recording_in_pieces(const QString &capture_id, const QString &ended_by)
 {
-    return journal_->set_ended_by(capture_id, ended_by) && journal_->find(capture_id).has_value();
+    return journal_->set_ended_by(capture_id, ended_by) &&
+           journal_->find(capture_id) == CaptureJournal::lookup::found;
 }
 
 void OutboxCore::drop_recording(const QString &capture_id)
