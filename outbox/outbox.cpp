@@ -68,6 +68,10 @@ void Outbox::close()
     core = nullptr;
     direct = nullptr;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Asked after the database's worker had stopped: never answered.
+    const QHash<QString, capture_row> unanswered = std::exchange(direct_in_flight, {});
+    for (const capture_row &row : unanswered)
+        emit not_kept(row, direct_fault + tr("; база данных не ответила до закрытия программы"));
 }
 
 QString Outbox::default_folder()
@@ -263,6 +267,7 @@ void Outbox::store_directly(const capture_row &row, const shared_picture &pictur
         return;
     const int level = current_compression_level.load();
     DirectStore *target = direct;
+    direct_in_flight.insert(row.capture_id, row);
     QMetaObject::invokeMethod(
         direct, [target, row, picture, level, disk_fault] { target->store_picture(row, picture, level, disk_fault); },
         Qt::QueuedConnection);
@@ -274,6 +279,7 @@ void Outbox::store_recording_directly(const recording_told &recording, const QSt
         return;
     DirectStore *target = direct;
     const capture_row row = recording.row;
+    direct_in_flight.insert(row.capture_id, row);
     const QImage icon = recording.icon;
     QMetaObject::invokeMethod(
         direct, [target, row, icon, disk_fault] { target->store_recording(row, icon, disk_fault); },
@@ -283,6 +289,7 @@ void Outbox::store_recording_directly(const recording_told &recording, const QSt
 void Outbox::on_stored_directly(const capture_row &row, const shared_picture &icon, const shared_picture &picture,
                                 int id, int src)
 {
+    direct_in_flight.remove(row.capture_id);
     const recording_told recording = recordings.take(row.capture_id);
     if (row.kind == media_video)
         remove_replaced(recording.former_file, row.file_path);
@@ -296,6 +303,7 @@ void Outbox::on_stored_directly(const capture_row &row, const shared_picture &ic
 
 void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault)
 {
+    direct_in_flight.remove(row.capture_id);
     recordings.remove(row.capture_id);
     emit not_kept(row, fault);
 }

@@ -139,4 +139,7 @@ private:
     // keep goes to the database from here.
     QHash<QString, shared_picture> pictures_in_hand;
     QHash<QString, recording_told> recordings;
+    // Asked of the database directly, not yet answered: what the close
+    // leaves unanswered is told as not kept.
+    QHash<QString, capture_row> direct_in_flight;
 };

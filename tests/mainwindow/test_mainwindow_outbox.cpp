@@ -355,17 +355,20 @@ private slots:
         QCOMPARE(gallery_entries_of(*w, row.capture_id), 1);
     }
 
-    // A capture the disk cannot take as the window closes: the close opens
-    // no box, and the next start names it.
+    // A capture neither the disk nor the server takes as the window closes
+    // (the disk alone would have it stored directly): the close opens no
+    // box, and the next start names it.
     void capture_not_kept_at_close_is_named_at_the_next_start()
     {
         next_start_notes::take();
+        QVERIFY(cluster->stop());
         capture_file::simulate_full_disk(true);
         snapshot(QStringLiteral("at the close"));
         presenter->messages.clear();
         w->close();
         w.reset();
         capture_file::simulate_full_disk(false);
+        QVERIFY(cluster->start());
         QCOMPARE(presenter->messages.size(), 0);
         const QList<next_start_note> notes = next_start_notes::take();
         QCOMPARE(notes.size(), 1);
