@@ -587,7 +587,8 @@ private slots:
             if (returned || !fifo)
                 return;
             freed_by_writer = true;
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            // The window's thread waits in its open for a writer: this one.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
             if (fd >= 0)
                 ::close(fd);
         });
