@@ -36,6 +36,15 @@ QByteArray read_all(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
+// A journal that cannot be read must not pass for an empty one.
+QList<CaptureJournal::entry> entries_of(CaptureJournal &journal)
+{
+    QList<CaptureJournal::entry> all;
+    if (!journal.entries(&all))
+        qFatal("the journal could not be read: %s", qUtf8Printable(journal.fault()));
+    return all;
+}
+
 } // namespace
 
 class TestOutboxLegacy : public QObject
@@ -110,7 +119,7 @@ private slots:
         QVERIFY(!QFile::exists(listed_bmp));
         QVERIFY(!QFile::exists(unlisted));
         QVERIFY(!QFile::exists(register_file));
-        const QList<CaptureJournal::entry> entries = journal->entries();
+        const QList<CaptureJournal::entry> entries = entries_of(*journal);
         QCOMPARE(entries.size(), 3);
         for (const CaptureJournal::entry &entry : entries) {
             QCOMPARE(entry.state, int(CaptureJournal::waiting));
@@ -144,7 +153,7 @@ private slots:
             QCOMPARE(take_in(), 0);
             QVERIFY(QFile::exists(doctors));
             QVERIFY(QFile::exists(doctors_bmp));
-            QCOMPARE(journal->entries().size(), 3);
+            QCOMPARE(entries_of(*journal).size(), 3);
         }
     }
 
@@ -157,7 +166,7 @@ private slots:
         QVERIFY(write_picture(doctors, "JPEG", 6));
         QCOMPARE(take_in(), 0);
         QVERIFY(QFile::exists(doctors));
-        QVERIFY(journal->entries().isEmpty());
+        QVERIFY(entries_of(*journal).isEmpty());
     }
 
     // The old file outlives its intake (a folder it cannot delete from, or
@@ -173,17 +182,17 @@ private slots:
         });
         QCOMPARE(take_in(), 1);
         QVERIFY(QFile::exists(old_file));
-        const QList<CaptureJournal::entry> first = journal->entries();
+        const QList<CaptureJournal::entry> first = entries_of(*journal);
         QCOMPARE(first.size(), 1);
         // The next start: the mark holds.
         QCOMPARE(take_in(), 0);
-        QCOMPARE(journal->entries().size(), 1);
+        QCOMPARE(entries_of(*journal).size(), 1);
 
         // A kill before the mark: the intake runs again and finds its capture.
         QVERIFY(QFile::remove(legacy_backups::done_mark_path(outbox_folder)));
         outbox_fault_points::set_hook({});
         QCOMPARE(take_in(), 0);
-        QCOMPARE(journal->entries().size(), 1);
+        QCOMPARE(entries_of(*journal).size(), 1);
         QVERIFY(!QFile::exists(old_file));
 
         // Stored and settled before the kill: taken again under the same
@@ -192,7 +201,7 @@ private slots:
         QVERIFY(journal->remove(first.first().row.capture_id));
         QVERIFY(QFile::remove(legacy_backups::done_mark_path(outbox_folder)));
         QCOMPARE(take_in(), 1);
-        const QList<CaptureJournal::entry> again = journal->entries();
+        const QList<CaptureJournal::entry> again = entries_of(*journal);
         QCOMPARE(again.size(), 1);
         QCOMPARE(again.first().row.capture_id, first.first().row.capture_id);
     }
@@ -229,7 +238,7 @@ private slots:
         QCOMPARE(take_in(), 1);
         QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!QFile::exists(good));
-        QCOMPARE(journal->entries().size(), 1);
+        QCOMPARE(entries_of(*journal).size(), 1);
         QVERIFY(QFileInfo::exists(path));
     }
 };
