@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
 
 namespace outbox_test {
 
@@ -37,6 +40,29 @@ inline int rows_of(const QString &capture_id)
 inline QStringList outbox_files(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files);
+}
+
+// How many entries the outbox's journal holds, deletion marks included (a
+// drained outbox holds none); -1 when the journal cannot be read, which is
+// never taken for an empty one. Read through a connection of its own, as
+// another process would: the outbox may write meanwhile.
+inline int journal_entries(const QString &folder)
+{
+    const QString name = QStringLiteral("journal reader ") + QUuid::createUuid().toString(QUuid::Id128);
+    int entries = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT count(*) FROM captures")) && query.next())
+                entries = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return entries;
 }
 
 } // namespace outbox_test

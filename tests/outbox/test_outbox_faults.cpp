@@ -325,7 +325,8 @@ QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
             if (candidates.isEmpty())
                 continue;
             made_capture &victim = made[candidates.at(int(random.bounded(candidates.size())))];
-            const QList<DataPreviewItem *> entries = st->gallery.entries_of_capture(victim.row.capture_id);
+            const QString victim_id = victim.row.capture_id;
+            const QList<DataPreviewItem *> entries = st->gallery.entries_of_capture(victim_id);
             const bool waiting = entries.isEmpty() || MediaGallery::is_waiting_capture(entries.first());
             // A stored one is deleted on the server, which must answer (its
             // deletion failing while away leaves it, as the doctor sees).
@@ -344,10 +345,12 @@ QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
                                       ? count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'")
                                                   .arg(victim.row.capture_id)) == 0
                                       : rows_of(victim.row.capture_id) == 0;
+                // A refill may have freed the entries meanwhile: looked up
+                // again by the capture's id.
                 if (!gone)
                     victim.deleted = false;
                 else
-                    for (DataPreviewItem *shown : entries)
+                    for (DataPreviewItem *shown : st->gallery.entries_of_capture(victim_id))
                         delete st->gallery.take_entry(shown);
             }
             steps << QStringLiteral("delete %1").arg(waiting ? QStringLiteral("waiting") : QStringLiteral("stored"));
@@ -413,16 +416,14 @@ QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
     st->outbox.flush();
     capture_file::simulate_full_disk(false);
     st->outbox.wake();
+    // Drained means an empty journal: deletion marks still queued count.
     QElapsedTimer settle;
     settle.start();
-    while (!st->outbox.held().isEmpty() && settle.elapsed() < 60000)
+    while (journal_entries(folder.path()) != 0 && settle.elapsed() < 60000)
         QTest::qWait(20);
-    if (!st->outbox.held().isEmpty())
-        return QStringLiteral("the outbox still holds %1 captures").arg(st->outbox.held().size());
-    // Deletions of captures not yet stored are settled too.
-    QTest::qWait(100);
-    while (st->outbox.held().size() > 0 && settle.elapsed() < 60000)
-        QTest::qWait(20);
+    const int left_in_journal = journal_entries(folder.path());
+    if (left_in_journal != 0)
+        return QStringLiteral("the outbox's journal still holds %1 entries").arg(left_in_journal);
     // The doctor's refresh, once the server answers: a refill the server
     // was away for is asked again (as the refresh button does).
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -586,9 +587,9 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
     outbox.wake();
     QElapsedTimer settle;
     settle.start();
-    while (!outbox.held().isEmpty() && settle.elapsed() < 60000)
+    while (journal_entries(folder.path()) != 0 && settle.elapsed() < 60000)
         QTest::qWait(20);
-    const int still_held = outbox.held().size();
+    const int still_held = journal_entries(folder.path());
     outbox.close();
     if (!w->settle())
         return QStringLiteral("the worker did not settle");
@@ -596,8 +597,8 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
     // The server refuses nothing here: a second store of one capture
     // would be refused by its unique id.
     QStringList faults = refusals;
-    if (still_held > 0)
-        faults << QStringLiteral("the outbox still holds %1 captures").arg(still_held);
+    if (still_held != 0)
+        faults << QStringLiteral("the outbox's journal still holds %1 entries").arg(still_held);
     const capture_row station_row = Outbox::new_row(QString(), QDateTime::currentDateTime(), media_picture);
     for (auto it = made.cbegin(); it != made.cend(); ++it) {
         const QString &id = it.key();
