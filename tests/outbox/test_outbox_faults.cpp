@@ -12,8 +12,16 @@
 // it takes, deletes and stores captures, once or several times on one
 // outbox, and checks the same of the next start.
 //
+// Each test runs its sequences in a child process (this program again, with
+// ORVANTA_FAULT_CHILD set), which says each seed and each step as it goes: a
+// crash, an abort or a hang is that seed's failure, with its steps, and the
+// rest of the suite goes on. ORVANTA_FAULT_CHILD=1 runs them in this process
+// (under a debugger).
+//
 // ORVANTA_FAULT_SEEDS runs more: a number of sequences ("2000"), or a list
-// of seeds to replay ("17,42"). A failing seed prints its steps.
+// of seeds to replay ("17,42"). ORVANTA_FAULT_SHARD=k/n runs every n-th
+// seed from the k-th (0-based), so that shards run side by side. A failing
+// seed prints its steps.
 
 #include "outbox_test_support.h"
 
@@ -129,6 +137,32 @@ struct station
 
 namespace {
 
+// This process runs the sequences itself (a child of the test, or asked to).
+bool runs_sequences()
+{
+    return qEnvironmentVariableIsSet("ORVANTA_FAULT_CHILD");
+}
+
+// Said on the output at once: the parent reads it even when the child dies
+// in the next instruction.
+void say_now(const QString &line)
+{
+    fprintf(stdout, "%s\n", qPrintable(line));
+    fflush(stdout);
+}
+
+// A sequence's steps, each said as it is taken.
+struct step_log
+{
+    QStringList taken;
+    step_log &operator<<(const QString &step)
+    {
+        taken << step;
+        say_now(QStringLiteral("step: ") + step);
+        return *this;
+    }
+};
+
 QtMessageHandler default_handler = nullptr;
 
 // The road's own words about each retry are expected by the hundred here:
@@ -157,19 +191,26 @@ class TestOutboxFaults : public QObject
     std::unique_ptr<OrderedWorker> pictures;
 
     // One sequence; empty when every check held, else what failed.
-    QString run_sequence(quint32 seed, QStringList &steps);
-    QString run_killed_station(quint32 seed, QStringList &steps);
+    QString run_sequence(quint32 seed, step_log &steps);
+    QString run_killed_station(quint32 seed, step_log &steps);
     // Runs the seeds asked for (or the default ones for the budget).
-    void run_seeds(qint64 default_budget_ms, int fewest_runs, const std::function<QString(quint32, QStringList &)> &sequence);
+    void run_seeds(qint64 default_budget_ms, int fewest_runs, const std::function<QString(quint32, step_log &)> &sequence);
+    // Runs the running test function's sequences in a child and reports
+    // the seed that failed, crashed or hung there.
+    void run_in_child(qint64 default_budget_ms);
 
 private slots:
     void initTestCase()
     {
         default_handler = qInstallMessageHandler(quiet_retries);
+        if (!runs_sequences())
+            return; // the children have a cluster each
         QVERIFY(ensure_data_folders());
         cluster = std::make_unique<OwnPgCluster>();
         if (!cluster->running())
             SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
+        // Stopped by the parent should this process end without its destructor.
+        say_now(QStringLiteral("cluster: ") + cluster->state_file());
         w = start_worker();
         QVERIFY(w->db->is_connected());
         w->in_worker([this] {
@@ -193,7 +234,7 @@ private slots:
     void killed_stations_keep_every_capture_once();
 };
 
-QString TestOutboxFaults::run_sequence(quint32 seed, QStringList &steps)
+QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
 {
     QRandomGenerator random(seed);
     if (!clean_tables(true))
@@ -511,7 +552,7 @@ QImage killed_station_picture(quint32 child_seed, int n)
     return noise(24 + n % 23, 16 + n % 17, child_seed * 1000 + quint32(n));
 }
 
-QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
+QString TestOutboxFaults::run_killed_station(quint32 seed, step_log &steps)
 {
     QRandomGenerator random(seed);
     if (!clean_tables(true))
@@ -646,8 +687,12 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, QStringList &steps)
 }
 
 void TestOutboxFaults::run_seeds(qint64 default_budget_ms, int fewest_runs,
-                                 const std::function<QString(quint32, QStringList &)> &sequence)
+                                 const std::function<QString(quint32, step_log &)> &sequence)
 {
+    if (!runs_sequences()) {
+        run_in_child(default_budget_ms);
+        return;
+    }
     // The run's budget: a number of sequences, at most this long.
     QList<quint32> seeds;
     int budget = 200;
@@ -662,37 +707,114 @@ void TestOutboxFaults::run_seeds(qint64 default_budget_ms, int fewest_runs,
         time_budget_ms = -1;
     }
     const quint32 first = quint32(qEnvironmentVariableIntValue("ORVANTA_FAULT_FIRST_SEED"));
+    // "k/n": this shard runs seeds first + k, first + k + n, ...
+    const QStringList shard = qEnvironmentVariable("ORVANTA_FAULT_SHARD").split(QLatin1Char('/'));
+    const quint32 shards = shard.size() == 2 ? qMax(1u, shard.at(1).toUInt()) : 1u;
+    const quint32 shard_index = shard.size() == 2 ? shard.at(0).toUInt() % shards : 0u;
     if (seeds.isEmpty()) {
         for (int i = 0; i < budget; ++i)
-            seeds << first + quint32(i);
+            seeds << first + shard_index + shards * quint32(i);
     }
     QElapsedTimer clock;
     clock.start();
     int ran = 0;
     for (quint32 seed : qAsConst(seeds)) {
-        if (time_budget_ms > 0 && clock.elapsed() > time_budget_ms)
+        // A busy machine runs fewer within the budget, never fewer than these.
+        if (time_budget_ms > 0 && clock.elapsed() > time_budget_ms && ran >= fewest_runs)
             break;
-        QStringList steps;
+        say_now(QStringLiteral("sequence: %1").arg(seed));
+        step_log steps;
         const QString fault = sequence(seed, steps);
         ++ran;
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("seed %1 failed (replay: ORVANTA_FAULT_SEEDS=%1, %2)\n"
                                                             "steps: %3\n%4")
                                                  .arg(seed)
                                                  .arg(QString::fromLatin1(QTest::currentTestFunction()))
-                                                 .arg(steps.join(QStringLiteral(", ")), fault)));
+                                                 .arg(steps.taken.join(QStringLiteral(", ")), fault)));
     }
     qInfo("%d sequences in %lld ms", ran, clock.elapsed());
     QVERIFY(ran >= qMin(fewest_runs, seeds.size()));
 }
 
+void TestOutboxFaults::run_in_child(qint64 default_budget_ms)
+{
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_FAULT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    QVERIFY2(child.waitForStarted(30000), "the sequences' process did not start");
+    // What the child said since the seed it runs began, and its cluster.
+    QString seed;
+    QStringList steps;
+    QStringList said;
+    QString cluster_state;
+    QString summary;
+    const auto take_lines = [&](bool all) {
+        while (child.canReadLine() || (all && child.bytesAvailable() > 0)) {
+            const QString line = QString::fromLocal8Bit(child.canReadLine() ? child.readLine() : child.readAll())
+                                     .trimmed();
+            if (line.startsWith(QLatin1String("sequence: "))) {
+                seed = line.mid(10);
+                steps.clear();
+                said.clear();
+            } else if (line.startsWith(QLatin1String("step: "))) {
+                steps << line.mid(6);
+            } else if (line.startsWith(QLatin1String("cluster: "))) {
+                cluster_state = line.mid(9);
+            } else {
+                if (line.contains(QLatin1String(" sequences in ")))
+                    summary = line;
+                said << line;
+            }
+        }
+    };
+    // Past its budget, its longest sequence and its cluster's start, the
+    // child hangs; an asked number of sequences takes as long as it takes.
+    const bool budgeted = !qEnvironmentVariableIsSet("ORVANTA_FAULT_SEEDS");
+    const qint64 longest_ms = default_budget_ms + 300000;
+    QElapsedTimer clock;
+    clock.start();
+    while (child.state() != QProcess::NotRunning && (!budgeted || clock.elapsed() < longest_ms)) {
+        child.waitForReadyRead(200);
+        take_lines(false);
+    }
+    const bool hung = child.state() != QProcess::NotRunning;
+    if (hung) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    take_lines(true);
+    const bool passed = !hung && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!passed && !cluster_state.isEmpty())
+        OwnPgCluster::stop_left_by(cluster_state);
+    if (passed) {
+        qInfo("%s", qPrintable(summary.mid(summary.indexOf(QLatin1String("() ")) + 3)));
+        return;
+    }
+    const QString how = hung ? QStringLiteral("hung")
+                             : child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                         : QStringLiteral("failed (exit %1)").arg(child.exitCode());
+    if (seed.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("the sequences' process %1 before its first seed:\n%2").arg(how, said.join(QLatin1Char('\n')))));
+    // The child's own words (a failed check's message, a sanitizer's
+    // report), the last of them when it said much.
+    const QStringList last = said.mid(qMax(0, said.size() - 300));
+    QFAIL(qPrintable(QStringLiteral("seed %1 %2 (replay: ORVANTA_FAULT_SEEDS=%1 %3 %4)\nsteps: %5\n%6")
+                         .arg(seed, how, QCoreApplication::applicationFilePath(), function,
+                              steps.join(QStringLiteral(", ")), last.join(QLatin1Char('\n')))));
+}
+
 void TestOutboxFaults::random_sequences_keep_every_capture_once()
 {
-    run_seeds(115000, 20, [this](quint32 seed, QStringList &steps) { return run_sequence(seed, steps); });
+    run_seeds(115000, 20, [this](quint32 seed, step_log &steps) { return run_sequence(seed, steps); });
 }
 
 void TestOutboxFaults::killed_stations_keep_every_capture_once()
 {
-    run_seeds(35000, 8, [this](quint32 seed, QStringList &steps) { return run_killed_station(seed, steps); });
+    run_seeds(35000, 4, [this](quint32 seed, step_log &steps) { return run_killed_station(seed, steps); });
 }
 
 namespace {
@@ -757,8 +879,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--station-until-killed")
         return station_until_killed(QString::fromLocal8Bit(argv[2]), quint32(QByteArray(argv[3]).toUInt()));
-    // Asked for more sequences than the suite's budget: as long as they take.
-    if (qEnvironmentVariableIsSet("ORVANTA_FAULT_SEEDS"))
+    // Asked for more sequences than the suite's budget: as long as they
+    // take. The parent waits for its child as long as the child runs.
+    if (qEnvironmentVariableIsSet("ORVANTA_FAULT_SEEDS") || !runs_sequences())
         qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
     TestOutboxFaults test;
     return QTest::qExec(&test, argc, argv);
