@@ -42,27 +42,35 @@ inline QStringList outbox_files(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files);
 }
 
-// How many entries the outbox's journal holds, deletion marks included (a
-// drained outbox holds none); -1 when the journal cannot be read, which is
-// never taken for an empty one. Read through a connection of its own, as
-// another process would: the outbox may write meanwhile.
-inline int journal_entries(const QString &folder)
+// One value the outbox's journal answers, read through a connection of its
+// own, as another process would (the outbox may write meanwhile); an
+// invalid value when the journal cannot be read, which is never taken for
+// an empty one.
+inline QVariant journal_value(const QString &folder, const QString &sql)
 {
     const QString name = QStringLiteral("journal reader ") + QUuid::createUuid().toString(QUuid::Id128);
-    int entries = -1;
+    QVariant value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT count(*) FROM captures")) && query.next())
-                entries = query.value(0).toInt();
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return entries;
+    return value;
+}
+
+// How many entries the journal holds, deletion marks included (a drained
+// outbox holds none); -1 when it cannot be read.
+inline int journal_entries(const QString &folder)
+{
+    const QVariant entries = journal_value(folder, QStringLiteral("SELECT count(*) FROM captures"));
+    return entries.isValid() ? entries.toInt() : -1;
 }
 
 } // namespace outbox_test

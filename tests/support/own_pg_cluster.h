@@ -102,6 +102,33 @@ public:
     bool pause() { return signal_server_in(dir_, SIGSTOP); }
     bool resume() { return signal_server_in(dir_, SIGCONT); }
 
+    // Only the postmaster paused: sessions open go on, a new connection (or
+    // a client's check whether the server is there) gets no answer.
+    bool pause_postmaster() const
+    {
+        const qint64 postmaster = postmaster_pid(dir_);
+        return postmaster > 0 && ::kill(pid_t(postmaster), SIGSTOP) == 0;
+    }
+    // A fast shutdown of a server whose postmaster is paused: nothing it
+    // held back is taken once it goes on. True once it is down.
+    bool stop_paused_postmaster() const
+    {
+        const qint64 postmaster = postmaster_pid(dir_);
+        if (postmaster <= 0 || ::kill(pid_t(postmaster), SIGINT) != 0 || ::kill(pid_t(postmaster), SIGCONT) != 0)
+            return false;
+        for (int waited = 0; waited < 600; ++waited) {
+            if (!QFile::exists(dir_ + QStringLiteral("/data/postmaster.pid")))
+                return true;
+            ::usleep(100000);
+        }
+        return false;
+    }
+    bool resume_postmaster() const
+    {
+        const qint64 postmaster = postmaster_pid(dir_);
+        return postmaster > 0 && ::kill(pid_t(postmaster), SIGCONT) == 0;
+    }
+
 private:
     // The postmaster's id, from the first line of its pid file.
     static qint64 postmaster_pid(const QString &dir)
