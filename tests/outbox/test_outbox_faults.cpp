@@ -48,7 +48,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -387,6 +389,8 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         }
     });
     bool stopped = false, paused = false, full = false;
+    // Starts on a damaged journal: each may say so once, in a box.
+    int damaged_starts = 0;
     int serie = -1;
     int serie_index = -1;
     // The series numbers as the window keeps them: the database's word at
@@ -676,6 +680,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                     return QStringLiteral("the journal could not be damaged");
                 for (made_capture &capture : made)
                     capture.details_lost = true;
+                ++damaged_starts;
                 how += QStringLiteral(" (the journal damaged)");
             }
             station_start();
@@ -824,7 +829,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     }));
     if (told_not_kept != not_kept)
         faults << QStringLiteral("%1 captures were not kept, %2 told so").arg(not_kept).arg(told_not_kept);
-    if (!warnings.isEmpty())
+    if (warnings.size() > damaged_starts)
         faults << QStringLiteral("told: %1").arg(warnings.join(QStringLiteral("; ")));
     if (!faults.isEmpty())
         faults << QStringLiteral("the gallery holds %1 rows; the worker said: %2")
@@ -1183,13 +1188,17 @@ namespace {
 // deletes some it took, saying each step on its output, until it is killed.
 int station_until_killed(const QString &folder, quint32 seed, int kill_step)
 {
-    // The kill at a chosen step: the process ends just before it, as a
-    // kill would (nothing more is written, no destructor runs).
+    // The kill at a chosen step: the step waits a little (a slow disk),
+    // so the window shows and says what it was told meanwhile, then the
+    // process ends before it, as a kill would (nothing more is written, no
+    // destructor runs).
     if (kill_step > 0) {
         outbox_fault_points::set_hook([kill_step](outbox_fault_points::step) {
             static std::atomic<int> steps{0};
-            if (++steps == kill_step)
+            if (++steps == kill_step) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 ::_exit(killed_at_step);
+            }
             return outbox_fault_points::outcome::go_on;
         });
     }
