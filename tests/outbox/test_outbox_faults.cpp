@@ -85,6 +85,8 @@ struct made_capture
 //   marks    a deletion whose mark a killed station's journal holds is done
 //   answers  a snapshot whose store's commit is lost to the client (it gives
 //            up on a server that stops answering while the commit goes on)
+//   refills  a refill fails after it connected while a series waits, and
+//            the series goes on
 //   series   series take the station's numbers (the database's word at each
 //            refill), not the test's own
 bool fault_steps(const char *name)
@@ -405,7 +407,8 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     for (int i = 0; i < step_count; ++i) {
         // Steps of the switches asked for are drawn past the others, so a
         // seed takes the same steps as before while they are off.
-        const QVector<bool> asked{fault_steps("journal"), fault_steps("start"), fault_steps("answers")};
+        const QVector<bool> asked{fault_steps("journal"), fault_steps("start"), fault_steps("answers"),
+                                  fault_steps("refills")};
         const int step = int(random.bounded(100 + 6 * int(asked.count(true))));
         // The asked switches' steps, in this order, 6 in 100 each.
         int extra = step >= 100 ? (step - 100) / 6 : -1;
@@ -414,7 +417,44 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         const bool journal_step = extra == 0;
         const bool faulty_start = extra == 1;
         const bool lose_answer = extra == 2;
-        if (lose_answer) {
+        const bool failing_refill = extra == 3;
+        if (failing_refill) {
+            // A series waits while a refill fails after it connected (the
+            // pictures locked past the request's deadline); then the series
+            // goes on.
+            if (stopped || paused || full || unusable || journal_fails.armed())
+                continue;
+            // Said first: a crash in it shows it.
+            steps << QStringLiteral("table lock, series picture, failing refill, series picture");
+            if (!lock)
+                lock = std::make_unique<table_lock>(QStringLiteral("fault lock %1").arg(seed));
+            ++serie_index;
+            serie = serie_index + 1;
+            if (series_steps) {
+                session.start_serie();
+                serie = session.current_serie();
+            }
+            for (int k = 0; k < 2; ++k) {
+                capture_row row = Outbox::new_row(QStringLiteral("s%1-%2-%3").arg(seed).arg(i).arg(k),
+                                                  QDateTime::currentDateTime(), media_picture);
+                row.serie_id = serie;
+                row.description = QStringLiteral("камера %1").arg(i);
+                const QImage picture = noise(28, 18, seed * 31 + i * 7 + k);
+                made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
+                made.last().series = serie_index;
+                index_of.insert(row.capture_id, made.size() - 1);
+                st->outbox.keep_picture(row, picture);
+                st->outbox.flush();
+                QCoreApplication::processEvents();
+                if (k == 0) {
+                    st->gallery.update_media_data();
+                    QElapsedTimer refill;
+                    refill.start();
+                    while (st->gallery.is_refilling() && refill.elapsed() < 60000)
+                        QTest::qWait(10);
+                }
+            }
+        } else if (lose_answer) {
             // A snapshot whose store commits while the client is told
             // nothing: its commit is held (the trigger) while the server
             // stops taking connections, so the client's check finds it
