@@ -2,15 +2,19 @@
 // outbox, the uploader and the gallery, on a cluster of the test's own.
 // Each sequence draws steps (snapshots, series pictures, recordings,
 // deletions of waiting and stored captures, saves to disk, refills, the
-// server stopped, paused or locked, the disk full, the station closed and
-// opened again) and
-// then, with everything back, checks that every capture the doctor kept and
-// did not delete is stored exactly once with its details and bytes, that
-// nothing deleted is stored, waiting or shown, that the gallery shows each
-// stored capture once, and that the doctor was told exactly what was not
-// kept. A second test kills the station (SIGKILL) at a random moment while
-// it takes, deletes and stores captures, once or several times on one
-// outbox, and checks the same of the next start.
+// server stopped, paused or locked, the disk full, a store whose answer is
+// lost, the station closed and opened again; behind ORVANTA_FAULT_STEPS also
+// journal writes failing, an outbox that cannot open or a damaged journal,
+// a refill failing while a series waits) and then, with everything back,
+// checks that every capture the doctor kept and did not delete is stored
+// exactly once with its details and bytes, that nothing deleted is stored,
+// waiting or shown, that the gallery shows each stored capture once, that
+// each series keeps a number of its own, that the journal is empty, and
+// that the doctor was told exactly what was not kept. A second test kills
+// the station (SIGKILL at a random moment, or just before a chosen journal
+// or file step) while it takes pictures and recordings, deletes and stores
+// them, once or several times on one outbox, and checks the same of the
+// next start.
 //
 // Each test runs its sequences in a child process (this program again, with
 // ORVANTA_FAULT_CHILD set), which says each seed and each step as it goes: a
