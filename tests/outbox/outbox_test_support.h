@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
 
 namespace outbox_test {
 
@@ -37,6 +40,37 @@ inline int rows_of(const QString &capture_id)
 inline QStringList outbox_files(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files);
+}
+
+// One value the outbox's journal answers, read through a connection of its
+// own, as another process would (the outbox may write meanwhile); an
+// invalid value when the journal cannot be read, which is never taken for
+// an empty one.
+inline QVariant journal_value(const QString &folder, const QString &sql)
+{
+    const QString name = QStringLiteral("journal reader ") + QUuid::createUuid().toString(QUuid::Id128);
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+// How many entries the journal holds, deletion marks included (a drained
+// outbox holds none); -1 when it cannot be read.
+inline int journal_entries(const QString &folder)
+{
+    const QVariant entries = journal_value(folder, QStringLiteral("SELECT count(*) FROM captures"));
+    return entries.isValid() ? entries.toInt() : -1;
 }
 
 } // namespace outbox_test

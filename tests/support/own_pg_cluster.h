@@ -75,17 +75,65 @@ public:
                        QStringLiteral("start")});
     }
 
+    // The state file of the cluster this process started (empty without one).
+    QString state_file() const { return port_ > 0 ? state_ : QString(); }
+
+    // Stops the cluster a process that ended without its destructor (a
+    // crash, an abort, a kill) left running, paused or not, and removes it.
+    static void stop_left_by(const QString &state_file)
+    {
+        QFile file(state_file);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (line.startsWith(QLatin1String("PGTEST_DIR=")))
+                signal_server_in(line.mid(11), SIGCONT);
+        }
+        file.close();
+        const QString script = qEnvironmentVariable("ORVANTA_SOURCE_DIR") + QStringLiteral("/scripts/pg-test-cluster");
+        QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state_file});
+    }
+
     // A hung server: the postmaster and every backend paused (SIGSTOP), so
     // connections stay open and the kernel still accepts new ones, but
     // nothing answers. resume() lets them go on.
-    bool pause() { return signal_server(SIGSTOP); }
-    bool resume() { return signal_server(SIGCONT); }
+    bool pause() { return signal_server_in(dir_, SIGSTOP); }
+    bool resume() { return signal_server_in(dir_, SIGCONT); }
+
+    // Only the postmaster paused: sessions open go on, a new connection (or
+    // a client's check whether the server is there) gets no answer.
+    bool pause_postmaster() const
+    {
+        const qint64 postmaster = postmaster_pid(dir_);
+        return postmaster > 0 && ::kill(pid_t(postmaster), SIGSTOP) == 0;
+    }
+    // A fast shutdown of a server whose postmaster is paused: nothing it
+    // held back is taken once it goes on. True once it is down.
+    bool stop_paused_postmaster() const
+    {
+        const qint64 postmaster = postmaster_pid(dir_);
+        if (postmaster <= 0 || ::kill(pid_t(postmaster), SIGINT) != 0 || ::kill(pid_t(postmaster), SIGCONT) != 0)
+            return false;
+        for (int waited = 0; waited < 600; ++waited) {
+            if (!QFile::exists(dir_ + QStringLiteral("/data/postmaster.pid")))
+                return true;
+            ::usleep(100000);
+        }
+        return false;
+    }
+    bool resume_postmaster() const
+    {
+        const qint64 postmaster = postmaster_pid(dir_);
+        return postmaster > 0 && ::kill(pid_t(postmaster), SIGCONT) == 0;
+    }
 
 private:
     // The postmaster's id, from the first line of its pid file.
-    qint64 postmaster_pid() const
+    static qint64 postmaster_pid(const QString &dir)
     {
-        QFile file(dir_ + QStringLiteral("/data/postmaster.pid"));
+        QFile file(dir + QStringLiteral("/data/postmaster.pid"));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return -1;
         bool ok = false;
@@ -95,9 +143,9 @@ private:
 
     // The postmaster first (no new backend is started once it is paused),
     // then its children.
-    bool signal_server(int signal_number) const
+    static bool signal_server_in(const QString &dir, int signal_number)
     {
-        const qint64 postmaster = postmaster_pid();
+        const qint64 postmaster = postmaster_pid(dir);
         if (postmaster <= 0 || ::kill(pid_t(postmaster), signal_number) != 0)
             return false;
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
