@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,6 +54,16 @@ void Outbox::close()
 {
     if (closed)
         return;
+    // A capture stored straight into the database is told by the worker's
+    // answer: while the worker runs it is waited for a little, so a store
+    // that committed is not told as lost.
+    QElapsedTimer waited;
+    waited.start();
+    while (!direct_in_flight.isEmpty() && waited.elapsed() < direct_answer_wait_ms) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!direct_in_flight.isEmpty())
+            QThread::msleep(5);
+    }
     closed = true;
     opened = false;
     // Queued after every capture given: they reach the disk first.

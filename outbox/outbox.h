@@ -142,4 +142,6 @@ private:
     // Asked of the database directly, not yet answered: what the close
     // leaves unanswered is told as not kept.
     QHash<QString, capture_row> direct_in_flight;
+    // How long the close waits for the answers of direct stores.
+    static constexpr int direct_answer_wait_ms = 5000;
 };

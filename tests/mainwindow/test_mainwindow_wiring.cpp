@@ -49,6 +49,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QShortcut>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -367,23 +368,26 @@ private slots:
         presenter->messages.clear();
     }
 
-    // The station's disk cannot take a capture: the doctor hears at once,
-    // without a box, that it was not kept, and nothing is filed.
-    void capture_the_disk_cannot_take_is_told_at_once()
+    // The station's disk cannot take a capture while the server answers: it
+    // is stored straight away and filed once, and the doctor hears once,
+    // without a box, that the disk is not keeping captures; nothing says it
+    // was lost.
+    void capture_the_disk_cannot_take_is_stored_directly()
     {
         presenter->messages.clear();
-        QStandardItemModel *model = w->media_gallery().recent_media_model();
-        const int rows = model->rowCount();
         const ToastLog toasts;
         capture_file::simulate_full_disk(true);
+        const auto full_disk_ends = qScopeGuard([] { capture_file::simulate_full_disk(false); });
+        const capture_row row = Outbox::new_row(QStringLiteral("no room"), QDateTime::currentDateTime(), media_picture);
+        QSignalSpy stored(&w->outbox(), &Outbox::stored);
         std::unique_ptr<QImage> picture(grey_picture());
-        w->outbox().keep_picture(Outbox::new_row(QStringLiteral("no room"), QDateTime::currentDateTime(), media_picture),
-                                 *picture);
-        QTRY_VERIFY2(toasts.count_containing(QStringLiteral("не сохранён")) == 1, qPrintable(toasts.joined()));
-        capture_file::simulate_full_disk(false);
-        QVERIFY2(toasts.count_containing(QStringLiteral("на диске нет места")) == 1, qPrintable(toasts.joined()));
+        w->outbox().keep_picture(row, *picture);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), 20000);
+        QCOMPARE(stored.first().first().value<capture_row>().capture_id, row.capture_id);
+        QTRY_COMPARE(w->media_gallery().entries_of_capture(row.capture_id).size(), 1);
+        QTRY_COMPARE(toasts.count_containing(QStringLiteral("Диск станции не принимает снимки")), 1);
+        QVERIFY2(toasts.count_containing(QStringLiteral("не сохранён")) == 0, qPrintable(toasts.joined()));
         QCOMPARE(presenter->messages.size(), 0);
-        QCOMPARE(model->rowCount(), rows);
     }
 
     void arrow_keys_follow_the_page()
