@@ -6,16 +6,48 @@
 #include "media_test_support.h"
 #include "noise_picture.h"
 #include "outbox.h"
+#include "own_pg_cluster.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <memory>
+
 namespace outbox_test {
 
 using media_test::main_db;
+
+// A snapshot as the camera page makes it (serie -1: a single picture).
+inline capture_row snapshot_row(const QString &name, int serie = -1)
+{
+    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
+    row.serie_id = serie;
+    row.description = QStringLiteral("камера");
+    return row;
+}
+
+// Paused or locked, the server goes on whatever a test's outcome.
+struct server_back
+{
+    OwnPgCluster *cluster;
+    ~server_back() { cluster->resume(); }
+};
+
+// An outbox in the folder, storing through the worker's database with
+// short retry pauses; null when it does not open.
+inline std::unique_ptr<Outbox> connected_outbox(const QString &folder, database *db)
+{
+    auto outbox = std::make_unique<Outbox>();
+    if (!outbox->open(folder))
+        return nullptr;
+    outbox->set_retry_pauses(100, 400);
+    outbox->connect_database(db);
+    return outbox;
+}
 
 // The picture row's data as one file: its parts in order.
 inline QByteArray stored_bytes(const QString &capture_id)
@@ -71,6 +103,60 @@ inline int journal_entries(const QString &folder)
 {
     const QVariant entries = journal_value(folder, QStringLiteral("SELECT count(*) FROM captures"));
     return entries.isValid() ? entries.toInt() : -1;
+}
+
+// The journal's file as SQLite lays it out, read while the outbox is
+// closed through a connection that folds its log in as it closes, so no
+// log is left beside the file (a damage test then hits the file alone);
+// zeros when the journal cannot be read.
+struct journal_layout
+{
+    int page_size = 0;
+    int captures_root = 0;
+};
+
+inline journal_layout layout_of_journal(const QString &folder)
+{
+    journal_layout layout;
+    const QString name = QStringLiteral("journal layout ") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
+                layout.page_size = query.value(0).toInt();
+            if (query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'captures'")) && query.next())
+                layout.captures_root = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return layout;
+}
+
+inline int journal_captures_root(const QString &folder)
+{
+    return layout_of_journal(folder).captures_root;
+}
+
+// A bad sector: one page of the journal's file holds garbage; false when
+// the journal could not be read or written.
+inline bool overwrite_journal_page(const QString &folder, int page)
+{
+    const int page_size = layout_of_journal(folder).page_size;
+    if (page < 1 || page_size < 512)
+        return false;
+    QFile journal(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
+    if (!journal.open(QIODevice::ReadWrite) || !journal.seek(qint64(page - 1) * page_size))
+        return false;
+    return journal.write(QByteArray(page_size, char(0x5a))) == page_size && journal.flush();
+}
+
+// The page that roots the table of captures overwritten.
+inline bool damage_journal(const QString &folder)
+{
+    return overwrite_journal_page(folder, journal_captures_root(folder));
 }
 
 } // namespace outbox_test

@@ -27,7 +27,7 @@
 // seed from the k-th (0-based), so that shards run side by side. A failing
 // seed prints its steps.
 
-#include "outbox_test_support.h"
+#include "outbox_station.h"
 
 #include "capture_file.h"
 #include "capture_journal.h"
@@ -131,90 +131,6 @@ struct journal_failures
         outbox_fault_points::set_hook({});
     }
     bool armed() const { return first.load() >= 0; }
-};
-
-// Overwrites the page that roots the journal's table of captures, as a bad
-// sector would; false when the journal could not be read or written.
-bool damage_journal(const QString &folder)
-{
-    const QVariant root = journal_value(folder, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'captures'"));
-    const QVariant page_size = journal_value(folder, QStringLiteral("PRAGMA page_size"));
-    if (!root.isValid() || !page_size.isValid() || root.toInt() < 1 || page_size.toInt() < 512)
-        return false;
-    QFile journal(QDir(folder).filePath(QStringLiteral("journal.sqlite")));
-    if (!journal.open(QIODevice::ReadWrite) || !journal.seek(qint64(root.toInt() - 1) * page_size.toInt()))
-        return false;
-    return journal.write(QByteArray(page_size.toInt(), char(0x5a))) == page_size.toInt() && journal.flush();
-}
-
-// A session of the test's own that locks the pictures while it lives.
-class table_lock
-{
-public:
-    explicit table_lock(const QString &name) : name(name)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(test_pg::host());
-        db.setPort(test_pg::port());
-        db.setUserName(QStringLiteral("postgres"));
-        db.setDatabaseName(main_db);
-        db.setConnectOptions(QStringLiteral("connect_timeout=2"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            held = query.exec(QStringLiteral("BEGIN")) &&
-                   query.exec(QStringLiteral("LOCK TABLE pictures, video_previews IN ACCESS EXCLUSIVE MODE"));
-        }
-    }
-    ~table_lock()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    bool held = false;
-
-private:
-    QString name;
-};
-
-// The station: its outbox and the gallery the doctor sees.
-struct station
-{
-    station(const QString &folder, database *db, OrderedWorker *pictures, QStringList &notices, QStringList &warnings)
-        : notices(notices), warnings(warnings)
-    {
-        gallery.create_models();
-        gallery.set_picture_worker(pictures);
-        gallery.connect_database(db);
-        gallery.set_station_src(db->node_number());
-        outbox.open(folder);
-        outbox.set_retry_pauses(20, 150);
-        outbox.connect_database(db);
-        outbox_gallery = std::make_unique<OutboxGallery>(outbox, gallery);
-        QObject::connect(outbox_gallery.get(), &OutboxGallery::notice, &outbox,
-                         [this](const QString &text) { this->notices << text; });
-        QObject::connect(outbox_gallery.get(), &OutboxGallery::warning, &outbox,
-                         [this](const QString &, const QString &text) { this->warnings << text; });
-        outbox_gallery->file_held(outbox.held());
-        gallery.update_media_data();
-        outbox.wake();
-    }
-    ~station()
-    {
-        outbox.close();
-        outbox_gallery.reset();
-        gallery.forget_unstored_pictures();
-    }
-    MediaGallery gallery;
-    Outbox outbox;
-    std::unique_ptr<OutboxGallery> outbox_gallery;
-    // What the doctor was told, over every start of the sequence.
-    QStringList &notices;
-    QStringList &warnings;
 };
 
 } // namespace

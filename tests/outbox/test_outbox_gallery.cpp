@@ -22,21 +22,6 @@ using namespace outbox_test;
 
 namespace {
 
-// The paused or locked server goes on whatever a test's outcome.
-struct server_back
-{
-    OwnPgCluster *cluster;
-    ~server_back() { cluster->resume(); }
-};
-
-capture_row series_picture(const QString &name, int serie)
-{
-    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
-    row.serie_id = serie;
-    row.description = QStringLiteral("камера");
-    return row;
-}
-
 // The rows the gallery's views show for the capture (entries set aside by
 // a running refill are not among them).
 QList<DataPreviewItem *> shown(const MediaGallery &gallery, const QString &capture_id)
@@ -145,7 +130,7 @@ private slots:
             lock = std::make_unique<table_lock>(QStringLiteral("gallery lock"));
             QVERIFY(lock->held);
         }
-        const capture_row first = series_picture(QStringLiteral("series first"), serie);
+        const capture_row first = snapshot_row(QStringLiteral("series first"), serie);
         st->outbox.keep_picture(first, noise(32, 24, 21));
         st->outbox.flush();
         QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, first.capture_id).size(), 1, 20000);
@@ -167,7 +152,7 @@ private slots:
         QCOMPARE(shown(st->gallery, first.capture_id).size(), 1);
         QCOMPARE(roots_of(st->gallery, serie).size(), 1);
 
-        const capture_row second = series_picture(QStringLiteral("series second"), serie);
+        const capture_row second = snapshot_row(QStringLiteral("series second"), serie);
         st->outbox.keep_picture(second, noise(32, 24, 22));
         st->outbox.flush();
         QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, second.capture_id).size(), 1, 20000);

@@ -24,13 +24,6 @@ using namespace outbox_test;
 
 namespace {
 
-capture_row snapshot_row(const QString &name)
-{
-    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
-    row.description = QStringLiteral("камера");
-    return row;
-}
-
 // The station's disk as the outbox's journal meets it: from the n-th
 // journal write (counted from `fill_at`) every one fails, as on a full
 // disk, until `make_room`.
@@ -67,42 +60,6 @@ private:
     std::atomic<int> failures{0};
     std::atomic<int> full_from{0};
 };
-
-// The journal's file read as SQLite lays it out.
-struct journal_layout
-{
-    int page_size = 0;
-    int captures_root = 0;
-};
-
-journal_layout layout_of(const QString &journal_file)
-{
-    journal_layout layout;
-    const QString name = QStringLiteral("journal_layout");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(journal_file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
-                layout.page_size = query.value(0).toInt();
-            if (query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'captures'")) && query.next())
-                layout.captures_root = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return layout;
-}
-
-// A bad sector: one page of the file holds garbage.
-bool overwrite_page(const QString &file_path, int page, int page_size)
-{
-    QFile file(file_path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * page_size))
-        return false;
-    return file.write(QByteArray(page_size, char(0xA5))) == page_size && file.flush();
-}
 
 // Statements straight into the journal's file, as an earlier version or a
 // test leaves it (the outbox closed).
@@ -154,12 +111,8 @@ class TestOutboxJournal : public QObject
 
     bool open_connected()
     {
-        outbox = std::make_unique<Outbox>();
-        if (!outbox->open(folder))
-            return false;
-        outbox->set_retry_pauses(100, 400);
-        outbox->connect_database(w->db);
-        return true;
+        outbox = connected_outbox(folder, w->db);
+        return bool(outbox);
     }
 
     // One picture on the station's disk only; the outbox closed after it.
@@ -232,11 +185,10 @@ private slots:
         QVERIFY(!row.capture_id.isEmpty());
         QCOMPARE(outbox_files(folder).size(), 1);
         QVERIFY2(!QFile::exists(journal_file() + QStringLiteral("-wal")), "the journal's log was not folded in");
-        const journal_layout layout = layout_of(journal_file());
-        QVERIFY(layout.page_size > 0 && layout.captures_root > 1);
+        const int captures_root = journal_captures_root(folder);
+        QVERIFY(captures_root > 1);
         if (damage == QLatin1String("root page") || damage == QLatin1String("first page")) {
-            QVERIFY(overwrite_page(journal_file(), damage == QLatin1String("first page") ? 1 : layout.captures_root,
-                                   layout.page_size));
+            QVERIFY(overwrite_journal_page(folder, damage == QLatin1String("first page") ? 1 : captures_root));
         } else if (damage == QLatin1String("emptied")) {
             QVERIFY(QFile::resize(journal_file(), 0));
         } else {
@@ -277,8 +229,7 @@ private slots:
     {
         const capture_row row = keep_one_alone(QStringLiteral("kept before the damage"));
         QVERIFY(!row.capture_id.isEmpty());
-        const journal_layout layout = layout_of(journal_file());
-        QVERIFY(overwrite_page(journal_file(), layout.captures_root, layout.page_size));
+        QVERIFY(damage_journal(folder));
         {
             JournalDisk disk;
             disk.fill_at(1);

@@ -24,21 +24,6 @@ using namespace outbox_test;
 
 namespace {
 
-// Paused or locked, the server goes on whatever a test's outcome.
-struct server_back
-{
-    OwnPgCluster *cluster;
-    ~server_back() { cluster->resume(); }
-};
-
-capture_row snapshot_row(const QString &name, int serie = -1)
-{
-    capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
-    row.serie_id = serie;
-    row.description = QStringLiteral("камера");
-    return row;
-}
-
 } // namespace
 
 class TestOutboxRoad : public QObject
@@ -52,10 +37,8 @@ class TestOutboxRoad : public QObject
 
     void open_outbox()
     {
-        outbox = std::make_unique<Outbox>();
-        QVERIFY(outbox->open(folder->path()));
-        outbox->set_retry_pauses(100, 400);
-        outbox->connect_database(w->db);
+        outbox = connected_outbox(folder->path(), w->db);
+        QVERIFY(outbox);
     }
 
 private slots:

@@ -23,13 +23,6 @@ using namespace outbox_test;
 
 namespace {
 
-// Paused, the server goes on whatever a test's outcome.
-struct resume_at_end
-{
-    OwnPgCluster *cluster;
-    ~resume_at_end() { cluster->resume(); }
-};
-
 capture_row picture_row_named(const QString &name)
 {
     capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), media_picture);
@@ -100,10 +93,8 @@ class TestOutboxServer : public QObject
 
     void open_outbox()
     {
-        outbox = std::make_unique<Outbox>();
-        QVERIFY(outbox->open(folder->path()));
-        outbox->set_retry_pauses(100, 400);
-        outbox->connect_database(w->db);
+        outbox = connected_outbox(folder->path(), w->db);
+        QVERIFY(outbox);
     }
 
     // The worker's own deadlines: a store on a hung server ends at the
@@ -273,7 +264,7 @@ private slots:
         QSignalSpy kept(outbox.get(), &Outbox::kept);
         QSignalSpy discarded(outbox.get(), &Outbox::discarded);
         QSignalSpy stored(outbox.get(), &Outbox::stored);
-        resume_at_end resume{cluster.get()};
+        server_back resume{cluster.get()};
         QVERIFY(cluster->pause());
         const capture_row row = picture_row_named(QStringLiteral("deleted while hung"));
         outbox->keep_picture(row, noise(32, 24, 23));
@@ -314,7 +305,7 @@ private slots:
         set_stall_ms(60000);
         QSignalSpy kept(outbox.get(), &Outbox::kept);
         QSignalSpy discarded(outbox.get(), &Outbox::discarded);
-        resume_at_end resume{cluster.get()};
+        server_back resume{cluster.get()};
         // Answers as the worker sends them, before they are delivered here.
         std::mutex answered_mutex;
         QSet<QString> answered_stored;
@@ -374,7 +365,7 @@ private slots:
         QObject here;
         QVERIFY(connect(outbox.get(), &Outbox::server_away, &here, [&order] { order << QStringLiteral("away"); }));
         QVERIFY(connect(w->db, &database::capture_stored, &here, [&order] { order << QStringLiteral("answer"); }));
-        resume_at_end resume{cluster.get()};
+        server_back resume{cluster.get()};
         QVERIFY(cluster->pause());
         QElapsedTimer since_capture;
         since_capture.start();
