@@ -291,6 +291,30 @@ private slots:
     // file are stored under their own ids, filed, told once, never "not
     // kept"; the recording carries the chosen file's name, and its
     // temporary file goes once something names the copy.
+    // A capture the disk could not keep is with the worker, stored straight
+    // into the database, as the window closes: the close waits for its
+    // answer, so a store that committed is never told as lost.
+    void direct_store_under_way_at_the_close_is_told_by_its_answer()
+    {
+        outbox.reset();
+        capture_file::simulate_full_disk(true);
+        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
+        outbox = connected_outbox(folder->path(), w->db);
+        QVERIFY(outbox);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        const capture_row row = snapshot_row(QStringLiteral("closed while stored directly"));
+        outbox->keep_picture(row, noise(40, 30, 31));
+        outbox->flush();
+        // The disk's refusal reaches the facade, which asks the database.
+        QCoreApplication::sendPostedEvents(outbox.get(), QEvent::MetaCall);
+        outbox->close();
+        QCOMPARE(not_kept.count(), 0);
+        QCOMPARE(stored.count(), 1);
+        QVERIFY(w->settle());
+        QCOMPARE(rows_of(row.capture_id), 1);
+    }
+
     void capture_the_disk_cannot_keep_is_stored_directly_data()
     {
         QTest::addColumn<bool>("folder_is_a_file");
