@@ -7,7 +7,6 @@
 
 #include "bounded_picture_reader.h"
 #include "globals.h"
-#include "jpeg_recompress.h"
 #include "parallel_for.h"
 #include "pg_binary.h"
 #include "serie_collage.h"
@@ -375,7 +374,7 @@ bool database::get_combined_serie_img(DataPreviewItem *root_serie_info, QImage *
 {
     emit query_started();
     QList<QImage> pictures;
-    const int count = root_serie_info ? qMin(3, root_serie_info->rowCount()) : 0;
+    const int count = root_serie_info ? qMin(serie_collage_pictures, root_serie_info->rowCount()) : 0;
     for (int k = 0; k < count; ++k) {
         auto *child = dynamic_cast<DataPreviewItem *>(root_serie_info->child(k));
         QImage picture;
@@ -384,16 +383,10 @@ bool database::get_combined_serie_img(DataPreviewItem *root_serie_info, QImage *
             emit query_finished();
             return false;
         }
-        if (!picture.isNull()) {
-            jpeg_recompress(&picture, &picture);
-            pictures << picture;
-        }
+        pictures << picture;
     }
-    QList<QImage *> collage;
-    for (QImage &picture : pictures)
-        collage << &picture;
     if (combined_img)
-        combine_serie_images(&collage, combined_img, 1920, 1080);
+        *combined_img = serie_collage_of(pictures);
     emit img_got(true, target);
     emit query_finished();
     return true;

@@ -2,6 +2,7 @@
 
 #include "data_preview_item.h"
 #include "image_icon.h"
+#include "jpeg_recompress.h"
 
 #include <QColor>
 #include <QIcon>
@@ -133,6 +134,22 @@ void combine_serie_images(QList<QImage *> *pictures, QImage *out, int width, int
         draw_collage(painter, fitted, width, height, frame_style::collage);
     }
     *out = canvas;
+}
+
+QImage serie_collage_of(QList<QImage> pictures)
+{
+    QList<QImage *> collage;
+    for (QImage &picture : pictures) {
+        if (collage.size() == serie_collage_pictures)
+            break;
+        if (picture.isNull())
+            continue;
+        jpeg_recompress(&picture, &picture);
+        collage << &picture;
+    }
+    QImage out;
+    combine_serie_images(&collage, &out, serie_collage_width, serie_collage_height);
+    return out;
 }
 
 void make_serie_icon(DataPreviewItem *root, int width, int height)

@@ -31,6 +31,16 @@ QVector<collage_piece> collage_layout(const QVector<QSize> &scaled_sizes, int wi
 // canvas, each framed in black; an empty list gives the bare canvas.
 void combine_serie_images(QList<QImage *> *pictures, QImage *out, int width, int height);
 
+// A series is shown by the collage of its first pictures, this many, on a
+// canvas of this size.
+constexpr int serie_collage_pictures = 3;
+constexpr int serie_collage_width = 1920;
+constexpr int serie_collage_height = 1080;
+
+// The collage a series is shown by, from its first pictures as read: each
+// drawn as the database keeps it (through JPEG), whichever road read it.
+QImage serie_collage_of(QList<QImage> pictures);
+
 // Gives a series root the collage of its first children's pictures, with
 // the series badge in the top right corner, as its icon.
 void make_serie_icon(DataPreviewItem *root, int width, int height);

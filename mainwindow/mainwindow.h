@@ -14,6 +14,9 @@
 #include "outbox.h"
 #include "outbox_gallery.h"
 #include "picture_requests.h"
+#include "picture_route.h"
+
+#include <memory>
 #include "platform_services.h"
 #include "work_session.h"
 
@@ -406,6 +409,9 @@ private:
     // Full-size picture work of the snapshots and the gallery (disk copies,
     // the stored look of a new picture), in order, off the GUI thread.
     OrderedWorker *snapshot_worker = nullptr;
+    // Where the picture requests are read: the station's disk or the
+    // database worker.
+    std::unique_ptr<PictureRoute> picture_route;
     QTranslator translator;
 
     Ui::MainWindow *ui = nullptr;

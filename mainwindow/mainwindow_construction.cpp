@@ -98,6 +98,15 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
 
     // Full-size picture work of the snapshots and the gallery, shared by both.
     snapshot_worker = new OrderedWorker(QStringLiteral("pictures"), this);
+    picture_route = std::make_unique<PictureRoute>(
+        *snapshot_worker, this,
+        [this](PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer, database::TargetName target) {
+            if (kind == PictureRequests::serie_collage)
+                emit getting_combined_serie_img(item, buffer, target);
+            else
+                emit getting_img(item, buffer, target);
+        },
+        [this](database::TargetName target, bool result) { picture_requests.deliver(target, result); });
     start_camera_worker();
     customize_tabBar();
     start_voice_server();

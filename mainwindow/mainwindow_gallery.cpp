@@ -33,10 +33,7 @@
 void MainWindow::send_picture_request(PictureRequests::Kind kind, DataPreviewItem *item, QImage *buffer,
                                       database::TargetName target)
 {
-    if (kind == PictureRequests::serie_collage)
-        emit getting_combined_serie_img(item, buffer, target);
-    else
-        emit getting_img(item, buffer, target);
+    picture_route->send(kind, item, buffer, target);
 }
 
 bool MainWindow::pages_current_is_photo() const

@@ -1,14 +1,8 @@
 #include "picture_requests.h"
 
 #include "data_preview_item.h"
+#include "serie_collage.h"
 #include "thumbnails.h"
-
-namespace {
-
-// The collage shows the first three pictures of a series.
-constexpr int collage_pictures = 3;
-
-} // namespace
 
 PictureRequests::PictureRequests(Send send) : sender(std::move(send)) {}
 
@@ -18,7 +12,7 @@ DataPreviewItem *PictureRequests::detached_copy(const DataPreviewItem &item, Kin
 {
     auto *copy = new DataPreviewItem(item);
     if (kind == serie_collage) {
-        for (int k = 0; k < qMin(collage_pictures, item.rowCount()); ++k) {
+        for (int k = 0; k < qMin(serie_collage_pictures, item.rowCount()); ++k) {
             if (auto *child = dynamic_cast<DataPreviewItem *>(item.child(k)))
                 copy->appendRow(new DataPreviewItem(*child));
         }

@@ -17,7 +17,6 @@
 #include "picture_requests.h"
 #include "save_delete_progress_widget.h"
 #include "serie_collage.h"
-#include "waiting_capture_picture.h"
 
 #include <QDir>
 #include <QStandardItemModel>
@@ -78,18 +77,9 @@ void PhotoPage::save_img_to_disk_selected(DataPreviewItem *img_info)
     save_file_path = one_picture_save_name(chosen, current_image_format);
     save_file_format = one_picture_save_format(save_file_path);
     gallery.current_item = img_info;
-    const bool collage = img_info->item_type == media_serie;
-    // What waits in the outbox is on this station's disk: written now,
-    // whatever the worker waits for.
-    QImage waiting;
-    if (waiting_capture_picture::read(*img_info, collage, &waiting)) {
-        // An earlier save's fetch still out writes nothing over it.
-        picture_requests.drop_waiting(database::save_to_disk);
-        write_chosen_file(waiting);
-        return;
-    }
     picture_requests.ask(database::save_to_disk, img_info,
-                         collage ? PictureRequests::serie_collage : PictureRequests::single_picture);
+                         img_info->item_type == media_serie ? PictureRequests::serie_collage
+                                                            : PictureRequests::single_picture);
 }
 
 void PhotoPage::save_fetched_to_chosen_file(bool result)
@@ -183,28 +173,15 @@ bool PhotoPage::write_into_folder(const QString &name, const QImage &picture)
 
 void PhotoPage::save_next_into_folder()
 {
-    for (;;) {
-        // Entries deleted meanwhile are passed over.
-        while (!pending_save_items.isEmpty() && !pending_save_items.last())
-            pending_save_items.removeLast();
-        if (pending_save_items.isEmpty()) {
-            dialogs.save_progress->close();
-            emit notice(tr("Выбранные изображения успешно сохранены"));
-            return;
-        }
-        DataPreviewItem *item = pending_save_items.last();
-        QImage waiting;
-        if (!waiting_capture_picture::read(*item, false, &waiting)) {
-            picture_requests.ask(database::save_selected_to_folder, item);
-            return;
-        }
-        // On this station's disk: written now, not behind the worker; an
-        // earlier folder save's fetch still out writes nothing.
-        picture_requests.drop_waiting(database::save_selected_to_folder);
+    // Entries deleted meanwhile are passed over.
+    while (!pending_save_items.isEmpty() && !pending_save_items.last())
         pending_save_items.removeLast();
-        if (!write_into_folder(item->text(), waiting))
-            return;
+    if (pending_save_items.isEmpty()) {
+        dialogs.save_progress->close();
+        emit notice(tr("Выбранные изображения успешно сохранены"));
+        return;
     }
+    picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());
 }
 
 // ---- deleting -------------------------------------------------------------------

@@ -23,7 +23,6 @@
 #include "picture_requests.h"
 #include "scene_display.h"
 #include "thumbnails.h"
-#include "waiting_capture_picture.h"
 
 #include <QAbstractProxyModel>
 #include <QCursor>
@@ -120,13 +119,6 @@ void PhotoPage::on_treeGalleryMultimedia_currentChanged(const QModelIndex &curre
         return;
     }
     if (item->item_type == media_serie && item->hasChildren()) {
-        // A series still in the outbox is drawn from the station's disk.
-        QImage collage;
-        if (waiting_capture_picture::read(*item, true, &collage)) {
-            picture_requests.drop_waiting(database::gallery_view);
-            show_gallery_picture(collage, item->text());
-            return;
-        }
         picture_requests.ask(database::gallery_view, item, PictureRequests::serie_collage);
         return;
     }
@@ -333,14 +325,7 @@ void PhotoPage::show_slideshowGalleryImage()
     // A picture deleted or refilled away meanwhile is passed over.
     if (item) {
         gallery.current_item = item;
-        QImage waiting;
-        if (waiting_capture_picture::read(*item, false, &waiting)) {
-            // On the station's disk: shown now, not behind the worker.
-            picture_requests.drop_waiting(database::gallery_view);
-            show_fetched_picture(waiting, item->text());
-        } else {
-            picture_requests.ask(database::gallery_view, item);
-        }
+        picture_requests.ask(database::gallery_view, item);
     }
     w.progressBarSlideshow->setValue(int(float(slideshow_position) / float(count) * 100.0f));
     if (slideshow_position >= count) {

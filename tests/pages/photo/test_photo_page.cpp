@@ -12,7 +12,9 @@
 #include "hold_repeat.h"
 #include "image_viewer_pane.h"
 #include "media_gallery.h"
+#include "ordered_worker.h"
 #include "picture_requests.h"
+#include "picture_route.h"
 #include "recording_presenter.h"
 #include "save_delete_progress_widget.h"
 
@@ -91,6 +93,10 @@ class TestPhotoPage : public QObject
     Ui::MainWindow form;
     std::unique_ptr<MediaGallery> gallery;
     std::unique_ptr<PictureRequests> requests;
+    // As the window routes them: the station's disk, or the worker (here:
+    // what the test answers).
+    std::unique_ptr<OrderedWorker> disk_reader;
+    std::unique_ptr<PictureRoute> route;
     HoldRepeat hold;
     PhotoPage *page = nullptr;
     QList<asked> asks;
@@ -114,11 +120,18 @@ private slots:
         gallery->create_models();
         asks.clear();
         asked_targets.clear();
-        requests = std::make_unique<PictureRequests>(
+        disk_reader = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
+        route = std::make_unique<PictureRoute>(
+            *disk_reader, host.get(),
             [this](PictureRequests::Kind, DataPreviewItem *copy, QImage *buffer, database::TargetName target) {
                 asked_targets << target;
                 if (target == database::gallery_view)
                     asks.append({copy, buffer});
+            },
+            [this](database::TargetName target, bool result) { requests->deliver(target, result); });
+        requests = std::make_unique<PictureRequests>(
+            [this](PictureRequests::Kind kind, DataPreviewItem *copy, QImage *buffer, database::TargetName target) {
+                route->send(kind, copy, buffer, target);
             });
         PhotoPage::Dialogs dialogs;
         dialogs.save_progress = new SaveDeleteProgressWidget(false, host.get());
@@ -139,6 +152,8 @@ private slots:
         page = nullptr;
         host.reset();
         requests.reset();
+        route.reset();
+        disk_reader.reset();
         gallery->delete_models();
         gallery.reset();
     }
@@ -525,7 +540,8 @@ private slots:
 
     // A capture waiting in the outbox is on the station's disk: saving it
     // to a chosen file or into a folder, showing its series and playing it
-    // in the slide show ask the database worker nothing (which a hung server may hold for a minute).
+    // in the slide show ask the database worker nothing (which a hung server
+    // may hold for a minute): the pictures' worker reads the files.
     void waiting_captures_are_saved_and_shown_without_the_worker()
     {
         QTemporaryDir outbox;
@@ -542,7 +558,7 @@ private slots:
         const QString chosen = target.filePath(QStringLiteral("copy.jpg"));
         page->choose_save_file = [chosen](const QString &, const QString &, const QString &) { return chosen; };
         page->save_img_to_disk_selected(gallery->entries_of_capture(single.capture_id).first());
-        QCOMPARE(notices, QList<QString>{QStringLiteral("Изображение успешно сохранено")});
+        QTRY_COMPARE(notices, QList<QString>{QStringLiteral("Изображение успешно сохранено")});
         const QImage written(chosen);
         QCOMPARE(written.size(), QSize(64, 48));
         QVERIFY2(qAbs(written.pixelColor(32, 24).green() - 128) < 12, qPrintable(written.pixelColor(32, 24).name()));
@@ -550,7 +566,7 @@ private slots:
         auto *root = dynamic_cast<DataPreviewItem *>(gallery->entries_of_capture(first.capture_id).first()->QStandardItem::parent());
         QVERIFY(root);
         page->save_img_to_disk_selected(root);
-        QCOMPARE(notices.size(), 2);
+        QTRY_COMPARE(notices.size(), 2);
         QCOMPARE(QImage(chosen).size(), QSize(1920, 1080));
 
         // The ticked series into a folder.
@@ -559,19 +575,19 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         page->choose_folder = [folder](const QString &, const QString &) { return folder; };
         page->on_action_saveSelectedGalleryImagesToDisk_triggered();
-        QCOMPARE(notices.size(), 3);
+        QTRY_COMPARE(notices.size(), 3);
         QCOMPARE(notices.last(), QStringLiteral("Выбранные изображения успешно сохранены"));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
 
         tree()->setCurrentIndex(page->gallery_filter()->mapFromSource(root->index()));
-        QCOMPARE(page->gallery_image_pane()->picture().size(), QSize(1920, 1080));
+        QTRY_COMPARE(page->gallery_image_pane()->picture().size(), QSize(1920, 1080));
 
         // The slide show over the ticked series.
         page->set_slideshow_interval(0.1);
         page->on_buttonStartSlideshow_clicked();
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_slideshow_running(), 10000);
+        QTRY_COMPARE(middle(page->gallery_image_pane()->picture()), QColor(Qt::blue));
         QCOMPARE(page->gallery_image_pane()->picture().size(), QSize(64, 48));
-        QCOMPARE(middle(page->gallery_image_pane()->picture()), QColor(Qt::blue));
         QCOMPARE(asked_targets, QList<database::TargetName>{});
     }
 };
