@@ -103,21 +103,18 @@ void OutboxCore::keep_picture(capture_row row, const shared_picture &picture, in
 
 void OutboxCore::begin_recording(const capture_row &row)
 {
-    journal_->add(row, QByteArray(), CaptureJournal::recording);
+    // Without its entry the recording is still filed as it ends: the end
+    // finds none and the facade stores it straight into the database. Only
+    // a kill meanwhile would leave its pieces unnamed, so it is said.
+    if (!journal_->add(row, QByteArray(), CaptureJournal::recording))
+        qWarning("A recording's entry could not be written as it began: %s", qUtf8Printable(journal_->fault()));
 }
 
 bool OutboxCore::end_recording(const QString &capture_id, const QString &file_path, const QImage &icon,
                                const QString &ended_by)
 {
-    if (journal_->find(capture_id) == CaptureJournal::lookup::absent) {
-        // Its entry could not be written as it began (a full disk):
-        // written now, with what the recording became.
-        capture_row row;
-        row.capture_id = capture_id;
-        row.kind = media_video;
-        row.name = QFileInfo(file_path).fileName();
-        journal_->add(row, QByteArray(), CaptureJournal::recording);
-    }
+    // An entry its beginning could not write is not made here: the facade,
+    // which holds the whole row, stores the recording without the disk.
     journal_->finish_recording(capture_id, file_path, capture_keeper::encoded_icon(icon), ended_by);
     CaptureJournal::entry entry;
     const bool found = journal_->find(capture_id, &entry) == CaptureJournal::lookup::found;
@@ -144,7 +141,10 @@ bool OutboxCore::keep_recording_in_pieces(const QString &capture_id, const QStri
 
 void OutboxCore::drop_recording(const QString &capture_id)
 {
-    journal_->remove(capture_id);
+    // Left behind, the entry is told at the next start as a recording that
+    // was cut off, with nothing to play.
+    if (!journal_->remove(capture_id))
+        qWarning("An empty recording's entry could not be removed: %s", qUtf8Printable(journal_->fault()));
 }
 
 void OutboxCore::discard(const QString &capture_id, int kind)

@@ -387,6 +387,41 @@ private slots:
         QVERIFY(outbox->held().isEmpty());
     }
 
+    // A recording begins while the journal cannot be written (a full disk)
+    // and ends once there is room again: it is stored once, under its
+    // file's name, and nothing of it stays in the outbox.
+    void recording_begun_on_a_full_journal_is_stored_once()
+    {
+        QVERIFY(open_connected());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QTemporaryDir videos;
+        const QString file = videos.filePath(QStringLiteral("приём.mp4"));
+        {
+            QFile video(file);
+            QVERIFY(video.open(QIODevice::WriteOnly));
+            QCOMPARE(video.write("not really a video"), qint64(18));
+        }
+        capture_row row = Outbox::new_row(QFileInfo(file).fileName(), QDateTime::currentDateTime(), media_video);
+        row.file_path = file;
+        {
+            JournalDisk disk;
+            disk.fill_at(1);
+            outbox->begin_recording(row);
+            outbox->flush();
+            QCOMPARE(disk.failed(), 1);
+        }
+        QImage icon(150, 150, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        outbox->end_recording(row.capture_id, file, icon, QString::fromLatin1(CaptureJournal::ended_finished));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(not_kept.count(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1' AND name = '%2'")
+                           .arg(row.capture_id, QFileInfo(file).fileName())),
+                 1);
+        QCOMPARE(journal_entries(folder), 0);
+    }
+
     // The outbox says a deletion is taken once it is on the disk, as it
     // says "kept": a station that goes down right after (every later write
     // refused, then closed) neither stores the capture nor keeps its row.
