@@ -260,6 +260,10 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     QTemporaryDir folder;
     QStringList notices;
     QStringList warnings;
+    // Before the station: its close still tells what it kept, and these
+    // hear it.
+    QList<made_capture> made;
+    QHash<QString, int> index_of;
     auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
     // The gallery lives until its refill is over, as the window's does.
     const auto finish = qScopeGuard([&] {
@@ -268,8 +272,6 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         while (st && st->gallery.is_refilling() && refill.elapsed() < 60000)
             QTest::qWait(10);
     });
-    QList<made_capture> made;
-    QHash<QString, int> index_of;
     const auto watch_outbox = [&] {
         QObject::connect(&st->outbox, &Outbox::kept, &st->outbox, [&](const capture_row &row) {
             if (index_of.contains(row.capture_id))
@@ -1132,7 +1134,7 @@ void TestOutboxFaults::run_in_child(qint64 default_budget_ms)
     // The child's own words (a failed check's message, a sanitizer's
     // report), the last of them when it said much.
     const QStringList last = said.mid(qMax(0, said.size() - 300));
-    QFAIL(qPrintable(QStringLiteral("seed %1 %2 (replay: ORVANTA_FAULT_SEEDS=%1 %3 %4)\nsteps: %5\n%6")
+    QFAIL(qPrintable(QStringLiteral("seed %1 %2 (replay: ORVANTA_FAULT_SEEDS=%1, %3 %4)\nsteps: %5\n%6")
                          .arg(seed, how, QCoreApplication::applicationFilePath(), function,
                               steps.join(QStringLiteral(", ")), last.join(QLatin1Char('\n')))));
 }
