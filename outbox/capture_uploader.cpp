@@ -84,6 +84,13 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
         next();
 }
 
+void CaptureUploader::forget_stored(const QString &capture_id)
+{
+    stored_elsewhere << capture_id;
+    if (!catch_up())
+        retry_journal_later();
+}
+
 bool CaptureUploader::note_discard(const QString &capture_id, int kind)
 {
     CaptureJournal::entry entry;
@@ -134,6 +141,13 @@ bool CaptureUploader::catch_up()
             return false;
         stored_to_settle.removeFirst();
         emit stored(capture.row, capture.id, capture.src);
+    }
+    // Left behind, such an entry would be told at the next start as a
+    // recording the close cut off, and offered again.
+    while (!stored_elsewhere.isEmpty()) {
+        if (!journal.remove(stored_elsewhere.first()))
+            return false;
+        stored_elsewhere.removeFirst();
     }
     return true;
 }

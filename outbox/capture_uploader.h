@@ -53,6 +53,9 @@ public:
     static constexpr int stuck_after_tries = 5;
     // The doctor deleted the capture: it is marked, and never stored.
     void discard(const QString &capture_id, int kind);
+    // The capture was stored without the disk (its entry could not be
+    // finished): its entry goes, now or once the journal takes writes.
+    void forget_stored(const QString &capture_id);
 
     // The capture is with the worker now.
     QString capture_in_flight() const { return in_flight; }
@@ -151,4 +154,6 @@ private:
         int src;
     };
     QList<stored_capture> stored_to_settle;
+    // Stored without the disk, their entries still to go.
+    QStringList stored_elsewhere;
 };

@@ -302,8 +302,14 @@ void Outbox::on_stored_directly(const capture_row &row, const shared_picture &ic
 {
     direct_in_flight.remove(row.capture_id);
     const recording_told recording = recordings.take(row.capture_id);
-    if (row.kind == media_video)
+    if (row.kind == media_video) {
         remove_replaced(recording.former_file, row.file_path);
+        // Its beginning may have left an entry the end could not finish.
+        if (opened) {
+            const QString capture_id = row.capture_id;
+            in_core([capture_id](OutboxCore *c) { c->forget_stored_recording(capture_id); });
+        }
+    }
     if (!disk_fault_told) {
         disk_fault_told = true;
         emit disk_not_keeping(direct_fault);

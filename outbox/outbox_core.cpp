@@ -147,6 +147,11 @@ void OutboxCore::drop_recording(const QString &capture_id)
         qWarning("An empty recording's entry could not be removed: %s", qUtf8Printable(journal_->fault()));
 }
 
+void OutboxCore::forget_stored_recording(const QString &capture_id)
+{
+    uploader_->forget_stored(capture_id);
+}
+
 void OutboxCore::discard(const QString &capture_id, int kind)
 {
     uploader_->discard(capture_id, kind);

@@ -308,6 +308,11 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         unusable = false;
         return QFile::remove(folder.path()) && QDir().rename(aside, folder.path());
     };
+    // The disk keeps no capture this session: the outbox's folder replaced
+    // by a file, or a start that could not open it (a damaged journal it
+    // could not set aside on a full disk). What waits in it is taken in by
+    // the next start.
+    const auto outbox_down = [&] { return unusable || !st->outbox.is_open(); };
     const auto restore_folder = qScopeGuard([&] {
         if (unusable) {
             st.reset();
@@ -346,7 +351,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // A series waits while a refill fails after it connected (the
             // pictures locked past the request's deadline); then the series
             // goes on.
-            if (stopped || paused || full || unusable || journal_fails.armed())
+            if (stopped || paused || full || outbox_down() || journal_fails.armed())
                 continue;
             // Said first: a crash in it shows it.
             steps << QStringLiteral("table lock, series picture, failing refill, series picture");
@@ -383,7 +388,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // nothing: its commit is held (the trigger) while the server
             // stops taking connections, so the client's check finds it
             // gone and drops the connection; the commit then goes on.
-            if (stopped || paused || lock || full || unusable || journal_fails.armed())
+            if (stopped || paused || lock || full || outbox_down() || journal_fails.armed())
                 continue;
             if (!test_pg::exec(main_db, {QStringLiteral("INSERT INTO lose_next_answer VALUES (1)")}))
                 return QStringLiteral("the next answer could not be made to be lost");
@@ -465,7 +470,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             row.description = QStringLiteral("камера %1").arg(i);
             const QImage picture = noise(24 + int(random.bounded(40)), 16 + int(random.bounded(30)), seed * 31 + i);
             made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
-            made.last().may_be_lost = full || journal_fails.armed() || unusable;
+            made.last().may_be_lost = full || journal_fails.armed() || outbox_down();
             made.last().series = in_serie ? serie_index : -1;
             index_of.insert(row.capture_id, made.size() - 1);
             st->outbox.keep_picture(row, picture);
@@ -533,7 +538,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             capture_row row = Outbox::new_row(QFileInfo(video).fileName(), QDateTime::currentDateTime(), media_video);
             row.file_path = video;
             made << made_capture{row, QByteArray()};
-            made.last().may_be_lost = journal_fails.armed() || unusable;
+            made.last().may_be_lost = journal_fails.armed() || outbox_down();
             index_of.insert(row.capture_id, made.size() - 1);
             st->outbox.begin_recording(row);
             QImage icon(150, 150, QImage::Format_RGB32);
@@ -549,7 +554,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                 // While the outbox is set aside the doctor sees (and
                 // deletes) only what the gallery shows.
                 if (made.at(k).kept && !made.at(k).deleted &&
-                    (!unusable || !st->gallery.entries_of_capture(made.at(k).row.capture_id).isEmpty()))
+                    (!outbox_down() || !st->gallery.entries_of_capture(made.at(k).row.capture_id).isEmpty()))
                     candidates << k;
             }
             if (candidates.isEmpty())
@@ -666,12 +671,13 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     st->outbox.flush();
     capture_file::simulate_full_disk(false);
     journal_fails.disarm();
-    if (unusable) {
+    if (outbox_down()) {
+        const bool replaced = unusable;
         station_close();
         if (!folder_back())
             return QStringLiteral("the outbox's folder could not be put back");
         station_start();
-        steps << QStringLiteral("the outbox's folder back, restart");
+        steps << (replaced ? QStringLiteral("the outbox's folder back, restart") : QStringLiteral("restart"));
     }
     st->outbox.wake();
     // Drained means an empty journal: deletion marks still queued count.
@@ -681,7 +687,11 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         QTest::qWait(20);
     const int left_in_journal = journal_entries(folder.path());
     if (left_in_journal != 0)
-        return QStringLiteral("the outbox's journal still holds %1 entries").arg(left_in_journal);
+        return QStringLiteral("the outbox's journal still holds %1 entries (name:kind:state:sent: %2)")
+            .arg(left_in_journal)
+            .arg(journal_value(folder.path(), QStringLiteral("SELECT group_concat(name || ':' || kind || ':' || state "
+                                                             "|| ':' || sent, ' ') FROM captures"))
+                     .toString());
     // The doctor's refresh, once the server answers: a refill the server
     // was away for is asked again (as the refresh button does).
     for (int attempt = 0; attempt < 3; ++attempt) {

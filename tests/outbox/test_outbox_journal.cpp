@@ -422,6 +422,42 @@ private slots:
         QCOMPARE(journal_entries(folder), 0);
     }
 
+    // Its beginning's entry written, its end refused by a full journal: the
+    // recording is stored without the disk, and its entry goes once the
+    // journal takes writes again, not told at the next start as a
+    // recording the close cut off.
+    void recording_ended_on_a_full_journal_leaves_no_entry()
+    {
+        QVERIFY(open_connected());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QTemporaryDir videos;
+        const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
+        {
+            QFile video(file);
+            QVERIFY(video.open(QIODevice::WriteOnly));
+            QCOMPARE(video.write("not really a video"), qint64(18));
+        }
+        capture_row row = Outbox::new_row(QFileInfo(file).fileName(), QDateTime::currentDateTime(), media_video);
+        row.file_path = file;
+        outbox->begin_recording(row);
+        outbox->flush();
+        QCOMPARE(journal_entries(folder), 1);
+        QImage icon(150, 150, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        {
+            JournalDisk disk;
+            disk.fill_at(1);
+            outbox->end_recording(row.capture_id, file, icon, QString::fromLatin1(CaptureJournal::ended_finished));
+            QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+            QVERIFY(disk.failed() >= 1);
+        }
+        QCOMPARE(not_kept.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
+                 1);
+    }
+
     // The outbox says a deletion is taken once it is on the disk, as it
     // says "kept": a station that goes down right after (every later write
     // refused, then closed) neither stores the capture nor keeps its row.
