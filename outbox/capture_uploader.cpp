@@ -245,6 +245,10 @@ void CaptureUploader::next()
         await_answer(true);
         return;
     }
+    // Nothing waits on the server now (what waited was deleted, say): the
+    // outage the doctor heard of has nothing left in it, and a capture
+    // that meets a server not answering later is told again.
+    away = false;
 }
 
 void CaptureUploader::await_answer(bool store)

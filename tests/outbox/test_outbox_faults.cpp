@@ -3,9 +3,9 @@
 // Each sequence draws steps (snapshots, series pictures, recordings,
 // deletions of waiting and stored captures, saves to disk, refills, the
 // server stopped, paused or locked, the disk full, a store whose answer is
-// lost, the station closed and opened again; behind ORVANTA_FAULT_STEPS also
-// journal writes failing, an outbox that cannot open or a damaged journal,
-// a refill failing while a series waits) and then, with everything back,
+// lost, the station closed and opened again, journal writes failing, an
+// outbox that cannot open or a damaged journal, a refill failing while a
+// series waits) and then, with everything back,
 // checks that every capture the doctor kept and did not delete is stored
 // exactly once with its details and bytes, that nothing deleted is stored,
 // waiting or shown, that the gallery shows each stored capture once, that
@@ -80,9 +80,8 @@ struct made_capture
     int series = -1; // the test's own count of series (-1: a single picture)
 };
 
-// Steps and checks that find faults the station still has run only when
-// ORVANTA_FAULT_STEPS names them (a list, or "all"; without it, "answers"
-// only), so that the suite stays green until they are mended:
+// Kinds of steps and checks, all run unless ORVANTA_FAULT_STEPS names some
+// (a list, or "all"), to narrow a hunt down:
 //   journal  journal writes fail at a random step (a full disk, a bad sector)
 //   start    the outbox cannot open at a start (its folder is a file), or its
 //            journal is damaged
@@ -91,14 +90,11 @@ struct made_capture
 //            up on a server that stops answering while the commit goes on)
 //   refills  a refill fails after it connected while a series waits, and
 //            the series goes on
-//   known    the seeds that met such a fault by their ordinary steps are
-//            run too (else passed over)
 //   series   series take the station's numbers (the database's word at each
 //            refill), not the test's own
 bool fault_steps(const char *name)
 {
-    // Without the variable: the steps the station passes today.
-    const QStringList asked = qEnvironmentVariable("ORVANTA_FAULT_STEPS", QStringLiteral("answers"))
+    const QStringList asked = qEnvironmentVariable("ORVANTA_FAULT_STEPS", QStringLiteral("all"))
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
     return asked.contains(QLatin1String("all")) || asked.contains(QLatin1String(name));
 }
@@ -251,6 +247,8 @@ private slots:
     void killed_stations_keep_every_capture_once();
 };
 
+QString videos_folder(const QString &outbox_folder);
+
 QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
 {
     QRandomGenerator random(seed);
@@ -258,6 +256,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         return QStringLiteral("tables not cleaned");
     w->events.clear();
     QTemporaryDir folder;
+    const auto remove_videos = qScopeGuard([&folder] { QDir(videos_folder(folder.path())).removeRecursively(); });
     QStringList notices;
     QStringList warnings;
     // Before the station: its close still tells what it kept, and these
@@ -272,7 +271,17 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         while (st && st->gallery.is_refilling() && refill.elapsed() < 60000)
             QTest::qWait(10);
     });
+    // The series numbers as the window keeps them: the database's word at
+    // each refill and the series still waiting in the outbox; never lower.
+    WorkSession session;
     const auto watch_outbox = [&] {
+        QObject::connect(st->outbox_gallery.get(), &OutboxGallery::serie_in_use, &st->outbox,
+                         [&session](int number) { session.note_serie_in_use(number); });
+        // Those the start filed before this heard it.
+        for (const held_capture &capture : st->outbox.held()) {
+            if (capture.row.kind == media_picture && capture.row.serie_id != -1)
+                session.note_serie_in_use(capture.row.serie_id);
+        }
         QObject::connect(&st->outbox, &Outbox::kept, &st->outbox, [&](const capture_row &row) {
             if (index_of.contains(row.capture_id))
                 made[index_of.value(row.capture_id)].kept = true;
@@ -324,13 +333,11 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     int damaged_starts = 0;
     int serie = -1;
     int serie_index = -1;
-    // The series numbers as the window keeps them: the database's word at
-    // each refill, one more at each series start.
+    // Series take the station's numbers, or the test's own.
     const bool series_steps = fault_steps("series");
-    WorkSession session;
     QObject number_receiver;
     QObject::connect(w->db, &database::setting_serie_id, &number_receiver,
-                     [&session](int number) { session.set_current_serie(number); });
+                     [&session](int number) { session.note_serie_in_use(number); });
     std::unique_ptr<table_lock> lock;
     const int step_count = 4 + int(random.bounded(8));
     for (int i = 0; i < step_count; ++i) {
@@ -529,11 +536,14 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             if (!request->read && !stopped && !paused && !lock)
                 return QStringLiteral("%1 could not be read with the server up").arg(chosen.row.name);
         } else if (step < 38) {
-            // A recording, filed whole.
-            const QString video = folder.filePath(QStringLiteral("video_%1_%2.mp4").arg(seed).arg(i));
+            // A recording, filed whole; its file in the videos folder, which
+            // stands whatever becomes of the outbox's.
+            const QString videos = videos_folder(folder.path());
+            const QString video = QDir(videos).filePath(QStringLiteral("video_%1_%2.mp4").arg(seed).arg(i));
             QFile file(video);
-            file.open(QIODevice::WriteOnly);
-            file.write(QByteArray(512, char('a' + i % 26)));
+            if (!QDir().mkpath(videos) || !file.open(QIODevice::WriteOnly) ||
+                file.write(QByteArray(512, char('a' + i % 26))) != 512)
+                return QStringLiteral("the recording's file could not be written");
             file.close();
             capture_row row = Outbox::new_row(QFileInfo(video).fileName(), QDateTime::currentDateTime(), media_video);
             row.file_path = video;
@@ -798,12 +808,17 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     if (stored_pictures + stored_videos != expected_rows)
         faults << QStringLiteral("%1 rows stored, %2 expected").arg(stored_pictures + stored_videos).arg(expected_rows);
     // What the doctor was told: each capture not kept, once; no refusal.
-    const int told_not_kept = int(std::count_if(notices.cbegin(), notices.cend(), [](const QString &text) {
-        return text.contains(QStringLiteral("не сохранён"));
-    }));
+    // A snapshot in a notice, a recording (its file named) in a box.
+    const auto recording_not_kept = [](const QString &text) {
+        return text.contains(QStringLiteral("не добавлено в список записей"));
+    };
+    const int told_not_kept =
+        int(std::count_if(notices.cbegin(), notices.cend(),
+                          [](const QString &text) { return text.contains(QStringLiteral("не сохранён")); })) +
+        int(std::count_if(warnings.cbegin(), warnings.cend(), recording_not_kept));
     if (told_not_kept != not_kept)
         faults << QStringLiteral("%1 captures were not kept, %2 told so").arg(not_kept).arg(told_not_kept);
-    if (warnings.size() > damaged_starts)
+    if (warnings.size() - std::count_if(warnings.cbegin(), warnings.cend(), recording_not_kept) > damaged_starts)
         faults << QStringLiteral("told: %1").arg(warnings.join(QStringLiteral("; ")));
     if (!faults.isEmpty())
         faults << QStringLiteral("the gallery holds %1 rows; the worker said: %2")
@@ -1053,10 +1068,6 @@ void TestOutboxFaults::run_seeds(qint64 default_budget_ms, int fewest_runs,
         for (int i = 0; i < budget; ++i)
             seeds << first + shard_index + shards * quint32(i);
     }
-    const QStringList passed_over = qEnvironmentVariable("ORVANTA_FAULT_PASS_OVER").split(QLatin1Char(','));
-    seeds.erase(std::remove_if(seeds.begin(), seeds.end(),
-                               [&passed_over](quint32 seed) { return passed_over.contains(QString::number(seed)); }),
-                seeds.end());
     QElapsedTimer clock;
     clock.start();
     int ran = 0;
@@ -1151,17 +1162,11 @@ void TestOutboxFaults::run_in_child(qint64 default_budget_ms)
 
 void TestOutboxFaults::random_sequences_keep_every_capture_once()
 {
-    // Seeds whose steps meet a fault the station still has (a posted event
-    // delivered to a freed object after a refill failed on a paused
-    // server): passed over unless ORVANTA_FAULT_STEPS names "known".
-    if (!fault_steps("known"))
-        qputenv("ORVANTA_FAULT_PASS_OVER", "120");
     run_seeds(90000, 12, [this](quint32 seed, step_log &steps) { return run_sequence(seed, steps); });
 }
 
 void TestOutboxFaults::killed_stations_keep_every_capture_once()
 {
-    qunsetenv("ORVANTA_FAULT_PASS_OVER");
     run_seeds(45000, 4, [this](quint32 seed, step_log &steps) { return run_killed_station(seed, steps); });
 }
 

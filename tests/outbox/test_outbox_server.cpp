@@ -380,6 +380,36 @@ private slots:
         QCOMPARE(order.count(QStringLiteral("away")), 1);
     }
 
+    // The captures of an outage all deleted, the server back without a
+    // store to show it: a capture that meets the server hung again is told
+    // all the same.
+    void second_outage_is_told_after_the_first_ended_in_a_deletion()
+    {
+        set_stall_ms(60000);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy away(outbox.get(), &Outbox::server_away);
+        server_back resume{cluster.get()};
+        QVERIFY(cluster->pause());
+        const capture_row first = picture_row_named(QStringLiteral("first outage"));
+        outbox->keep_picture(first, noise(32, 24, 31));
+        QTRY_COMPARE_WITH_TIMEOUT(away.count(), 1, 60000);
+        outbox->discard(first.capture_id, media_picture);
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 60000);
+        QVERIFY(cluster->resume());
+        QVERIFY(w->settle());
+        QVERIFY(cluster->pause());
+        QElapsedTimer since_capture;
+        since_capture.start();
+        outbox->keep_picture(picture_row_named(QStringLiteral("second outage")), noise(32, 24, 32));
+        QTRY_COMPARE_WITH_TIMEOUT(away.count(), 2, 60000);
+        QVERIFY2(since_capture.elapsed() < 10000, qPrintable(QStringLiteral("told after %1 ms").arg(since_capture.elapsed())));
+        QVERIFY(cluster->resume());
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 60000);
+        QCOMPARE(rows_of(first.capture_id), 0);
+    }
+
     // A store the server takes a moment over (a lock held briefly) is no
     // outage: nothing is said.
     void slow_store_under_the_limit_says_nothing()
