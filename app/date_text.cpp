@@ -22,4 +22,12 @@ QString imported_picture_name(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss_zzz"));
 }
 
+QString study_copy_name(const QDateTime &filed, int act_src, int act_id)
+{
+    const QString moment = filed.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+    if (act_id < 0)
+        return moment;
+    return moment + QStringLiteral("_actID-") + QString::number(act_src) + QLatin1Char(':') + QString::number(act_id);
+}
+
 } // namespace date_text

@@ -18,5 +18,10 @@ QString shown_moment(const QDateTime &moment);
 // images folder, so free of ':' and '/', and in the form of the program's
 // other picture names.
 QString imported_picture_name(const QDateTime &moment);
+// The name of a picture filed under a study: the second it was filed, then
+// the study's key, node first ("2026-12-13 10-05-09_actID-3:7"). Before the
+// study has a key (a new study, not yet saved) the second alone, which the
+// stored name begins with.
+QString study_copy_name(const QDateTime &filed, int act_src, int act_id);
 
 } // namespace date_text

@@ -294,6 +294,27 @@ void VideoRecorderThread::recover(const QString &folder, const QStringList &only
     });
 }
 
+void VideoRecorderThread::read_last_frames(const QStringList &files, recovered_handler done)
+{
+    if (files.isEmpty())
+        return;
+    post([this, files, done] {
+        QList<VideoRecordingOutcome> videos;
+        for (const QString &file : files) {
+            VideoRecordingOutcome outcome;
+            outcome.temp_path = file;
+            outcome.file = file;
+            outcome.whole = true;
+            outcome.last_frame = last_video_frame(file);
+            videos.append(outcome);
+        }
+        answer([done, videos] {
+            if (done)
+                done(videos);
+        });
+    });
+}
+
 void VideoRecorderThread::wait_until_done()
 {
     if (thread.isRunning())

@@ -89,6 +89,11 @@ public:
     // folder (VideoRecorder::recover), those named in `only`; done is called
     // in the calling thread with the videos made (none: not called).
     void recover(const QString &folder, const QStringList &only, recovered_handler done);
+    // In the writing thread: reads the last frame of each finished video in
+    // files (one joined or finished before the program ended), for its
+    // thumbnail; done is called in the calling thread with one whole outcome
+    // per file, in their order (none: not called).
+    void read_last_frames(const QStringList &files, recovered_handler done);
     // Waits until every recording handed over is finished and filed, and
     // calls the answers still due now. For the end of the program.
     void wait_until_done();

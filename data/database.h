@@ -396,8 +396,10 @@ private:
     void send_next_serie_id();
     bool save_act_media(const QVariantList &act_data, QStandardItemModel *act_media, item_changes &changes);
     bool save_act_media_item(DataPreviewItem *item, int act_id, int act_src, item_changes &changes);
-    // A study copy's name and time, distinct from the study's other copies.
-    bool name_study_copy(picture_row &row, int act_id, int act_src);
+    // A study copy's name and time, distinct from the study's other copies:
+    // from the second the copy was filed in the study window (now when it
+    // has none).
+    bool name_study_copy(picture_row &row, int act_id, int act_src, const QDateTime &filed);
     bool build_media_items(QList<DataPreviewItem *> &top_rows, const char *sql, const QVector<QVariant> &params,
                            QSqlError &error);
     void rescale_media_icons(const QList<DataPreviewItem *> &top_rows);

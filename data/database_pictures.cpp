@@ -4,6 +4,7 @@
 
 #include "database.h"
 
+#include "date_text.h"
 #include "globals.h"
 #include "user_rights.h"
 #include "picture_encoding.h"
@@ -597,17 +598,16 @@ bool database::save_act_media(const QVariantList &act_data, QStandardItemModel *
     return true;
 }
 
-bool database::name_study_copy(picture_row &row, int act_id, int act_src)
+bool database::name_study_copy(picture_row &row, int act_id, int act_src, const QDateTime &filed)
 {
-    // The name holds the second it was filed: two copies filed under one
-    // study in the same second would share it, and a name that becomes a
-    // file name or a key shadows the other. A later second is taken while
-    // the name is the study's already.
-    const QString suffix = QStringLiteral("_actID-") + QString::number(act_src) + QLatin1Char(':') + QString::number(act_id);
-    row.date_time = QDateTime::currentDateTime();
+    // The name holds the second it was filed, which the study window showed
+    // it under: two copies filed under one study in the same second would
+    // share it, and a name that becomes a file name or a key shadows the
+    // other. A later second is taken while the name is the study's already.
+    row.date_time = filed.isValid() ? filed : QDateTime::currentDateTime();
     pg_conn *conn = pg_binary::native_handle(working_connection());
     for (int tries = 0;; ++tries) {
-        row.name = row.date_time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + suffix;
+        row.name = date_text::study_copy_name(row.date_time, act_src, act_id);
         pg_binary::result taken = pg_binary::exec(conn, "SELECT 1 FROM pictures WHERE name = $1 LIMIT 1",
                                                   {pg_binary::text(row.name)});
         if (!taken.ok()) {
@@ -674,7 +674,7 @@ bool database::save_act_media_item(DataPreviewItem *item, int act_id, int act_sr
     const QString format = current_image_format != 0 ? QStringLiteral("BMP") : QStringLiteral("JPEG");
 
     picture_row row;
-    if (!name_study_copy(row, act_id, act_src))
+    if (!name_study_copy(row, act_id, act_src, item->date_time))
         return false;
     row.act_id = act_id;
     row.act_src = act_src;

@@ -5,6 +5,7 @@
 #include "report_engine.h"
 #include "thumbnail_loader.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QImage>
 #include <QList>
@@ -287,6 +288,9 @@ private:
     QList<pending_save> pending_saves;
     // The stored study asked for in edit mode: its answer alone opens it.
     QPair<int, int> requested_study{-1, -1};
+    // The second the last picture copy was filed under: the next copy takes
+    // a later one.
+    QDateTime last_copy_filed;
     int next_serie_id = 0;
     QShortcut *report_shortcut = nullptr;
     // The study's doctor: display name, institution, id and src.

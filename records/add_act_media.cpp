@@ -7,6 +7,7 @@
 
 #include "bounded_picture_reader.h"
 #include "connection_check.h"
+#include "date_text.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
 #include "message_presenter.h"
@@ -55,6 +56,16 @@ bool contains_item(QStandardItem *tree, const QStandardItem *item)
     return false;
 }
 
+bool contains_name(const QStandardItem *tree, const QString &name)
+{
+    for (int k = 0; k < tree->rowCount(); ++k) {
+        const QStandardItem *item = tree->child(k);
+        if (item && (item->text() == name || contains_name(item, name)))
+            return true;
+    }
+    return false;
+}
+
 // One animation per panel: a new one stops the one still running.
 void animate(QPointer<QPropertyAnimation> &running, QWidget *widget, const char *property, int from, int to,
              QObject *owner, const std::function<void()> &finished = {})
@@ -94,6 +105,23 @@ DataPreviewItem *add_act::copy_media_item(DataPreviewItem *source)
     if (!source || (source->type() != media_picture && source->type() != media_serie))
         return nullptr;
     auto *copy = new DataPreviewItem(source->text(), source->date_time, source->type(), true);
+    if (source->type() == media_picture) {
+        // A picture copy is shown under the name the save stores: the second
+        // it was filed, each copy a second of its own (two copies of one
+        // picture are told apart, from each other and from the copies the
+        // study has stored), and the study's key once it has one.
+        const int act_id = edit_mode ? act_data.value(0).toInt() : -1;
+        const int act_src = act_data.value(1).toInt();
+        QDateTime filed = QDateTime::currentDateTime();
+        filed.setTime(QTime(filed.time().hour(), filed.time().minute(), filed.time().second()));
+        if (last_copy_filed.isValid() && filed <= last_copy_filed)
+            filed = last_copy_filed.addSecs(1);
+        while (contains_name(act_media->invisibleRootItem(), date_text::study_copy_name(filed, act_src, act_id)))
+            filed = filed.addSecs(1);
+        last_copy_filed = filed;
+        copy->date_time = filed;
+        copy->setText(date_text::study_copy_name(filed, act_src, act_id));
+    }
     copy->id = source->id;
     copy->src = source->src;
     if (source->serie_id != -1) {

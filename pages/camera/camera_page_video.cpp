@@ -193,32 +193,41 @@ void CameraPage::recover_recordings(const QList<held_capture> &unfinished)
 {
     QStringList journal_leftovers;
     QHash<QString, held_capture> by_file;
-    QStringList closed_files;
+    QStringList joined_files;
+    QHash<QString, held_capture> joined_by_file;
     for (const held_capture &capture : unfinished) {
         const QString parts = VideoRecorder::pieces_folder(capture.row.file_path);
         if (QFileInfo(parts).isDir()) {
             journal_leftovers << QFileInfo(parts).fileName();
             by_file.insert(QFileInfo(capture.row.file_path).absoluteFilePath(), capture);
         } else if (QFileInfo::exists(capture.row.file_path)) {
-            // Joined before the program ended, not yet filed.
-            VideoRecordingOutcome joined;
-            joined.file = capture.row.file_path;
-            joined.whole = true;
-            emit recording_filed(capture.row.capture_id, joined.file, video_icon_of(QImage()),
-                                 capture.ended_by.isEmpty() ? QString() : capture.ended_by);
-            if (capture.ended_by == QLatin1String(Outbox::ended_by_close))
-                closed_files << QDir::toNativeSeparators(joined.file);
+            // Joined before the program ended (the window's close finished
+            // it), not yet filed: filed once its last frame is read for the
+            // thumbnail, as a stopped recording's is made of the last frame
+            // shown.
+            joined_files << capture.row.file_path;
+            joined_by_file.insert(capture.row.file_path, capture);
         } else {
             emit recording_dropped(capture.row.capture_id);
         }
     }
-    if (!closed_files.isEmpty() && !closing)
-        show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
-                         QCoreApplication::translate(
-                             "MainWindow",
-                             "Запись видео была остановлена закрытием окна программы. Видео сохранено и добавлено в "
-                             "список записей:\n")
-                             + closed_files.join(QLatin1Char('\n')));
+    video_recorder.read_last_frames(joined_files, [this, joined_by_file](const QList<VideoRecordingOutcome> &videos) {
+        QStringList closed_files;
+        for (const VideoRecordingOutcome &video : videos) {
+            const held_capture capture = joined_by_file.value(video.file);
+            emit recording_filed(capture.row.capture_id, video.file, video_icon_of(video.last_frame),
+                                 capture.ended_by);
+            if (capture.ended_by == QLatin1String(Outbox::ended_by_close))
+                closed_files << QDir::toNativeSeparators(video.file);
+        }
+        if (!closed_files.isEmpty() && !closing)
+            show_information(dialog_parent, QCoreApplication::translate("MainWindow", "Запись видео"),
+                             QCoreApplication::translate(
+                                 "MainWindow",
+                                 "Запись видео была остановлена закрытием окна программы. Видео сохранено и добавлено в "
+                                 "список записей:\n")
+                                 + closed_files.join(QLatin1Char('\n')));
+    });
     const auto told = [this](const QStringList &cut_off, const QStringList &full_disk) {
         QStringList lines;
         if (!cut_off.isEmpty())

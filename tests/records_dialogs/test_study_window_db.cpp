@@ -11,8 +11,11 @@
 #include "recording_presenter.h"
 
 #include <QBuffer>
+#include <QIcon>
+#include <QPixmap>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace media_test;
@@ -315,6 +318,117 @@ private slots:
         // Both gallery pictures are still there; the study holds its copy.
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE id IN (901, 902) AND src = 1 AND id_act IS NULL")), 2);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pictures WHERE src = 1 AND id_act IS NOT NULL AND id_serie = 5")), 1);
+    }
+
+    // One gallery picture filed twice in one study within a second: before
+    // the save each copy shows a name of its own, not the gallery picture's,
+    // and the save stores the names shown (a new study's key comes with its
+    // save, after the second shown); filed in the saved study, the copies
+    // show the whole name the save stores.
+    void copies_of_one_picture_show_the_names_the_save_stores()
+    {
+        RecordingPresenter presenter;
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(image.save(&buffer, "JPEG"));
+        }
+        const QString hex = QString::fromLatin1(jpeg.toHex());
+        QVERIFY(test_pg::exec(main_db, {QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, parts_count, icon) "
+                                                       "VALUES (903, 1, now(), 'g903', '\\x%1', 1, '\\x%1')")
+                                            .arg(hex)}));
+        QStandardItemModel gallery;
+        auto *picture = new DataPreviewItem(QStringLiteral("g903"), QDateTime::currentDateTime(), media_picture, false);
+        picture->id = 903;
+        picture->src = 1;
+        picture->stored_in_db = true;
+        picture->setData(QIcon(QPixmap::fromImage(image)), Qt::DecorationRole); // the gallery lists it
+        gallery.appendRow(picture);
+
+        // Taken ticked and at once again from the gallery list.
+        const auto file_twice = [&](add_act &window) {
+            const int before = window.study_media()->rowCount();
+            picture->setCheckState(Qt::Checked);
+            window.add_checked_gallery_images();
+            picture->setCheckState(Qt::Unchecked);
+            window.on_action_addImageFromGallery_triggered();
+            auto *tree = child<QTreeView>(window, "treeGalleryMedia");
+            tree->setCurrentIndex(tree->model()->index(0, 0));
+            window.on_action_addImageToAct_triggered();
+            QList<DataPreviewItem *> copies;
+            for (int row = before; row < window.study_media()->rowCount(); ++row)
+                copies << dynamic_cast<DataPreviewItem *>(window.study_media()->item(row));
+            return copies;
+        };
+        const auto stored_names = [](int act_id) {
+            QStringList names = worker_harness::rows(
+                main_db, QStringLiteral("SELECT name FROM pictures WHERE id_act = %1 AND src_act = 1 ORDER BY name").arg(act_id));
+            return names;
+        };
+
+        add_act window;
+        wire(window);
+        window.set_recent_media_source(&gallery);
+        window.prepare_add_form(patient(0, 0), 5);
+        const QList<DataPreviewItem *> first = file_twice(window);
+        QCOMPARE(first.size(), 2);
+        const QStringList shown{first.at(0)->text(), first.at(1)->text()};
+        QVERIFY2(shown.at(0) != shown.at(1), qPrintable(shown.join(QLatin1Char(' '))));
+        QVERIFY2(!shown.contains(QStringLiteral("g903")), qPrintable(shown.join(QLatin1Char(' '))));
+        child<QTextEdit>(window, "editIncomingDiagnosis")->setPlainText(QStringLiteral("д"));
+        window.show();
+        window.on_buttonAddAct_clicked();
+        settle();
+        QCOMPARE(w->of(QStringLiteral("added")).size(), 1);
+        const QStringList study = scalar(main_db, QStringLiteral("SELECT id || '|' || id_contents FROM acts WHERE src = 1"))
+                                      .split(QLatin1Char('|'));
+        QCOMPARE(study.size(), 2);
+        const int act_id = study.at(0).toInt();
+        const QString key = QStringLiteral("_actID-1:%1").arg(act_id);
+        QStringList expected{shown.at(0) + key, shown.at(1) + key};
+        expected.sort();
+        QCOMPARE(stored_names(act_id), expected);
+
+        // The saved study opened again at once, its stored copies in the
+        // patient's media: its key is known, and the copies filed now show
+        // their whole stored names, none of them a stored copy's.
+        QStandardItemModel patient_media;
+        for (const QString &row : worker_harness::rows(
+                 main_db, QStringLiteral("SELECT id || '|' || name FROM pictures WHERE id_act = %1 AND src_act = 1").arg(act_id))) {
+            const QStringList values = row.split(QLatin1Char('|'));
+            QCOMPARE(values.size(), 2);
+            auto *stored = new DataPreviewItem(values.at(1), QDateTime::currentDateTime(), media_picture, false);
+            stored->id = values.at(0).toInt();
+            stored->src = 1;
+            stored->act_id = act_id;
+            stored->act_src = 1;
+            stored->stored_in_db = true;
+            patient_media.appendRow(stored);
+        }
+        add_act reopened;
+        wire(reopened);
+        reopened.set_recent_media_source(&gallery);
+        reopened.set_patient_media_source(&patient_media);
+        reopened.prepare_edit_form(patient(0, 0), act(act_id, 1, 0, 0, study.at(1).toInt(), 1), 5);
+        settle();
+        QCOMPARE(reopened.study_media()->rowCount(), 2);
+        const QList<DataPreviewItem *> second = file_twice(reopened);
+        QCOMPARE(second.size(), 2);
+        const QStringList shown_again{second.at(0)->text(), second.at(1)->text()};
+        QVERIFY2(shown_again.at(0) != shown_again.at(1), qPrintable(shown_again.join(QLatin1Char(' '))));
+        for (const QString &name : shown_again) {
+            QVERIFY2(name.endsWith(key), qPrintable(name));
+            expected << name;
+        }
+        expected.sort();
+        w->events.clear();
+        reopened.on_buttonAddAct_clicked();
+        settle();
+        QCOMPARE(w->of(QStringLiteral("edited")).size(), 1);
+        QCOMPARE(stored_names(act_id), expected);
     }
 
     void a_picture_file_gone_before_saving_fails_the_save()

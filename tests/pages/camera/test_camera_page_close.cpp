@@ -15,6 +15,7 @@
 #include "data_folder.h"
 #include "filed_videos.h"
 #include "globals.h"
+#include "database_worker_harness.h"
 #include "ini_file.h"
 #include "missing_tool.h"
 #include "next_start_notes.h"
@@ -84,6 +85,25 @@ int frames_in_pieces_of(const QString &video)
     for (const QString &name : parts.entryList({QStringLiteral("piece_*.mp4")}, QDir::Files))
         frames += frames_of(parts.filePath(name));
     return frames;
+}
+
+// The icon shows a frame of the video, not the video mark alone on white:
+// most of what lies outside the mark's square in the middle is not white.
+bool shows_a_frame(const QImage &icon)
+{
+    const QImage seen = icon.scaled(150, 150).convertToFormat(QImage::Format_RGB32);
+    const QRect mark(50, 50, 50, 50);
+    int coloured = 0;
+    int outside = 0;
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            if (mark.contains(x, y))
+                continue;
+            ++outside;
+            coloured += QColor(seen.pixel(x, y)).lightness() < 235 ? 1 : 0;
+        }
+    }
+    return !icon.isNull() && coloured > outside / 3;
 }
 
 // Every box that comes on screen while it lives, seen from whatever event
@@ -262,8 +282,9 @@ private slots:
 
     // The doctor closes the window while recording, with room on the disk:
     // the window closes without a question; the next start files the
-    // recording and says once that the close ended it and where it is; the
-    // start after says nothing more of it.
+    // recording with a preview of what it holds, in the gallery and in its
+    // stored row, and says once that the close ended it and where it is;
+    // the start after says nothing more of it.
     void recording_ended_by_the_close_is_told_at_the_next_start()
     {
         next_start_notes::take();
@@ -284,6 +305,16 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().text.contains(QStringLiteral("закрытием окна")), qPrintable(told.first().text));
         QVERIFY2(told.first().text.contains(QDir::toNativeSeparators(video)), qPrintable(told.first().text));
+        const DataPreviewItem *entry = gallery_entry_of_file(w->media_gallery(), video);
+        QVERIFY(entry);
+        QVERIFY(shows_a_frame(entry->data(Qt::DecorationRole).value<QIcon>().pixmap(150, 150).toImage()));
+        const QString stored_icon_sql =
+            QStringLiteral("SELECT encode(icon, 'hex') FROM video_previews WHERE filepath = '%1'").arg(video);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !worker_harness::scalar(QStringLiteral("Corvessa Orvanta"), stored_icon_sql).isEmpty(), 30000);
+        const QByteArray stored_icon =
+            QByteArray::fromHex(worker_harness::scalar(QStringLiteral("Corvessa Orvanta"), stored_icon_sql).toLatin1());
+        QVERIFY(shows_a_frame(QImage::fromData(stored_icon)));
 
         close_admin_window();
         open_admin_window();
