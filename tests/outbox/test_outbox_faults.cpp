@@ -1,7 +1,9 @@
 // A seeded random test of the whole capture road: the real data layer, the
 // outbox, the uploader and the gallery, on a cluster of the test's own.
 // Each sequence draws steps (snapshots, series pictures, recordings,
-// deletions of waiting and stored captures, saves to disk, refills, the
+// deletions of waiting and stored captures, by the photo page's own road
+// too (entries ticked, the question answered, the worker's answer whenever
+// it comes), saves to disk, refills, the
 // server stopped, paused or locked, the disk full, a store whose answer is
 // lost, the station closed and opened again, journal writes failing, an
 // outbox that cannot open or a damaged journal, a refill failing while a
@@ -14,7 +16,10 @@
 // the station (SIGKILL at a random moment, or just before a chosen journal
 // or file step) while it takes pictures and recordings, deletes and stores
 // them, once or several times on one outbox, and checks the same of the
-// next start.
+// next start; at some seeds the first start finds earlier versions'
+// backups (and is killed within their intake), each of which is stored
+// once, and the doctor's own "x_backup.jpg" saved after the first intake
+// stays where it is.
 //
 // Each test runs its sequences in a child process (this program again, with
 // ORVANTA_FAULT_CHILD set), which says each seed and each step as it goes: a
@@ -27,11 +32,12 @@
 // seed from the k-th (0-based), so that shards run side by side. A failing
 // seed prints its steps.
 
-#include "outbox_station.h"
+#include "outbox_photo_desk.h"
 
 #include "capture_file.h"
 #include "capture_journal.h"
 #include "capture_keeper.h"
+#include "legacy_backups.h"
 #include "media_gallery.h"
 #include "outbox_fault_points.h"
 #include "ordered_worker.h"
@@ -46,6 +52,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -127,6 +134,223 @@ struct journal_failures
         outbox_fault_points::set_hook({});
     }
     bool armed() const { return first.load() >= 0; }
+};
+
+// The doctor's deletions through the photo page, from the ticked entries
+// to the worker's answer: waiting and stored entries, single pictures, a
+// whole series or the whole gallery, the question answered "Да", while the
+// sequence goes on (stores in flight, refills, the server away, the station
+// closed). A capture waiting at the confirmation is deleted whatever comes
+// next; a stored one when the worker's answer says its row went.
+//
+// The worker's deletion answers come here first, then to the page that
+// asked: the test's own deletions (the lower-level "delete stored" step)
+// answer on the same signal, and the page must hear only its own, as in
+// the window, where it is the only one that deletes.
+class page_road
+{
+public:
+    page_road(database *db, OrderedWorker *pictures, QList<made_capture> &made, const QHash<QString, int> &index_of)
+        : db(db), pictures(pictures), made(made), index_of(index_of)
+    {
+        QObject::connect(db, &database::selected_media_data_deleted, &receiver,
+                         [this](bool ok, const QVector<media_key> &kept) { take_answer(false, ok, kept); });
+        QObject::connect(db, &database::media_data_deleted, &receiver,
+                         [this](bool ok, const QVector<media_key> &kept) { take_answer(true, ok, kept); });
+    }
+
+    // The test's own deletion of stored rows goes to the worker next.
+    void expect_own_answer() { asked << asked_deletion{{}, false, {}, true}; }
+
+    // One deletion through the page of the station; what it took, for the
+    // steps (empty: nothing to take).
+    QString delete_through_page(station &st, QRandomGenerator &random)
+    {
+        st.outbox.flush();
+        QCoreApplication::processEvents();
+        photo_desk *desk = desk_of(st);
+        QStandardItemModel *model = st.gallery.recent_media_model();
+        const auto candidate = [this](const QStandardItem *entry) {
+            const auto *item = dynamic_cast<const DataPreviewItem *>(entry);
+            if (!item || !index_of.contains(item->capture_id))
+                return false;
+            const made_capture &capture = made.at(index_of.value(item->capture_id));
+            return capture.kept && !capture.deleted;
+        };
+        // Nothing ticked from an earlier deletion (a failed one leaves its
+        // ticks); what may be ticked: entries of captures the doctor kept
+        // and has not deleted.
+        QList<DataPreviewItem *> singles;
+        QList<DataPreviewItem *> series;
+        bool every_entry = model->rowCount() > 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            auto *item = dynamic_cast<DataPreviewItem *>(model->item(row));
+            if (!item)
+                continue;
+            item->setCheckState(Qt::Unchecked);
+            if (item->item_type != media_serie) {
+                every_entry &= candidate(item);
+                if (candidate(item))
+                    singles << item;
+                continue;
+            }
+            bool whole_serie = item->rowCount() > 0;
+            for (int k = 0; k < item->rowCount(); ++k) {
+                auto *child = dynamic_cast<DataPreviewItem *>(item->child(k));
+                whole_serie &= candidate(child);
+                if (candidate(child))
+                    singles << child;
+            }
+            every_entry &= whole_serie;
+            if (whole_serie)
+                series << item;
+        }
+        if (singles.isEmpty())
+            return QString();
+        const int how = int(random.bounded(6));
+        const bool whole_gallery = how == 0 && every_entry;
+        QList<DataPreviewItem *> ticked;
+        QList<DataPreviewItem *> victims;
+        if (whole_gallery) {
+            victims = singles;
+        } else if (how == 1 && !series.isEmpty()) {
+            ticked << series.at(int(random.bounded(series.size())));
+            for (int k = 0; k < ticked.first()->rowCount(); ++k)
+                victims << dynamic_cast<DataPreviewItem *>(ticked.first()->child(k));
+        } else {
+            for (int n = 1 + int(random.bounded(3)); n > 0 && !singles.isEmpty(); --n)
+                ticked << singles.takeAt(int(random.bounded(singles.size())));
+            victims = ticked;
+        }
+        for (DataPreviewItem *item : qAsConst(ticked))
+            item->setCheckState(Qt::Checked);
+        // Said from what it was: the entries may be gone once it is asked.
+        const QString which = whole_gallery ? QStringLiteral("all")
+                                            : ticked.first()->item_type == media_serie ? QStringLiteral("series")
+                                                                                       : QStringLiteral("ticked");
+        // What each entry is as the doctor confirms.
+        QStringList waiting;
+        QList<QPair<QString, media_key>> stored;
+        for (const DataPreviewItem *item : qAsConst(victims)) {
+            if (MediaGallery::is_waiting_capture(item))
+                waiting << item->capture_id;
+            else
+                stored << qMakePair(item->capture_id, media_key{item->id, item->src, item->item_type});
+        }
+        const int told_before = desk->presenter.messages.size();
+        const int asked_before = asked.size();
+        if (whole_gallery)
+            desk->page->on_buttonDeleteAllGalleryImages_clicked();
+        else
+            desk->page->on_buttonDeleteCheckedGalleryImages_clicked();
+        const QList<RecordingPresenter::Message> told = desk->presenter.messages.mid(told_before);
+        // One deletion at a time: the page asks nothing while one waits for
+        // the worker.
+        if (told.isEmpty())
+            return QStringLiteral("photo page delete (another under way)");
+        if (told.size() != 1 || !told.first().text.contains(QStringLiteral("Хотите продолжить?")))
+            faults << QStringLiteral("the photo page said: %1").arg(told.last().text);
+        for (const QString &id : qAsConst(waiting))
+            made[index_of.value(id)].deleted = true;
+        // A stored one is deleted until the worker's answer says otherwise.
+        for (const auto &capture : qAsConst(stored))
+            made[index_of.value(capture.first)].deleted = true;
+        if (asked.size() > asked_before)
+            asked.last().stored = stored;
+        else if (!stored.isEmpty())
+            faults << QStringLiteral("the photo page did not ask the worker to delete %1 stored entries").arg(stored.size());
+        return QStringLiteral("photo page delete %1 (%2 waiting, %3 stored)")
+            .arg(which)
+            .arg(waiting.size())
+            .arg(stored.size());
+    }
+
+    // Every deletion answered (the worker settles first, the server back),
+    // and a stored capture whose deletion was answered as failed counted as
+    // deleted when its row went all the same (a commit whose answer was
+    // lost). Empty when that held, else what did not.
+    QString settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!asked.isEmpty() && clock.elapsed() < 60000)
+            QTest::qWait(20);
+        if (!asked.isEmpty())
+            faults << QStringLiteral("%1 deletions were never answered").arg(asked.size());
+        for (const QString &id : qAsConst(unsure)) {
+            made_capture &capture = made[index_of.value(id)];
+            const int rows = capture.row.kind == media_video
+                                 ? count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(id))
+                                 : rows_of(id);
+            if (rows == 0)
+                capture.deleted = true;
+        }
+        return faults.join(QLatin1Char('\n'));
+    }
+
+private:
+    // A deletion sent to the worker, in the order they were sent.
+    struct asked_deletion
+    {
+        QPointer<PhotoPage> page;
+        bool whole = false;
+        QList<QPair<QString, media_key>> stored;
+        bool own = false;
+    };
+
+    photo_desk *desk_of(station &st)
+    {
+        if (desk && desk->parent() == &st.outbox)
+            return desk;
+        desk = new photo_desk(st, db, pictures);
+        PhotoPage *page = desk->page;
+        QObject::disconnect(db, &database::selected_media_data_deleted, page, nullptr);
+        QObject::disconnect(db, &database::media_data_deleted, page, nullptr);
+        QObject::connect(page, &PhotoPage::deleting_selected_media_data, &receiver,
+                         [this, page] { asked << asked_deletion{page, false, {}, false}; });
+        QObject::connect(page, &PhotoPage::deleting_media_data, &receiver,
+                         [this, page] { asked << asked_deletion{page, true, {}, false}; });
+        return desk;
+    }
+
+    void take_answer(bool whole, bool ok, const QVector<media_key> &kept)
+    {
+        if (asked.isEmpty()) {
+            faults << QStringLiteral("the worker answered a deletion nobody asked for");
+            return;
+        }
+        const asked_deletion deletion = asked.takeFirst();
+        if (deletion.own)
+            return;
+        if (deletion.whole != whole)
+            faults << QStringLiteral("the worker answered another deletion than the page asked for");
+        for (const auto &capture : deletion.stored) {
+            const media_key &key = capture.second;
+            const bool not_theirs = std::any_of(kept.cbegin(), kept.cend(), [&key](const media_key &other) {
+                return other.type == key.type && other.id == key.id && other.src == key.src;
+            });
+            if (ok && !not_theirs)
+                continue;
+            made[index_of.value(capture.first)].deleted = false;
+            unsure << capture.first;
+        }
+        if (!deletion.page)
+            return; // its station closed meanwhile
+        if (whole)
+            deletion.page->on_media_data_deleted(ok, kept);
+        else
+            deletion.page->on_selected_media_data_deleted(ok, kept);
+    }
+
+    database *db;
+    OrderedWorker *pictures;
+    QList<made_capture> &made;
+    const QHash<QString, int> &index_of;
+    QObject receiver;
+    QPointer<photo_desk> desk;
+    QList<asked_deletion> asked;
+    QSet<QString> unsure;
+    QStringList faults;
 };
 
 } // namespace
@@ -263,6 +487,10 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     // hear it.
     QList<made_capture> made;
     QHash<QString, int> index_of;
+    // Deletions through the photo page, drawn apart from the other steps
+    // so that a seed draws those as before.
+    page_road page(w->db, pictures.get(), made, index_of);
+    QRandomGenerator page_random(seed ^ 0x9e3779b9u);
     auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
     // The gallery lives until its refill is over, as the window's does.
     const auto finish = qScopeGuard([&] {
@@ -341,6 +569,12 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     std::unique_ptr<table_lock> lock;
     const int step_count = 4 + int(random.bounded(8));
     for (int i = 0; i < step_count; ++i) {
+        if (page_random.bounded(100) < 12) {
+            steps << QStringLiteral("photo page delete");
+            const QString what = page.delete_through_page(*st, page_random);
+            if (!what.isEmpty())
+                steps << what;
+        }
         // Steps of the switches asked for are drawn past the others, so a
         // seed takes the same steps as before while they are off.
         const QVector<bool> asked{fault_steps("journal"), fault_steps("start"), fault_steps("answers"),
@@ -583,6 +817,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             } else {
                 const DataPreviewItem *entry = entries.first();
                 const media_key_groups keys{{media_key{entry->id, entry->src, entry->item_type}}};
+                page.expect_own_answer();
                 w->request([keys](database *db) { db->delete_media_keys(keys, false); });
                 if (!w->settle())
                     return QStringLiteral("the worker did not settle after a deletion");
@@ -690,6 +925,12 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         steps << (replaced ? QStringLiteral("the outbox's folder back, restart") : QStringLiteral("restart"));
     }
     st->outbox.wake();
+    // The page's deletions answered, and the outbox told of the stored
+    // captures they took, before the journal is awaited.
+    const QString unanswered = page.settle();
+    if (!unanswered.isEmpty())
+        return unanswered;
+    st->outbox.flush();
     // Drained means an empty journal: deletion marks still queued count.
     QElapsedTimer settle;
     settle.start();
@@ -841,6 +1082,118 @@ QImage recording_icon()
     return icon;
 }
 
+// A killed station's images folder (the doctor's disk copies, and the
+// backups earlier versions left there) and its data folder's list of
+// those: beside the outbox, as its videos are.
+QString images_folder(const QString &outbox_folder)
+{
+    return outbox_folder + QStringLiteral(".images");
+}
+
+QString data_folder(const QString &outbox_folder)
+{
+    return outbox_folder + QStringLiteral(".data");
+}
+
+QString backup_register(const QString &outbox_folder)
+{
+    return legacy_backups::register_path(data_folder(outbox_folder));
+}
+
+// A backup an earlier version left: its file, and what its stored row must
+// hold (the list's name, or the file's name before "_backup").
+struct old_backup
+{
+    QString path;
+    QString name;
+    QByteArray bytes; // the old file's (a JPEG is stored as it is)
+    QImage picture;   // a BMP's (stored as PNG)
+    bool jpeg = true;
+};
+
+// At two seeds in three, earlier versions' backups in the images folder: JPEG
+// and BMP, named by the list or only by the old pattern (a crash came
+// between the file and its entry).
+QList<old_backup> plant_old_backups(const QString &outbox_folder, quint32 seed, QRandomGenerator &random)
+{
+    QList<old_backup> backups;
+    if (random.bounded(3) == 0)
+        return backups;
+    QSettings list(backup_register(outbox_folder), QSettings::IniFormat);
+    list.setIniCodec("UTF-8");
+    const int many = 1 + int(random.bounded(4));
+    for (int k = 0; k < many; ++k) {
+        old_backup backup;
+        backup.jpeg = random.bounded(2);
+        const QString stamp = QDateTime(QDate(2026, 11, 30), QTime(9, k, 0, 100 + k))
+                                  .toString(QStringLiteral("yyyy-MM-dd hh-mm-ss_zzz"));
+        backup.path = QDir(images_folder(outbox_folder))
+                          .filePath(stamp + QStringLiteral("_backup") + (k == 2 ? QStringLiteral(" (2)") : QString()) +
+                                    (backup.jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp")));
+        backup.picture = noise(20 + k, 14 + k, seed * 13 + quint32(k)).convertToFormat(QImage::Format_RGB32);
+        QFile file(backup.path);
+        if (!backup.picture.save(backup.path, backup.jpeg ? "JPEG" : "BMP") || !file.open(QIODevice::ReadOnly))
+            return {};
+        backup.bytes = file.readAll();
+        backup.name = stamp;
+        if (random.bounded(3) != 0) {
+            // Listed: stored with what its entry says.
+            backup.name = QStringLiteral("старый снимок %1").arg(k);
+            list.beginGroup(QStringLiteral("backup%1").arg(k));
+            list.setValue(QStringLiteral("file_path"), backup.path);
+            list.setValue(QStringLiteral("name"), backup.name);
+            list.setValue(QStringLiteral("date_time"), QDateTime(QDate(2026, 11, 30), QTime(9, k)));
+            list.setValue(QStringLiteral("description"), QStringLiteral("камера"));
+            list.endGroup();
+        }
+        backups << backup;
+    }
+    list.sync();
+    return list.status() == QSettings::NoError ? backups : QList<old_backup>();
+}
+
+// Pictures stored under the name (the test's names hold no quote).
+int rows_named(const QString &name)
+{
+    return count(QStringLiteral("SELECT count(*) FROM pictures WHERE name = '%1'").arg(name));
+}
+
+// What the next starts made of the old backups: each stored once, with its
+// name and picture, its old file and the list gone; the doctor's own
+// "…_backup" file, saved after the first intake, left alone and stored never.
+QStringList check_old_backups(const QList<old_backup> &backups, const QString &outbox_folder, const QString &doctors_own,
+                              const QByteArray &doctors_bytes)
+{
+    QStringList faults;
+    for (const old_backup &backup : backups) {
+        // Found by its name, whatever capture id the intake gave it.
+        const QString file = QFileInfo(backup.path).fileName();
+        const int rows = rows_named(backup.name);
+        if (rows != 1) {
+            faults << QStringLiteral("the old backup %1 is stored %2 times").arg(file).arg(rows);
+            continue;
+        }
+        const QString id = scalar(main_db, QStringLiteral("SELECT capture_id FROM pictures WHERE name = '%1'").arg(backup.name));
+        const QByteArray stored = stored_bytes(id);
+        QImage stored_picture;
+        stored_picture.loadFromData(stored);
+        if (backup.jpeg ? stored != backup.bytes
+                        : stored_picture.convertToFormat(QImage::Format_RGB32) != backup.picture)
+            faults << QStringLiteral("the old backup %1 is stored with other bytes").arg(file);
+        if (QFileInfo::exists(backup.path))
+            faults << QStringLiteral("the old backup %1 is still in the images folder").arg(file);
+    }
+    if (QFileInfo::exists(backup_register(outbox_folder)))
+        faults << QStringLiteral("the list of old backups is still there");
+    QFile doctors(doctors_own);
+    if (!doctors.open(QIODevice::ReadOnly) || doctors.readAll() != doctors_bytes)
+        faults << QStringLiteral("the doctor's own %1 is gone or changed").arg(QFileInfo(doctors_own).fileName());
+    const int taken = rows_named(QStringLiteral("x"));
+    if (taken != 0)
+        faults << QStringLiteral("the doctor's own %1 is stored %2 times").arg(QFileInfo(doctors_own).fileName()).arg(taken);
+    return faults;
+}
+
 // The exit of a station killed at a chosen step.
 constexpr int killed_at_step = 77;
 
@@ -860,6 +1213,31 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, step_log &steps)
     if (!QDir().mkpath(videos_folder(folder.path())))
         return QStringLiteral("no folder for the recordings");
     const auto remove_videos = qScopeGuard([&] { QDir(videos_folder(folder.path())).removeRecursively(); });
+    // Earlier versions' backups at some seeds, drawn apart so that a seed
+    // draws its kills as before.
+    if (!QDir().mkpath(images_folder(folder.path())) || !QDir().mkpath(data_folder(folder.path())))
+        return QStringLiteral("no images or data folder");
+    const auto remove_folders = qScopeGuard([&] {
+        QDir(images_folder(folder.path())).removeRecursively();
+        QDir(data_folder(folder.path())).removeRecursively();
+    });
+    QRandomGenerator backup_random(seed ^ 0x5bd1e995u);
+    const QList<old_backup> backups = plant_old_backups(folder.path(), seed, backup_random);
+    if (!backups.isEmpty())
+        steps << QStringLiteral("%1 old backups").arg(backups.size());
+    // The doctor's own disk copy, named as she likes, saved once the first
+    // intake is done.
+    const QString doctors_own = QDir(images_folder(folder.path())).filePath(QStringLiteral("x_backup.jpg"));
+    QByteArray doctors_bytes;
+    const auto doctor_saves_her_copy = [&] {
+        if (!doctors_bytes.isEmpty() || !QFileInfo::exists(legacy_backups::done_mark_path(folder.path())))
+            return true;
+        QFile copy(doctors_own);
+        if (!noise(26, 18, seed).save(doctors_own, "JPEG") || !copy.open(QIODevice::ReadOnly))
+            return false;
+        doctors_bytes = copy.readAll();
+        return !doctors_bytes.isEmpty();
+    };
     // What the children said: made (id → its seed and number), kept by the
     // outbox, being deleted, deleted with the mark on disk.
     QHash<QString, QPair<quint32, int>> made;
@@ -893,7 +1271,12 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, step_log &steps)
         // Half the kills come at a chosen step: just before the n-th journal
         // commit or file step of that run, so that every window between two
         // commits is met; the others at a random moment.
-        const int kill_step = random.bounded(2) ? 1 + int(random.bounded(60)) : 0;
+        int kill_step = random.bounded(2) ? 1 + int(random.bounded(60)) : 0;
+        // With old backups the first start is killed within their intake
+        // two times in three: just before one of its steps (a backup's
+        // file, its journal commit, its old file's removal; the mark).
+        if (k == 0 && !backups.isEmpty() && backup_random.bounded(3) != 0)
+            kill_step = 1 + int(backup_random.bounded(3 * backups.size() + 1));
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
@@ -942,6 +1325,8 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, step_log &steps)
                      .arg(kept.size())
                      .arg(discarded.size())
                      .arg(marked.size());
+        if (!doctor_saves_her_copy())
+            return QStringLiteral("the doctor's own copy could not be saved");
     }
 
     // The next start drains what the kills left.
@@ -950,6 +1335,15 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, step_log &steps)
         return QStringLiteral("the outbox did not open after the kills");
     outbox.set_retry_pauses(20, 150);
     outbox.connect_database(w->db);
+    // As every start: old backups taken in (once), then what the outbox holds.
+    outbox.take_in_legacy_backups(images_folder(folder.path()), backup_register(folder.path()));
+    if (doctors_bytes.isEmpty()) {
+        // The first intake was this start's: her copy comes now, and the
+        // next start's intake meets it.
+        if (!doctor_saves_her_copy())
+            return QStringLiteral("the doctor's own copy could not be saved");
+        outbox.take_in_legacy_backups(images_folder(folder.path()), backup_register(folder.path()));
+    }
     QStringList refusals;
     QObject::connect(&outbox, &Outbox::refused, &outbox,
                      [&refusals](const capture_row &row, const QString &reason, const QString &) {
@@ -1022,12 +1416,16 @@ QString TestOutboxFaults::run_killed_station(quint32 seed, step_log &steps)
         of_the_children += videos.contains(id)
                                ? count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(id))
                                : rows_of(id);
+    for (const old_backup &backup : backups)
+        of_the_children += rows_named(backup.name);
     if (stored != of_the_children)
         faults << QStringLiteral("%1 rows stored, %2 of them of the stations' captures").arg(stored).arg(of_the_children);
+    faults << check_old_backups(backups, folder.path(), doctors_own, doctors_bytes);
     QStringList left = QDir(folder.path()).entryList(QDir::Files);
     left += QDir(folder.path() + QStringLiteral("/refused")).entryList(QDir::Files);
     for (const QString &file : left) {
-        if (!file.startsWith(QLatin1String("journal.sqlite")))
+        if (!file.startsWith(QLatin1String("journal.sqlite")) &&
+            file != QFileInfo(legacy_backups::done_mark_path(folder.path())).fileName())
             faults << QStringLiteral("%1 is left in the outbox").arg(file);
     }
     if (!faults.isEmpty())
@@ -1202,6 +1600,8 @@ int station_until_killed(const QString &folder, quint32 seed, int kill_step)
         return 2;
     outbox.set_retry_pauses(20, 150);
     outbox.connect_database(w.db);
+    // As the window starts: earlier versions' backups taken in (once).
+    outbox.take_in_legacy_backups(images_folder(folder), backup_register(folder));
     const auto say = [](const QString &line) {
         printf("%s\n", qPrintable(line));
         fflush(stdout);
