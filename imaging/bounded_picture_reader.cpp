@@ -42,7 +42,7 @@ bool file_bytes(const QString &file, qint64 byte_limit, QByteArray *bytes, QStri
 {
     const QString name = QFileInfo(file).fileName();
     QString fault;
-    if (!read_regular_file(file, byte_limit, bytes, &fault)) {
+    if (!read_picture_file(file, byte_limit, bytes, &fault)) {
         give(reason, QFileInfo::exists(file) ? text("Файл «%1» не открыт: %2.").arg(name, fault)
                                              : text("Файл «%1» не найден.").arg(name));
         return false;
@@ -102,6 +102,18 @@ QImage read_file(const QString &file, qint64 byte_limit, const QSize &box, QStri
 }
 
 } // namespace
+
+bool read_picture_file(const QString &file, qint64 byte_limit, QByteArray *bytes, QString *fault)
+{
+    regular_file_fault kind = regular_file_fault::none;
+    if (read_regular_file(file, byte_limit, bytes, fault, &kind))
+        return true;
+    if (kind == regular_file_fault::not_regular)
+        give(fault, text("это не файл изображения, а устройство, канал или папка"));
+    else if (kind == regular_file_fault::too_large)
+        give(fault, text("файл слишком велик для изображения"));
+    return false;
+}
 
 bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason)
 {

@@ -20,6 +20,10 @@ constexpr qint64 outside_picture_pixel_limit = 100LL * 1000 * 1000;
 // at the pixel limit takes 400 MB.
 constexpr qint64 outside_picture_file_byte_limit = 512LL * 1024 * 1024;
 
+// The bytes of a picture file, read as read_regular_file reads them; the
+// reason, when it is refused, says what a picture file may not be.
+bool read_picture_file(const QString &file, qint64 byte_limit, QByteArray *bytes, QString *fault);
+
 // Whether the reader's picture may be decoded, judged from its header
 // alone; the reason (a Russian sentence naming the file) when it may not.
 bool outside_picture_allowed(QImageReader &reader, const QString &name, QString *reason = nullptr);

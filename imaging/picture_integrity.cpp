@@ -1,7 +1,6 @@
 #include "picture_integrity.h"
 
 #include "bounded_picture_reader.h"
-#include "regular_file_read.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -409,7 +408,7 @@ bool decode_whole(const QByteArray &data, QImage *picture, QString *fault, qint6
 bool read_whole_file(const QString &path, QImage *picture, QString *fault)
 {
     QByteArray bytes;
-    if (!read_regular_file(path, outside_picture_file_byte_limit, &bytes, fault)) {
+    if (!read_picture_file(path, outside_picture_file_byte_limit, &bytes, fault)) {
         if (picture)
             *picture = QImage();
         return false;

@@ -44,12 +44,12 @@ struct refusal
 
 QString not_regular()
 {
-    return text("это не файл изображения, а устройство, канал или папка");
+    return text("это не обычный файл, а устройство, канал или папка");
 }
 
 QString too_large()
 {
-    return text("файл слишком велик для изображения");
+    return text("файл слишком велик");
 }
 
 } // namespace

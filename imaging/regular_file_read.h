@@ -15,6 +15,7 @@ enum class regular_file_fault { none, missing, not_regular, too_large, unreadabl
 // `limit` bytes are read, and a larger file is refused unread.
 // False with the reason in the doctor's words (a phrase to follow a colon)
 // when the file is missing, not regular, too large or unreadable.
-// `kind` says which, for a reader that tells it in words of its own.
+// The words are the same whatever the file holds; `kind` says which, for a
+// reader that tells it in words of its own.
 bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault = nullptr,
                        regular_file_fault *kind = nullptr);

@@ -460,6 +460,7 @@ private:
     bool device_listing_wanted = false;
     quint64 microphone_lists_asked = 0;
     quint64 microphone_list_shown = 0;
+    MicrophoneListFaults microphone_list_faults;
     // The shortcut dialog's table, as last published (owned by the dialog).
     key_combinations *key_table = nullptr;
     bool voice_control_on = false;

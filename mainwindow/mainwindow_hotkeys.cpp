@@ -406,14 +406,15 @@ void MainWindow::refresh_audiodevices_list()
     // The menu shows the last list as soon as it is read; the recogniser's
     // listing takes up to ten seconds, so it runs in the voice thread and the
     // list is read again when it answers.
-    read_microphone_list_later();
-    if (!voice_server)
-        return;
     if (device_listing_running) {
-        // One listing at a time; the one asked for meanwhile follows it.
+        // One listing at a time; the one asked for meanwhile follows it, and
+        // the list is read when the running one answers.
         device_listing_wanted = true;
         return;
     }
+    read_microphone_list_later();
+    if (!voice_server)
+        return;
     device_listing_running = true;
     device_listing_wanted = false;
     SpeechServer *server = voice_server;
@@ -448,13 +449,15 @@ void MainWindow::read_microphone_list_later()
     // The file may be a FIFO or a device by now: it is opened without
     // waiting and refused, but never on this thread.
     QThreadPool::globalInstance()->start(QRunnable::create([window, asked, path] {
-        const QVector<microphone_entry> entries = read_microphone_list(path);
+        QString fault;
+        const QVector<microphone_entry> entries = read_microphone_list(path, &fault);
         QMetaObject::invokeMethod(
             qApp,
-            [window, asked, entries] {
+            [window, asked, entries, path, fault] {
                 if (!window || asked < window->microphone_list_shown)
                     return;
                 window->microphone_list_shown = asked;
+                window->microphone_list_faults.tell(path, fault);
                 window->fill_microphone_menu(entries);
             },
             Qt::QueuedConnection);

@@ -37,15 +37,28 @@ QVector<microphone_entry> parse_microphone_list(const QByteArray &bytes)
     return entries;
 }
 
-QVector<microphone_entry> read_microphone_list(const QString &path)
+QVector<microphone_entry> read_microphone_list(const QString &path, QString *fault)
 {
+    if (fault)
+        fault->clear();
     QByteArray bytes;
-    QString fault;
+    QString why;
     regular_file_fault kind = regular_file_fault::none;
-    if (!read_regular_file(path, microphone_list_byte_limit, &bytes, &fault, &kind)) {
-        if (kind != regular_file_fault::missing)
-            qWarning("The list of microphones %s is not read: %s", qUtf8Printable(path), qUtf8Printable(fault));
+    if (!read_regular_file(path, microphone_list_byte_limit, &bytes, &why, &kind)) {
+        if (fault && kind != regular_file_fault::missing)
+            *fault = why;
         return {};
     }
     return parse_microphone_list(bytes);
+}
+
+bool MicrophoneListFaults::tell(const QString &path, const QString &fault)
+{
+    if (fault == told)
+        return false;
+    told = fault;
+    if (fault.isEmpty())
+        return false;
+    qWarning("The list of microphones %s is not read: %s", qUtf8Printable(path), qUtf8Printable(fault));
+    return true;
 }

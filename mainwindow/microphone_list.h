@@ -26,6 +26,20 @@ int microphone_number_in(const QString &line);
 // first when any microphone is listed, then every line naming one.
 QVector<microphone_entry> parse_microphone_list(const QByteArray &bytes);
 
-// The entries of the file, or none (with a line in the log) when it is no
-// regular file within the bound; a missing file is no list, quietly.
-QVector<microphone_entry> read_microphone_list(const QString &path);
+// The entries of the file, or none when it is no regular file within the
+// bound (the reason in *fault); a missing file is no list, and no fault.
+QVector<microphone_entry> read_microphone_list(const QString &path, QString *fault = nullptr);
+
+// The list is read before every device listing and after it, several times
+// at each start: a refusal is said in the log once, and again only after the
+// list was read (or missing) in between, or is refused for another reason.
+class MicrophoneListFaults
+{
+public:
+    // Logs the fault of a read unless it is the one told last; an empty
+    // fault (the list read) is told nothing. True when a line was logged.
+    bool tell(const QString &path, const QString &fault);
+
+private:
+    QString told;
+};

@@ -3,6 +3,7 @@
 #include "connection_check.h"
 #include "data_folder.h"
 #include "globals.h"
+#include "phrase_pipe.h"
 #include "process_launcher.h"
 #include "voice_grammar.h"
 
@@ -30,6 +31,9 @@ SpeechServer::SpeechServer(bool english, QObject *parent, quint16 port)
     if (port == default_port && given && chosen >= 0 && chosen < 65536)
         port = quint16(chosen);
     wanted_port = port;
+    // A run that was killed left its pipe behind: a writer would wait in it
+    // for good, though voice control is off until it is switched on.
+    phrase_pipe::remove_unread(phrasePipePath());
     // A port held by another program is said once in the log and tried
     // again whenever voice control is switched on; the recogniser speaks
     // over its own link, so voice control never waits for the port.
@@ -54,6 +58,7 @@ SpeechServer::~SpeechServer()
     recognizer_lifeline.release();
     ProcessLauncher::instance().let_end(recognizer_pid);
     recognizer_pid = 0;
+    phrase_pipe::remove(phrasePipePath());
 }
 
 void SpeechServer::shutdown()
@@ -169,6 +174,9 @@ bool SpeechServer::killRecognizning()
     recognizer_pid = 0;
     recognizer_lifeline.release();
     closeLink();
+    // No one reads the pipe any more: it goes with its reader, and the next
+    // recogniser makes its own.
+    phrase_pipe::remove(phrasePipePath());
     return ended;
 }
 

@@ -80,7 +80,9 @@ public:
     QString recognitionProblem(int device);
     // The device list the recogniser writes: ad.txt in the data folder.
     static QString audioDevicesFile();
-    // Phrases written here reach the recogniser as if spoken.
+    // Phrases written here reach the recogniser as if spoken. The
+    // recogniser makes it; it goes when the recogniser is ended, and one
+    // left by a killed run goes at the start.
     static QString phrasePipePath();
     // Names the descriptor the recogniser watches to end with its starter.
     static constexpr const char *lifeline_variable = "ORVANTA_RECOGNIZER_LIFELINE_FD";

@@ -103,6 +103,25 @@ int recogniser_starts(const RecordingLauncher &launcher)
     return starts;
 }
 
+// The log's lines about a refused device list, from any thread.
+QStringList &list_refusals()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler test_log = nullptr;
+
+void collect_list_refusals(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The list of microphones"))) {
+        list_refusals().append(message);
+        return;
+    }
+    if (test_log)
+        test_log(type, context, message);
+}
+
 QByteArray file_bytes(const QString &path)
 {
     QFile file(path);
@@ -557,7 +576,9 @@ private slots:
     // froze the window for good (opened on its thread, waiting for a
     // writer), and as a link to /dev/zero it was read without end. It is
     // refused with a line in the log, off the window's thread, and the menu
-    // says no microphone was found.
+    // says no microphone was found. The list is read before and after every
+    // listing, and a switch-on lists the devices again: the refusal is said
+    // once, not at every read, and once more after a list was read between.
     void a_device_list_that_is_no_regular_file_is_refused_data()
     {
         QTest::addColumn<bool>("fifo");
@@ -571,6 +592,20 @@ private slots:
         const QString path = SpeechServer::audioDevicesFile();
         QFile::remove(path);
         const auto gone = qScopeGuard([path] { QFile::remove(path); });
+        list_refusals().clear();
+        test_log = qInstallMessageHandler(collect_list_refusals);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(test_log); });
+        // A list that reads comes first: the refusal after it is news.
+        {
+            QFile list(path);
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            QVERIFY(list.write("1 Microphone (USB)\n") > 0);
+        }
+        settle_voice_thread();
+        menu()->refresh_devices_action()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(menu()->microphone_menu()->actions().size(), 2, voice_wait_ms);
+        settle_voice_thread();
+        QVERIFY(QFile::remove(path));
         if (fifo)
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else
@@ -592,14 +627,26 @@ private slots:
             if (fd >= 0)
                 ::close(fd);
         });
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("The list of microphones .*ad\\.txt is not read")));
         menu()->refresh_devices_action()->trigger();
         returned = true;
         writer.join();
         QVERIFY(!freed_by_writer);
         QTRY_COMPARE_WITH_TIMEOUT(menu()->microphone_menu()->actions().size(), 1, voice_wait_ms);
         QCOMPARE(menu()->microphone_menu()->actions().first()->text(), QStringLiteral("Не обнаружено"));
+        // Read again and again, as at a start with voice control on.
+        menu()->refresh_devices_action()->trigger();
+        set_voice(true);
+        set_voice(false);
+        menu()->refresh_devices_action()->trigger();
         settle_voice_thread();
+        // The last reads are answered too.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(voice_wait_ms));
+        QTest::qWait(100);
+        QCOMPARE(list_refusals().size(), 1);
+        const QString line = list_refusals().first();
+        QVERIFY2(line.contains(QStringLiteral("ad.txt")) &&
+                     line.contains(QStringLiteral("это не обычный файл, а устройство, канал или папка")),
+                 qPrintable(line));
     }
 
     void micnumber_from_a_line_data()

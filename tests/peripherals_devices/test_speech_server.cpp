@@ -16,8 +16,13 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +111,45 @@ void count_port_warnings(QtMsgType type, const QMessageLogContext &context, cons
         test_log(type, context, message);
 }
 
+// A writer as `echo фото > recognizer.pipe` is one: its open waits until
+// someone reads the pipe. Let go at the end of the test should the station
+// have left it waiting.
+class WaitingWriter
+{
+public:
+    explicit WaitingWriter(const QString &pipe) : name(QFile::encodeName(pipe))
+    {
+        writer = std::thread([this] {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            done = true;
+        });
+    }
+    ~WaitingWriter()
+    {
+        if (!done) {
+            const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            QTest::qWait(500);
+            if (reader >= 0)
+                ::close(reader);
+        }
+        if (done)
+            writer.join();
+        else
+            writer.detach();
+    }
+    // Waits a little for the writer to be in its open.
+    static void settle() { QTest::qWait(200); }
+    std::atomic<bool> done{false};
+
+private:
+    const QByteArray name;
+    std::thread writer;
+};
+
+bool named(const QString &path, struct stat *info) { return ::lstat(QFile::encodeName(path).constData(), info) == 0; }
+
 QString text_of(const QVariantList &signal) { return signal.first().value<QAction *>()->text(); }
 
 } // namespace
@@ -134,6 +178,9 @@ private slots:
     void english_grammar_goes_to_its_own_folder();
     void held_port_leaves_voice_control_working_data();
     void held_port_leaves_voice_control_working();
+    void pipe_left_by_a_killed_run_goes_at_the_start_data();
+    void pipe_left_by_a_killed_run_goes_at_the_start();
+    void pipe_goes_with_its_recognizer();
 
 private:
     std::unique_ptr<SpeechServer> server;
@@ -582,6 +629,117 @@ void TestSpeechServer::held_port_leaves_voice_control_working()
     recognizer.say(QStringLiteral("фото"));
     QTRY_COMPARE(fired.count(), 2);
     QCOMPARE(port_warnings().size(), 1);
+}
+
+void TestSpeechServer::pipe_left_by_a_killed_run_goes_at_the_start_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("FIFO no one reads") << "fifo" << true;
+    QTest::newRow("FIFO another recogniser reads") << "read fifo" << false;
+    QTest::newRow("regular file") << "file" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << false;
+    QTest::newRow("link to a regular file") << "link to file" << false;
+}
+
+void TestSpeechServer::pipe_left_by_a_killed_run_goes_at_the_start()
+{
+    QFETCH(QString, left);
+    QFETCH(bool, removed);
+    const QString pipe = SpeechServer::phrasePipePath();
+    const QString target = data_folder_path + QStringLiteral("/pipe_target");
+    const auto clean = [pipe, target] {
+        QFile::remove(pipe);
+        QFile::remove(target);
+    };
+    clean();
+    const auto cleaned = qScopeGuard(clean);
+    if (left == QLatin1String("fifo") || left == QLatin1String("read fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    if (left == QLatin1String("link to fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    if (left == QLatin1String("file") || left == QLatin1String("link to file")) {
+        QFile file(left == QLatin1String("file") ? pipe : target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("фото\n"), qint64(strlen("фото\n")));
+        file.close();
+    }
+    if (left.startsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(target, pipe));
+    int reader = -1;
+    if (left == QLatin1String("read fifo"))
+        reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto closed = qScopeGuard([reader] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    struct stat before {};
+    QVERIFY(named(pipe, &before));
+    std::unique_ptr<WaitingWriter> writer;
+    if (left == QLatin1String("fifo")) {
+        writer = std::make_unique<WaitingWriter>(pipe);
+        WaitingWriter::settle();
+    }
+
+    // The station starts with voice control off.
+    SpeechServer voice(false, nullptr, 0);
+
+    struct stat after {};
+    QCOMPARE(named(pipe, &after), !removed);
+    if (!removed) {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+    }
+    if (left == QLatin1String("file"))
+        QCOMPARE(file_bytes(pipe), QByteArray("фото\n"));
+    if (left.startsWith(QLatin1String("link"))) {
+        struct stat kept {};
+        QVERIFY(named(target, &kept));
+        QCOMPARE(S_ISFIFO(kept.st_mode), left == QLatin1String("link to fifo"));
+    }
+    // Whoever was already waiting to write is let go rather than left
+    // waiting for a reader that never comes.
+    if (writer)
+        QTRY_VERIFY_WITH_TIMEOUT(writer->done, 10000);
+}
+
+void TestSpeechServer::pipe_goes_with_its_recognizer()
+{
+    RecordingLauncher launcher;
+    const QString pipe = SpeechServer::phrasePipePath();
+    const QByteArray name = QFile::encodeName(pipe);
+    QFile::remove(pipe);
+    const auto cleaned = qScopeGuard([pipe] { QFile::remove(pipe); });
+    auto voice = std::make_unique<SpeechServer>(false, nullptr, 0);
+    // The recorded recogniser makes no pipe: made here as the real one does
+    // at its start.
+    const auto start = [&] {
+        const bool started = voice->startRecognizer(0);
+        for (int fd : launcher.take_handed())
+            ::close(fd);
+        return started && ::mkfifo(name.constData(), 0600) == 0;
+    };
+    struct stat info {};
+
+    // Voice control switched off, with a writer waiting in the pipe.
+    QVERIFY(start());
+    {
+        WaitingWriter writer(pipe);
+        WaitingWriter::settle();
+        QVERIFY(voice->stopRecognizer());
+        QVERIFY(!named(pipe, &info));
+        QTRY_VERIFY_WITH_TIMEOUT(writer.done, 10000);
+    }
+    // Started again, the new recogniser makes the pipe anew.
+    QVERIFY(start());
+    QVERIFY(voice->startRecognizer(0));
+    for (int fd : launcher.take_handed())
+        ::close(fd);
+    QVERIFY(!named(pipe, &info));
+    QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    // The station closes while voice control is on.
+    voice.reset();
+    QVERIFY(!named(pipe, &info));
 }
 
 QTEST_MAIN(TestSpeechServer)
