@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -390,7 +391,9 @@ private:
     // within the bound gives the "no image" picture and the reason in
     // `refused`; a key without a row gives it quietly.
     bool read_picture(int id, int src, QImage *img, int *stored_size, QString *refused);
-    // Tells which stored picture was not taken in, and why.
+    // Tells which stored picture was not taken in, and why: once in a run
+    // for each row and reason; every page reads it again, and a box for
+    // every read would stack.
     void say_picture_refused(const QString &name, int id, int src, const QString &why);
     bool write_description(int id, int src, const QString &description);
     void send_next_serie_id();
@@ -476,4 +479,5 @@ private:
     int reconnect_longest_ms_ = reconnect_longest_delay_ms;
     int reconnect_delay_ms_ = reconnect_first_delay_ms;
     QList<QPair<QString, QString>> *held_reports_ = nullptr;
+    QSet<QString> refusals_told_; // say_picture_refused's words, by row and reason
 };

@@ -340,6 +340,14 @@ void database::say_picture_refused(const QString &name, int id, int src, const Q
                              .arg(id)
                              .arg(src)
                              .arg(why);
+    // Named by its key, and by its name too: a capture not yet stored has
+    // no key of its own.
+    const QString told = QStringLiteral("%1\x1f%2\x1f%3\x1f%4").arg(id).arg(src).arg(name, why);
+    if (refusals_told_.contains(told)) {
+        qDebug("%s", qUtf8Printable(text));
+        return;
+    }
+    refusals_told_.insert(told);
     qWarning("%s", qUtf8Printable(text));
     report_failure(QStringLiteral("Изображение из базы данных не прочитано"), text);
 }

@@ -5,9 +5,11 @@
 #include <QTimer>
 #include <QWidget>
 
-// The toast: one line of white text in a dark rounded box that fades in at
-// the bottom-right corner of the first screen, stays a while and fades out.
-// It never takes the focus and stays above the other windows.
+// The toast: white text in a dark rounded box that fades in at the
+// bottom-right corner of the first screen, stays a while and fades out. A
+// long text wraps at a third of the screen's width, so the whole box stays
+// on the screen. It never takes the focus and stays above the other windows,
+// the full-screen main window included, whatever the window manager does.
 class PopUpWidget : public QWidget
 {
     Q_OBJECT
@@ -49,6 +51,12 @@ private slots:
 
 private:
     void fade_in();
+    void fit_text();
+    static QRect available_area();
+    int widest_text(const QRect &area) const;
+
+    // The toast's distance from the screen's corner.
+    static constexpr int corner_gap = 36;
 
     double popupOpacity = 0.0;
     QPropertyAnimation animation;

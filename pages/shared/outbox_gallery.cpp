@@ -2,6 +2,7 @@
 
 #include "connection_check.h"
 #include "data_preview_item.h"
+#include "fault_wording.h"
 #include "media_gallery.h"
 #include "next_start_notes.h"
 #include "outbox.h"
@@ -45,7 +46,7 @@ OutboxGallery::OutboxGallery(Outbox &outbox, MediaGallery &gallery, QObject *par
     ok &= bool(connect(&outbox, &Outbox::disk_not_keeping, this, [this](const QString &fault) {
         qWarning("The station's disk does not keep captures: %s", qUtf8Printable(fault));
         emit notice(tr("Диск станции не принимает снимки (%1): снимки и видео сохраняются сразу в базу данных.")
-                        .arg(fault));
+                        .arg(doctor_reason(fault)));
     }));
     ok &= bool(connect(&outbox, &Outbox::server_back, this, [this] {
         emit notice(tr("Сервер базы данных снова принимает снимки: снимки с диска станции добавляются в базу данных."));
@@ -73,6 +74,8 @@ void OutboxGallery::note_serie(const capture_row &row)
 void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
 {
     // Nothing of it is held anywhere: the doctor hears it at once.
+    qWarning("A capture was kept neither on the station's disk nor in the database: %s", qUtf8Printable(fault));
+    const QString reason = doctor_reason(fault);
     if (row.kind == media_video) {
         // The video itself is on the disk: it is named, so it can be found.
         const QString where = QFileInfo(row.file_path).isFile()
@@ -80,7 +83,7 @@ void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
                                   : QString();
         const QString text = tr("Видео %1 не добавлено в список записей: ни диск станции, ни база данных его не "
                                 "приняли (%2).%3")
-                                 .arg(row.name, fault, where);
+                                 .arg(row.name, reason, where);
         if (closing)
             next_start_notes::keep(tr("Видео не сохранено в базе данных"), text);
         else
@@ -89,7 +92,7 @@ void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
     }
     const QString text = tr("Снимок %1 не сохранён: его не удалось записать на диск станции (%2). Освободите место "
                             "на диске и повторите снимок.")
-                             .arg(row.name, fault);
+                             .arg(row.name, reason);
     if (closing)
         next_start_notes::keep(tr("Снимок не сохранён"), text);
     else

@@ -97,13 +97,13 @@ class TestDatabasePictures : public QObject
 
     std::unique_ptr<worker_harness::Worker> w;
 
-private slots:
-    void initTestCase()
+    // A worker of its own, as a new run of the program has.
+    bool start_recorded_worker()
     {
-        QVERIFY(ensure_data_folders());
-        REQUIRE_TEST_PG();
+        w.reset();
         w = start_worker();
-        QVERIFY(w->db->is_connected());
+        if (!w->db->is_connected())
+            return false;
         w->record(&database::img_got, QStringLiteral("img_got"));
         w->record(&database::imgs_description_got, QStringLiteral("description"));
         w->record(&database::imgs_description_updated, QStringLiteral("description_updated"));
@@ -113,6 +113,15 @@ private slots:
         w->record(&database::selected_media_data_deleted, QStringLiteral("selected_deleted"));
         w->record(&database::media_data_deleted, QStringLiteral("media_deleted"));
         w->record(&database::act_report_imgs_got, QStringLiteral("report_imgs"));
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ensure_data_folders());
+        REQUIRE_TEST_PG();
+        QVERIFY(start_recorded_worker());
     }
 
     void cleanupTestCase() { w.reset(); }
@@ -297,6 +306,55 @@ private slots:
             QVERIFY2(watch.most() < 64LL * 1024 * 1024, qPrintable(QString::number(watch.most())));
         else
             qWarning("This build does not count allocations: the bound's memory is not weighed");
+    }
+
+    // Every page reads the same rows again (the login's fill, the photo
+    // page, its viewer): a damaged row is told once in a run, each read of
+    // it after that gives the "no image" picture without a word; a second
+    // damaged row is told of its own. A word for every read stacked boxes.
+    void damaged_row_is_told_once_data()
+    {
+        QTest::addColumn<QList<int>>("reads");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("one row read four times") << QList<int>{7, 7, 7, 7} << QStringList{"«damaged 7» (номер 7"};
+        QTest::newRow("two rows in turn") << QList<int>{7, 8, 7, 8, 8, 7}
+                                          << QStringList{"«damaged 7» (номер 7", "«damaged 8» (номер 8"};
+    }
+
+    void damaged_row_is_told_once()
+    {
+        QFETCH(QList<int>, reads);
+        QFETCH(QStringList, told);
+        // Each case is a run of its own: the worker of another case told them.
+        QVERIFY(start_recorded_worker());
+        const QString bmp = QString::fromLatin1(hostile::bmp_claiming(256, 256, 8 * 256 * 3).toHex());
+        for (int id : {7, 8})
+            QVERIFY(test_pg::exec(main_db, {QStringLiteral("INSERT INTO pictures (id, src, date_time, name, p_1, "
+                                                           "parts_count, icon) VALUES (%1, 1, '2026-12-13 10:00', "
+                                                           "'damaged %1', decode('%2', 'hex'), 1, decode('%2', 'hex'))")
+                                                .arg(id)
+                                                .arg(bmp)}));
+        const QImage no_image(QStringLiteral(":/icons/icons/no_image.jpeg"));
+        for (int id : reads) {
+            DataPreviewItem item(QStringLiteral("damaged %1").arg(id), QDateTime(), media_picture, false);
+            item.id = id;
+            item.src = 1;
+            item.stored_in_db = true;
+            QImage back;
+            run(*w, [&item, &back](database *db) { db->get_img(&item, &back, database::gallery_view); });
+            QCOMPARE(back, no_image);
+        }
+        QCOMPARE(w->of(QStringLiteral("img_got")).size(), reads.size());
+        for (const QVariantList &answer : w->of(QStringLiteral("img_got")))
+            QCOMPARE(answer.first().toBool(), false);
+        const QList<QVariantList> words = w->of(QStringLiteral("failed"));
+        QStringList said;
+        for (const QVariantList &word : words)
+            said << word.at(1).toString();
+        QCOMPARE(said.size(), told.size());
+        for (int i = 0; i < told.size(); ++i)
+            QVERIFY2(said.at(i).contains(told.at(i)) && said.at(i).contains(hostile::cut_reason()),
+                     qPrintable(said.at(i)));
     }
 
     void a_whole_black_png_is_a_picture()

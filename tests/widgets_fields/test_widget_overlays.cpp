@@ -45,6 +45,9 @@ private slots:
     void toast_sits_in_the_screen_corner();
     void toast_shown_again_stays_for_the_full_time();
     void toast_show_with_text_fits_the_text();
+    void toast_shows_over_a_full_screen_window_without_its_focus();
+    void long_toast_wraps_inside_the_screen_data();
+    void long_toast_wraps_inside_the_screen();
 
     void progress_label_texts_data();
     void progress_label_texts();
@@ -138,6 +141,71 @@ void TestWidgetOverlays::toast_show_with_text_fits_the_text()
     const QRect area = QGuiApplication::screens().first()->availableGeometry();
     QCOMPARE(toast.geometry().right(), area.left() + area.width() - 36 - 1);
     QCOMPARE(toast.popupText(), QStringLiteral("Программа будет закрыта через 3 секунды для установки обновления"));
+}
+
+// A window manager stacks the focused full-screen main window above every
+// window it manages, "always on top" included: the toast is a window no
+// manager stacks, shown without taking the main window's focus.
+void TestWidgetOverlays::toast_shows_over_a_full_screen_window_without_its_focus()
+{
+    QWidget main_window;
+    main_window.showFullScreen();
+    main_window.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main_window.isActiveWindow(), 5000);
+
+    PopUpWidget toast;
+    toast.show(QStringLiteral("Сервер базы данных не отвечает"));
+    QVERIFY(toast.isVisible());
+    QVERIFY(toast.windowFlags() & Qt::X11BypassWindowManagerHint);
+    QVERIFY(toast.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(toast.isWindow());
+    QVERIFY(toast.windowHandle() && toast.windowHandle()->isVisible());
+    QVERIFY(toast.windowHandle()->flags() & Qt::X11BypassWindowManagerHint);
+    QTest::qWait(100);
+    QVERIFY(main_window.isActiveWindow());
+    QVERIFY(!toast.isActiveWindow());
+}
+
+// A long notice wraps at a third of the screen (never narrower than 360
+// px) and grows upwards from the corner: the whole of it, text included,
+// is on the screen.
+void TestWidgetOverlays::long_toast_wraps_inside_the_screen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wraps");
+    QTest::newRow("one short line") << QStringLiteral("Изображение успешно сохранено") << false;
+    QTest::newRow("disk not keeping captures")
+        << QStringLiteral("Диск станции не принимает снимки (журнал снимков на диске станции не открывается): снимки "
+                          "и видео сохраняются сразу в базу данных.")
+        << true;
+    QTest::newRow("one unbroken word") << QStringLiteral("Файл:/home/doctor/Orvanta/videos/").append(QString(300, 'x'))
+                                       << true;
+    QTest::newRow("several lines") << QStringLiteral("При последнем закрытии программы:\n").repeated(8) << true;
+}
+
+void TestWidgetOverlays::long_toast_wraps_inside_the_screen()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wraps);
+    PopUpWidget toast;
+    toast.show(text);
+    QVERIFY(toast.isVisible());
+    const QRect area = QGuiApplication::screens().first()->availableGeometry();
+    QVERIFY2(area.contains(toast.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                                             .arg(toast.x())
+                                                             .arg(toast.y())
+                                                             .arg(toast.width())
+                                                             .arg(toast.height())
+                                                             .arg(area.width())
+                                                             .arg(area.height())));
+    const auto *label = toast.findChild<QLabel *>();
+    QVERIFY(label);
+    const int widest = qMax(360, area.width() / 3);
+    QVERIFY2(label->width() <= widest, qPrintable(QString::number(label->width())));
+    // Tall enough for every wrapped line.
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QCOMPARE(label->contentsRect().height() > QFontMetrics(label->font()).lineSpacing() * 3 / 2, wraps);
+    QCOMPARE(toast.popupText(), text);
 }
 
 void TestWidgetOverlays::progress_label_texts_data()

@@ -1,0 +1,85 @@
+// What the doctor reads when the station's disk does not keep captures: the
+// Russian reason, never the English words of SQLite, the system or the
+// server after it; the log keeps those.
+
+#include "capture_row.h"
+#include "data_preview_item.h"
+#include "media_gallery.h"
+#include "outbox.h"
+#include "outbox_gallery.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestOutboxWords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void disk_faults_are_told_in_russian_data();
+    void disk_faults_are_told_in_russian();
+};
+
+void TestOutboxWords::disk_faults_are_told_in_russian_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("logged_only");
+    QTest::newRow("journal not opened")
+        << QStringLiteral("журнал снимков не открывается: unable to open database file Error opening database")
+        << QStringLiteral("(журнал снимков не открывается)") << QStringLiteral("unable to open database file");
+    QTest::newRow("file not written") << QStringLiteral("файл не удалось записать: Read-only file system")
+                                      << QStringLiteral("(файл не удалось записать)")
+                                      << QStringLiteral("Read-only file system");
+    QTest::newRow("journal and server")
+        << QStringLiteral("журнал снимков не читается: disk I/O error; сервер базы данных не ответил за 5 с")
+        << QStringLiteral("(журнал снимков не читается; сервер базы данных не ответил за 5 с)")
+        << QStringLiteral("disk I/O error");
+    // Russian all through: nothing to leave out.
+    QTest::newRow("no room") << QStringLiteral("журнал снимков: на диске нет места")
+                             << QStringLiteral("(журнал снимков: на диске нет места)") << QString();
+    QTest::newRow("folder named") << QStringLiteral("папка снимков недоступна: /home/врач/снимки")
+                                  << QStringLiteral("(папка снимков недоступна: /home/врач/снимки)") << QString();
+}
+
+void TestOutboxWords::disk_faults_are_told_in_russian()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, told);
+    QFETCH(QString, logged_only);
+
+    Outbox outbox;
+    MediaGallery gallery;
+    OutboxGallery words(outbox, gallery);
+    QSignalSpy notices(&words, &OutboxGallery::notice);
+    QSignalSpy warnings(&words, &OutboxGallery::warning);
+
+    // The notice that captures go straight to the database.
+    if (!logged_only.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged_only)));
+    emit outbox.disk_not_keeping(fault);
+    QCOMPARE(notices.count(), 1);
+    QString text = notices.takeFirst().at(0).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Диск станции не принимает снимки ") + told), qPrintable(text));
+
+    // A picture neither the disk nor the database kept.
+    capture_row picture = Outbox::new_row(QStringLiteral("Снимок 1"), QDateTime::currentDateTime(), media_picture);
+    if (!logged_only.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged_only)));
+    emit outbox.not_kept(picture, fault);
+    QCOMPARE(notices.count(), 1);
+    text = notices.takeFirst().at(0).toString();
+    QVERIFY2(text.contains(QStringLiteral("на диск станции ") + told), qPrintable(text));
+
+    // A video: a box, with the same reason.
+    capture_row video = Outbox::new_row(QStringLiteral("Видео 1"), QDateTime::currentDateTime(), media_video);
+    if (!logged_only.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged_only)));
+    emit outbox.not_kept(video, fault);
+    QCOMPARE(warnings.count(), 1);
+    text = warnings.takeFirst().at(1).toString();
+    QVERIFY2(text.contains(QStringLiteral("не приняли ") + told), qPrintable(text));
+}
+
+QTEST_MAIN(TestOutboxWords)
+#include "test_outbox_words.moc"
