@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtDebug>
 
 #ifdef Q_OS_UNIX
@@ -93,27 +91,11 @@ QString file_path()
 void keep(const QString &title, const QString &text)
 {
     qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
-    // One JSON object a line: a note cut off by a full disk spoils only itself.
-    const QByteArray line =
-        QJsonDocument(QJsonObject{{QStringLiteral("title"), title}, {QStringLiteral("text"), text}})
-            .toJson(QJsonDocument::Compact) +
-        '\n';
+    const QByteArray line = line_of(next_start_note{title, text});
     QString fault;
     if (!append_line(file_path(), line, &fault))
         qWarning("The note could not be kept for the next start: %s: %s", qUtf8Printable(file_path()),
                  qUtf8Printable(fault));
-}
-
-QList<next_start_note> parse(const QByteArray &text)
-{
-    QList<next_start_note> notes;
-    for (const QByteArray &line : text.split('\n')) {
-        const QJsonObject note = QJsonDocument::fromJson(line).object();
-        if (!note.isEmpty())
-            notes << next_start_note{note.value(QStringLiteral("title")).toString(),
-                                     note.value(QStringLiteral("text")).toString()};
-    }
-    return notes;
 }
 
 QList<next_start_note> take()

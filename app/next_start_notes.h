@@ -27,8 +27,10 @@ void keep(const QString &title, const QString &text);
 // A file that is no regular file of at most file_byte_limit bytes gives
 // none, stays as it is and is said in the log.
 QList<next_start_note> take();
-// The notes of a file's text: one JSON object a line; a line that is no
-// note is passed over.
+// The file's form (next_start_note_lines.cpp): one JSON object a line, so a
+// note cut off by a full disk spoils only itself.
+QByteArray line_of(const next_start_note &note);
+// The notes of a file's text; a line that is no note is passed over.
 QList<next_start_note> parse(const QByteArray &text);
 
 } // namespace next_start_notes
