@@ -123,7 +123,9 @@ int endpoint()
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        err(QStringLiteral("cannot write %1").arg(settings_path()));
+        const QString refusal = settings.refusal();
+        err(QStringLiteral("cannot write %1").arg(settings_path()) +
+            (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal));
         return 1;
     }
     if (!ok || port < 1 || port > 65535) {
