@@ -1,13 +1,87 @@
 #include "next_start_notes.h"
 
 #include "globals.h"
+#include "regular_file_read.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFileInfo>
 #include <QtDebug>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace next_start_notes {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+
+// Appends the line to the file when it is a regular one (made new when
+// missing). Opened without waiting: a FIFO with no reader is refused at once
+// instead of holding the close for good.
+bool append_line(const QString &path, const QByteArray &line, QString *fault)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        *fault = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *fault = QStringLiteral("not a regular file");
+        return false;
+    }
+    // One the next start will not read is not made larger.
+    if (qint64(info.st_size) > file_byte_limit) {
+        ::close(fd);
+        *fault = QStringLiteral("the file holds more than the notes of a close");
+        return false;
+    }
+    qint64 written = 0;
+    while (written < line.size()) {
+        const ssize_t done = ::write(fd, line.constData() + written, size_t(line.size() - written));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            *fault = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        written += done;
+    }
+    if (::close(fd) != 0) {
+        *fault = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+#else
+
+bool append_line(const QString &path, const QByteArray &line, QString *fault)
+{
+    QFile file(path);
+    if (file.exists() && !QFileInfo(path).isFile()) {
+        *fault = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush()) {
+        *fault = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
 
 QString file_path()
 {
@@ -17,31 +91,26 @@ QString file_path()
 void keep(const QString &title, const QString &text)
 {
     qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
-    QFile file(file_path());
-    // One JSON object a line: a note cut off by a full disk spoils only itself.
-    const QByteArray line =
-        QJsonDocument(QJsonObject{{QStringLiteral("title"), title}, {QStringLiteral("text"), text}})
-            .toJson(QJsonDocument::Compact) +
-        '\n';
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
-        qWarning("The note could not be kept for the next start: %s", qUtf8Printable(file.errorString()));
+    const QByteArray line = line_of(next_start_note{title, text});
+    QString fault;
+    if (!append_line(file_path(), line, &fault))
+        qWarning("The note could not be kept for the next start: %s: %s", qUtf8Printable(file_path()),
+                 qUtf8Printable(fault));
 }
 
 QList<next_start_note> take()
 {
-    QList<next_start_note> notes;
-    QFile file(file_path());
-    if (!file.open(QIODevice::ReadOnly))
-        return notes;
-    while (!file.atEnd()) {
-        const QJsonObject note = QJsonDocument::fromJson(file.readLine()).object();
-        if (!note.isEmpty())
-            notes << next_start_note{note.value(QStringLiteral("title")).toString(),
-                                     note.value(QStringLiteral("text")).toString()};
+    QByteArray text;
+    QString fault;
+    regular_file_fault kind = regular_file_fault::none;
+    if (!read_regular_file(file_path(), file_byte_limit, &text, &fault, &kind)) {
+        if (kind != regular_file_fault::missing)
+            qWarning("The notes of the last run are not read: %s: %s", qUtf8Printable(file_path()),
+                     qUtf8Printable(regular_file_log_reason(kind, fault)));
+        return {};
     }
-    file.close();
-    file.remove();
-    return notes;
+    QFile::remove(file_path());
+    return parse(text);
 }
 
 } // namespace next_start_notes

@@ -2,30 +2,29 @@
 
 #include "camera_profile_reader.h"
 #include "globals.h"
+#include "ini_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
 // A profile file for writing. An oversized file in its place is not read
 // first (QSettings would load it whole to keep its other keys): it is
 // replaced, as the user asked to save over it or it is the worker's own file.
+// A name that stands for no regular file (a FIFO, a device, a folder) is
+// neither opened nor written.
 struct profile_file
 {
-    explicit profile_file(const QString &path) : settings((replace_oversized(path), path), QSettings::IniFormat)
-    {
-        settings.setIniCodec("UTF-8");
-    }
+    explicit profile_file(const QString &path) : settings((replace_oversized(path), path), camera_profile_max_bytes) {}
     static void replace_oversized(const QString &path)
     {
         const QFileInfo info(path);
         if (info.isFile() && info.size() > camera_profile_max_bytes)
             QFile::remove(path);
     }
-    QSettings settings;
+    orvanta::IniFile settings;
 };
 
 } // namespace
@@ -73,7 +72,7 @@ void camera::write_settings_group(const QString &group, const QString &prefix, c
     const touptek_settings_struct &s = touptek_settings;
     QDir().mkpath(QFileInfo(path).path());
     profile_file file(path);
-    QSettings &ini = file.settings;
+    orvanta::IniFile &ini = file.settings;
     ini.beginGroup(group);
     ini.setValue(prefix + QStringLiteral("Auto_Exposition"), s.auto_expo);
     ini.setValue(prefix + QStringLiteral("Min_auto_expo_time"), s.min_auto_expo_time);

@@ -10,6 +10,7 @@
 
 #include "data_folder.h"
 #include "globals.h"
+#include "ini_file.h"
 #include "installation_settings.h"
 #include "password_digest.h"
 
@@ -308,8 +309,7 @@ bool database::seed_atlas_examples()
 
 void database::sync_atlas_names(QSqlQuery &query)
 {
-    QSettings settings(settings_file_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(settings_file_path());
     settings.beginGroup(QStringLiteral("db_settings"));
     for (int i = 0; i < atlas_count; ++i) {
         const QString key = QStringLiteral("atlas%1").arg(i + 1);

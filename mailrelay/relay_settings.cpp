@@ -1,10 +1,12 @@
 #include "relay_settings.h"
 
 #include "data_folder.h"
-
-#include <QFile>
+#include "regular_file_read.h"
 
 namespace {
+
+// A file of certificates far above any a relay trusts.
+constexpr qint64 ca_file_byte_limit = 16 * 1024 * 1024;
 
 template <typename T>
 void read_number(const char* name, T* value, qint64 low, qint64 high, QStringList* warnings)
@@ -40,11 +42,16 @@ RelaySettings RelaySettings::from_environment(QStringList* warnings)
 
     const QString ca_file = qEnvironmentVariable("SENDRIK_CA_FILE");
     if (!ca_file.isEmpty()) {
-        QFile file(ca_file);
-        if (!file.open(QIODevice::ReadOnly))
-            warnings->append(QStringLiteral("SENDRIK_CA_FILE: нельзя открыть «%1»: %2").arg(ca_file, file.errorString()));
+        // Read whole and bounded: a name that stands for a FIFO or a device
+        // would hold the relay's start for good.
+        QByteArray pem;
+        QString fault;
+        regular_file_fault kind = regular_file_fault::none;
+        if (!read_regular_file(ca_file, ca_file_byte_limit, &pem, &fault, &kind))
+            warnings->append(QStringLiteral("SENDRIK_CA_FILE: нельзя прочитать «%1»: %2")
+                                 .arg(ca_file, regular_file_refusal(kind, fault, ca_file_byte_limit)));
         else {
-            s.extra_ca = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+            s.extra_ca = QSslCertificate::fromData(pem, QSsl::Pem);
             if (s.extra_ca.isEmpty())
                 warnings->append(QStringLiteral("SENDRIK_CA_FILE: в «%1» нет сертификатов PEM").arg(ca_file));
         }

@@ -18,6 +18,7 @@
 #include "frameless_window_manager.h"
 #include "globals.h"
 #include "hierarchical_list_sort_filter_proxy_model.h"
+#include "ini_file.h"
 #include "non_hierarchical_proxy_model.h"
 #include "language_chooser.h"
 #include "message_presenter.h"
@@ -46,7 +47,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QThread>
@@ -68,8 +68,7 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent), ui(new Ui::MainWindow
     start_database_worker();
 
     {
-        QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
-        menu.setIniCodec("UTF-8");
+        orvanta::IniFile menu(menu_settings_file_path());
         auto_login = menu.value(QStringLiteral("Other_settings/auto_login"), false).toBool();
     }
     if (!run_start_up_login())
@@ -278,8 +277,7 @@ void MainWindow::start_database_worker()
 void MainWindow::build_frame()
 {
     {
-        QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
-        menu.setIniCodec("UTF-8");
+        orvanta::IniFile menu(menu_settings_file_path());
         normal_height = menu.value(QStringLiteral("Other_settings/height_screen"), 600).toInt();
         normal_width = menu.value(QStringLiteral("Other_settings/width_screen"), 1000).toInt();
     }
@@ -326,8 +324,7 @@ void MainWindow::start_voice_server()
 {
     QString language;
     {
-        QSettings menu(menu_settings_file_path(), QSettings::IniFormat);
-        menu.setIniCodec("UTF-8");
+        orvanta::IniFile menu(menu_settings_file_path());
         microphone_number = menu.value(QStringLiteral("cameraSettings_menu/micropfone_number"), 0).toInt();
         language = menu.value(QStringLiteral("Other_settings/language"), QStringLiteral("Rus (Рус)")).toString();
     }

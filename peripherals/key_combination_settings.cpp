@@ -21,11 +21,16 @@ QString text_value(const QVariant &value)
     return value.toString();
 }
 
-void store(const QString &path, const QString &group, const QString &key, const QString &value)
+QString store(const QString &path, const QString &group, const QString &key, const QString &value)
 {
-    // Written without checking: a read-only file keeps the change for this
-    // run only, as the table itself does.
-    orvanta::write_ini_value(path, group, key, value);
+    // A read-only file keeps the change for this run only, as the table
+    // itself does; a file that is refused unopened is said.
+    orvanta::IniFile settings(path);
+    settings.beginGroup(group);
+    settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+    return settings.refusal();
 }
 
 } // namespace
@@ -81,14 +86,14 @@ void load(const QString &path, const key_combinations *defaults, key_combination
     settings.endGroup();
 }
 
-void store_sequence(const QString &path, const key_combinations &row)
+QString store_sequence(const QString &path, const key_combinations &row)
 {
-    store(path, sequences_group, row.ini_key, row.sequence);
+    return store(path, sequences_group, row.ini_key, row.sequence);
 }
 
-void store_voice_command(const QString &path, const key_combinations &row)
+QString store_voice_command(const QString &path, const key_combinations &row)
 {
-    store(path, phrases_group, row.ini_key, row.voice_command);
+    return store(path, phrases_group, row.ini_key, row.voice_command);
 }
 
 } // namespace key_combination_settings

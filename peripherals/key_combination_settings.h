@@ -26,8 +26,9 @@ bool same_keys(const QString &a, const QString &b);
 // A missing or unreadable file leaves the built-in rows.
 void load(const QString &path, const key_combinations *defaults, key_combinations *table);
 
-// Write one field of one row to the file at once.
-void store_sequence(const QString &path, const key_combinations &row);
-void store_voice_command(const QString &path, const key_combinations &row);
+// Write one field of one row to the file at once. Empty, or why the file was
+// refused unopened (a FIFO, a device, a folder, a file above the bound).
+QString store_sequence(const QString &path, const key_combinations &row);
+QString store_voice_command(const QString &path, const key_combinations &row);
 
 } // namespace key_combination_settings

@@ -7,6 +7,10 @@
 #include "message_presenter.h"
 #include "voice_grammar.h"
 
+#include <QDir>
+
+#include <utility>
+
 namespace {
 
 enum column { name_column = 0, sequence_column = 1, phrase_column = 2 };
@@ -116,7 +120,7 @@ void keyboard_settings::on_buttonToSet_clicked()
     // The phrase is taken on every press, also when the combination is then
     // refused.
     command.voice_command = ui->voiceCommandTextEdit->text();
-    key_combination_settings::store_voice_command(menu_settings_file_path(), command);
+    tell_unsaved(key_combination_settings::store_voice_command(menu_settings_file_path(), command));
     item->setText(phrase_column, command.voice_command);
     send_key_combinations();
 
@@ -146,8 +150,17 @@ void keyboard_settings::assign_sequence(int row, QTreeWidgetItem *item)
     ui->editCurrentKeyCombination->setText(sequence);
     ui->voiceCommandTextEdit->setText(command.voice_command);
     ui->editNewKeyCombination->clear();
-    key_combination_settings::store_sequence(menu_settings_file_path(), command);
+    tell_unsaved(key_combination_settings::store_sequence(menu_settings_file_path(), command));
     send_key_combinations();
+}
+
+void keyboard_settings::tell_unsaved(const QString &refusal)
+{
+    if (refusal.isEmpty() || std::exchange(unsaved_told, true))
+        return;
+    show_warning(nullptr, tr("Настройки клавиатуры не сохранены"),
+                 tr("Файл настроек %1 не записан: %2. Изменения действуют до закрытия программы.")
+                     .arg(QDir::toNativeSeparators(menu_settings_file_path()), refusal));
 }
 
 void keyboard_settings::on_buttonByDefault_clicked()
@@ -163,8 +176,8 @@ void keyboard_settings::on_buttonByDefault_clicked()
             continue;
         row.sequence = default_key_combinations[i].sequence;
         row.voice_command = default_key_combinations[i].voice_command;
-        key_combination_settings::store_sequence(path, row);
-        key_combination_settings::store_voice_command(path, row);
+        tell_unsaved(key_combination_settings::store_sequence(path, row));
+        tell_unsaved(key_combination_settings::store_voice_command(path, row));
     }
     fill_commands(chosen);
     send_key_combinations();

@@ -48,10 +48,14 @@ private:
     // Index of another row already bound to sequence, or -1.
     int row_with_sequence(const QString &sequence, int except) const;
     void assign_sequence(int row, QTreeWidgetItem *item);
+    // Says once while the dialog is open that the settings file was refused
+    // unopened (`refusal` empty: it was taken, nothing to say).
+    void tell_unsaved(const QString &refusal);
 
     Ui::keyboard_settings *ui;
     FramelessWindowManager *frame = nullptr;
     QStringList categories;
     key_combination_table default_key_combinations;
     key_combination_table current_key_combinations;
+    bool unsaved_told = false;
 };

@@ -68,6 +68,7 @@ bool PictureRequests::answer(database::TargetName target, bool result)
     if (line.asked_for && line.kind == single_picture)
         line.asked_for->stored_size = copy->stored_size;
     line.shown = *buffer;
+    line.empty_answer = line.shown.isNull();
     if (!result || line.shown.isNull())
         line.shown.load(QString::fromLatin1(no_image_resource));
     line.shown_item = line.asked_for;
@@ -83,13 +84,16 @@ void PictureRequests::deliver(database::TargetName target, bool result)
 {
     if (!answer(target, result))
         return;
+    // A read that gave no picture answered nothing: what the taker gets is
+    // the "no image" picture, never to pass for the one asked for.
+    const bool read = result && !lines[target].empty_answer;
     const auto taker = takers.find(target);
     if (taker == takers.end() || !taker->second)
         return;
     // A copy: the taker may ask again, which changes the line.
     const Slot &line = lines[target];
     const QImage picture = line.shown;
-    taker->second(result, picture, line.shown_item.data());
+    taker->second(read, picture, line.shown_item.data());
 }
 
 bool PictureRequests::in_flight(database::TargetName target) const

@@ -27,9 +27,9 @@ class PictureRequests
 public:
     enum Kind { single_picture, serie_collage };
     using Send = std::function<void(Kind, DataPreviewItem *, QImage *, database::TargetName)>;
-    // The answer to the latest wish: whether the read succeeded, the picture
-    // (the "no image" picture when it failed) and the item asked for, if it
-    // still exists.
+    // The answer to the latest wish: whether the read succeeded and gave a
+    // picture, the picture (the "no image" picture when it did not) and the
+    // item asked for, if it still exists.
     using Answer = std::function<void(bool result, const QImage &picture, DataPreviewItem *item)>;
 
     explicit PictureRequests(Send send);
@@ -75,6 +75,8 @@ private:
         // The last picture answered, and its item.
         QImage shown;
         QPointer<DataPreviewItem> shown_item;
+        // The worker answered success with no picture.
+        bool empty_answer = false;
     };
 
     void send(database::TargetName target, Slot &slot, DataPreviewItem *item, Kind kind);

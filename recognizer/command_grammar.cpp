@@ -1,9 +1,9 @@
 #include "command_grammar.h"
 
 #include "filler_words.h"
+#include "regular_file_read.h"
 #include "russian_phones.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -100,11 +100,24 @@ QString normalized_phrase(const QString &phrase) { return phrase.simplified().to
 QHash<QString, QList<QStringList>> dictionary_pronunciations(const QString &dictionary_path, const QSet<QString> &words)
 {
     QHash<QString, QList<QStringList>> found;
-    QFile file(dictionary_path);
-    if (words.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString fault;
+    regular_file_fault kind = regular_file_fault::none;
+    if (words.isEmpty())
         return found;
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
+    // Read whole and bounded: a name that stands for a FIFO or a device
+    // would hold the recogniser's start for good.
+    if (!read_regular_file(dictionary_path, dictionary_byte_limit, &text, &fault, &kind)) {
+        qWarning("The pronunciation dictionary %s is not read: %s", qUtf8Printable(dictionary_path),
+                 qUtf8Printable(regular_file_log_reason(kind, fault)));
+        return found;
+    }
+    for (int start = 0; start < text.size();) {
+        int stop = text.indexOf('\n', start);
+        if (stop < 0)
+            stop = text.size();
+        const QByteArray bytes = QByteArray::fromRawData(text.constData() + start, stop - start);
+        start = stop + 1;
         // Most of the dictionary is of no interest: its first word decides
         // before any decoding.
         const int blank = bytes.indexOf(' ');

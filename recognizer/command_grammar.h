@@ -13,9 +13,13 @@ QStringList parse_word_list(const QString &text);
 // A phrase as the voice server compares it: blanks collapsed, lower case.
 QString normalized_phrase(const QString &phrase);
 
+// The largest pronunciation dictionary taken in (the model's own holds a
+// few megabytes).
+constexpr qint64 dictionary_byte_limit = 64 * 1024 * 1024;
+
 // Pronunciations of the words of a pronunciation dictionary in the model's
 // form ("word PH PH ..." lines, "word(2)" for a variant), only of the words
-// asked for.
+// asked for. A dictionary that is no regular file within the bound gives none.
 QHash<QString, QList<QStringList>> dictionary_pronunciations(const QString &dictionary_path,
                                                              const QSet<QString> &words);
 

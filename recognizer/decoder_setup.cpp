@@ -3,6 +3,7 @@
 #include "capture_devices.h"
 #include "private_files.h"
 #include "recognizer_session.h"
+#include "regular_file_read.h"
 #include "wave_file.h"
 
 #include <QDir>
@@ -25,10 +26,21 @@ QString model_folder(const QString &given)
     return QString();
 }
 
+// The phrase lists the workstation writes and the model's parameters hold a
+// few kilobytes.
+constexpr qint64 small_text_byte_limit = 1024 * 1024;
+
+// A small text file, read only when it is a regular file within the bound: a
+// name that stands for a FIFO or a device would hold the start for good.
+// Empty when it is missing or refused (said in the log).
 QString read_text(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QByteArray bytes;
+    QString fault;
+    regular_file_fault kind = regular_file_fault::none;
+    if (!read_regular_file(path, small_text_byte_limit, &bytes, &fault, &kind) && kind != regular_file_fault::missing)
+        qWarning("%s is not read: %s", qUtf8Printable(path), qUtf8Printable(regular_file_log_reason(kind, fault)));
+    return QString::fromUtf8(bytes);
 }
 
 // The acoustic model as the decoder reads it, with the starting estimate of

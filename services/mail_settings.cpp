@@ -3,7 +3,10 @@
 
 #include "globals.h"
 #include "ini_file.h"
+#include "message_presenter.h"
 #include "protection.h"
+
+#include <QDir>
 
 const QString mailSettings::group = QStringLiteral("Mail");
 const QString mailSettings::default_port = QStringLiteral("587");
@@ -78,5 +81,11 @@ bool mailSettings::store(const QString &sender, const QString &password, const Q
 
 void mailSettings::on_buttonBox_accepted()
 {
-    store(ui->sendertextEdit->text(), ui->passtextEdit->text(), ui->servtextEdit->text(), ui->porttextEdit->text());
+    if (store(ui->sendertextEdit->text(), ui->passtextEdit->text(), ui->servtextEdit->text(), ui->porttextEdit->text()))
+        return;
+    const QString path = settings_file_path();
+    const QString refusal = orvanta::IniFile(path).refusal();
+    show_critical(this, tr("Настройки почты не сохранены"),
+                  tr("Не удалось записать файл настроек %1").arg(QDir::toNativeSeparators(path)) +
+                      (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal));
 }

@@ -2,13 +2,13 @@
 
 #include "data_folder.h"
 #include "globals.h"
+#include "ini_file.h"
 #include "pop_up_widget.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
-#include <QSettings>
 
 namespace {
 
@@ -18,16 +18,14 @@ const char *const default_language = "Rus (Рус)";
 
 QString saved_language()
 {
-    QSettings settings(menu_settings_file_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(menu_settings_file_path());
     settings.beginGroup(QLatin1String(language_group));
     return settings.value(QLatin1String(language_key), QString::fromUtf8(default_language)).toString();
 }
 
 void save_language(const QString &name)
 {
-    QSettings settings(menu_settings_file_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(menu_settings_file_path());
     settings.beginGroup(QLatin1String(language_group));
     settings.setValue(QLatin1String(language_key), name);
     settings.endGroup();

@@ -2,7 +2,9 @@
 
 #include "data_folder.h"
 #include "ini_file.h"
+#include "regular_file_read.h"
 
+#include <QAtomicInt>
 #include <QFile>
 #include <QSaveFile>
 
@@ -24,19 +26,34 @@ QString key_file_path()
     return resolve_data_folder() + QStringLiteral("/.orvanta-key");
 }
 
-QByteArray read_key()
+// The key as its file holds it. A name that stands for no regular file (a
+// FIFO whose open would wait for good, a device, a folder) is refused
+// unread, said once in the log, and never replaced: the secrets it guards
+// stay as they are until it is mended. Empty when there is no key to use;
+// `replaceable` is true when a new key may take the file's place (it is
+// missing or holds no key).
+QByteArray read_key(bool *replaceable = nullptr)
 {
-    QFile file(key_file_path());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray key = file.readAll();
+    QByteArray key;
+    QString fault;
+    regular_file_fault kind = regular_file_fault::none;
+    const bool read = read_regular_file(key_file_path(), key_size, &key, &fault, &kind);
+    if (replaceable)
+        *replaceable = read || kind == regular_file_fault::missing || kind == regular_file_fault::too_large;
+    if (!read && kind != regular_file_fault::missing && kind != regular_file_fault::too_large) {
+        static QAtomicInt said;
+        if (said.testAndSetRelaxed(0, 1))
+            qWarning("The key file %s is not read: %s", qUtf8Printable(key_file_path()),
+                     qUtf8Printable(regular_file_log_reason(kind, fault)));
+    }
     return key.size() == key_size ? key : QByteArray();
 }
 
 QByteArray load_or_create_key()
 {
-    QByteArray key = read_key();
-    if (!key.isEmpty())
+    bool replaceable = false;
+    QByteArray key = read_key(&replaceable);
+    if (!key.isEmpty() || !replaceable)
         return key;
     if (!ensure_private_folder(resolve_data_folder()))
         return {};

@@ -2,12 +2,12 @@
 // a new station needs and makes its secrets, which are kept only in protected
 // form in settings.ini.
 #include "data_folder.h"
+#include "ini_file.h"
 #include "password_digest.h"
 #include "protection.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -102,8 +102,7 @@ int endpoint()
         err(QStringLiteral("cannot create the data folder %1").arg(orvanta::resolve_data_folder()));
         return 1;
     }
-    QSettings settings(settings_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(settings_path());
     settings.beginGroup(installation);
     const struct {
         QString key;
@@ -124,7 +123,9 @@ int endpoint()
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        err(QStringLiteral("cannot write %1").arg(settings_path()));
+        const QString refusal = settings.refusal();
+        err(QStringLiteral("cannot write %1").arg(settings_path()) +
+            (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal));
         return 1;
     }
     if (!ok || port < 1 || port > 65535) {
@@ -259,8 +260,7 @@ int set_local_password()
 // database on the local server, stored as the program stores passwords.
 int reset_password(const QString &login)
 {
-    QSettings settings(settings_path(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    orvanta::IniFile settings(settings_path());
     settings.beginGroup(installation);
     const QString host = settings.value(QStringLiteral("local_host"), QStringLiteral("localhost")).toString().trimmed();
     const int port = settings.value(QStringLiteral("local_port"), 5432).toString().trimmed().toInt();

@@ -231,13 +231,16 @@ void PhotoPage::show_fetched_picture(const QImage &picture, const QString &name)
 
 void PhotoPage::save_fetched_to_folder(bool result)
 {
-    if (!result) {
-        dialogs.save_progress->close();
-        pending_save_items.clear();
-        show_critical(window, tr("Ошибка при сохранении изображения"),
-                      tr("Не удалось загрузить изображение из базы данных"));
+    if (pending_save_items.isEmpty())
+        return;
+    if (result) {
+        save_imgs_to_selected_folder(pending_save_items.takeLast());
         return;
     }
-    if (!pending_save_items.isEmpty())
-        save_imgs_to_selected_folder(pending_save_items.takeLast());
+    // A picture that could not be read is not written (the "no image"
+    // picture in its place would pass for it); the others are still saved.
+    const QPointer<DataPreviewItem> unread = pending_save_items.takeLast();
+    folder_unsaved_names << (unread ? unread->text() : tr("удалённый снимок"));
+    dialogs.save_progress->setProgressValue(dialogs.save_progress->getProgressValue() + 1);
+    save_next_into_folder();
 }

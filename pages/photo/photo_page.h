@@ -345,7 +345,9 @@ private:
     QString save_file_format;
     QString save_folder;
     QList<QPointer<DataPreviewItem>> pending_save_items;
-    QStringList folder_saved_names;
+    // Pictures of the folder save that could not be read: none of them is
+    // written, and they are named once the rest are saved.
+    QStringList folder_unsaved_names;
     // Rows the worker is deleting; they go when its answer comes.
     QList<QPersistentModelIndex> deleting_rows;
     // Stored captures of that deletion: the outbox learns they are

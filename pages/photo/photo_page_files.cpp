@@ -136,6 +136,7 @@ void PhotoPage::on_action_saveSelectedGalleryImagesToDisk_triggered()
     if (folder.isEmpty())
         return;
     save_folder = folder;
+    folder_unsaved_names.clear();
     dialogs.save_progress->setProgressMaximum(pending_save_items.size());
     dialogs.save_progress->setProgressValue(0);
     dialogs.save_progress->show();
@@ -178,7 +179,14 @@ void PhotoPage::save_next_into_folder()
         pending_save_items.removeLast();
     if (pending_save_items.isEmpty()) {
         dialogs.save_progress->close();
-        emit notice(tr("Выбранные изображения успешно сохранены"));
+        if (folder_unsaved_names.isEmpty()) {
+            emit notice(tr("Выбранные изображения успешно сохранены"));
+            return;
+        }
+        show_critical(window, tr("Ошибка при сохранении изображения"),
+                      tr("Не удалось прочитать из базы данных и сохранить: %1. Остальные выбранные изображения "
+                         "сохранены.")
+                          .arg(std::exchange(folder_unsaved_names, {}).join(QStringLiteral(", "))));
         return;
     }
     picture_requests.ask(database::save_selected_to_folder, pending_save_items.last());

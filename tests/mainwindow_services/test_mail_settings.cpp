@@ -4,8 +4,11 @@
 #include "ini_file.h"
 #include "mail_settings.h"
 #include "protection.h"
+#include "recording_presenter.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +40,7 @@ private slots:
     void stores_password_protected_and_shows_it_back();
     void cancel_writes_nothing();
     void clear_password_left_in_file_is_sealed();
+    void settings_file_that_is_a_folder_is_said_on_accept();
 };
 
 void TestMailSettings::init()
@@ -103,6 +107,27 @@ void TestMailSettings::cancel_writes_nothing()
     orvanta::IniFile settings(settings_file_path());
     QVERIFY(!settings.childGroups().contains(QStringLiteral("Mail")));
     QCOMPARE(mailSettings::get_port(), QStringLiteral("587"));
+}
+
+// A name of the data folder that stands for no file is neither read nor
+// written; the doctor who saves the settings is told that they were not
+// saved, and why, instead of nothing.
+void TestMailSettings::settings_file_that_is_a_folder_is_said_on_accept()
+{
+    RecordingPresenter presenter;
+    QVERIFY(QDir().mkdir(settings_file_path()));
+    const auto cleanup = qScopeGuard([] { QDir(settings_file_path()).removeRecursively(); });
+    mailSettings dialog;
+    field(dialog, "sendertextEdit")->setText(QStringLiteral("clinic@orvanta.test"));
+    field(dialog, "passtextEdit")->setText(password);
+    dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(presenter.messages.size(), 1);
+    QCOMPARE(presenter.messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(presenter.messages.first().title, QStringLiteral("Настройки почты не сохранены"));
+    QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("устройство, канал или папка")),
+             qPrintable(presenter.messages.first().text));
+    QVERIFY(QFileInfo(settings_file_path()).isDir());
+    QVERIFY(QDir(settings_file_path()).isEmpty());
 }
 
 void TestMailSettings::clear_password_left_in_file_is_sealed()

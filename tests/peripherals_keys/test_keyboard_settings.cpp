@@ -9,6 +9,7 @@
 #include "voice_grammar.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +150,7 @@ private slots:
     void form_lists_categories_and_commands();
     void command_names_fit_at_the_smallest_size();
     void assign_sets_phrase_and_combination();
+    void unsaved_assignment_is_said_once();
     void assign_refusals_data();
     void assign_refusals();
     void assign_own_combination_again();
@@ -457,6 +459,31 @@ void TestKeyboardSettings::assign_sets_phrase_and_combination()
     QCOMPARE(stored(key_combination_settings::phrases_group, QStringLiteral("snap_serie_kc")), QStringLiteral("Серия"));
     // Only the command that was set is written.
     QCOMPARE(stored(key_combination_settings::sequences_group, QStringLiteral("snap_kc")), QStringLiteral("<missing>"));
+}
+
+// A settings file that is a folder is neither read nor written: the
+// combination holds for this run, and the doctor is told once, in the
+// dialog, that it was not saved and why.
+void TestKeyboardSettings::unsaved_assignment_is_said_once()
+{
+    RecordingPresenter presenter;
+    QVERIFY(QDir().mkdir(menu_settings_file_path()));
+    const auto cleanup = qScopeGuard([] { QDir(menu_settings_file_path()).removeRecursively(); });
+    keyboard_settings dialog;
+    Form form(dialog);
+    QVERIFY(form.complete());
+    QVERIFY(form.choose(camera, QStringLiteral("Серия снимков")));
+    for (Qt::Key key : {Qt::Key_F9, Qt::Key_F10}) {
+        form.phrase->setText(QStringLiteral("Серия"));
+        QTest::keyClick(form.entry, key, Qt::ControlModifier);
+        QTest::mouseClick(form.to_set, Qt::LeftButton);
+    }
+    QCOMPARE(form.commands->currentItem()->text(1), QStringLiteral("Ctrl+F10"));
+    QCOMPARE(presenter.messages.size(), 1);
+    QCOMPARE(presenter.messages.first().title, QStringLiteral("Настройки клавиатуры не сохранены"));
+    QVERIFY2(presenter.messages.first().text.contains(QStringLiteral("устройство, канал или папка")),
+             qPrintable(presenter.messages.first().text));
+    QVERIFY(QDir(menu_settings_file_path()).isEmpty());
 }
 
 void TestKeyboardSettings::assign_refusals_data()

@@ -100,6 +100,7 @@ class TestPhotoPage : public QObject
     HoldRepeat hold;
     PhotoPage *page = nullptr;
     QList<asked> asks;
+    QList<asked> folder_asks;
     // Every target the page asked the worker for, in order.
     QList<database::TargetName> asked_targets;
 
@@ -119,6 +120,7 @@ private slots:
         gallery = std::make_unique<MediaGallery>();
         gallery->create_models();
         asks.clear();
+        folder_asks.clear();
         asked_targets.clear();
         disk_reader = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
         route = std::make_unique<PictureRoute>(
@@ -127,6 +129,8 @@ private slots:
                 asked_targets << target;
                 if (target == database::gallery_view)
                     asks.append({copy, buffer});
+                if (target == database::save_selected_to_folder)
+                    folder_asks.append({copy, buffer});
             },
             [this](database::TargetName target, bool result) { requests->deliver(target, result); });
         requests = std::make_unique<PictureRequests>(
@@ -536,6 +540,54 @@ private slots:
                                     QStringLiteral("  снимок 7")}));
         QCOMPARE(discards.size(), 1);
         QCOMPARE(discards.first().value(0).toString(), QStringLiteral("c6"));
+    }
+
+    // Ticked pictures saved into a folder, one of which the worker could not
+    // read and one it answered with no picture: neither is written (no
+    // "no image" file in their place), the rest are, and the doctor is told
+    // which were not saved instead of a success.
+    void pictures_that_could_not_be_read_are_named_not_written()
+    {
+        RecordingPresenter presenter;
+        QTemporaryDir target;
+        QVERIFY(target.isValid());
+        for (int id : {11, 12, 13}) {
+            auto *item = stored_picture(id);
+            item->setCheckState(Qt::Checked);
+            gallery->recent_media_model()->appendRow(item);
+        }
+        QList<QString> notices;
+        connect(page, &PhotoPage::notice, this, [&notices](const QString &text) { notices << text; });
+        page->choose_folder = [&target](const QString &, const QString &) { return target.path(); };
+        page->on_action_saveSelectedGalleryImagesToDisk_triggered();
+
+        // Asked one at a time, the last ticked first.
+        const auto answer = [this](int id, bool result, const QImage &picture) {
+            QCOMPARE(folder_asks.last().copy->id, id);
+            *folder_asks.last().buffer = picture;
+            requests->deliver(database::save_selected_to_folder, result);
+        };
+        QImage whole(40, 30, QImage::Format_RGB32);
+        whole.fill(Qt::cyan);
+        QCOMPARE(folder_asks.size(), 1);
+        answer(13, true, whole);
+        QTRY_COMPARE(folder_asks.size(), 2);
+        answer(12, false, QImage());
+        QTRY_COMPARE(folder_asks.size(), 3);
+        answer(11, true, QImage());
+
+        QTRY_COMPARE(presenter.messages.size(), 1);
+        const QString told = presenter.messages.first().text;
+        QVERIFY2(told.contains(QStringLiteral("снимок 12")) && told.contains(QStringLiteral("снимок 11")) &&
+                     !told.contains(QStringLiteral("снимок 13")),
+                 qPrintable(told));
+        QCOMPARE(presenter.messages.first().icon, QMessageBox::Critical);
+        QVERIFY(notices.isEmpty());
+        const QStringList files = QDir(target.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().contains(QStringLiteral("снимок 13")), qPrintable(files.first()));
+        QCOMPARE(middle(QImage(QDir(target.path()).filePath(files.first()))), QColor(Qt::cyan));
+        QCOMPARE(page->pending_folder_saves(), 0);
     }
 
     // A capture waiting in the outbox is on the station's disk: saving it

@@ -133,3 +133,30 @@ bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QSt
 }
 
 #endif
+
+QString regular_file_log_reason(regular_file_fault kind, const QString &fault)
+{
+    switch (kind) {
+    case regular_file_fault::missing:
+        return QStringLiteral("it is missing");
+    case regular_file_fault::not_regular:
+        return QStringLiteral("it is a device, a FIFO or a folder, not a file");
+    case regular_file_fault::too_large:
+        return QStringLiteral("it is larger than any such file");
+    default:
+        return fault;
+    }
+}
+
+QString regular_file_refusal(regular_file_fault kind, const QString &fault, qint64 limit)
+{
+    switch (kind) {
+    case regular_file_fault::not_regular:
+        return text("это не файл, а устройство, канал или папка");
+    case regular_file_fault::too_large:
+        return limit >= 1024 * 1024 ? text("файл больше %1 МБ").arg(limit / (1024 * 1024))
+                                    : text("файл больше %1 КБ").arg(qMax<qint64>(1, limit / 1024));
+    default:
+        return fault;
+    }
+}

@@ -19,3 +19,11 @@ enum class regular_file_fault { none, missing, not_regular, too_large, unreadabl
 // reader that tells it in words of its own.
 bool read_regular_file(const QString &path, qint64 limit, QByteArray *bytes, QString *fault = nullptr,
                        regular_file_fault *kind = nullptr);
+
+// The reason of a refusal for the log, whatever the file holds: `fault` as
+// read_regular_file gave it words an image's refusal.
+QString regular_file_log_reason(regular_file_fault kind, const QString &fault);
+
+// The same in the doctor's words, for a file of any kind (a phrase to follow
+// a colon); `limit` is the bound the file was read with.
+QString regular_file_refusal(regular_file_fault kind, const QString &fault, qint64 limit);
