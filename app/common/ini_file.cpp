@@ -96,6 +96,24 @@ void IniFile::remove(const QString &key)
         settings->remove(key);
 }
 
+void IniFile::beginWriteArray(const QString &prefix, int size)
+{
+    if (settings)
+        settings->beginWriteArray(prefix, size);
+}
+
+void IniFile::setArrayIndex(int index)
+{
+    if (settings)
+        settings->setArrayIndex(index);
+}
+
+void IniFile::endArray()
+{
+    if (settings)
+        settings->endArray();
+}
+
 void IniFile::sync()
 {
     if (settings)

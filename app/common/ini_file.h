@@ -43,6 +43,9 @@ public:
     QStringList allKeys() const;
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
+    void beginWriteArray(const QString &prefix, int size);
+    void setArrayIndex(int index);
+    void endArray();
     void sync();
     QSettings::Status status() const;
 

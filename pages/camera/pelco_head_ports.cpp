@@ -3,10 +3,10 @@
 #include "action_combo_box_widget.h"
 #include "connection_check.h"
 #include "globals.h"
+#include "ini_file.h"
 #include "pelco_d_camera_ports.h"
 
 #include <QComboBox>
-#include <QSettings>
 
 PelcoHeadPorts::PelcoHeadPorts(QObject *parent) : QObject(parent) {}
 
@@ -19,8 +19,7 @@ void PelcoHeadPorts::attach_port_list(ActionComboBoxWidget *port_entry)
         if (name.isEmpty())
             return;
         pelco_camera.open_port(name);
-        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-        file.setIniCodec("UTF-8");
+        orvanta::IniFile file(menu_settings_file_path());
         file.setValue(QStringLiteral("LastUsedPort"), name);
     }));
     ok &= bool(connect(&pelco_camera, &PelcoDCamera::connected, port_entry, &ActionComboBoxWidget::connected));
@@ -40,8 +39,7 @@ void PelcoHeadPorts::on_available_ports_changed(const QStringList &ports)
 {
     QString last_used;
     {
-        QSettings file(menu_settings_file_path(), QSettings::IniFormat);
-        file.setIniCodec("UTF-8");
+        orvanta::IniFile file(menu_settings_file_path());
         last_used = file.value(QStringLiteral("LastUsedPort")).toString();
         file.beginWriteArray(QStringLiteral("Ports"), ports.size());
         for (int i = 0; i < ports.size(); ++i) {
