@@ -85,6 +85,8 @@ public:
 
     // Every capture given so far is on disk (tests, the close).
     void flush();
+    // Captures stored straight into the database, their answers not yet in.
+    int stores_without_disk_in_flight() const { return direct_in_flight.size(); }
 
 signals:
     void kept(capture_row row, shared_picture icon, shared_picture picture);

@@ -84,6 +84,10 @@ struct made_capture
     // In the outbox when its journal was damaged: stored with what could be
     // recovered (its bytes), not every detail.
     bool details_lost = false;
+    // A recording not yet stored when its journal was damaged: its file
+    // stays in the videos folder, and the damaged start says so; its store
+    // may have been under way.
+    bool set_aside = false;
     int series = -1; // the test's own count of series (-1: a single picture)
 };
 
@@ -892,8 +896,13 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                 // captures kept is damaged here.
                 if (!damage_journal(folder.path()))
                     return QStringLiteral("the journal could not be damaged");
-                for (made_capture &capture : made)
+                for (made_capture &capture : made) {
                     capture.details_lost = true;
+                    if (capture.row.kind == media_video && !capture.deleted &&
+                        count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'")
+                                  .arg(capture.row.capture_id)) == 0)
+                        capture.set_aside = true;
+                }
                 ++damaged_starts;
                 how += QStringLiteral(" (the journal damaged)");
             }
@@ -943,6 +952,13 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             .arg(journal_value(folder.path(), QStringLiteral("SELECT group_concat(name || ':' || kind || ':' || state "
                                                              "|| ':' || sent, ' ') FROM captures"))
                      .toString());
+    // Captures stored without the disk are told by their answers, which
+    // cross two threads: in before the refresh that shows them.
+    while (st->outbox.stores_without_disk_in_flight() > 0 && settle.elapsed() < 60000)
+        QTest::qWait(20);
+    if (st->outbox.stores_without_disk_in_flight() > 0)
+        return QStringLiteral("%1 captures stored without the disk were never answered")
+            .arg(st->outbox.stores_without_disk_in_flight());
     // The doctor's refresh, once the server answers: a refill the server
     // was away for is asked again (as the refresh button does).
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -966,6 +982,15 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         const int rows = video ? count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(id))
                                : rows_of(id);
         const int shown = st->gallery.entries_of_capture(id).size();
+        if (capture.set_aside) {
+            if (rows > 1 || shown != rows)
+                faults << QStringLiteral("%1, set aside with a damaged journal, is stored %2 and shown %3 times")
+                              .arg(capture.row.name)
+                              .arg(rows)
+                              .arg(shown);
+            expected_rows += rows;
+            continue;
+        }
         // Told not kept, or kept: one or the other, and told only when the
         // station's disk could not keep it.
         if (capture.told_not_kept) {
