@@ -21,6 +21,26 @@ namespace outbox_test {
 
 using media_test::main_db;
 
+// A recording's file (nothing a player would play) and its row; an empty
+// row when the file could not be written.
+inline capture_row fake_recording(const QString &path)
+{
+    QFile video(path);
+    if (!video.open(QIODevice::WriteOnly) || video.write("not really a video") != 18)
+        return capture_row();
+    capture_row row = Outbox::new_row(QFileInfo(path).fileName(), QDateTime::currentDateTime(), media_video);
+    row.file_path = path;
+    return row;
+}
+
+// The icon a recording ends with.
+inline QImage recording_icon()
+{
+    QImage icon(150, 150, QImage::Format_RGB32);
+    icon.fill(Qt::white);
+    return icon;
+}
+
 // A snapshot as the camera page makes it (serie -1: a single picture).
 inline capture_row snapshot_row(const QString &name, int serie = -1)
 {

@@ -789,8 +789,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             made.last().may_be_lost = journal_fails.armed() || outbox_down();
             index_of.insert(row.capture_id, made.size() - 1);
             st->outbox.begin_recording(row);
-            QImage icon(150, 150, QImage::Format_RGB32);
-            icon.fill(Qt::white);
+            const QImage icon = recording_icon();
             st->outbox.end_recording(row.capture_id, video, icon, QString::fromLatin1(CaptureJournal::ended_finished));
             steps << QStringLiteral("recording");
         } else if (step < 52) {
@@ -1098,13 +1097,6 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
 QString videos_folder(const QString &outbox_folder)
 {
     return outbox_folder + QStringLiteral(".videos");
-}
-
-QImage recording_icon()
-{
-    QImage icon(150, 150, QImage::Format_RGB32);
-    icon.fill(Qt::white);
-    return icon;
 }
 
 // A killed station's images folder (the doctor's disk copies, and the

@@ -397,13 +397,8 @@ private slots:
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
         const QString file = videos.filePath(QStringLiteral("приём.mp4"));
-        {
-            QFile video(file);
-            QVERIFY(video.open(QIODevice::WriteOnly));
-            QCOMPARE(video.write("not really a video"), qint64(18));
-        }
-        capture_row row = Outbox::new_row(QFileInfo(file).fileName(), QDateTime::currentDateTime(), media_video);
-        row.file_path = file;
+        const capture_row row = fake_recording(file);
+        QVERIFY(!row.capture_id.isEmpty());
         {
             JournalDisk disk;
             disk.fill_at(1);
@@ -411,8 +406,7 @@ private slots:
             outbox->flush();
             QCOMPARE(disk.failed(), 1);
         }
-        QImage icon(150, 150, QImage::Format_RGB32);
-        icon.fill(Qt::white);
+        const QImage icon = recording_icon();
         outbox->end_recording(row.capture_id, file, icon, QString::fromLatin1(CaptureJournal::ended_finished));
         QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
         QCOMPARE(not_kept.count(), 0);
@@ -433,18 +427,12 @@ private slots:
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
         const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
-        {
-            QFile video(file);
-            QVERIFY(video.open(QIODevice::WriteOnly));
-            QCOMPARE(video.write("not really a video"), qint64(18));
-        }
-        capture_row row = Outbox::new_row(QFileInfo(file).fileName(), QDateTime::currentDateTime(), media_video);
-        row.file_path = file;
+        const capture_row row = fake_recording(file);
+        QVERIFY(!row.capture_id.isEmpty());
         outbox->begin_recording(row);
         outbox->flush();
         QCOMPARE(journal_entries(folder), 1);
-        QImage icon(150, 150, QImage::Format_RGB32);
-        icon.fill(Qt::white);
+        const QImage icon = recording_icon();
         {
             JournalDisk disk;
             disk.fill_at(1);
@@ -528,8 +516,7 @@ private slots:
             Outbox::new_row(QStringLiteral("video_moved.mp4"), QDateTime::currentDateTime(), media_video);
         QVERIFY(open_alone());
         outbox->begin_recording(recording);
-        QImage icon(150, 150, QImage::Format_RGB32);
-        icon.fill(Qt::white);
+        const QImage icon = recording_icon();
         outbox->end_recording(recording.capture_id, video.fileName(), icon,
                               QString::fromLatin1(CaptureJournal::ended_finished));
         outbox->flush();

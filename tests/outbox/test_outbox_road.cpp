@@ -253,8 +253,7 @@ private slots:
         capture_row row = Outbox::new_row(QStringLiteral("video_gone.mp4"), QDateTime::currentDateTime(), media_video);
         const QString video = folder->filePath(QStringLiteral("video_gone.mp4"));
         outbox->begin_recording(row);
-        QImage icon(150, 150, QImage::Format_RGB32);
-        icon.fill(Qt::white);
+        const QImage icon = recording_icon();
         outbox->end_recording(row.capture_id, video, icon, QString::fromLatin1(CaptureJournal::ended_finished));
         QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 30000);
         QVERIFY(refused.first().at(1).toString().contains(QStringLiteral("не найден")));
@@ -361,8 +360,7 @@ private slots:
         capture_row video_row = Outbox::new_row(QFileInfo(temp).fileName(), QDateTime::currentDateTime(), media_video);
         video_row.file_path = temp;
         outbox->begin_recording(video_row);
-        QImage icon(150, 150, QImage::Format_RGB32);
-        icon.fill(Qt::white);
+        const QImage icon = recording_icon();
         outbox->end_recording(video_row.capture_id, chosen, icon, QString::fromLatin1(CaptureJournal::ended_finished));
 
         QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 3, 30000);
