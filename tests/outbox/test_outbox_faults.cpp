@@ -939,6 +939,10 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     if (!unanswered.isEmpty())
         return unanswered;
     st->outbox.flush();
+    // The outbox's answers to what it was given wait in this thread's queue:
+    // a capture the disk did not keep is handed to the database only as its
+    // answer is heard, and counts as in flight from then on.
+    QCoreApplication::processEvents();
     // Drained means an empty journal: deletion marks still queued count.
     QElapsedTimer settle;
     settle.start();
