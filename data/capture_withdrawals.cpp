@@ -1,15 +1,17 @@
 #include "capture_withdrawals.h"
 
-void capture_withdrawals::withdraw(const QString &capture_id)
+bool capture_withdrawals::withdraw(const QString &capture_id)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    // One store at a time is asked for: the outbox waits for its answer
-    // before it asks for the next.
-    withdrawn_ = capture_id;
+    // Several stores may be asked for at once (the outbox's uploader's and
+    // those the station's disk did not keep): each keeps its own mark.
+    withdrawn_.insert(capture_id);
+    const bool running = running_ == capture_id;
     // Run under the lock, so the store cannot end (and its worker go)
     // meanwhile.
-    if (running_ == capture_id && !committing_ && stall_check_)
+    if (running && !committing_ && stall_check_)
         stall_check_();
+    return !(running && committing_) && !unanswered_.contains(capture_id);
 }
 
 void capture_withdrawals::store_begins(const QString &capture_id, std::function<void()> stall_check)
@@ -23,7 +25,7 @@ void capture_withdrawals::store_begins(const QString &capture_id, std::function<
 bool capture_withdrawals::send_commit_unless_withdrawn(const std::function<bool()> &send_commit)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_.isEmpty() && withdrawn_ == running_)
+    if (!running_.isEmpty() && withdrawn_.contains(running_))
         return false;
     committing_ = true;
     return send_commit();
@@ -32,14 +34,17 @@ bool capture_withdrawals::send_commit_unless_withdrawn(const std::function<bool(
 bool capture_withdrawals::withdrawn() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !running_.isEmpty() && withdrawn_ == running_;
+    return !running_.isEmpty() && withdrawn_.contains(running_);
 }
 
-void capture_withdrawals::store_ends()
+void capture_withdrawals::store_ends(bool stored)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (withdrawn_ == running_)
-        withdrawn_.clear();
+    withdrawn_.remove(running_);
+    if (stored)
+        unanswered_.remove(running_);
+    else if (committing_)
+        unanswered_.insert(running_);
     running_.clear();
     stall_check_ = nullptr;
     committing_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -10,15 +11,19 @@
 // blocked in that very store on a server that stopped answering. A store
 // checks its capture's mark right before it sends its commit, under the same
 // lock the deletion takes, so a deletion made before the commit left leaves
-// no row at all; one made after it is a deletion of the row.
+// no row at all; one made after it is a deletion of the row. The outbox's
+// close withdraws the stores it will not wait for in the same way.
 //
 // Shared by the outbox's thread (which marks) and the worker's thread
 // (which stores); every call is thread-safe.
 class capture_withdrawals
 {
 public:
-    // The doctor deleted the capture whose store was asked for.
-    void withdraw(const QString &capture_id);
+    // The capture whose store was asked for is withdrawn: from now on no
+    // try of it sends a commit. False when a commit of it has already left
+    // and what became of it was never answered (the one running now, or a
+    // try whose commit's answer was lost): it may be stored all the same.
+    bool withdraw(const QString &capture_id);
 
     // The worker's side of one store. stall_check is run when the capture
     // is withdrawn before its commit left: it asks at once whether the
@@ -30,12 +35,15 @@ public:
     // Whether the running store's capture was withdrawn (its mark is
     // consumed as the store ends).
     bool withdrawn() const;
-    void store_ends();
+    // Called once the store's answer is on its way: stored tells whether
+    // its row is committed.
+    void store_ends(bool stored);
 
 private:
     mutable std::mutex mutex_;
     std::function<void()> stall_check_;
-    QString withdrawn_;   // the capture whose store was asked for, deleted since
-    QString running_;     // the capture whose store runs now
+    QSet<QString> withdrawn_;  // captures whose store was asked for, deleted since
+    QSet<QString> unanswered_; // captures a commit left for, its answer lost
+    QString running_;          // the capture whose store runs now
     bool committing_ = false;
 };

@@ -125,7 +125,6 @@ void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
     } else if (marks.withdrawn()) {
         result = capture_store_result::withdrawn;
     }
-    marks.store_ends();
     if (result == capture_store_result::retry) {
         qWarning("A capture waits in the outbox for the next try: %s", qUtf8Printable(reason));
         note_if_link_broken();
@@ -135,6 +134,9 @@ void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
         src = -1;
     }
     emit capture_stored(row.capture_id, result, id, row.kind == media_video ? -1 : src, reason);
+    // Only once its answer is posted: a withdrawal that finds the store
+    // ended knows the answer is ahead of anything queued after it.
+    marks.store_ends(result == capture_store_result::stored);
 }
 
 capture_store_result database::store_capture_once(const capture_row &row, const QByteArray &data,

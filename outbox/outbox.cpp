@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -64,9 +65,18 @@ void Outbox::close()
         if (!direct_in_flight.isEmpty())
             QThread::msleep(5);
     }
+    // The worker may still run what is left (a server that hangs and comes
+    // back): withdrawn now, no try of it commits, so "not kept" holds. One
+    // whose commit had already left may be stored all the same: said so.
+    QSet<QString> unconfirmed;
+    for (auto asked = direct_in_flight.cbegin(); withdrawals && asked != direct_in_flight.cend(); ++asked) {
+        if (!withdrawals->withdraw(asked.key()))
+            unconfirmed.insert(asked.key());
+    }
     closed = true;
     opened = false;
-    // Queued after every capture given: they reach the disk first.
+    // Queued after every capture given: they reach the disk first. Queued
+    // after the withdrawals too: an answer posted before them is delivered.
     OutboxCore *doomed = core;
     DirectStore *doomed_direct = direct;
     QThread *own = &thread;
@@ -81,8 +91,13 @@ void Outbox::close()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // Asked after the database's worker had stopped: never answered.
     const QHash<QString, capture_row> unanswered = std::exchange(direct_in_flight, {});
-    for (const capture_row &row : unanswered)
-        emit not_kept(row, direct_fault + tr("; база данных не ответила до закрытия программы"));
+    for (const capture_row &row : unanswered) {
+        const QString fault = unconfirmed.contains(row.capture_id)
+                                  ? tr("; база данных не ответила до закрытия программы, и неизвестно, сохранена ли "
+                                       "запись в ней")
+                                  : tr("; база данных не ответила до закрытия программы");
+        emit not_kept(row, direct_fault + fault);
+    }
 }
 
 QString Outbox::default_folder()
@@ -131,6 +146,7 @@ void Outbox::connect_database(database *db)
     ok &= bool(connect(db, &database::capture_stored, direct, &DirectStore::on_capture_stored));
     check_connected(ok, Q_FUNC_INFO);
     database_connected = true;
+    withdrawals = db->withdrawals();
     if (!opened)
         return;
     CaptureUploader *uploader = core->uploader();

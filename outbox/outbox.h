@@ -23,6 +23,9 @@
 #include <QObject>
 #include <QThread>
 
+#include <memory>
+
+class capture_withdrawals;
 class database;
 
 class Outbox : public QObject
@@ -144,6 +147,9 @@ private:
     // Asked of the database directly, not yet answered: what the close
     // leaves unanswered is told as not kept.
     QHash<QString, capture_row> direct_in_flight;
+    // The database worker's marks: the close withdraws what it leaves
+    // unanswered, so nothing told "not kept" is committed afterwards.
+    std::shared_ptr<capture_withdrawals> withdrawals;
     // How long the close waits for the answers of direct stores.
     static constexpr int direct_answer_wait_ms = 5000;
 };

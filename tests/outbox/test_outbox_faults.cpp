@@ -81,6 +81,9 @@ struct made_capture
     // Made while the station's disk could not keep it (full, the journal
     // failing, the outbox unusable): told not kept, or stored all the same.
     bool may_be_lost = false;
+    // Told not kept at a close that withdrew its store after a commit of it
+    // had left unanswered: stored or not, as the server had it.
+    bool fate_unknown = false;
     // In the outbox when its journal was damaged: stored with what could be
     // recovered (its bytes), not every detail.
     bool details_lost = false;
@@ -518,9 +521,12 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             if (index_of.contains(row.capture_id))
                 made[index_of.value(row.capture_id)].kept = true;
         });
-        QObject::connect(&st->outbox, &Outbox::not_kept, &st->outbox, [&](const capture_row &row) {
-            if (index_of.contains(row.capture_id))
-                made[index_of.value(row.capture_id)].told_not_kept = true;
+        QObject::connect(&st->outbox, &Outbox::not_kept, &st->outbox, [&](const capture_row &row, const QString &fault) {
+            if (!index_of.contains(row.capture_id))
+                return;
+            made_capture &capture = made[index_of.value(row.capture_id)];
+            capture.told_not_kept = true;
+            capture.fate_unknown = fault.contains(QStringLiteral("неизвестно, сохранена ли запись"));
         });
     };
     watch_outbox();
@@ -998,6 +1004,16 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         // station's disk could not keep it.
         if (capture.told_not_kept) {
             ++not_kept;
+            if (capture.fate_unknown) {
+                if (rows > 1 || shown != rows || capture.kept)
+                    faults << QStringLiteral("%1, told not kept and perhaps stored, is stored %2 and shown %3 times%4")
+                                  .arg(capture.row.name)
+                                  .arg(rows)
+                                  .arg(shown)
+                                  .arg(capture.kept ? QStringLiteral(", and told kept") : QString());
+                expected_rows += rows;
+                continue;
+            }
             if (rows != 0 || shown != 0 || capture.kept)
                 faults << QStringLiteral("%1 was told not kept but is stored %2 and shown %3 times%4")
                               .arg(capture.row.name)

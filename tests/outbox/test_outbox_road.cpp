@@ -314,6 +314,48 @@ private slots:
         QCOMPARE(rows_of(row.capture_id), 1);
     }
 
+    // The same store held by a hung server past the close's wait: told not
+    // kept, and withdrawn with that word, so the server that comes back
+    // afterwards (the worker still running) commits nothing of it.
+    void direct_store_left_by_the_close_is_never_committed()
+    {
+        outbox.reset();
+        capture_file::simulate_full_disk(true);
+        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
+        // The worker waits on the hung server well past the close's wait.
+        w->in_worker([this] { w->db->set_request_deadlines(1500, 30000); });
+        const auto deadlines_back =
+            qScopeGuard([this] { w->in_worker([this] { w->db->set_request_deadlines(1500, 3000); }); });
+        outbox = connected_outbox(folder->path(), w->db);
+        QVERIFY(outbox);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        server_back resume{cluster.get()};
+        QVERIFY(cluster->pause());
+        const capture_row row = snapshot_row(QStringLiteral("left by the close"));
+        outbox->keep_picture(row, noise(40, 30, 32));
+        outbox->flush();
+        QCoreApplication::sendPostedEvents(outbox.get(), QEvent::MetaCall);
+        QCOMPARE(outbox->stores_without_disk_in_flight(), 1);
+        outbox->close();
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(not_kept.count(), 1);
+        const QString fault = not_kept.first().at(1).toString();
+        QVERIFY2(fault.endsWith(QStringLiteral("база данных не ответила до закрытия программы")), qPrintable(fault));
+        QVERIFY(cluster->resume());
+        QVERIFY(w->settle());
+        QCOMPARE(rows_of(row.capture_id), 0);
+        // The worker goes on with what comes next.
+        outbox = connected_outbox(folder->path(), w->db);
+        QVERIFY(outbox);
+        QSignalSpy next_stored(outbox.get(), &Outbox::stored);
+        const capture_row next = snapshot_row(QStringLiteral("after the close"));
+        outbox->keep_picture(next, noise(40, 30, 33));
+        QTRY_COMPARE_WITH_TIMEOUT(next_stored.count(), 1, 60000);
+        QCOMPARE(rows_of(next.capture_id), 1);
+        QCOMPARE(rows_of(row.capture_id), 0);
+    }
+
     void capture_the_disk_cannot_keep_is_stored_directly_data()
     {
         QTest::addColumn<bool>("folder_is_a_file");

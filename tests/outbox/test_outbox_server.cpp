@@ -6,6 +6,7 @@
 #include "outbox_test_support.h"
 
 #include "capture_uploader.h"
+#include "capture_withdrawals.h"
 #include "missing_tool.h"
 #include "own_pg_cluster.h"
 
@@ -288,6 +289,65 @@ private slots:
         QCOMPARE(committed_inserts(row.capture_id), 0);
         QCOMPARE(rows_of(row.capture_id), 0);
         QVERIFY(outbox->held().isEmpty());
+    }
+
+    // A withdrawal (the doctor's deletion, the close that leaves a store
+    // unanswered) says whether a commit of the capture may have left
+    // already, and no try of it sends one afterwards; several captures
+    // withdrawn at once each keep their mark.
+    void withdrawal_says_whether_a_commit_may_have_left_data()
+    {
+        QTest::addColumn<bool>("begun");
+        QTest::addColumn<bool>("commit_sent");
+        QTest::addColumn<int>("ended"); // 0: runs still, 1: stored, 2: its commit's answer lost
+        QTest::addColumn<bool>("nothing_committed");
+        QTest::newRow("asked, not begun") << false << false << 0 << true;
+        QTest::newRow("running, before its commit") << true << false << 0 << true;
+        QTest::newRow("running, its commit sent") << true << true << 0 << false;
+        QTest::newRow("its commit's answer lost") << true << true << 2 << false;
+        QTest::newRow("stored and answered") << true << true << 1 << true;
+    }
+
+    void withdrawal_says_whether_a_commit_may_have_left()
+    {
+        QFETCH(bool, begun);
+        QFETCH(bool, commit_sent);
+        QFETCH(int, ended);
+        QFETCH(bool, nothing_committed);
+        capture_withdrawals marks;
+        const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString capture = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        int stall_checks = 0;
+        int commits = 0;
+        const auto send = [&commits] { ++commits; return true; };
+        if (begun) {
+            marks.store_begins(capture, [&stall_checks] { ++stall_checks; });
+            if (commit_sent)
+                QVERIFY(marks.send_commit_unless_withdrawn(send));
+            if (ended != 0)
+                marks.store_ends(ended == 1);
+        }
+        QVERIFY(marks.withdraw(other));
+        QCOMPARE(marks.withdraw(capture), nothing_committed);
+        // A store running before its commit is cut short at once.
+        QCOMPARE(stall_checks, begun && !commit_sent ? 1 : 0);
+        QStringList later_tries{other};
+        if (begun && ended == 0) {
+            // The running store takes the mark with it as it ends.
+            QVERIFY(marks.withdrawn());
+            marks.store_ends(false);
+        } else {
+            later_tries << capture;
+        }
+        // Every later try of a capture withdrawn while not running commits
+        // nothing.
+        for (const QString &id : qAsConst(later_tries)) {
+            marks.store_begins(id, {});
+            QVERIFY(marks.withdrawn());
+            QVERIFY(!marks.send_commit_unless_withdrawn(send));
+            marks.store_ends(false);
+        }
+        QCOMPARE(commits, commit_sent ? 1 : 0);
     }
 
     // How often a deletion still meets a committed insert: the server
