@@ -899,15 +899,21 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                            QVariant(0)) {
                 // Deletion marks would be lost with it: only a journal of
                 // captures kept is damaged here.
-                if (!damage_journal(folder.path()))
-                    return QStringLiteral("the journal could not be damaged");
+                // The recordings its damage sets aside: those it holds
+                // (their stores may have committed unsettled). Read from
+                // the journal, not the server: the test may have paused
+                // that, or locked the tables a new session of its own
+                // would wait behind for ever. One whose entry cannot be
+                // read is taken as set aside, which allows either outcome.
                 for (made_capture &capture : made) {
                     capture.details_lost = true;
                     if (capture.row.kind == media_video && !capture.deleted &&
-                        count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'")
-                                  .arg(capture.row.capture_id)) == 0)
+                        journal_value(folder.path(), QStringLiteral("SELECT count(*) FROM captures WHERE capture_id = '%1'")
+                                                         .arg(capture.row.capture_id)) != QVariant(0))
                         capture.set_aside = true;
                 }
+                if (!damage_journal(folder.path()))
+                    return QStringLiteral("the journal could not be damaged");
                 ++damaged_starts;
                 how += QStringLiteral(" (the journal damaged)");
             }
