@@ -202,8 +202,9 @@ private slots:
     // answer lost): the journal still holds it. While the outbox's folder
     // is unusable the deletion of its row could not be marked there, and
     // the journal would store it again once back; so the photo page deletes
-    // nothing, says so, and the picture stays. With the outbox back, the
-    // deletion is made and holds.
+    // nothing, says so, and the picture stays (one taken in this run, in no
+    // journal, is deleted). With the outbox back, the deletion is made and
+    // holds.
     void a_stored_capture_is_deleted_only_where_its_deletion_holds()
     {
         QVERIFY(clean_tables(true));
@@ -249,6 +250,23 @@ private slots:
         QVERIFY2(told.startsWith(QStringLiteral("Изображения не удалены")) &&
                      told.contains(QStringLiteral("«kept last run»")),
                  qPrintable(told));
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QCOMPARE(shown(st->gallery, row.capture_id).size(), 1);
+        // A capture of this run, stored without the disk, is in no journal:
+        // its deletion is made.
+        shown(st->gallery, row.capture_id).first()->setCheckState(Qt::Unchecked);
+        QSignalSpy stored(&st->outbox, &Outbox::stored);
+        const capture_row now = snapshot_row(QStringLiteral("taken now"));
+        st->outbox.keep_picture(now, noise(30, 20, 42));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, now.capture_id).size(), 1, 20000);
+        shown(st->gallery, now.capture_id).first()->setCheckState(Qt::Checked);
+        desk->page->on_buttonDeleteCheckedGalleryImages_clicked();
+        QVERIFY(w->settle());
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, now.capture_id).size(), 0, 30000);
+        QCOMPARE(desk->presenter.messages.size(), 2);
+        QVERIFY(desk->presenter.messages.last().text.contains(QStringLiteral("Хотите продолжить?")));
+        QCOMPARE(rows_of(now.capture_id), 0);
         QCOMPARE(rows_of(row.capture_id), 1);
         QCOMPARE(shown(st->gallery, row.capture_id).size(), 1);
         st.reset();
