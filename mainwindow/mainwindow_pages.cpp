@@ -94,6 +94,9 @@ void MainWindow::create_photo_page()
     };
     photo_page_->is_current_page = [this] { return pages_current_is_photo(); };
     photo_page_->is_gallery_fullscreen = [this] { return is_gallery_fullscreen(); };
+    photo_page_->deletion_can_be_noted = [this](const QString &capture_id) {
+        return outbox_.can_note_deletion(capture_id);
+    };
     photo_page_->connect_database(db_worker);
     photo_page_->take_picture_answers();
     photo_page_->register_key_actions(key_dispatch);

@@ -317,6 +317,7 @@ void Outbox::on_stored_directly(const capture_row &row, const shared_picture &ic
                                 int id, int src)
 {
     direct_in_flight.remove(row.capture_id);
+    stored_without_journal.insert(row.capture_id);
     const recording_told recording = recordings.take(row.capture_id);
     if (row.kind == media_video) {
         remove_replaced(recording.former_file, row.file_path);

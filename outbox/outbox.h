@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QThread>
 
 #include <memory>
@@ -76,6 +77,15 @@ public:
                          const QString &ended_by);
     void drop_recording(const QString &capture_id);
     void discard(const QString &capture_id, int kind);
+    // Whether the deletion of the capture's stored row holds: the outbox
+    // can take its mark, or it never held the capture. While the outbox
+    // cannot open, a capture an earlier run kept may wait in its journal
+    // still (its store's answer lost), and would be stored again once the
+    // journal is back: its deletion is not made.
+    bool can_note_deletion(const QString &capture_id) const
+    {
+        return opened || stored_without_journal.contains(capture_id);
+    }
 
     // Backups earlier versions left in the images folder move into the
     // outbox (once: none is left behind); how many.
@@ -150,6 +160,9 @@ private:
     // The database worker's marks: the close withdraws what it leaves
     // unanswered, so nothing told "not kept" is committed afterwards.
     std::shared_ptr<capture_withdrawals> withdrawals;
+    // Captures of this run stored straight into the database: no journal
+    // holds them.
+    QSet<QString> stored_without_journal;
     // How long the close waits for the answers of direct stores.
     static constexpr int direct_answer_wait_ms = 5000;
 };

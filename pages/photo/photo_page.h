@@ -128,6 +128,9 @@ public:
     // The page is the current one; its picture fills the screen.
     std::function<bool()> is_current_page;
     std::function<bool()> is_gallery_fullscreen;
+    // Whether the deletion of a stored capture's row would hold (the outbox
+    // can note it); unset, every one would.
+    std::function<bool(const QString &)> deletion_can_be_noted;
     // The name of the drive page's picture, for its measurement.
     std::function<QString()> drive_picture_name;
 
@@ -282,8 +285,13 @@ private:
         // Captures waiting in the outbox: never stored, decided at once.
         QList<QPair<QString, int>> waiting_captures;
         QVector<stored_capture> stored_captures;
+        // Stored entries whose deletion the outbox could not note now.
+        QStringList unnoted_names;
     };
     deletion collect_deletion(bool checked_only) const;
+    // Tells the doctor, and is true, when the deletion takes a stored
+    // capture whose deletion would not hold: nothing of it is deleted.
+    bool refuse_unnoted(const deletion &what);
     // Sends the deletion on its way (the worker's part, the outbox's part).
     void start_deletion(const deletion &what, bool whole_gallery);
     // Takes the rows the worker has deleted out of the gallery.

@@ -219,8 +219,11 @@ PhotoPage::deletion PhotoPage::collect_deletion(bool checked_only) const
             return; // a file of the station's own: nothing stored
         const media_key key{item->id, item->src, item->item_type};
         keys << key;
-        if (!item->capture_id.isEmpty())
-            what.stored_captures << stored_capture{key, item->capture_id};
+        if (item->capture_id.isEmpty())
+            return;
+        what.stored_captures << stored_capture{key, item->capture_id};
+        if (deletion_can_be_noted && !deletion_can_be_noted(item->capture_id))
+            what.unnoted_names << item->text();
     };
     for (int row = gallery.recent_media_model()->rowCount() - 1; row >= 0; --row) {
         auto *item = dynamic_cast<DataPreviewItem *>(gallery.recent_media_model()->item(row));
@@ -254,15 +257,36 @@ PhotoPage::deletion PhotoPage::collect_deletion(bool checked_only) const
     return what;
 }
 
+bool PhotoPage::refuse_unnoted(const deletion &what)
+{
+    if (what.unnoted_names.isEmpty())
+        return false;
+    QStringList names;
+    for (const QString &name : what.unnoted_names)
+        names << QStringLiteral("«%1»").arg(name);
+    MessagePresenter::instance().show_labelled(
+        window, QMessageBox::Warning, tr("Изображения не удалены"),
+        tr("Изображения не удалены: папка снимков на диске станции недоступна, и отметку об удалении некуда "
+           "записать, а без неё при следующем запуске в базу данных могут вернуться: %1. Удалите их, когда диск "
+           "станции снова будет принимать снимки.")
+            .arg(names.join(QStringLiteral(", "))),
+        QMessageBox::Ok, {{QMessageBox::Ok, tr("Ок")}});
+    return true;
+}
+
 void PhotoPage::on_buttonDeleteAllGalleryImages_clicked()
 {
     if (gallery.recent_media_model()->rowCount() == 0 || !deleting_rows.isEmpty())
+        return;
+    if (refuse_unnoted(collect_deletion(false)))
         return;
     if (!confirm_deletion(tr("Будут удалены все снимки и данные о видеозаписях из базы данных\nХотите продолжить?")))
         return;
     const deletion what = collect_deletion(false);
     if (what.rows.isEmpty())
         return; // only entries deleted already, which wait for their marks
+    if (refuse_unnoted(what))
+        return;
     start_deletion(what, true);
 }
 
@@ -271,16 +295,19 @@ void PhotoPage::on_buttonDeleteCheckedGalleryImages_clicked()
     if (!deleting_rows.isEmpty())
         return; // one deletion at a time
     // A highlighted entry is not a ticked one: asked nothing, told so.
-    if (collect_deletion(true).rows.isEmpty()) {
+    const deletion ticked = collect_deletion(true);
+    if (ticked.rows.isEmpty()) {
         warn_nothing_ticked();
         return;
     }
+    if (refuse_unnoted(ticked))
+        return;
     if (!confirm_deletion(tr("Выделенные изображения и данные о видеозаписях будут удалены из базы данных. Это "
                              "действие нельзя отменить.\nХотите продолжить?")))
         return;
     // Taken as the entries stand now: the box let the gallery change.
     const deletion what = collect_deletion(true);
-    if (what.rows.isEmpty())
+    if (what.rows.isEmpty() || refuse_unnoted(what))
         return;
     start_deletion(what, false);
 }

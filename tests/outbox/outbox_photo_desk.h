@@ -44,6 +44,9 @@ public:
         page = new PhotoPage(page_widgets::photo(form), st.gallery, *requests, hold.handle(), dialogs, host.get());
         page->is_current_page = [] { return true; };
         page->is_gallery_fullscreen = [] { return false; };
+        page->deletion_can_be_noted = [&st](const QString &capture_id) {
+            return st.outbox.can_note_deletion(capture_id);
+        };
         page->take_picture_answers();
         page->connect_database(db);
         QObject::connect(page, &PhotoPage::discarding_capture, &st.outbox, &Outbox::discard);

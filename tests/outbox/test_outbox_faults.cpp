@@ -255,6 +255,15 @@ public:
         // the worker.
         if (told.isEmpty())
             return QStringLiteral("photo page delete (another under way)");
+        // While the outbox cannot open, a stored capture an earlier run kept
+        // may still wait in its journal, to be stored again once it is back:
+        // the page deletes nothing and says so.
+        if (told.size() == 1 && told.first().text.startsWith(QStringLiteral("Изображения не удалены"))) {
+            if (st.outbox.is_open())
+                faults << QStringLiteral("the photo page refused a deletion with the outbox open: %1")
+                              .arg(told.first().text);
+            return QStringLiteral("photo page delete %1 refused (%2 stored)").arg(which).arg(stored.size());
+        }
         if (told.size() != 1 || !told.first().text.contains(QStringLiteral("Хотите продолжить?")))
             faults << QStringLiteral("the photo page said: %1").arg(told.last().text);
         for (const QString &id : qAsConst(waiting))
@@ -819,6 +828,10 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // A stored one is deleted on the server, which must answer (its
             // deletion failing while away leaves it, as the doctor sees).
             if (!waiting && (stopped || paused || lock))
+                continue;
+            // Nor while the outbox cannot note it (an earlier run's journal,
+            // out of reach, may store it again): the page refuses it.
+            if (!waiting && !st->outbox.can_note_deletion(victim_id))
                 continue;
             victim.deleted = true;
             if (waiting) {

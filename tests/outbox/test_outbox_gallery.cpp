@@ -2,12 +2,15 @@
 // cluster of the test's own: a refill that fails (its query on pictures
 // locked past the request deadline, or a server that hangs) leaves the
 // captures that wait in view, and the series they belong to goes on under
-// a root that is there, until its pictures are stored.
+// a root that is there, until its pictures are stored. A stored capture is
+// deleted through the photo page only where the deletion holds.
 
+#include "outbox_photo_desk.h"
 #include "outbox_station.h"
 
 #include "missing_tool.h"
 #include "own_pg_cluster.h"
+#include "picture_encoding.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -192,6 +195,109 @@ private slots:
         QCOMPARE(shown(st->gallery, first.capture_id).size(), 0);
         QCOMPARE(roots_of(st->gallery, serie).size(), 1);
         QCOMPARE(roots_of(st->gallery, serie).first()->rowCount(), 1);
+        st.reset();
+    }
+
+    // A capture an earlier run kept, stored while that run closed (its
+    // answer lost): the journal still holds it. While the outbox's folder
+    // is unusable the deletion of its row could not be marked there, and
+    // the journal would store it again once back; so the photo page deletes
+    // nothing, says so, and the picture stays (one taken in this run, in no
+    // journal, is deleted). With the outbox back, the deletion is made and
+    // holds.
+    void a_stored_capture_is_deleted_only_where_its_deletion_holds()
+    {
+        QVERIFY(clean_tables(true));
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("outbox"));
+        const QString aside = base.filePath(QStringLiteral("outbox aside"));
+        const capture_row row = snapshot_row(QStringLiteral("kept last run"));
+        const QImage picture = noise(30, 20, 41);
+        {
+            Outbox earlier;
+            QVERIFY(earlier.open(folder));
+            QSignalSpy kept(&earlier, &Outbox::kept);
+            earlier.keep_picture(row, picture);
+            QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 20000);
+        }
+        QCOMPARE(journal_entries(folder), 1);
+        const QByteArray data = picture_encoding::encode(picture, row.format, current_compression_level);
+        const QByteArray icon = picture_encoding::encode(noise(10, 10, 41), QStringLiteral("JPEG"), 0);
+        w->request([row, data, icon](database *db) { db->store_capture(row, data, icon); });
+        QVERIFY(w->settle());
+        QCOMPARE(rows_of(row.capture_id), 1);
+
+        QVERIFY(QDir().rename(folder, aside));
+        {
+            QFile stand_in(folder);
+            QVERIFY(stand_in.open(QIODevice::WriteOnly));
+            QCOMPARE(stand_in.write("not a folder"), qint64(12));
+        }
+        QStringList notices, warnings;
+        auto st = std::make_unique<station>(folder, w->db, pictures.get(), notices, warnings);
+        QVERIFY(!st->opened);
+        QVERIFY(refill_over(st->gallery));
+        QList<DataPreviewItem *> entries = shown(st->gallery, row.capture_id);
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first()->stored_in_db);
+        auto *desk = new photo_desk(*st, w->db, pictures.get());
+        entries.first()->setCheckState(Qt::Checked);
+        desk->page->on_buttonDeleteCheckedGalleryImages_clicked();
+        QVERIFY(w->settle());
+        QCoreApplication::processEvents();
+        QCOMPARE(desk->presenter.messages.size(), 1);
+        const QString told = desk->presenter.messages.first().text;
+        QVERIFY2(told.startsWith(QStringLiteral("Изображения не удалены")) &&
+                     told.contains(QStringLiteral("«kept last run»")),
+                 qPrintable(told));
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QCOMPARE(shown(st->gallery, row.capture_id).size(), 1);
+        // A capture of this run, stored without the disk, is in no journal:
+        // its deletion is made.
+        shown(st->gallery, row.capture_id).first()->setCheckState(Qt::Unchecked);
+        QSignalSpy stored(&st->outbox, &Outbox::stored);
+        const capture_row now = snapshot_row(QStringLiteral("taken now"));
+        st->outbox.keep_picture(now, noise(30, 20, 42));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, now.capture_id).size(), 1, 20000);
+        shown(st->gallery, now.capture_id).first()->setCheckState(Qt::Checked);
+        desk->page->on_buttonDeleteCheckedGalleryImages_clicked();
+        QVERIFY(w->settle());
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, now.capture_id).size(), 0, 30000);
+        QCOMPARE(desk->presenter.messages.size(), 2);
+        QVERIFY(desk->presenter.messages.last().text.contains(QStringLiteral("Хотите продолжить?")));
+        QCOMPARE(rows_of(now.capture_id), 0);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QCOMPARE(shown(st->gallery, row.capture_id).size(), 1);
+        st.reset();
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(aside, folder));
+        st = std::make_unique<station>(folder, w->db, pictures.get(), notices, warnings);
+        QVERIFY(st->opened);
+        // The journal's store finds its row and settles it.
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QCOMPARE(rows_of(row.capture_id), 1);
+        QVERIFY(refill_over(st->gallery));
+        st->gallery.update_media_data();
+        QVERIFY(refill_over(st->gallery));
+        entries = shown(st->gallery, row.capture_id);
+        QCOMPARE(entries.size(), 1);
+        desk = new photo_desk(*st, w->db, pictures.get());
+        entries.first()->setCheckState(Qt::Checked);
+        desk->page->on_buttonDeleteCheckedGalleryImages_clicked();
+        QVERIFY(w->settle());
+        QTRY_COMPARE_WITH_TIMEOUT(shown(st->gallery, row.capture_id).size(), 0, 30000);
+        QCOMPARE(desk->presenter.messages.size(), 1);
+        QVERIFY(desk->presenter.messages.first().text.contains(QStringLiteral("Хотите продолжить?")));
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        st.reset();
+        st = std::make_unique<station>(folder, w->db, pictures.get(), notices, warnings);
+        QVERIFY(refill_over(st->gallery));
+        QTest::qWait(300);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QCOMPARE(shown(st->gallery, row.capture_id).size(), 0);
         st.reset();
     }
 };
