@@ -304,11 +304,7 @@ void Outbox::on_stored_directly(const capture_row &row, const shared_picture &ic
     const recording_told recording = recordings.take(row.capture_id);
     if (row.kind == media_video) {
         remove_replaced(recording.former_file, row.file_path);
-        // Its beginning may have left an entry the end could not finish.
-        if (opened) {
-            const QString capture_id = row.capture_id;
-            in_core([capture_id](OutboxCore *c) { c->forget_stored_recording(capture_id); });
-        }
+        forget_recording_entry(row);
     }
     if (!disk_fault_told) {
         disk_fault_told = true;
@@ -322,7 +318,19 @@ void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault
 {
     direct_in_flight.remove(row.capture_id);
     recordings.remove(row.capture_id);
+    // Told not kept, its file named: an entry its beginning left would file
+    // it again at the next start.
+    forget_recording_entry(row);
     emit not_kept(row, fault);
+}
+
+void Outbox::forget_recording_entry(const capture_row &row)
+{
+    // Its beginning may have left an entry the end could not finish.
+    if (row.kind != media_video || !opened)
+        return;
+    const QString capture_id = row.capture_id;
+    in_core([capture_id](OutboxCore *c) { c->forget_stored_recording(capture_id); });
 }
 
 void Outbox::discard(const QString &capture_id, int kind)

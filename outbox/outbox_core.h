@@ -59,7 +59,8 @@ public:
     bool keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
     // A recording with nothing that plays: its entry goes.
     void drop_recording(const QString &capture_id);
-    // A recording the journal could not finish was stored without it.
+    // A recording the journal could not finish was stored without it, or
+    // told not kept: its entry goes.
     void forget_stored_recording(const QString &capture_id);
     void discard(const QString &capture_id, int kind);
     // Backups of earlier versions move into the outbox; how many.

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 using namespace media_test;
 using namespace outbox_test;
@@ -417,33 +418,69 @@ private slots:
     }
 
     // Its beginning's entry written, its end refused by a full journal: the
-    // recording is stored without the disk, and its entry goes once the
-    // journal takes writes again, not told at the next start as a
-    // recording the close cut off.
+    // recording is stored without the disk, or the doctor is told it was
+    // not kept, its file named and left where it is (the server refuses it
+    // too, or has not answered when the station closes). Either way its
+    // entry goes once the journal takes writes again, not told at the next
+    // start as a recording the close cut off and filed once more.
+    void recording_ended_on_a_full_journal_leaves_no_entry_data()
+    {
+        QTest::addColumn<bool>("server_refuses");
+        QTest::addColumn<bool>("unanswered_at_close");
+        QTest::newRow("stored without the disk") << false << false;
+        QTest::newRow("refused by the server too") << true << false;
+    }
     void recording_ended_on_a_full_journal_leaves_no_entry()
     {
+        QFETCH(bool, server_refuses);
+        QFETCH(bool, unanswered_at_close);
         QVERIFY(open_connected());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
         const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
-        const capture_row row = fake_recording(file);
+        capture_row row = fake_recording(file);
         QVERIFY(!row.capture_id.isEmpty());
+        if (server_refuses) {
+            row.doctor_id = 4242; // no such doctor: the server says no
+            row.doctor_src = 0;
+        }
         outbox->begin_recording(row);
         outbox->flush();
         QCOMPARE(journal_entries(folder), 1);
         const QImage icon = recording_icon();
+        // The database's worker held past the close's wait, as by a server
+        // that answers nothing; let go once the station has closed.
+        const auto held = std::make_shared<std::atomic<bool>>(unanswered_at_close);
+        const auto let_go = qScopeGuard([held] { *held = false; });
+        if (unanswered_at_close)
+            QMetaObject::invokeMethod(w->db, [held] { while (*held) QThread::msleep(10); }, Qt::QueuedConnection);
         {
             JournalDisk disk;
             disk.fill_at(1);
             outbox->end_recording(row.capture_id, file, icon, QString::fromLatin1(CaptureJournal::ended_finished));
-            QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+            if (unanswered_at_close) {
+                QTRY_COMPARE_WITH_TIMEOUT(outbox->stores_without_disk_in_flight(), 1, 30000);
+                disk.make_room();
+                outbox->close();
+                *held = false;
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(stored.count() + not_kept.count(), 1, 30000);
+            }
             QVERIFY(disk.failed() >= 1);
         }
-        QCOMPARE(not_kept.count(), 0);
+        QCOMPARE(stored.count(), server_refuses ? 0 : 1);
+        QCOMPARE(not_kept.count(), server_refuses ? 1 : 0);
+        if (server_refuses) {
+            QCOMPARE(not_kept.first().at(0).value<capture_row>().file_path, file);
+            QVERIFY(QFile::exists(file));
+        }
+        if (unanswered_at_close)
+            QVERIFY(not_kept.first().at(1).toString().contains(QStringLiteral("не ответила до закрытия программы")));
         QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QVERIFY(w->settle());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
-                 1);
+                 server_refuses ? 0 : 1);
     }
 
     // The outbox says a deletion is taken once it is on the disk, as it
