@@ -64,6 +64,7 @@ void Outbox::close()
         if (!direct_in_flight.isEmpty())
             QThread::msleep(5);
     }
+    forget_unanswered_recordings();
     closed = true;
     opened = false;
     // Queued after every capture given: they reach the disk first.
@@ -81,8 +82,34 @@ void Outbox::close()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // Asked after the database's worker had stopped: never answered.
     const QHash<QString, capture_row> unanswered = std::exchange(direct_in_flight, {});
-    for (const capture_row &row : unanswered)
-        emit not_kept(row, direct_fault + tr("; база данных не ответила до закрытия программы"));
+    for (const capture_row &row : unanswered) {
+        if (!left_for_next_start.contains(row.capture_id))
+            emit not_kept(row, direct_fault + tr("; база данных не ответила до закрытия программы"));
+    }
+}
+
+void Outbox::forget_unanswered_recordings()
+{
+    // Told not kept by the close, their files named: the entries their
+    // beginnings left go while the journal is still here. One the journal
+    // cannot let go is filed by the next start, as a recording the close
+    // cut off: not told lost now.
+    QStringList ids;
+    for (const capture_row &row : qAsConst(direct_in_flight)) {
+        if (row.kind == media_video)
+            ids << row.capture_id;
+    }
+    if (!opened || ids.isEmpty())
+        return;
+    OutboxCore *target = core;
+    QSet<QString> left;
+    QMetaObject::invokeMethod(core, [target, ids, &left] {
+        for (const QString &id : ids) {
+            if (!target->forget_stored_recording(id))
+                left << id;
+        }
+    }, Qt::BlockingQueuedConnection);
+    left_for_next_start = left;
 }
 
 QString Outbox::default_folder()
@@ -318,6 +345,8 @@ void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault
 {
     direct_in_flight.remove(row.capture_id);
     recordings.remove(row.capture_id);
+    if (left_for_next_start.contains(row.capture_id))
+        return; // its entry stays: the next start files it
     // Told not kept, its file named: an entry its beginning left would file
     // it again at the next start.
     forget_recording_entry(row);

@@ -17,6 +17,7 @@
 #include "outbox_core.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <QImage>
 #include <QList>
@@ -129,6 +130,8 @@ private:
     // A recording stored or told not kept without the disk: the journal
     // lets go of it.
     void forget_recording_entry(const capture_row &row);
+    // At the close, for the recordings whose direct store is unanswered.
+    void forget_unanswered_recordings();
 
     QThread thread;
     OutboxCore *core = nullptr;           // lives in thread
@@ -147,6 +150,9 @@ private:
     // Asked of the database directly, not yet answered: what the close
     // leaves unanswered is told as not kept.
     QHash<QString, capture_row> direct_in_flight;
+    // Recordings among those whose journal entries the close could not let
+    // go: the next start files them, so they are not told as not kept.
+    QSet<QString> left_for_next_start;
     // How long the close waits for the answers of direct stores.
     static constexpr int direct_answer_wait_ms = 5000;
 };
