@@ -73,6 +73,7 @@ void Outbox::close()
         if (!withdrawals->withdraw(asked.key()))
             unconfirmed.insert(asked.key());
     }
+    forget_unanswered_recordings();
     closed = true;
     opened = false;
     // Queued after every capture given: they reach the disk first. Queued
@@ -92,12 +93,38 @@ void Outbox::close()
     // Asked after the database's worker had stopped: never answered.
     const QHash<QString, capture_row> unanswered = std::exchange(direct_in_flight, {});
     for (const capture_row &row : unanswered) {
+        if (left_for_next_start.contains(row.capture_id))
+            continue;
         const QString fault = unconfirmed.contains(row.capture_id)
                                   ? tr("; база данных не ответила до закрытия программы, и неизвестно, сохранена ли "
                                        "запись в ней")
                                   : tr("; база данных не ответила до закрытия программы");
         emit not_kept(row, direct_fault + fault);
     }
+}
+
+void Outbox::forget_unanswered_recordings()
+{
+    // Told not kept by the close, their files named: the entries their
+    // beginnings left go while the journal is still here. One the journal
+    // cannot let go is filed by the next start, as a recording the close
+    // cut off: not told lost now.
+    QStringList ids;
+    for (const capture_row &row : qAsConst(direct_in_flight)) {
+        if (row.kind == media_video)
+            ids << row.capture_id;
+    }
+    if (!opened || ids.isEmpty())
+        return;
+    OutboxCore *target = core;
+    QSet<QString> left;
+    QMetaObject::invokeMethod(core, [target, ids, &left] {
+        for (const QString &id : ids) {
+            if (!target->forget_stored_recording(id))
+                left << id;
+        }
+    }, Qt::BlockingQueuedConnection);
+    left_for_next_start = left;
 }
 
 QString Outbox::default_folder()
@@ -321,11 +348,7 @@ void Outbox::on_stored_directly(const capture_row &row, const shared_picture &ic
     const recording_told recording = recordings.take(row.capture_id);
     if (row.kind == media_video) {
         remove_replaced(recording.former_file, row.file_path);
-        // Its beginning may have left an entry the end could not finish.
-        if (opened) {
-            const QString capture_id = row.capture_id;
-            in_core([capture_id](OutboxCore *c) { c->forget_stored_recording(capture_id); });
-        }
+        forget_recording_entry(row);
     }
     if (!disk_fault_told) {
         disk_fault_told = true;
@@ -339,7 +362,21 @@ void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault
 {
     direct_in_flight.remove(row.capture_id);
     recordings.remove(row.capture_id);
+    if (left_for_next_start.contains(row.capture_id))
+        return; // its entry stays: the next start files it
+    // Told not kept, its file named: an entry its beginning left would file
+    // it again at the next start.
+    forget_recording_entry(row);
     emit not_kept(row, fault);
+}
+
+void Outbox::forget_recording_entry(const capture_row &row)
+{
+    // Its beginning may have left an entry the end could not finish.
+    if (row.kind != media_video || !opened)
+        return;
+    const QString capture_id = row.capture_id;
+    in_core([capture_id](OutboxCore *c) { c->forget_stored_recording(capture_id); });
 }
 
 void Outbox::discard(const QString &capture_id, int kind)

@@ -17,6 +17,7 @@
 #include "outbox_core.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <QImage>
 #include <QList>
@@ -139,6 +140,11 @@ private:
     void on_stored_directly(const capture_row &row, const shared_picture &icon, const shared_picture &picture,
                             int id, int src);
     void on_not_stored_directly(const capture_row &row, const QString &fault);
+    // A recording stored or told not kept without the disk: the journal
+    // lets go of it.
+    void forget_recording_entry(const capture_row &row);
+    // At the close, for the recordings whose direct store is unanswered.
+    void forget_unanswered_recordings();
 
     QThread thread;
     OutboxCore *core = nullptr;           // lives in thread
@@ -163,6 +169,9 @@ private:
     // Captures of this run stored straight into the database: no journal
     // holds them.
     QSet<QString> stored_without_journal;
+    // Recordings among those whose journal entries the close could not let
+    // go: the next start files them, so they are not told as not kept.
+    QSet<QString> left_for_next_start;
     // How long the close waits for the answers of direct stores.
     static constexpr int direct_answer_wait_ms = 5000;
 };

@@ -147,9 +147,11 @@ void OutboxCore::drop_recording(const QString &capture_id)
         qWarning("An empty recording's entry could not be removed: %s", qUtf8Printable(journal_->fault()));
 }
 
-void OutboxCore::forget_stored_recording(const QString &capture_id)
+bool OutboxCore::forget_stored_recording(const QString &capture_id)
 {
     uploader_->forget_stored(capture_id);
+    // A journal that cannot be read is not known to hold it.
+    return journal_->find(capture_id) != CaptureJournal::lookup::found;
 }
 
 void OutboxCore::discard(const QString &capture_id, int kind)

@@ -549,6 +549,17 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     const auto station_start = [&] {
         st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
         watch_outbox();
+        // A recording a close left in the journal (its store unanswered and
+        // its entry not let go) is taken up as the camera page does at a
+        // start: filed when its file is there.
+        for (const held_capture &capture : st->outbox.held()) {
+            if (!capture.recording)
+                continue;
+            if (QFileInfo(capture.row.file_path).isFile())
+                st->outbox.end_recording(capture.row.capture_id, capture.row.file_path, recording_icon(), QString());
+            else
+                st->outbox.drop_recording(capture.row.capture_id);
+        }
     };
     const auto station_close = [&] {
         QElapsedTimer refill;

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 using namespace media_test;
 using namespace outbox_test;
@@ -113,6 +114,15 @@ class TestOutboxJournal : public QObject
     {
         outbox = connected_outbox(folder, w->db);
         return bool(outbox);
+    }
+
+    // The database's worker held (as by a server that answers nothing)
+    // until `held` is false: past the close's wait for the answers of
+    // stores without the disk.
+    void hold_worker(const std::shared_ptr<std::atomic<bool>> &held)
+    {
+        *held = true;
+        QMetaObject::invokeMethod(w->db, [held] { while (*held) QThread::msleep(10); }, Qt::QueuedConnection);
     }
 
     // One picture on the station's disk only; the outbox closed after it.
@@ -417,13 +427,78 @@ private slots:
     }
 
     // Its beginning's entry written, its end refused by a full journal: the
-    // recording is stored without the disk, and its entry goes once the
-    // journal takes writes again, not told at the next start as a
-    // recording the close cut off.
+    // recording is stored without the disk, or the doctor is told it was
+    // not kept, its file named and left where it is (the server refuses it
+    // too, or has not answered when the station closes). Either way its
+    // entry goes once the journal takes writes again, not told at the next
+    // start as a recording the close cut off and filed once more.
+    void recording_ended_on_a_full_journal_leaves_no_entry_data()
+    {
+        QTest::addColumn<bool>("server_refuses");
+        QTest::addColumn<bool>("unanswered_at_close");
+        QTest::newRow("stored without the disk") << false << false;
+        QTest::newRow("refused by the server too") << true << false;
+        QTest::newRow("unanswered as the station closes") << true << true;
+    }
     void recording_ended_on_a_full_journal_leaves_no_entry()
     {
+        QFETCH(bool, server_refuses);
+        QFETCH(bool, unanswered_at_close);
         QVERIFY(open_connected());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QTemporaryDir videos;
+        const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
+        capture_row row = fake_recording(file);
+        QVERIFY(!row.capture_id.isEmpty());
+        if (server_refuses) {
+            row.doctor_id = 4242; // no such doctor: the server says no
+            row.doctor_src = 0;
+        }
+        outbox->begin_recording(row);
+        outbox->flush();
+        QCOMPARE(journal_entries(folder), 1);
+        const QImage icon = recording_icon();
+        const auto held = std::make_shared<std::atomic<bool>>(false);
+        const auto let_go = qScopeGuard([held] { *held = false; });
+        if (unanswered_at_close)
+            hold_worker(held);
+        {
+            JournalDisk disk;
+            disk.fill_at(1);
+            outbox->end_recording(row.capture_id, file, icon, QString::fromLatin1(CaptureJournal::ended_finished));
+            if (unanswered_at_close) {
+                QTRY_COMPARE_WITH_TIMEOUT(outbox->stores_without_disk_in_flight(), 1, 30000);
+                disk.make_room();
+                outbox->close();
+                *held = false;
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(stored.count() + not_kept.count(), 1, 30000);
+            }
+            QVERIFY(disk.failed() >= 1);
+        }
+        QCOMPARE(stored.count(), server_refuses ? 0 : 1);
+        QCOMPARE(not_kept.count(), server_refuses ? 1 : 0);
+        if (server_refuses) {
+            QCOMPARE(not_kept.first().at(0).value<capture_row>().file_path, file);
+            QVERIFY(QFile::exists(file));
+        }
+        if (unanswered_at_close)
+            QVERIFY(not_kept.first().at(1).toString().contains(QStringLiteral("не ответила до закрытия программы")));
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QVERIFY(w->settle());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
+                 server_refuses ? 0 : 1);
+    }
+
+    // As above, unanswered as the station closes, and the journal refuses
+    // to let its entry go too: nothing is said lost; the next start files
+    // it as a recording the close cut off (as the camera page takes such
+    // entries up), and it is stored once, whatever the store the close
+    // left did meanwhile.
+    void recording_its_close_could_not_forget_is_filed_at_the_next_start()
+    {
+        QVERIFY(open_connected());
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
         const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
@@ -431,19 +506,35 @@ private slots:
         QVERIFY(!row.capture_id.isEmpty());
         outbox->begin_recording(row);
         outbox->flush();
-        QCOMPARE(journal_entries(folder), 1);
-        const QImage icon = recording_icon();
+        const auto held = std::make_shared<std::atomic<bool>>(false);
+        const auto let_go = qScopeGuard([held] { *held = false; });
+        hold_worker(held);
         {
             JournalDisk disk;
             disk.fill_at(1);
-            outbox->end_recording(row.capture_id, file, icon, QString::fromLatin1(CaptureJournal::ended_finished));
-            QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+            outbox->end_recording(row.capture_id, file, recording_icon(),
+                                  QString::fromLatin1(CaptureJournal::ended_finished));
+            QTRY_COMPARE_WITH_TIMEOUT(outbox->stores_without_disk_in_flight(), 1, 30000);
+            outbox->close();
+            *held = false;
             QVERIFY(disk.failed() >= 1);
         }
         QCOMPARE(not_kept.count(), 0);
+        QCOMPARE(journal_entries(folder), 1);
+        QVERIFY(w->settle());
+
+        QVERIFY(open_connected());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        const QList<held_capture> unfinished = outbox->held();
+        QCOMPARE(unfinished.size(), 1);
+        QVERIFY(unfinished.first().recording);
+        QCOMPARE(unfinished.first().row.capture_id, row.capture_id);
+        outbox->end_recording(row.capture_id, file, recording_icon(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
                  1);
+        QVERIFY(QFile::exists(file));
     }
 
     // The outbox says a deletion is taken once it is on the disk, as it
