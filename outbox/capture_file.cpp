@@ -51,6 +51,24 @@ bool remove(const QString &path)
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
+QString deleted_path(const QString &path)
+{
+    return path + QStringLiteral(".deleted");
+}
+
+bool mark_deleted(const QString &path)
+{
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(deleted_path(path)).constData()) != 0)
+        return false;
+    sync_folder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool is_marked_deleted(const QString &path)
+{
+    return !path.isEmpty() && !QFileInfo::exists(path) && QFileInfo::exists(deleted_path(path));
+}
+
 bool write_durably(const QByteArray &data, const QString &path, QString *fault)
 {
     const auto fail = [fault](int error) {

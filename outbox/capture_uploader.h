@@ -57,6 +57,10 @@ public:
     // finished): its entry goes, now or once the journal takes writes.
     void forget_stored(const QString &capture_id);
 
+    // The program closes: a deletion the journal still cannot take leaves
+    // its picture's file renamed as deleted, kept so by the next start.
+    void close();
+
     // The capture is with the worker now.
     QString capture_in_flight() const { return in_flight; }
 

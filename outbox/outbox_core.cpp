@@ -32,7 +32,11 @@ QImage decoded_icon(const QByteArray &bytes)
 
 OutboxCore::OutboxCore(QObject *parent) : QObject(parent) {}
 
-OutboxCore::~OutboxCore() = default;
+OutboxCore::~OutboxCore()
+{
+    if (uploader_)
+        uploader_->close();
+}
 
 bool OutboxCore::open(const QString &folder, QString *fault)
 {
@@ -75,10 +79,13 @@ bool OutboxCore::open(const QString &folder, QString *fault)
         // Files nobody names: written before a kill cut their entry, or left
         // when a kill came between an entry's end and its file's.
         QSet<QString> named;
-        for (const CaptureJournal::entry &entry : qAsConst(entries))
+        for (const CaptureJournal::entry &entry : qAsConst(entries)) {
             named << QFileInfo(entry.row.file_path).fileName();
+            named << QFileInfo(capture_file::deleted_path(entry.row.file_path)).fileName();
+        }
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"),
-                                                          QStringLiteral("*.bmp"), QStringLiteral("*.part-*")},
+                                                          QStringLiteral("*.bmp"), QStringLiteral("*.part-*"),
+                                                          QStringLiteral("*.deleted")},
                                                          QDir::Files);
         for (const QString &file : files) {
             if (!named.contains(file))
@@ -177,7 +184,8 @@ QList<held_capture> OutboxCore::held(bool *read)
     if (!whole)
         qWarning("The outbox's journal cannot be read now: %s", qUtf8Printable(journal_->fault()));
     for (const CaptureJournal::entry &entry : qAsConst(entries)) {
-        if (entry.state == CaptureJournal::deleted)
+        if (entry.state == CaptureJournal::deleted ||
+            (entry.row.kind != media_video && capture_file::is_marked_deleted(entry.row.file_path)))
             continue;
         held_capture capture;
         capture.row = entry.row;

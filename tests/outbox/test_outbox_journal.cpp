@@ -577,6 +577,73 @@ private slots:
         QVERIFY(outbox_files(folder).isEmpty());
     }
 
+    // The doctor deletes a waiting capture while the journal refuses every
+    // write (a full disk): the doctor hears that the deletion waits, and a
+    // close before the disk has room does not end it. The next start shows
+    // nothing of the capture and never stores it, whether the disk is still
+    // full then or not; once the journal takes writes the capture is gone
+    // for good, its row too when a store had reached the server.
+    void deletion_waiting_for_the_journal_outlasts_the_close_data()
+    {
+        QTest::addColumn<bool>("stored_first");
+        QTest::addColumn<bool>("full_at_next_start");
+        QTest::newRow("waiting on a station alone") << false << false;
+        QTest::newRow("waiting, the disk still full") << false << true;
+        QTest::newRow("stored, its entry not let go yet") << true << false;
+        QTest::newRow("stored, the disk still full") << true << true;
+    }
+    void deletion_waiting_for_the_journal_outlasts_the_close()
+    {
+        QFETCH(bool, stored_first);
+        QFETCH(bool, full_at_next_start);
+        const capture_row row = snapshot_row(QStringLiteral("deleted on a full disk"));
+        JournalDisk disk;
+        QVERIFY(stored_first ? open_connected() : open_alone());
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy delayed(outbox.get(), &Outbox::discard_delayed);
+        QSignalSpy noted(outbox.get(), &Outbox::discard_noted);
+        // Stored first: the writes of the capture are its entry, its mark as
+        // offered and its end, which the full disk refuses.
+        disk.fill_at(stored_first ? 3 : 0);
+        outbox->keep_picture(row, noise(40, 30, 26));
+        QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
+        if (stored_first) {
+            QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= 1, 30000);
+        } else {
+            outbox->flush();
+            disk.fill_at(1);
+        }
+        outbox->discard(row.capture_id, media_picture);
+        QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, 30000);
+        QCOMPARE(delayed.first().at(0).toString(), row.capture_id);
+        QCOMPARE(noted.count(), 0);
+        outbox.reset();
+        if (full_at_next_start) {
+            // Tried while the journal still refuses: nothing is stored or
+            // shown, and the next close finds it deleted still.
+            QVERIFY(open_connected());
+            QSignalSpy stored_meanwhile(outbox.get(), &Outbox::stored);
+            QCOMPARE(outbox->held().size(), 0);
+            const int failed_before = disk.failed();
+            outbox->wake();
+            QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= failed_before + 3, 30000);
+            QCOMPARE(stored_meanwhile.count(), 0);
+            outbox.reset();
+        }
+        disk.make_room();
+        QVERIFY(open_connected());
+        QSignalSpy stored_after(outbox.get(), &Outbox::stored);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QCOMPARE(outbox->held().size(), 0);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QCOMPARE(stored_after.count(), 0);
+        QCOMPARE(rows_of(row.capture_id), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(row.capture_id), QStringList());
+    }
+
     // The data folder moved whole between two runs (a new disk, another
     // account): the outbox finds its pictures and recordings, whether its
     // journal names them as this version does or by the absolute paths of
