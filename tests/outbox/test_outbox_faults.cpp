@@ -399,6 +399,22 @@ struct step_log
     }
 };
 
+// The window's gallery outlives its refill: the database thread stops
+// first. A station closed under a refill would have the worker answer a
+// freed gallery, a crash that tells nothing; a refill that never ends is a
+// hang of its own, said as such.
+void wait_for_refill(const MediaGallery &gallery)
+{
+    QElapsedTimer refill;
+    refill.start();
+    while (gallery.is_refilling() && refill.elapsed() < 60000)
+        QTest::qWait(10);
+    if (gallery.is_refilling()) {
+        say_now(QStringLiteral("the gallery's refill did not end within 60 s"));
+        qFatal("the gallery's refill did not end within 60 s");
+    }
+}
+
 QtMessageHandler default_handler = nullptr;
 
 // The road's own words about each retry are expected by the hundred here:
@@ -453,6 +469,12 @@ private slots:
             w->db->set_reconnect_delays(50, 200);
             w->db->set_request_deadlines(400, 600);
         });
+        // The deadlines hold from the next opening of the connection on:
+        // without it a seed's locks meet the default 20 s per statement
+        // until its first outage, a refill outlasts the station's close
+        // and a replayed seed takes other roads than in its batch.
+        QVERIFY(cluster->stop());
+        QVERIFY(cluster->start());
         pictures = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
         // A picture's commit held: armed by a row in lose_next_answer, the
         // next insert's commit takes 4 s, whatever the client cancels or
@@ -510,10 +532,8 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
     // The gallery lives until its refill is over, as the window's does.
     const auto finish = qScopeGuard([&] {
-        QElapsedTimer refill;
-        refill.start();
-        while (st && st->gallery.is_refilling() && refill.elapsed() < 60000)
-            QTest::qWait(10);
+        if (st)
+            wait_for_refill(st->gallery);
     });
     // The series numbers as the window keeps them: the database's word at
     // each refill and the series still waiting in the outbox; never lower.
@@ -562,10 +582,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         }
     };
     const auto station_close = [&] {
-        QElapsedTimer refill;
-        refill.start();
-        while (st->gallery.is_refilling() && refill.elapsed() < 60000)
-            QTest::qWait(10);
+        wait_for_refill(st->gallery);
         st.reset();
     };
     // The folder back in its place (a start of the station follows).
@@ -902,6 +919,16 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             capture_file::simulate_full_disk(full);
             steps << (full ? QStringLiteral("disk full") : QStringLiteral("disk free"));
         } else if (step < 94 || faulty_start) {
+            // Whether a recording was stored is asked of the server below:
+            // paused, stopped or with its tables locked it would not answer
+            // (the test's own query waits for ever), and the journal stays
+            // whole.
+            const auto server_answers = [&] { return !stopped && !paused && !lock; };
+            const auto recording_in_view = [&] {
+                return std::any_of(made.cbegin(), made.cend(), [](const made_capture &capture) {
+                    return capture.row.kind == media_video && !capture.deleted;
+                });
+            };
             // The station closes and starts again; a refill with the worker
             // is over first, as the window's gallery lives until the end.
             // Now and then the start meets an outbox it cannot use: its
@@ -918,7 +945,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                     return QStringLiteral("the outbox's folder could not be replaced by a file");
                 unusable = true;
                 how += QStringLiteral(" (the outbox's folder is a file)");
-            } else if (start_fault == 2 &&
+            } else if (start_fault == 2 && (server_answers() || !recording_in_view()) &&
                        journal_value(folder.path(), QStringLiteral("SELECT count(*) FROM captures WHERE state = 2")) ==
                            QVariant(0)) {
                 // Deletion marks would be lost with it: only a journal of
