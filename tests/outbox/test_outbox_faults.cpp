@@ -923,12 +923,6 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // paused, stopped or with its tables locked it would not answer
             // (the test's own query waits for ever), and the journal stays
             // whole.
-            const auto server_answers = [&] { return !stopped && !paused && !lock; };
-            const auto recording_in_view = [&] {
-                return std::any_of(made.cbegin(), made.cend(), [](const made_capture &capture) {
-                    return capture.row.kind == media_video && !capture.deleted;
-                });
-            };
             // The station closes and starts again; a refill with the worker
             // is over first, as the window's gallery lives until the end.
             // Now and then the start meets an outbox it cannot use: its
@@ -945,7 +939,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                     return QStringLiteral("the outbox's folder could not be replaced by a file");
                 unusable = true;
                 how += QStringLiteral(" (the outbox's folder is a file)");
-            } else if (start_fault == 2 && (server_answers() || !recording_in_view()) &&
+            } else if (start_fault == 2 &&
                        journal_value(folder.path(), QStringLiteral("SELECT count(*) FROM captures WHERE state = 2")) ==
                            QVariant(0)) {
                 // Deletion marks would be lost with it: only a journal of
