@@ -307,8 +307,10 @@ void Outbox::on_core_not_kept(const capture_row &row, const QString &fault)
 bool Outbox::can_store_directly(const capture_row &row, const QString &disk_fault)
 {
     if (closed || !database_connected || !direct) {
-        recordings.remove(row.capture_id);
-        emit not_kept(row, disk_fault);
+        // The row may be a recording's own, which goes with its entry.
+        const capture_row told = row;
+        recordings.remove(told.capture_id);
+        emit not_kept(told, disk_fault);
         return false;
     }
     direct_fault = disk_fault;

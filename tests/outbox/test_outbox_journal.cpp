@@ -491,6 +491,35 @@ private slots:
                  server_refuses ? 0 : 1);
     }
 
+    // A recording whose end the journal refused, closed before that answer
+    // is heard: the close can no longer store it, so it is told not kept,
+    // its file named, once.
+    void recording_refused_by_the_journal_as_the_station_closes_is_told_once()
+    {
+        QVERIFY(open_connected());
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QTemporaryDir videos;
+        const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
+        const capture_row row = fake_recording(file);
+        QVERIFY(!row.capture_id.isEmpty());
+        outbox->begin_recording(row);
+        outbox->flush();
+        {
+            JournalDisk disk;
+            disk.fill_at(1);
+            outbox->end_recording(row.capture_id, file, recording_icon(),
+                                  QString::fromLatin1(CaptureJournal::ended_finished));
+            // The journal's refusal waits in this thread's queue as it closes.
+            outbox->flush();
+            outbox->close();
+            QVERIFY(disk.failed() >= 1);
+        }
+        QCOMPARE(not_kept.count(), 1);
+        QCOMPARE(not_kept.first().at(0).value<capture_row>().capture_id, row.capture_id);
+        QCOMPARE(not_kept.first().at(0).value<capture_row>().file_path, file);
+        QVERIFY(QFile::exists(file));
+    }
+
     // As above, unanswered as the station closes, and the journal refuses
     // to let its entry go too: nothing is said lost; the next start files
     // it as a recording the close cut off (as the camera page takes such
