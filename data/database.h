@@ -65,8 +65,8 @@ public:
     // server's statement timeout, and a server that stops answering
     // altogether (paused, frozen) is found by a watchdog once a request has
     // run for the stall time; the request then ends as a failure. Called
-    // in the worker's thread; the statement timeout is taken by the next
-    // opening of the connection (tests shorten them).
+    // in the worker's thread, between requests; the statement timeout holds
+    // from the next request on (tests shorten them).
     void set_request_deadlines(int statement_timeout_ms, int stall_ms);
     // The program is closing and has put aside what it still waited for:
     // from now on a request that has run for limit_ms ends as a failure,

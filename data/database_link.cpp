@@ -33,6 +33,15 @@ void database::set_request_deadlines(int statement_timeout, int stall_ms)
     if (db_.isValid())
         installation::apply(db_, {local_host_, local_port_, local_user_, local_password_}, statement_timeout_ms_,
                             connect_attempt_seconds);
+    // And by the open one at once: the next request is bounded by the new
+    // deadline, not only those after a reconnect.
+    pg_conn *conn = pg_binary::native_handle(working_connection());
+    if (!connected_ || in_transaction_ || !conn || PQstatus(conn) != CONNECTION_OK)
+        return;
+    const pg_binary::result set = pg_binary::exec(conn, "SELECT set_config('statement_timeout', $1, false)",
+                                                  {pg_binary::text(QString::number(statement_timeout_ms_))});
+    if (!set.ok())
+        qWarning("The statement timeout waits for the next connection: %s", qUtf8Printable(set.error().text()));
 }
 
 void database::give_up_requests_after(int limit_ms)

@@ -300,16 +300,12 @@ private slots:
 
     // A statement the server holds (a lock another session keeps) ends at
     // the statement timeout: the store is to be tried again, quietly, and
-    // the connection stays.
+    // the connection stays. A deadline shortened on the open connection
+    // holds from the next request on, with no reconnect.
     void store_held_by_a_lock_ends_at_the_statement_timeout()
     {
+        QVERIFY(w->db->is_connected());
         w->in_worker([this] { w->db->set_request_deadlines(1000, database::request_stall_ms); });
-        // The timeout is part of the connection: reconnect to take it.
-        QVERIFY(cluster->stop());
-        QVERIFY(cluster->start());
-        offer_snapshot(snapshot(QStringLiteral("reconnecting")));
-        QVERIFY(w->settle());
-        w->events.clear();
 
         {
             // Another session holds the table; whatever the outcome, it lets
@@ -336,7 +332,8 @@ private slots:
             QVERIFY(lock.db.transaction());
             QVERIFY(QSqlQuery(lock.db).exec(QStringLiteral("LOCK TABLE pictures IN ACCESS EXCLUSIVE MODE")));
             offer_snapshot(snapshot(QStringLiteral("while locked")));
-            QTRY_VERIFY_WITH_TIMEOUT(!store_results().isEmpty(), 60000);
+            // Well within the default deadline (20 s) the connection had.
+            QTRY_VERIFY_WITH_TIMEOUT(!store_results().isEmpty(), 12000);
         }
         QCOMPARE(store_results(), QList<capture_store_result>{capture_store_result::retry});
         const QString reason = w->of(QStringLiteral("capture_stored")).first().at(4).toString();
@@ -346,8 +343,6 @@ private slots:
         QVERIFY(w->db->is_connected());
         QCOMPARE(rows_named(QStringLiteral("while locked")), 0);
         w->in_worker([this] { w->db->set_request_deadlines(database::statement_timeout_ms, database::request_stall_ms); });
-        QVERIFY(cluster->stop());
-        QVERIFY(cluster->start());
     }
 
     // A connection being opened toward a server that does not answer (a
