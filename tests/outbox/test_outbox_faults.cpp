@@ -469,12 +469,6 @@ private slots:
             w->db->set_reconnect_delays(50, 200);
             w->db->set_request_deadlines(400, 600);
         });
-        // The deadlines hold from the next opening of the connection on:
-        // without it a seed's locks meet the default 20 s per statement
-        // until its first outage, a refill outlasts the station's close
-        // and a replayed seed takes other roads than in its batch.
-        QVERIFY(cluster->stop());
-        QVERIFY(cluster->start());
         pictures = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
         // A picture's commit held: armed by a row in lose_next_answer, the
         // next insert's commit takes 4 s, whatever the client cancels or

@@ -83,9 +83,6 @@ private slots:
             w->db->set_reconnect_delays(50, 200);
             w->db->set_request_deadlines(400, 600);
         });
-        // The deadlines hold from the next opening of the connection on.
-        QVERIFY(cluster->stop());
-        QVERIFY(cluster->start());
         pictures = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
     }
 
