@@ -285,14 +285,19 @@ private slots:
         // One outline at a time, drawn in screen pixels over the picture
         // left as it came: traced into a small picture's own pixels at every
         // step it showed as stairs.
-        int outlines = 0;
+        // The outline is redrawn at the ruler's ticks: waited for, not
+        // counted at one moment (a busy machine runs them late).
         QImage under;
-        for (QGraphicsItem *shown : scene->items()) {
-            outlines += shown->data(0).toString() == QStringLiteral("measureOverlay");
-            if (auto *pixmap = qgraphicsitem_cast<QGraphicsPixmapItem *>(shown))
-                under = pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-        }
-        QCOMPARE(outlines, 1);
+        const auto outlines = [&] {
+            int drawn = 0;
+            for (QGraphicsItem *shown : scene->items()) {
+                drawn += shown->data(0).toString() == QStringLiteral("measureOverlay");
+                if (auto *pixmap = qgraphicsitem_cast<QGraphicsPixmapItem *>(shown))
+                    under = pixmap->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+            }
+            return drawn;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(outlines(), 1, 5000);
         QVERIFY(under == arrived);
 
         form.buttonImageMeasure->setChecked(false);
