@@ -17,7 +17,6 @@
 #include "outbox_core.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <QImage>
 #include <QList>
