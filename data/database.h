@@ -161,8 +161,10 @@ public slots:
     // a row an earlier try committed (its answer lost) is found, never added
     // twice, also when that try commits it while this one runs. A capture
     // withdrawn before the commit left (withdrawals()) commits nothing.
-    // Quiet on failure: answers capture_stored with what to do next.
-    void store_capture(capture_row row, QByteArray data, QByteArray icon);
+    // Quiet on failure: answers capture_stored with what to do next, under
+    // the request's own number (capture_withdrawals::new_request), which
+    // tells its answer from that of another request for the same capture.
+    void store_capture(capture_row row, QByteArray data, QByteArray icon, quint64 request = 0);
     // Deletes whatever row the capture became, if any; answers capture_discarded.
     void discard_capture(QString capture_id);
 public:
@@ -236,7 +238,8 @@ signals:
     void selected_media_data_deleted(bool is_succeed, QVector<media_key> kept);
     void act_report_imgs_got(QVector<QImage> *imgs);
     // A capture's store ended: its row (id, src; src -1 for a video) when stored.
-    void capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
+    void capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason,
+                        quint64 request);
     // A deleted capture has no row any more (done), or the server was away.
     void capture_discarded(QString capture_id, bool done);
 

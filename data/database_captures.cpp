@@ -104,11 +104,11 @@ bool database::insert_capture_video(capture_row &row, const QByteArray &icon, in
     return true;
 }
 
-void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
+void database::store_capture(capture_row row, QByteArray data, QByteArray icon, quint64 request)
 {
     capture_withdrawals &marks = *withdrawals_;
     request_watchdog *watchdog = watchdog_.get();
-    marks.store_begins(row.capture_id, [watchdog] { watchdog->check_now(); });
+    marks.store_begins(request, row.capture_id, [watchdog] { watchdog->check_now(); });
     int id = -1;
     int src = -1;
     QString reason;
@@ -133,7 +133,7 @@ void database::store_capture(capture_row row, QByteArray data, QByteArray icon)
         id = -1;
         src = -1;
     }
-    emit capture_stored(row.capture_id, result, id, row.kind == media_video ? -1 : src, reason);
+    emit capture_stored(row.capture_id, result, id, row.kind == media_video ? -1 : src, reason, request);
     // Only once its answer is posted: a withdrawal that finds the store
     // ended knows the answer is ahead of anything queued after it.
     marks.store_ends(result == capture_store_result::stored);

@@ -68,7 +68,7 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
     // Its store may hold the worker on a server that stopped answering:
     // the worker learns it past its queue, and commits nothing of it.
     if (in_flight == capture_id && in_flight_is_store && withdrawals)
-        withdrawals->withdraw(capture_id);
+        withdrawals->withdraw(in_flight_request, capture_id);
     // Behind a deletion the journal could not take yet, in the doctor's order.
     discards_to_note << qMakePair(capture_id, kind);
     if (!catch_up()) {
@@ -244,7 +244,8 @@ void CaptureUploader::next()
         }
         in_flight_first_reach = !entry.sent;
         in_flight = entry.row.capture_id;
-        emit storing_capture(entry.row, data, entry.icon);
+        in_flight_request = capture_withdrawals::new_request();
+        emit storing_capture(entry.row, data, entry.icon, in_flight_request);
         await_answer(true);
         return;
     }
@@ -290,9 +291,9 @@ int CaptureUploader::failed_tries(const QString &capture_id) const
 }
 
 void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result result, int id, int src,
-                                        QString reason)
+                                        QString reason, quint64 request)
 {
-    if (capture_id != in_flight)
+    if (capture_id != in_flight || !in_flight_is_store || request != in_flight_request)
         return;
     in_flight.clear();
     answer_timer.stop();
@@ -374,7 +375,7 @@ void CaptureUploader::on_capture_stored(QString capture_id, capture_store_result
 
 void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
 {
-    if (capture_id != in_flight)
+    if (capture_id != in_flight || in_flight_is_store)
         return;
     in_flight.clear();
     answer_timer.stop();

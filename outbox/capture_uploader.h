@@ -66,7 +66,7 @@ public:
 
 signals:
     // Requests to the database worker.
-    void storing_capture(capture_row row, QByteArray data, QByteArray icon);
+    void storing_capture(capture_row row, QByteArray data, QByteArray icon, quint64 request);
     void discarding_capture(QString capture_id);
     // Outcomes.
     void stored(capture_row row, int id, int src);
@@ -88,7 +88,8 @@ signals:
     void capture_stuck(capture_row row, int tries, QString reason);
 
 public slots:
-    void on_capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
+    void on_capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason,
+                           quint64 request);
     void on_capture_discarded(QString capture_id, bool done);
 
 private:
@@ -132,6 +133,9 @@ private:
 
     QTimer answer_timer;
     bool in_flight_is_store = false;
+    // The number of the store request in flight: only its own answer is
+    // taken, not one of a store an earlier run of the outbox left.
+    quint64 in_flight_request = 0;
     std::shared_ptr<capture_withdrawals> withdrawals;
 
     // Captures that ended in "try again", until their fate is settled: how

@@ -15,9 +15,10 @@ constexpr int most_tries = 2;
 } // namespace
 
 void DirectStore::store_picture(const capture_row &row, const shared_picture &picture, int compression_level,
-                                const QString &disk_fault)
+                                const QString &disk_fault, quint64 request)
 {
     in_flight capture;
+    capture.request = request;
     capture.row = row;
     capture.row.file_path.clear(); // nothing of it on the station's disk
     capture.disk_fault = disk_fault;
@@ -34,9 +35,11 @@ void DirectStore::store_picture(const capture_row &row, const shared_picture &pi
     send(std::move(capture));
 }
 
-void DirectStore::store_recording(const capture_row &row, const QImage &icon, const QString &disk_fault)
+void DirectStore::store_recording(const capture_row &row, const QImage &icon, const QString &disk_fault,
+                                  quint64 request)
 {
     in_flight capture;
+    capture.request = request;
     capture.row = row;
     capture.disk_fault = disk_fault;
     capture.icon = capture_keeper::encoded_icon(icon);
@@ -50,16 +53,17 @@ void DirectStore::send(in_flight capture)
     const capture_row row = capture.row;
     const QByteArray data = capture.data;
     const QByteArray icon = capture.icon;
+    const quint64 request = capture.request;
     waiting.insert(row.capture_id, std::move(capture));
-    emit storing_capture(row, data, icon);
+    emit storing_capture(row, data, icon, request);
 }
 
 void DirectStore::on_capture_stored(QString capture_id, capture_store_result result, int id, int src,
-                                    QString reason)
+                                    QString reason, quint64 request)
 {
     const auto found = waiting.find(capture_id);
-    if (found == waiting.end())
-        return; // the outbox's uploader's, not ours
+    if (found == waiting.end() || found->request != request)
+        return; // another request's: the outbox's uploader's, or an earlier run's
     in_flight capture = std::move(found.value());
     waiting.erase(found);
     switch (result) {
@@ -74,6 +78,7 @@ void DirectStore::on_capture_stored(QString capture_id, capture_store_result res
         break;
     case capture_store_result::unreached:
     case capture_store_result::refused:
+    case capture_store_result::withdrawn: // the close's: it tells the doctor itself
         break;
     }
     give_up(capture, reason);

@@ -21,21 +21,24 @@ public:
     using QObject::QObject;
 
     // disk_fault: why the station's disk did not keep it, said with the
-    // server's answer when the database does not take it either.
+    // server's answer when the database does not take it either. request:
+    // the store's number (capture_withdrawals::new_request), by which the
+    // close withdraws it; every try of it goes under that number.
     void store_picture(const capture_row &row, const shared_picture &picture, int compression_level,
-                       const QString &disk_fault);
+                       const QString &disk_fault, quint64 request);
     // The recording's file is row.file_path; its row gets the icon.
-    void store_recording(const capture_row &row, const QImage &icon, const QString &disk_fault);
+    void store_recording(const capture_row &row, const QImage &icon, const QString &disk_fault, quint64 request);
 
 signals:
     // Request to the database worker.
-    void storing_capture(capture_row row, QByteArray data, QByteArray icon);
+    void storing_capture(capture_row row, QByteArray data, QByteArray icon, quint64 request);
     // Outcomes.
     void stored(capture_row row, shared_picture icon, shared_picture picture, int id, int src);
     void not_stored(capture_row row, QString fault);
 
 public slots:
-    void on_capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason);
+    void on_capture_stored(QString capture_id, capture_store_result result, int id, int src, QString reason,
+                           quint64 request);
 
 private:
     struct in_flight
@@ -46,6 +49,7 @@ private:
         shared_picture icon_picture;
         shared_picture picture;
         QString disk_fault;
+        quint64 request = 0;
         int tries = 0;
     };
     void send(in_flight capture);

@@ -70,7 +70,7 @@ void Outbox::close()
     // whose commit had already left may be stored all the same: said so.
     QSet<QString> unconfirmed;
     for (auto asked = direct_in_flight.cbegin(); withdrawals && asked != direct_in_flight.cend(); ++asked) {
-        if (!withdrawals->withdraw(asked.key()))
+        if (!withdrawals->withdraw(asked->number, asked.key()))
             unconfirmed.insert(asked.key());
     }
     forget_unanswered_recordings();
@@ -91,8 +91,9 @@ void Outbox::close()
     direct = nullptr;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // Asked after the database's worker had stopped: never answered.
-    const QHash<QString, capture_row> unanswered = std::exchange(direct_in_flight, {});
-    for (const capture_row &row : unanswered) {
+    const QHash<QString, direct_request> unanswered = std::exchange(direct_in_flight, {});
+    for (const direct_request &asked : unanswered) {
+        const capture_row &row = asked.row;
         if (left_for_next_start.contains(row.capture_id))
             continue;
         const QString fault = unconfirmed.contains(row.capture_id)
@@ -110,9 +111,9 @@ void Outbox::forget_unanswered_recordings()
     // cannot let go is filed by the next start, as a recording the close
     // cut off: not told lost now.
     QStringList ids;
-    for (const capture_row &row : qAsConst(direct_in_flight)) {
-        if (row.kind == media_video)
-            ids << row.capture_id;
+    for (const direct_request &asked : qAsConst(direct_in_flight)) {
+        if (asked.row.kind == media_video)
+            ids << asked.row.capture_id;
     }
     if (!opened || ids.isEmpty())
         return;
@@ -323,9 +324,13 @@ void Outbox::store_directly(const capture_row &row, const shared_picture &pictur
         return;
     const int level = current_compression_level.load();
     DirectStore *target = direct;
-    direct_in_flight.insert(row.capture_id, row);
+    const quint64 request = capture_withdrawals::new_request();
+    direct_in_flight.insert(row.capture_id, direct_request{row, request});
     QMetaObject::invokeMethod(
-        direct, [target, row, picture, level, disk_fault] { target->store_picture(row, picture, level, disk_fault); },
+        direct,
+        [target, row, picture, level, disk_fault, request] {
+            target->store_picture(row, picture, level, disk_fault, request);
+        },
         Qt::QueuedConnection);
 }
 
@@ -335,10 +340,11 @@ void Outbox::store_recording_directly(const recording_told &recording, const QSt
         return;
     DirectStore *target = direct;
     const capture_row row = recording.row;
-    direct_in_flight.insert(row.capture_id, row);
+    const quint64 request = capture_withdrawals::new_request();
+    direct_in_flight.insert(row.capture_id, direct_request{row, request});
     const QImage icon = recording.icon;
     QMetaObject::invokeMethod(
-        direct, [target, row, icon, disk_fault] { target->store_recording(row, icon, disk_fault); },
+        direct, [target, row, icon, disk_fault, request] { target->store_recording(row, icon, disk_fault, request); },
         Qt::QueuedConnection);
 }
 

@@ -160,8 +160,14 @@ private:
     QHash<QString, shared_picture> pictures_in_hand;
     QHash<QString, recording_told> recordings;
     // Asked of the database directly, not yet answered: what the close
-    // leaves unanswered is told as not kept.
-    QHash<QString, capture_row> direct_in_flight;
+    // leaves unanswered is told as not kept. Each under its own request's
+    // number, which the close withdraws.
+    struct direct_request
+    {
+        capture_row row;
+        quint64 number = 0;
+    };
+    QHash<QString, direct_request> direct_in_flight;
     // The database worker's marks: the close withdraws what it leaves
     // unanswered, so nothing told "not kept" is committed afterwards.
     std::shared_ptr<capture_withdrawals> withdrawals;

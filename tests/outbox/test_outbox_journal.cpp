@@ -524,9 +524,17 @@ private slots:
     // to let its entry go too: nothing is said lost; the next start files
     // it as a recording the close cut off (as the camera page takes such
     // entries up), and it is stored once, whatever the store the close
-    // left did meanwhile.
+    // left did meanwhile: also when that store is still with the worker as
+    // the next start asks for the same capture, and answers first.
+    void recording_its_close_could_not_forget_is_filed_at_the_next_start_data()
+    {
+        QTest::addColumn<bool>("held_past_the_start");
+        QTest::newRow("worker free before the next start") << false;
+        QTest::newRow("worker held past the next start") << true;
+    }
     void recording_its_close_could_not_forget_is_filed_at_the_next_start()
     {
+        QFETCH(bool, held_past_the_start);
         QVERIFY(open_connected());
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
@@ -545,21 +553,30 @@ private slots:
                                   QString::fromLatin1(CaptureJournal::ended_finished));
             QTRY_COMPARE_WITH_TIMEOUT(outbox->stores_without_disk_in_flight(), 1, 30000);
             outbox->close();
-            *held = false;
+            if (!held_past_the_start)
+                *held = false;
             QVERIFY(disk.failed() >= 1);
         }
         QCOMPARE(not_kept.count(), 0);
         QCOMPARE(journal_entries(folder), 1);
-        QVERIFY(w->settle());
+        if (!held_past_the_start)
+            QVERIFY(w->settle());
 
         QVERIFY(open_connected());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
         const QList<held_capture> unfinished = outbox->held();
         QCOMPARE(unfinished.size(), 1);
         QVERIFY(unfinished.first().recording);
         QCOMPARE(unfinished.first().row.capture_id, row.capture_id);
         outbox->end_recording(row.capture_id, file, recording_icon(), QString());
+        if (held_past_the_start) {
+            // The new store is queued behind the one the close withdrew.
+            outbox->flush();
+            *held = false;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QCOMPARE(discarded.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
                  1);

@@ -294,7 +294,8 @@ private slots:
     // A withdrawal (the doctor's deletion, the close that leaves a store
     // unanswered) says whether a commit of the capture may have left
     // already, and no try of it sends one afterwards; several captures
-    // withdrawn at once each keep their mark.
+    // withdrawn at once each keep their mark. The mark is the request's: a
+    // later request for the same capture (the next start's) commits.
     void withdrawal_says_whether_a_commit_may_have_left_data()
     {
         QTest::addColumn<bool>("begun");
@@ -317,37 +318,41 @@ private slots:
         capture_withdrawals marks;
         const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString capture = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const quint64 other_request = capture_withdrawals::new_request();
+        const quint64 request = capture_withdrawals::new_request();
         int stall_checks = 0;
         int commits = 0;
         const auto send = [&commits] { ++commits; return true; };
         if (begun) {
-            marks.store_begins(capture, [&stall_checks] { ++stall_checks; });
+            marks.store_begins(request, capture, [&stall_checks] { ++stall_checks; });
             if (commit_sent)
                 QVERIFY(marks.send_commit_unless_withdrawn(send));
             if (ended != 0)
                 marks.store_ends(ended == 1);
         }
-        QVERIFY(marks.withdraw(other));
-        QCOMPARE(marks.withdraw(capture), nothing_committed);
+        QVERIFY(marks.withdraw(other_request, other));
+        QCOMPARE(marks.withdraw(request, capture), nothing_committed);
         // A store running before its commit is cut short at once.
         QCOMPARE(stall_checks, begun && !commit_sent ? 1 : 0);
-        QStringList later_tries{other};
         if (begun && ended == 0) {
-            // The running store takes the mark with it as it ends.
             QVERIFY(marks.withdrawn());
             marks.store_ends(false);
-        } else {
-            later_tries << capture;
         }
-        // Every later try of a capture withdrawn while not running commits
-        // nothing.
-        for (const QString &id : qAsConst(later_tries)) {
-            marks.store_begins(id, {});
+        // Every later try of a withdrawn request commits nothing.
+        for (const auto &[number, id] : {qMakePair(other_request, other), qMakePair(request, capture)}) {
+            marks.store_begins(number, id, {});
             QVERIFY(marks.withdrawn());
             QVERIFY(!marks.send_commit_unless_withdrawn(send));
             marks.store_ends(false);
         }
         QCOMPARE(commits, commit_sent ? 1 : 0);
+        // A new request for the capture is not withdrawn by the old one's
+        // mark: it commits.
+        marks.store_begins(capture_withdrawals::new_request(), capture, {});
+        QVERIFY(!marks.withdrawn());
+        QVERIFY(marks.send_commit_unless_withdrawn(send));
+        marks.store_ends(true);
+        QCOMPARE(commits, commit_sent ? 2 : 1);
     }
 
     // How often a deletion still meets a committed insert: the server
