@@ -96,11 +96,12 @@ void Outbox::close()
         const capture_row &row = asked.row;
         if (left_for_next_start.contains(row.capture_id))
             continue;
-        const QString fault = unconfirmed.contains(row.capture_id)
+        const bool perhaps_stored = unconfirmed.contains(row.capture_id);
+        const QString fault = perhaps_stored
                                   ? tr("; база данных не ответила до закрытия программы, и неизвестно, сохранена ли "
                                        "запись в ней")
                                   : tr("; база данных не ответила до закрытия программы");
-        emit not_kept(row, direct_fault + fault);
+        emit not_kept(row, direct_fault + fault, perhaps_stored);
     }
 }
 

@@ -103,7 +103,9 @@ public:
 
 signals:
     void kept(capture_row row, shared_picture icon, shared_picture picture);
-    void not_kept(capture_row row, QString fault);
+    // perhaps_stored: the close left its store unanswered after its commit
+    // had left, so the database may hold it all the same.
+    void not_kept(capture_row row, QString fault, bool perhaps_stored = false);
     void stored(capture_row row, int id, int src);
     // Once a run, as the first capture the disk did not keep goes straight
     // to the database.

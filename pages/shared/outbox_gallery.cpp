@@ -71,9 +71,10 @@ void OutboxGallery::note_serie(const capture_row &row)
         emit serie_in_use(row.serie_id);
 }
 
-void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
+void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault, bool perhaps_stored)
 {
-    // Nothing of it is held anywhere: the doctor hears it at once.
+    // Nothing of it is held anywhere (or, perhaps_stored, only the database
+    // may hold it): the doctor hears it at once.
     qWarning("A capture was kept neither on the station's disk nor in the database: %s", qUtf8Printable(fault));
     const QString reason = doctor_reason(fault);
     if (row.kind == media_video) {
@@ -81,20 +82,31 @@ void OutboxGallery::on_not_kept(const capture_row &row, const QString &fault)
         const QString where = QFileInfo(row.file_path).isFile()
                                   ? tr(" Файл видео: %1").arg(QDir::toNativeSeparators(row.file_path))
                                   : QString();
-        const QString text = tr("Видео %1 не добавлено в список записей: ни диск станции, ни база данных его не "
-                                "приняли (%2).%3")
-                                 .arg(row.name, reason, where);
+        const QString header = perhaps_stored ? tr("Видео, возможно, не сохранено в базе данных")
+                                              : tr("Видео не сохранено в базе данных");
+        const QString text =
+            perhaps_stored
+                ? tr("Видео %1, возможно, не добавлено в список записей: диск станции его не принял (%2). Проверьте "
+                     "после входа, есть ли оно в списке записей.%3")
+                      .arg(row.name, reason, where)
+                : tr("Видео %1 не добавлено в список записей: ни диск станции, ни база данных его не приняли (%2).%3")
+                      .arg(row.name, reason, where);
         if (closing)
-            next_start_notes::keep(tr("Видео не сохранено в базе данных"), text);
+            next_start_notes::keep(header, text);
         else
-            emit warning(tr("Видео не сохранено в базе данных"), text);
+            emit warning(header, text);
         return;
     }
-    const QString text = tr("Снимок %1 не сохранён: его не удалось записать на диск станции (%2). Освободите место "
-                            "на диске и повторите снимок.")
-                             .arg(row.name, reason);
+    const QString text =
+        perhaps_stored
+            ? tr("Снимок %1, возможно, не сохранён: его не удалось записать на диск станции (%2). Проверьте после "
+                 "входа, есть ли он среди снимков пациента, и при необходимости повторите снимок.")
+                  .arg(row.name, reason)
+            : tr("Снимок %1 не сохранён: его не удалось записать на диск станции (%2). Освободите место на диске и "
+                 "повторите снимок.")
+                  .arg(row.name, reason);
     if (closing)
-        next_start_notes::keep(tr("Снимок не сохранён"), text);
+        next_start_notes::keep(perhaps_stored ? tr("Снимок, возможно, не сохранён") : tr("Снимок не сохранён"), text);
     else
         emit notice(text);
 }

@@ -38,7 +38,7 @@ signals:
 
 private:
     void note_serie(const capture_row &row);
-    void on_not_kept(const capture_row &row, const QString &fault);
+    void on_not_kept(const capture_row &row, const QString &fault, bool perhaps_stored);
     void on_refused(const capture_row &row, const QString &reason, const QString &kept_at);
 
     Outbox &outbox;

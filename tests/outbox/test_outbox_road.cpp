@@ -342,6 +342,7 @@ private slots:
         QCOMPARE(not_kept.count(), 1);
         const QString fault = not_kept.first().at(1).toString();
         QVERIFY2(fault.endsWith(QStringLiteral("база данных не ответила до закрытия программы")), qPrintable(fault));
+        QVERIFY(!not_kept.first().at(2).toBool()); // nothing of it committed
         QVERIFY(cluster->resume());
         QVERIFY(w->settle());
         QCOMPARE(rows_of(row.capture_id), 0);

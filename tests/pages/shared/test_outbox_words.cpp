@@ -18,6 +18,8 @@ class TestOutboxWords : public QObject
 private slots:
     void disk_faults_are_told_in_russian_data();
     void disk_faults_are_told_in_russian();
+    void capture_perhaps_stored_is_not_told_lost_data();
+    void capture_perhaps_stored_is_not_told_lost();
 };
 
 void TestOutboxWords::disk_faults_are_told_in_russian_data()
@@ -79,6 +81,52 @@ void TestOutboxWords::disk_faults_are_told_in_russian()
     QCOMPARE(warnings.count(), 1);
     text = warnings.takeFirst().at(1).toString();
     QVERIFY2(text.contains(QStringLiteral("не приняли ") + told), qPrintable(text));
+}
+
+// A store the close left after its commit had gone may be in the database:
+// the doctor is told to look for it, not that it is lost (nor to free the
+// disk and take it again, as for one that is surely lost).
+void TestOutboxWords::capture_perhaps_stored_is_not_told_lost_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("perhaps_stored");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("not_said");
+    QTest::newRow("picture lost") << int(media_picture) << false << QStringLiteral("Снимок 1 не сохранён:")
+                                  << QStringLiteral("возможно");
+    QTest::newRow("picture perhaps stored")
+        << int(media_picture) << true << QStringLiteral("Снимок 1, возможно, не сохранён:")
+        << QStringLiteral("Освободите место");
+    QTest::newRow("video lost") << int(media_video) << false
+                                << QStringLiteral("Видео 1 не добавлено в список записей: ни диск станции, ни база")
+                                << QStringLiteral("возможно");
+    QTest::newRow("video perhaps stored")
+        << int(media_video) << true << QStringLiteral("Видео 1, возможно, не добавлено в список записей")
+        << QStringLiteral("ни база данных");
+}
+
+void TestOutboxWords::capture_perhaps_stored_is_not_told_lost()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, perhaps_stored);
+    QFETCH(QString, said);
+    QFETCH(QString, not_said);
+
+    Outbox outbox;
+    MediaGallery gallery;
+    OutboxGallery words(outbox, gallery);
+    QSignalSpy notices(&words, &OutboxGallery::notice);
+    QSignalSpy warnings(&words, &OutboxGallery::warning);
+    const QString name = kind == media_video ? QStringLiteral("Видео 1") : QStringLiteral("Снимок 1");
+    const capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), kind);
+    emit outbox.not_kept(row, QStringLiteral("на диске нет места; база данных не ответила до закрытия программы"),
+                         perhaps_stored);
+    QCOMPARE(notices.count() + warnings.count(), 1);
+    const QString text = notices.isEmpty() ? warnings.first().at(1).toString() : notices.first().at(0).toString();
+    QVERIFY2(text.contains(said), qPrintable(text));
+    QVERIFY2(!text.contains(not_said), qPrintable(text));
+    if (!warnings.isEmpty())
+        QCOMPARE(warnings.first().at(0).toString().contains(QStringLiteral("возможно")), perhaps_stored);
 }
 
 QTEST_MAIN(TestOutboxWords)
