@@ -11,6 +11,21 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+
+// The gallery's words over an outbox that is never opened: what it says is
+// heard as the doctor would.
+struct told_words
+{
+    Outbox outbox;
+    MediaGallery gallery;
+    OutboxGallery words{outbox, gallery};
+    QSignalSpy notices{&words, &OutboxGallery::notice};
+    QSignalSpy warnings{&words, &OutboxGallery::warning};
+};
+
+} // namespace
+
 class TestOutboxWords : public QObject
 {
     Q_OBJECT
@@ -50,36 +65,32 @@ void TestOutboxWords::disk_faults_are_told_in_russian()
     QFETCH(QString, told);
     QFETCH(QString, logged_only);
 
-    Outbox outbox;
-    MediaGallery gallery;
-    OutboxGallery words(outbox, gallery);
-    QSignalSpy notices(&words, &OutboxGallery::notice);
-    QSignalSpy warnings(&words, &OutboxGallery::warning);
+    told_words heard;
 
     // The notice that captures go straight to the database.
     if (!logged_only.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged_only)));
-    emit outbox.disk_not_keeping(fault);
-    QCOMPARE(notices.count(), 1);
-    QString text = notices.takeFirst().at(0).toString();
+    emit heard.outbox.disk_not_keeping(fault);
+    QCOMPARE(heard.notices.count(), 1);
+    QString text = heard.notices.takeFirst().at(0).toString();
     QVERIFY2(text.startsWith(QStringLiteral("Диск станции не принимает снимки ") + told), qPrintable(text));
 
     // A picture neither the disk nor the database kept.
     capture_row picture = Outbox::new_row(QStringLiteral("Снимок 1"), QDateTime::currentDateTime(), media_picture);
     if (!logged_only.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged_only)));
-    emit outbox.not_kept(picture, fault);
-    QCOMPARE(notices.count(), 1);
-    text = notices.takeFirst().at(0).toString();
+    emit heard.outbox.not_kept(picture, fault);
+    QCOMPARE(heard.notices.count(), 1);
+    text = heard.notices.takeFirst().at(0).toString();
     QVERIFY2(text.contains(QStringLiteral("на диск станции ") + told), qPrintable(text));
 
     // A video: a box, with the same reason.
     capture_row video = Outbox::new_row(QStringLiteral("Видео 1"), QDateTime::currentDateTime(), media_video);
     if (!logged_only.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged_only)));
-    emit outbox.not_kept(video, fault);
-    QCOMPARE(warnings.count(), 1);
-    text = warnings.takeFirst().at(1).toString();
+    emit heard.outbox.not_kept(video, fault);
+    QCOMPARE(heard.warnings.count(), 1);
+    text = heard.warnings.takeFirst().at(1).toString();
     QVERIFY2(text.contains(QStringLiteral("не приняли ") + told), qPrintable(text));
 }
 
@@ -112,21 +123,17 @@ void TestOutboxWords::capture_perhaps_stored_is_not_told_lost()
     QFETCH(QString, said);
     QFETCH(QString, not_said);
 
-    Outbox outbox;
-    MediaGallery gallery;
-    OutboxGallery words(outbox, gallery);
-    QSignalSpy notices(&words, &OutboxGallery::notice);
-    QSignalSpy warnings(&words, &OutboxGallery::warning);
+    told_words heard;
     const QString name = kind == media_video ? QStringLiteral("Видео 1") : QStringLiteral("Снимок 1");
     const capture_row row = Outbox::new_row(name, QDateTime::currentDateTime(), kind);
-    emit outbox.not_kept(row, QStringLiteral("на диске нет места; база данных не ответила до закрытия программы"),
+    emit heard.outbox.not_kept(row, QStringLiteral("на диске нет места; база данных не ответила до закрытия программы"),
                          perhaps_stored);
-    QCOMPARE(notices.count() + warnings.count(), 1);
-    const QString text = notices.isEmpty() ? warnings.first().at(1).toString() : notices.first().at(0).toString();
+    QCOMPARE(heard.notices.count() + heard.warnings.count(), 1);
+    const QString text = heard.notices.isEmpty() ? heard.warnings.first().at(1).toString() : heard.notices.first().at(0).toString();
     QVERIFY2(text.contains(said), qPrintable(text));
     QVERIFY2(!text.contains(not_said), qPrintable(text));
-    if (!warnings.isEmpty())
-        QCOMPARE(warnings.first().at(0).toString().contains(QStringLiteral("возможно")), perhaps_stored);
+    if (!heard.warnings.isEmpty())
+        QCOMPARE(heard.warnings.first().at(0).toString().contains(QStringLiteral("возможно")), perhaps_stored);
 }
 
 QTEST_MAIN(TestOutboxWords)
