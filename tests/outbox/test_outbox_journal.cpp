@@ -125,6 +125,20 @@ class TestOutboxJournal : public QObject
         QMetaObject::invokeMethod(w->db, [held] { while (*held) QThread::msleep(10); }, Qt::QueuedConnection);
     }
 
+    // A connected outbox with one recording begun in `videos`: its entry is
+    // in the journal. An empty row when it could not be begun.
+    capture_row recording_begun(const QTemporaryDir &videos)
+    {
+        if (!open_connected())
+            return capture_row();
+        const capture_row row = fake_recording(videos.filePath(QStringLiteral("осмотр.mp4")));
+        if (row.capture_id.isEmpty())
+            return row;
+        outbox->begin_recording(row);
+        outbox->flush();
+        return row;
+    }
+
     // One picture on the station's disk only; the outbox closed after it.
     capture_row keep_one_alone(const QString &name)
     {
@@ -496,14 +510,11 @@ private slots:
     // its file named, once.
     void recording_refused_by_the_journal_as_the_station_closes_is_told_once()
     {
-        QVERIFY(open_connected());
-        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
-        const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
-        const capture_row row = fake_recording(file);
+        const capture_row row = recording_begun(videos);
         QVERIFY(!row.capture_id.isEmpty());
-        outbox->begin_recording(row);
-        outbox->flush();
+        const QString file = row.file_path;
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         {
             JournalDisk disk;
             disk.fill_at(1);
@@ -535,14 +546,11 @@ private slots:
     void recording_its_close_could_not_forget_is_filed_at_the_next_start()
     {
         QFETCH(bool, held_past_the_start);
-        QVERIFY(open_connected());
-        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         QTemporaryDir videos;
-        const QString file = videos.filePath(QStringLiteral("осмотр.mp4"));
-        const capture_row row = fake_recording(file);
+        const capture_row row = recording_begun(videos);
         QVERIFY(!row.capture_id.isEmpty());
-        outbox->begin_recording(row);
-        outbox->flush();
+        const QString file = row.file_path;
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         const auto held = std::make_shared<std::atomic<bool>>(false);
         const auto let_go = qScopeGuard([held] { *held = false; });
         hold_worker(held);
