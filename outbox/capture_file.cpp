@@ -56,17 +56,24 @@ QString deleted_path(const QString &path)
     return path + QStringLiteral(".deleted");
 }
 
-bool mark_deleted(const QString &path)
+bool mark_deleted(const QString &path, bool recording)
 {
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(deleted_path(path)).constData()) != 0)
+    const QByteArray mark = QFile::encodeName(deleted_path(path));
+    if (recording) {
+        const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    } else if (::rename(QFile::encodeName(path).constData(), mark.constData()) != 0) {
         return false;
+    }
     sync_folder(QFileInfo(path).absolutePath());
     return true;
 }
 
-bool is_marked_deleted(const QString &path)
+bool is_marked_deleted(const QString &path, bool recording)
 {
-    return !path.isEmpty() && !QFileInfo::exists(path) && QFileInfo::exists(deleted_path(path));
+    return !path.isEmpty() && (recording || !QFileInfo::exists(path)) && QFileInfo::exists(deleted_path(path));
 }
 
 bool write_durably(const QByteArray &data, const QString &path, QString *fault)

@@ -19,16 +19,18 @@ bool write_durably(const QByteArray &data, const QString &path, QString *fault =
 // (a file no journal entry names is cleared at the next start).
 bool remove(const QString &path);
 
-// A picture the doctor deleted while the journal could not take the mark
-// (a full disk) when the program closed: its file is renamed to this name,
-// so nothing can be stored from it, and the next start settles its entry
-// as deleted, however long the journal still refuses writes.
+// A capture the doctor deleted while the journal could not take the mark
+// (a full disk) when the program closed: a picture's file (the outbox's
+// own) is renamed to this name, so nothing can be stored from it; a
+// recording's file is the doctor's and stays where it is, with an empty
+// file of this name beside it. The next start settles the entry as
+// deleted, however long the journal still refuses writes.
 QString deleted_path(const QString &path);
-// Renames the file durably; false when it stays as it was. A rename takes
-// no room on the disk.
-bool mark_deleted(const QString &path);
-// The file was renamed so, and no file holds its own name.
-bool is_marked_deleted(const QString &path);
+// Renames the picture's file, or puts the empty mark beside the recording's,
+// durably; false when nothing changed. Neither takes room for data.
+bool mark_deleted(const QString &path, bool recording);
+// The mark is there (a picture: and no file holds its own name).
+bool is_marked_deleted(const QString &path, bool recording);
 
 // Makes every write fail as a full disk does, until called with false: the
 // fault tests drive a disk that fills and frees at any step.

@@ -189,10 +189,10 @@ void CaptureUploader::next()
     for (const CaptureJournal::entry &entry : entries) {
         if (entry.state == CaptureJournal::recording)
             continue;
-        // A file renamed at a close whose journal could not take the
+        // A file marked at a close whose journal could not take the
         // doctor's deletion: deleted as if the journal said so.
         if (entry.state == CaptureJournal::deleted ||
-            (entry.row.kind != media_video && capture_file::is_marked_deleted(entry.row.file_path))) {
+            capture_file::is_marked_deleted(entry.row.file_path, entry.row.kind == media_video)) {
             if (!entry.sent) {
                 // Never offered to the server: nothing of it can be there.
                 if (!settle(entry.row)) {
@@ -427,7 +427,7 @@ bool CaptureUploader::settle(const capture_row &row)
         return false;
     if (row.kind != media_video && !row.file_path.isEmpty() && !capture_file::remove(row.file_path))
         qWarning("A stored capture's file stays until the next start: %s", qUtf8Printable(row.file_path));
-    if (row.kind != media_video && capture_file::is_marked_deleted(row.file_path) &&
+    if (capture_file::is_marked_deleted(row.file_path, row.kind == media_video) &&
         !capture_file::remove(capture_file::deleted_path(row.file_path)))
         qWarning("A deleted capture's file stays until the next start: %s", qUtf8Printable(row.file_path));
     return true;
@@ -436,17 +436,17 @@ bool CaptureUploader::settle(const capture_row &row)
 void CaptureUploader::close()
 {
     // Left in memory, the doctor's deletion would end with the program and
-    // the next start would store the capture. The picture's file takes the
-    // deleted name instead (a rename needs no room), which the next start
-    // reads as the mark.
+    // the next start would store the capture. Its file is marked deleted
+    // instead (the picture's renamed, an empty mark beside the recording's:
+    // neither needs room for data), which the next start reads as the mark.
     for (const QPair<QString, int> &discard : qAsConst(discards_to_note)) {
         CaptureJournal::entry entry;
         const CaptureJournal::lookup lookup = journal.find(discard.first, &entry);
-        if (lookup == CaptureJournal::lookup::found && entry.row.kind != media_video &&
-            capture_file::is_marked_deleted(entry.row.file_path))
-            continue; // renamed at an earlier close
-        if (lookup != CaptureJournal::lookup::found || entry.row.kind == media_video ||
-            entry.row.file_path.isEmpty() || !capture_file::mark_deleted(entry.row.file_path))
+        const bool recording = entry.row.kind == media_video;
+        if (lookup == CaptureJournal::lookup::found && capture_file::is_marked_deleted(entry.row.file_path, recording))
+            continue; // marked at an earlier close
+        if (lookup != CaptureJournal::lookup::found || entry.row.file_path.isEmpty() ||
+            !capture_file::mark_deleted(entry.row.file_path, recording))
             qWarning("A deletion the outbox's journal could not take ends with the program: %s",
                      qUtf8Printable(discard.first));
     }

@@ -185,7 +185,7 @@ QList<held_capture> OutboxCore::held(bool *read)
         qWarning("The outbox's journal cannot be read now: %s", qUtf8Printable(journal_->fault()));
     for (const CaptureJournal::entry &entry : qAsConst(entries)) {
         if (entry.state == CaptureJournal::deleted ||
-            (entry.row.kind != media_video && capture_file::is_marked_deleted(entry.row.file_path)))
+            capture_file::is_marked_deleted(entry.row.file_path, entry.row.kind == media_video))
             continue;
         held_capture capture;
         capture.row = entry.row;

@@ -636,21 +636,29 @@ private slots:
     // close before the disk has room does not end it. The next start shows
     // nothing of the capture and never stores it, whether the disk is still
     // full then or not; once the journal takes writes the capture is gone
-    // for good, its row too when a store had reached the server.
+    // for good, its row too when a store had reached the server. A
+    // recording's file, the doctor's own, stays where it is.
     void deletion_waiting_for_the_journal_outlasts_the_close_data()
     {
         QTest::addColumn<bool>("stored_first");
         QTest::addColumn<bool>("full_at_next_start");
-        QTest::newRow("waiting on a station alone") << false << false;
-        QTest::newRow("waiting, the disk still full") << false << true;
-        QTest::newRow("stored, its entry not let go yet") << true << false;
-        QTest::newRow("stored, the disk still full") << true << true;
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("waiting on a station alone") << false << false << false;
+        QTest::newRow("waiting, the disk still full") << false << true << false;
+        QTest::newRow("stored, its entry not let go yet") << true << false << false;
+        QTest::newRow("stored, the disk still full") << true << true << false;
+        QTest::newRow("recording waiting on a station alone") << false << false << true;
+        QTest::newRow("recording waiting, the disk still full") << false << true << true;
     }
     void deletion_waiting_for_the_journal_outlasts_the_close()
     {
         QFETCH(bool, stored_first);
         QFETCH(bool, full_at_next_start);
-        const capture_row row = snapshot_row(QStringLiteral("deleted on a full disk"));
+        QFETCH(bool, recording);
+        QTemporaryDir videos;
+        const capture_row row = recording ? fake_recording(videos.filePath(QStringLiteral("удалённое.mp4")))
+                                          : snapshot_row(QStringLiteral("deleted on a full disk"));
+        QVERIFY(!row.capture_id.isEmpty());
         JournalDisk disk;
         QVERIFY(stored_first ? open_connected() : open_alone());
         QSignalSpy kept(outbox.get(), &Outbox::kept);
@@ -659,8 +667,16 @@ private slots:
         // Stored first: the writes of the capture are its entry, its mark as
         // offered and its end, which the full disk refuses.
         disk.fill_at(stored_first ? 3 : 0);
-        outbox->keep_picture(row, noise(40, 30, 26));
-        QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
+        if (recording) {
+            outbox->begin_recording(row);
+            outbox->end_recording(row.capture_id, row.file_path, recording_icon(),
+                                  QString::fromLatin1(CaptureJournal::ended_finished));
+            outbox->flush();
+            QCOMPARE(outbox->held().size(), 1);
+        } else {
+            outbox->keep_picture(row, noise(40, 30, 26));
+            QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
+        }
         if (stored_first) {
             QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 30000);
             QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= 1, 30000);
@@ -668,7 +684,7 @@ private slots:
             outbox->flush();
             disk.fill_at(1);
         }
-        outbox->discard(row.capture_id, media_picture);
+        outbox->discard(row.capture_id, row.kind);
         QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, 30000);
         QCOMPARE(delayed.first().at(0).toString(), row.capture_id);
         QCOMPARE(noted.count(), 0);
@@ -696,6 +712,13 @@ private slots:
         QCOMPARE(stored_after.count(), 0);
         QCOMPARE(rows_of(row.capture_id), 0);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(row.capture_id), QStringList());
+        if (recording) {
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'")
+                               .arg(row.capture_id)),
+                     0);
+            QVERIFY(QFile::exists(row.file_path));
+            QCOMPARE(QDir(videos.path()).entryList(QDir::Files), QStringList{QStringLiteral("удалённое.mp4")});
+        }
     }
 
     // The data folder moved whole between two runs (a new disk, another
