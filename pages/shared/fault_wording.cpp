@@ -13,6 +13,19 @@ bool has_russian_words(const QString &text)
     return false;
 }
 
+// The library's words begin with a Latin letter, even where Qt's own
+// translation follows them ("unable to open database file Ошибка открытия
+// базы данных"); a path named in a reason begins with a slash.
+bool begins_in_latin(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        return c.isLetter() && c.script() == QChar::Script_Latin;
+    }
+    return false;
+}
+
 QString worded(const QString &reason)
 {
     // "журнал снимков не открывается: unable to open database file": the
@@ -21,7 +34,8 @@ QString worded(const QString &reason)
     int at = reason.indexOf(separator);
     while (at >= 0) {
         const QString head = reason.left(at);
-        if (has_russian_words(head) && !has_russian_words(reason.mid(at + separator.size())))
+        const QString tail = reason.mid(at + separator.size());
+        if (has_russian_words(head) && (!has_russian_words(tail) || begins_in_latin(tail)))
             return head.trimmed();
         at = reason.indexOf(separator, at + separator.size());
     }

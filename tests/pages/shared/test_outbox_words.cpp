@@ -45,6 +45,15 @@ void TestOutboxWords::disk_faults_are_told_in_russian_data()
     QTest::newRow("journal not opened")
         << QStringLiteral("журнал снимков не открывается: unable to open database file Error opening database")
         << QStringLiteral("(журнал снимков не открывается)") << QStringLiteral("unable to open database file");
+    // Qt's own part of the library's words comes translated.
+    QTest::newRow("journal not opened, Qt's words translated")
+        << QStringLiteral("журнал снимков не открывается: unable to open database file Ошибка открытия базы данных")
+        << QStringLiteral("(журнал снимков не открывается)") << QStringLiteral("unable to open database file");
+    QTest::newRow("server's words after its reason")
+        << QStringLiteral("на диске нет места; сервер базы данных: Не удалось добавить новое изображение: ERROR:  "
+                          "canceling statement due to statement timeout")
+        << QStringLiteral("(на диске нет места; сервер базы данных: Не удалось добавить новое изображение)")
+        << QStringLiteral("canceling statement");
     QTest::newRow("file not written") << QStringLiteral("файл не удалось записать: Read-only file system")
                                       << QStringLiteral("(файл не удалось записать)")
                                       << QStringLiteral("Read-only file system");
