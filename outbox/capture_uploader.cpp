@@ -24,10 +24,12 @@ CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &refused
     bool ok = bool(connect(&pause_timer, &QTimer::timeout, this, &CaptureUploader::next));
     ok &= bool(connect(&answer_timer, &QTimer::timeout, this, &CaptureUploader::on_answer_late));
     ok &= bool(connect(&journal_timer, &QTimer::timeout, this, [this] {
-        if (catch_up())
+        if (catch_up()) {
             next();
-        else
+        } else {
             retry_journal_later();
+            delete_unmarked_row();
+        }
     }));
     check_connected(ok, Q_FUNC_INFO);
 }
@@ -77,6 +79,7 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
         if (waits)
             emit discard_delayed(capture_id, journal.fault());
         retry_journal_later();
+        delete_unmarked_row();
         return;
     }
     // A try in flight finishes first; its answer sees the mark.
@@ -123,7 +126,27 @@ bool CaptureUploader::note_discard(const QString &capture_id, int kind)
     capture_row row;
     row.capture_id = capture_id;
     row.kind = kind;
-    return journal.add(row, QByteArray(), CaptureJournal::deleted, true);
+    if (journal.add(row, QByteArray(), CaptureJournal::deleted, true)) {
+        unmarked_row_deletions.remove(capture_id);
+        return true;
+    }
+    unmarked_row_deletions.insert(capture_id);
+    return false;
+}
+
+bool CaptureUploader::delete_unmarked_row()
+{
+    if (!in_flight.isEmpty() || pause_timer.isActive())
+        return false;
+    for (const QPair<QString, int> &discard : qAsConst(discards_to_note)) {
+        if (!unmarked_row_deletions.contains(discard.first))
+            continue;
+        in_flight = discard.first;
+        emit discarding_capture(discard.first);
+        await_answer(false);
+        return true;
+    }
+    return false;
 }
 
 bool CaptureUploader::catch_up()
@@ -169,6 +192,7 @@ void CaptureUploader::next()
         return;
     if (!catch_up()) {
         retry_journal_later();
+        delete_unmarked_row();
         return;
     }
     // A journal that cannot be read is not an empty one: nothing is
@@ -385,6 +409,16 @@ void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
     }
     failures_of.remove(capture_id);
     note_success();
+    if (unmarked_row_deletions.remove(capture_id)) {
+        // Its row is gone and the journal never held it again: the
+        // deletion holds without the mark it could not take.
+        const auto waiting = std::find_if(discards_to_note.begin(), discards_to_note.end(),
+                                          [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
+        if (waiting != discards_to_note.end()) {
+            discards_to_note.erase(waiting);
+            emit discard_noted(capture_id);
+        }
+    }
     CaptureJournal::entry entry;
     const CaptureJournal::lookup lookup = journal.find(capture_id, &entry);
     // Its entry stays until it can go: the row's deletion is asked again

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -119,6 +120,10 @@ private:
     // A journal write or read failed (a full disk): tried again shortly,
     // nothing of it lost meanwhile.
     void retry_journal_later();
+    // Asks the server to delete the row of a stored capture whose deletion
+    // the journal could not take; false when there is none (or the worker
+    // is busy).
+    bool delete_unmarked_row();
 
     CaptureJournal &journal;
     QString refused_folder;
@@ -153,6 +158,10 @@ private:
     bool journal_failing = false;
     // Deletions the journal could not take yet (capture id, kind).
     QList<QPair<QString, int>> discards_to_note;
+    // Among them, captures stored and gone from the journal: their rows
+    // are deleted on the server at once instead, so that the deletion holds
+    // without the journal's mark (and does not end with the program).
+    QSet<QString> unmarked_row_deletions;
     // Stored, but the journal could not let its entry go yet: the doctor
     // hears it stored once it has.
     struct stored_capture

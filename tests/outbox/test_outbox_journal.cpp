@@ -387,9 +387,18 @@ private slots:
     // The doctor deletes a capture stored and gone from the outbox; the
     // station goes down right after the deletion's first journal commit
     // (its later writes refused, then closed): the next start deletes the
-    // row all the same.
-    void deletion_of_a_stored_capture_holds_after_its_first_commit()
+    // row all the same. When the journal cannot take even the deletion's
+    // mark, the row is deleted on the server at once, and the deletion
+    // holds once it is: the close does not end it.
+    void deletion_of_a_stored_capture_holds_data()
     {
+        QTest::addColumn<bool>("mark_written");
+        QTest::newRow("after its first commit") << true;
+        QTest::newRow("its mark refused") << false;
+    }
+    void deletion_of_a_stored_capture_holds()
+    {
+        QFETCH(bool, mark_written);
         QVERIFY(open_connected());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
         const capture_row row = snapshot_row(QStringLiteral("stored, then deleted"));
@@ -398,15 +407,22 @@ private slots:
         QCOMPARE(rows_of(row.capture_id), 1);
         {
             JournalDisk disk;
-            disk.fill_at(2);
+            disk.fill_at(mark_written ? 2 : 1);
+            QSignalSpy noted(outbox.get(), &Outbox::discard_noted);
             outbox->discard(row.capture_id, media_picture);
             QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= 1, 30000);
+            if (!mark_written) {
+                QTRY_COMPARE_WITH_TIMEOUT(noted.count(), 1, 30000);
+                QCOMPARE(rows_of(row.capture_id), 0);
+            }
             outbox.reset();
         }
         QVERIFY(open_connected());
         QSignalSpy discarded(outbox.get(), &Outbox::discarded);
         outbox->wake();
-        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        if (mark_written)
+            QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 30000);
+        QVERIFY(w->settle());
         QCOMPARE(rows_of(row.capture_id), 0);
         QVERIFY(outbox->held().isEmpty());
     }
