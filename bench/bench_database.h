@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <libpq-fe.h>
 
@@ -44,13 +45,20 @@ struct worker
     }
 
     // Runs f in the worker's thread while this thread keeps serving the
-    // worker's calls into models that live here.
+    // worker's calls into models that live here. The wait sleeps in the
+    // event loop: a thread spinning on processEvents would take a processor
+    // from the worker it waits for, and on a loaded machine slow it down.
     template <typename F> void run(F f)
     {
-        QAtomicInt done(0);
-        QMetaObject::invokeMethod(db, [&] { f(db); done.storeRelease(1); }, Qt::QueuedConnection);
-        while (!done.loadAcquire())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QEventLoop loop;
+        QMetaObject::invokeMethod(
+            db,
+            [&] {
+                f(db);
+                QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        loop.exec();
         QCoreApplication::sendPostedEvents();
     }
 

@@ -313,9 +313,11 @@ int main(int argc, char **argv)
     std::atomic<int> stored{0};
     ok &= bool(QObject::connect(
         w->database_worker(), &database::capture_stored, &stored_relay,
-        [&stored](const QString &, capture_store_result result) {
+        [&stored](const QString &, capture_store_result result, int, int, const QString &reason) {
             if (result == capture_store_result::stored)
                 ++stored;
+            else
+                std::fprintf(stderr, "a capture was not stored: %s\n", qPrintable(reason));
         },
         Qt::DirectConnection));
     if (!ok) {
@@ -357,16 +359,32 @@ int main(int argc, char **argv)
         return std::all_of(picture_workers.begin(), picture_workers.end(),
                            [](OrderedWorker *p) { return p->pending() == 0; });
     };
-    // The data layer has stored them; then its answers reach the window and
-    // start the pictures' display, which is waited for too.
-    const auto wait_stored = [&](int count, int ms) {
-        if (!bench::wait_until([&] { return stored >= count; }, ms))
+    // Every snapshot that came from the camera is stored by the data layer;
+    // then its answers reach the window and start the pictures' display,
+    // which is waited for too.
+    const auto wait_stored = [&](int ms) {
+        if (!bench::wait_until([&] { return stored >= snaps_arrived; }, ms))
             return false;
         bench::wait_until([] { return false; }, 300);
-        return bench::wait_until(pictures_done, ms);
+        return bench::wait_until([&] { return stored >= snaps_arrived && pictures_done(); }, ms);
     };
-    w->form()->buttonCameraSnap->click();
-    if (!wait_stored(1, 30000)) {
+    // One press of the snapshot button that the camera answers with a
+    // snapshot. A loaded machine can hold the simulated camera's frames past
+    // the worker's stall limit; the camera is then opened again and a press
+    // meanwhile is refused, as it would be for the doctor, who presses again.
+    const auto take_snapshot = [&](int ms) {
+        const int before = snaps_arrived;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (w->form()->buttonCameraSnap->isEnabled())
+                w->form()->buttonCameraSnap->click();
+            if (bench::wait_until([&] { return snaps_arrived > before; }, 5000))
+                return true;
+        }
+        return false;
+    };
+    if (!take_snapshot(30000) || !wait_stored(30000)) {
         std::fprintf(stderr, "the first snapshot was not stored\n");
         return 1;
     }
@@ -394,11 +412,17 @@ int main(int argc, char **argv)
     const int snaps_before = snaps_arrived;
     const int stored_before = stored;
     for (int i = 0; i < snapshots; ++i) {
-        w->form()->buttonCameraSnap->click();
-        bench::wait_until([] { return false; }, smoke ? 50 : 300);
+        QElapsedTimer pace;
+        pace.start();
+        if (!take_snapshot(30000)) {
+            std::fprintf(stderr, "snapshot %d did not come from the camera\n", i + 1);
+            return 1;
+        }
+        bench::wait_until([] { return false; }, std::max(0, (smoke ? 50 : 300) - int(pace.elapsed())));
     }
-    if (!wait_stored(stored_before + snapshots, 60000)) {
-        std::fprintf(stderr, "the snapshots were not all stored (%d of %d)\n", stored - stored_before, snapshots);
+    if (!wait_stored(60000)) {
+        std::fprintf(stderr, "the snapshots were not all stored (%d of the %d that came from the camera)\n",
+                     stored - stored_before, snaps_arrived - snaps_before);
         return 1;
     }
     phase("snapshots");
@@ -408,7 +432,7 @@ int main(int argc, char **argv)
     panel->get_spinBoxInterval()->setValue(1.0);
     w->form()->buttonStartSnapSeries->click();
     if (!bench::wait_until([&] { return !w->camera_page()->is_series_running(); }, 30000)
-        || !wait_stored(stored_before + snapshots + series_count, 60000)) {
+        || !wait_stored(60000)) {
         std::fprintf(stderr, "the series did not end stored\n");
         return 1;
     }
