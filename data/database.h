@@ -250,6 +250,9 @@ private:
     bool require_connection();
     // "Отсутствует подключение к базе данных".
     void warn_no_connection();
+    // A database could not be opened: its reason in a box, or the close's
+    // one word when the close cut the opening short.
+    void report_connect_failure(const QString &header);
     // "Ошибка при выполнении запроса" with the operation's phrase and the
     // driver's text.
     void report_query_failure(const QString &phrase, const QSqlError &error);

@@ -207,12 +207,22 @@ bool database::open_working_connection()
     return false;
 }
 
+void database::report_connect_failure(const QString &header)
+{
+    // Cut short by the close (or never tried past its deadline), with no
+    // reason of the server's: said once, as for the other requests cut.
+    if (giving_up_) {
+        warn_no_connection();
+        return;
+    }
+    emit database_failed(header, QStringLiteral("Ошибка при подключении: ") + db_.lastError().text());
+}
+
 bool database::open_atlas()
 {
     connected_ = switch_working_database(atlas_database_name);
     if (!connected_) {
-        emit database_failed(QStringLiteral("Не удалось подключиться к базе данных Corvessa atlas"),
-                             QStringLiteral("Ошибка при подключении: ") + db_.lastError().text());
+        report_connect_failure(QStringLiteral("Не удалось подключиться к базе данных Corvessa atlas"));
         db_.close();
     }
     return connected_;
@@ -222,8 +232,7 @@ bool database::open_orvanta_DB()
 {
     connected_ = switch_working_database(main_database_name);
     if (!connected_) {
-        emit database_failed(QStringLiteral("Не удалось подключиться к базе данных Corvessa Orvanta"),
-                             QStringLiteral("Ошибка при подключении: ") + db_.lastError().text());
+        report_connect_failure(QStringLiteral("Не удалось подключиться к базе данных Corvessa Orvanta"));
         db_.close();
     }
     return connected_;

@@ -347,11 +347,18 @@ private slots:
 
     // A connection being opened toward a server that does not answer (a
     // paused server, a machine gone from the network) is given up with the
-    // close, like a request: the close does not wait out the connect timeout.
+    // close, like a request: the close does not wait out the connect timeout,
+    // and says so in its one word, not as a failed connection.
     void opening_is_given_up_with_the_close()
     {
         std::atomic<bool> opening{false};
         std::atomic<bool> opened{true};
+        QStringList said;
+        QObject here;
+        QVERIFY(connect(w->db, &database::database_failed, &here,
+                        [&said](const QString &header) { said << QStringLiteral("failed: ") + header; }));
+        QVERIFY(connect(w->db, &database::database_warned, &here,
+                        [&said](const QString &header) { said << QStringLiteral("warned: ") + header; }));
         QVERIFY(cluster->pause());
         const resumed resume_at_the_end{cluster.get(), w.get()};
         w->request([&opening, &opened](database *db) {
@@ -371,6 +378,11 @@ private slots:
         // One attempt's time at most, far below the connect timeout the
         // opening waited out before.
         QVERIFY2(ended_ms < 6000, qPrintable(QStringLiteral("ended %1 ms after the give-up").arg(ended_ms)));
+        // One more opening past the give-up is not even tried.
+        w->request([](database *db) { db->open_atlas(); });
+        QVERIFY(w->settle(60000));
+        QCoreApplication::processEvents();
+        QCOMPARE(said, QStringList{QStringLiteral("warned: База данных не ответила вовремя")});
     }
 
     // Requests on a connection in use go without a round trip to try it
