@@ -55,6 +55,12 @@ void Outbox::close()
 {
     if (closed)
         return;
+    // What the disk refused just before the close (a recording's end the
+    // journal could not take) is heard while the database can still take
+    // it: told not kept now, it would be filed again by the next start from
+    // the entry its beginning left.
+    flush();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // A capture stored straight into the database is told by the worker's
     // answer: while the worker runs it is waited for a little, so a store
     // that committed is not told as lost.

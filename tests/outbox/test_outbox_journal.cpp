@@ -521,9 +521,11 @@ private slots:
                  server_refuses ? 0 : 1);
     }
 
-    // A recording whose end the journal refused, closed before that answer
-    // is heard: the close can no longer store it, so it is told not kept,
-    // its file named, once.
+    // A recording whose end the journal refused just before the close: the
+    // close hears the refusal while the database can still take the
+    // recording, and the doctor is told once what became of it. What the
+    // next start files of the entry its beginning left is that same
+    // recording: one row, or none when it was told not kept.
     void recording_refused_by_the_journal_as_the_station_closes_is_told_once()
     {
         QTemporaryDir videos;
@@ -531,6 +533,7 @@ private slots:
         QVERIFY(!row.capture_id.isEmpty());
         const QString file = row.file_path;
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
         {
             JournalDisk disk;
             disk.fill_at(1);
@@ -541,10 +544,22 @@ private slots:
             outbox->close();
             QVERIFY(disk.failed() >= 1);
         }
-        QCOMPARE(not_kept.count(), 1);
-        QCOMPARE(not_kept.first().at(0).value<capture_row>().capture_id, row.capture_id);
-        QCOMPARE(not_kept.first().at(0).value<capture_row>().file_path, file);
+        QCOMPARE(stored.count() + not_kept.count(), 1);
+        if (!not_kept.isEmpty())
+            QCOMPARE(not_kept.first().at(0).value<capture_row>().file_path, file);
         QVERIFY(QFile::exists(file));
+        QVERIFY(w->settle());
+        // The next start files whatever the journal kept of it, as the
+        // camera page takes such entries up.
+        QVERIFY(open_connected());
+        for (const held_capture &capture : outbox->held()) {
+            if (capture.recording)
+                outbox->end_recording(capture.row.capture_id, capture.row.file_path, recording_icon(), QString());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QVERIFY(w->settle());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
+                 stored.count());
     }
 
     // As above, unanswered as the station closes, and the journal refuses
