@@ -7,7 +7,10 @@
 // server stopped, paused or locked, the disk full, a store whose answer is
 // lost, the station closed and opened again, journal writes failing, an
 // outbox that cannot open or a damaged journal, a refill failing while a
-// series waits) and then, with everything back,
+// series waits, a store that waits behind an earlier try of its capture
+// which commits meanwhile), checking after each step that every capture
+// waiting in the outbox is in the doctor's view, and then, with everything
+// back,
 // checks that every capture the doctor kept and did not delete is stored
 // exactly once with its details and bytes, that nothing deleted is stored,
 // waiting or shown, that the gallery shows each stored capture once, that
@@ -91,6 +94,9 @@ struct made_capture
     // stays in the videos folder, and the damaged start says so; its store
     // may have been under way.
     bool set_aside = false;
+    // The outbox said it stored it, or that the server refused it.
+    bool stored = false;
+    bool refused = false;
     int series = -1; // the test's own count of series (-1: a single picture)
 };
 
@@ -104,6 +110,9 @@ struct made_capture
 //            up on a server that stops answering while the commit goes on)
 //   refills  a refill fails after it connected while a series waits, and
 //            the series goes on
+//   earlier  a snapshot's store waits behind its earlier try's row, which
+//            commits meanwhile (the earlier try's connection cut by the
+//            station while the server carried on)
 //   series   series take the station's numbers (the database's word at each
 //            refill), not the test's own
 bool fault_steps(const char *name)
@@ -141,6 +150,93 @@ struct journal_failures
         outbox_fault_points::set_hook({});
     }
     bool armed() const { return first.load() >= 0; }
+};
+
+// An earlier try of a capture's store, as the server may still hold one:
+// the station's watchdog cut its connection, while the server's backend
+// carries on and commits. Its row (the capture's own id, the row the
+// station would write) is inserted in an open transaction of a session of
+// the test's own; a later try's insert waits behind it on the capture's
+// unique id, and gets a duplicate key once it commits. A second session
+// watches the server for that wait (a session in a transaction sees the
+// server's activity as it was when the transaction began).
+class earlier_try
+{
+public:
+    earlier_try(const QString &name, const capture_row &row, const QByteArray &bytes, int src)
+        : side(name + QStringLiteral(" side")), watch(name + QStringLiteral(" watch"))
+    {
+        if (!open_session(side) || !open_session(watch))
+            return;
+        QSqlQuery query(QSqlDatabase::database(side, false));
+        // Its number apart from those the station's other stores take
+        // meanwhile (each the highest plus one, not counting this
+        // uncommitted row): only this capture's store waits behind it.
+        inserted = query.exec(QStringLiteral("BEGIN")) &&
+                   query.prepare(QStringLiteral(
+                       "INSERT INTO pictures (id, src, id_serie, date_time, name, p_1, parts_count, icon, id_doctor, "
+                       "src_doctor, capture_id, description) VALUES ((SELECT COALESCE(MAX(id), 0) + 1000 FROM "
+                       "pictures WHERE src = :src), :src2, :serie, :date_time, :name, :bytes, 1, :icon, :doctor, "
+                       ":doctor_src, CAST(:capture_id AS uuid), :description)"));
+        if (!inserted)
+            return;
+        query.bindValue(QStringLiteral(":src"), src);
+        query.bindValue(QStringLiteral(":src2"), src);
+        query.bindValue(QStringLiteral(":serie"), row.serie_id == -1 ? QVariant(QVariant::Int) : QVariant(row.serie_id));
+        query.bindValue(QStringLiteral(":date_time"), row.date_time);
+        query.bindValue(QStringLiteral(":name"), row.name);
+        query.bindValue(QStringLiteral(":bytes"), bytes);
+        query.bindValue(QStringLiteral(":icon"), QByteArray::fromHex(icon_hex().toLatin1()));
+        query.bindValue(QStringLiteral(":doctor"), row.doctor_id);
+        query.bindValue(QStringLiteral(":doctor_src"), row.doctor_src);
+        query.bindValue(QStringLiteral(":capture_id"), row.capture_id);
+        query.bindValue(QStringLiteral(":description"), row.description);
+        inserted = query.exec();
+    }
+    ~earlier_try()
+    {
+        for (const QString &name : {side, watch}) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                if (db.isOpen() && !committed)
+                    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    earlier_try(const earlier_try &) = delete;
+    earlier_try &operator=(const earlier_try &) = delete;
+
+    // Another session's insert into the pictures waits behind a lock.
+    bool insert_waits()
+    {
+        QSqlQuery query(QSqlDatabase::database(watch, false));
+        return query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                                         "query LIKE 'INSERT INTO pictures%' AND pid <> pg_backend_pid()")) &&
+               query.next() && query.value(0).toInt() > 0;
+    }
+    bool commit()
+    {
+        committed = QSqlQuery(QSqlDatabase::database(side, false)).exec(QStringLiteral("COMMIT"));
+        return committed;
+    }
+    bool inserted = false;
+
+private:
+    static bool open_session(const QString &name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(test_pg::host());
+        db.setPort(test_pg::port());
+        db.setUserName(QStringLiteral("postgres"));
+        db.setDatabaseName(main_db);
+        db.setConnectOptions(QStringLiteral("connect_timeout=2"));
+        return db.open();
+    }
+    QString side;
+    QString watch;
+    bool committed = false;
 };
 
 // The doctor's deletions through the photo page, from the ticked entries
@@ -544,6 +640,14 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             if (index_of.contains(row.capture_id))
                 made[index_of.value(row.capture_id)].kept = true;
         });
+        QObject::connect(&st->outbox, &Outbox::stored, &st->outbox, [&](const capture_row &row, int, int) {
+            if (index_of.contains(row.capture_id))
+                made[index_of.value(row.capture_id)].stored = true;
+        });
+        QObject::connect(&st->outbox, &Outbox::refused, &st->outbox, [&](const capture_row &row, const QString &, const QString &) {
+            if (index_of.contains(row.capture_id))
+                made[index_of.value(row.capture_id)].refused = true;
+        });
         QObject::connect(&st->outbox, &Outbox::not_kept, &st->outbox, [&](const capture_row &row, const QString &fault) {
             if (!index_of.contains(row.capture_id))
                 return;
@@ -591,6 +695,31 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     // could not set aside on a full disk). What waits in it is taken in by
     // the next start.
     const auto outbox_down = [&] { return unusable || !st->outbox.is_open(); };
+    // The doctor never loses sight of a capture waiting in the outbox,
+    // whatever a refill meets: each picture told kept (the gallery files it
+    // on that same word), neither deleted nor told stored, refused or not
+    // kept since, is in the gallery. Not once the outbox could not open in
+    // this sequence (what waited in it comes back by the next start's own
+    // road), nor of a journal the test damaged (what the start recovers of
+    // it is its own).
+    bool outbox_was_down = false;
+    const auto lost_from_view = [&] {
+        QStringList lost;
+        outbox_was_down |= outbox_down();
+        if (outbox_was_down)
+            return QString();
+        for (const made_capture &capture : qAsConst(made)) {
+            if (capture.row.kind != media_picture || !capture.kept || capture.deleted || capture.stored ||
+                capture.refused || capture.told_not_kept || capture.details_lost || capture.set_aside)
+                continue;
+            if (st->gallery.entries_of_capture(capture.row.capture_id).isEmpty())
+                lost << capture.row.name;
+        }
+        return lost.isEmpty() ? QString()
+                              : QStringLiteral("waiting in the outbox but not in the gallery (%1 rows): %2")
+                                    .arg(st->gallery.recent_media_model()->rowCount())
+                                    .arg(lost.join(QStringLiteral(", ")));
+    };
     const auto restore_folder = qScopeGuard([&] {
         if (unusable) {
             st.reset();
@@ -619,7 +748,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         // Steps of the switches asked for are drawn past the others, so a
         // seed takes the same steps as before while they are off.
         const QVector<bool> asked{fault_steps("journal"), fault_steps("start"), fault_steps("answers"),
-                                  fault_steps("refills")};
+                                  fault_steps("refills"), fault_steps("earlier")};
         const int step = int(random.bounded(100 + 6 * int(asked.count(true))));
         // The asked switches' steps, in this order, 6 in 100 each.
         int extra = step >= 100 ? (step - 100) / 6 : -1;
@@ -629,7 +758,55 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         const bool faulty_start = extra == 1;
         const bool lose_answer = extra == 2;
         const bool failing_refill = extra == 3;
-        if (failing_refill) {
+        const bool earlier_committed = extra == 4;
+        if (earlier_committed) {
+            // A snapshot whose store meets its earlier try's row, still
+            // uncommitted; the earlier try commits while the store waits
+            // behind it, which then finds its capture's id taken: stored.
+            // The earlier try's row holds what the station's would (name,
+            // details, bytes): the checks at the end take it as the
+            // capture's one stored row.
+            if (stopped || paused || lock || full || outbox_down() || journal_fails.armed())
+                continue;
+            // Said first: a crash in it shows it.
+            steps << QStringLiteral("snapshot whose earlier try commits while its store waits");
+            // A lost answer armed and never met would hold the earlier
+            // try's commit past the store's deadline.
+            if (!test_pg::exec(main_db, {QStringLiteral("DELETE FROM lose_next_answer")}))
+                return QStringLiteral("the lost answer could not be disarmed");
+            capture_row row = Outbox::new_row(QStringLiteral("s%1-%2").arg(seed).arg(i), QDateTime::currentDateTime(),
+                                              media_picture);
+            row.description = QStringLiteral("камера %1").arg(i);
+            const QImage picture = noise(26, 18, seed * 31 + i);
+            made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
+            const int index = made.size() - 1;
+            index_of.insert(row.capture_id, index);
+            earlier_try earlier(QStringLiteral("earlier try %1").arg(seed), row, made.last().bytes,
+                                w->db->node_number());
+            if (!earlier.inserted)
+                return QStringLiteral("the earlier try's row could not be inserted");
+            st->outbox.keep_picture(row, picture);
+            // Committed as soon as the store waits (its request's deadline
+            // cancels the wait, and the next try waits again), or, should
+            // the store not come, after a while all the same.
+            QElapsedTimer waited;
+            waited.start();
+            bool met = false;
+            while (!(met = earlier.insert_waits()) && waited.elapsed() < 20000)
+                QTest::qWait(2);
+            if (!earlier.commit())
+                return QStringLiteral("the earlier try's row could not be committed");
+            while (!made.at(index).stored && !made.at(index).refused && !made.at(index).told_not_kept &&
+                   waited.elapsed() < 40000)
+                QTest::qWait(10);
+            const made_capture &capture = made.at(index);
+            if (capture.refused || capture.told_not_kept)
+                return QStringLiteral("%1, whose earlier try committed while its store waited, was %2")
+                    .arg(row.name, capture.refused ? QStringLiteral("refused") : QStringLiteral("told not kept"));
+            steps << QStringLiteral("the earlier try committed%1%2")
+                         .arg(met ? QString() : QStringLiteral(" (the store did not wait)"),
+                              capture.stored ? QString() : QStringLiteral(" (not yet stored)"));
+        } else if (failing_refill) {
             // A series waits while a refill fails after it connected (the
             // pictures locked past the request's deadline); then the series
             // goes on.
@@ -963,6 +1140,9 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             steps << QStringLiteral("wait");
         }
         QCoreApplication::processEvents();
+        const QString out_of_view = lost_from_view();
+        if (!out_of_view.isEmpty())
+            return out_of_view;
     }
 
     // Everything back.
