@@ -19,19 +19,27 @@
 
 namespace outbox_test {
 
+// A session of the test's own on the station's database, under its own
+// connection name; false when it could not open.
+inline bool open_side_session(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(test_pg::host());
+    db.setPort(test_pg::port());
+    db.setUserName(QStringLiteral("postgres"));
+    db.setDatabaseName(main_db);
+    db.setConnectOptions(QStringLiteral("connect_timeout=2"));
+    return db.open();
+}
+
 // A session of the test's own that locks the pictures while it lives.
 class table_lock
 {
 public:
     explicit table_lock(const QString &name) : name(name)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(test_pg::host());
-        db.setPort(test_pg::port());
-        db.setUserName(QStringLiteral("postgres"));
-        db.setDatabaseName(main_db);
-        db.setConnectOptions(QStringLiteral("connect_timeout=2"));
-        if (db.open()) {
+        if (open_side_session(name)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
             QSqlQuery query(db);
             held = query.exec(QStringLiteral("BEGIN")) &&
                    query.exec(QStringLiteral("LOCK TABLE pictures, video_previews IN ACCESS EXCLUSIVE MODE"));

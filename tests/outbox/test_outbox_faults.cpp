@@ -166,7 +166,7 @@ public:
     earlier_try(const QString &name, const capture_row &row, const QByteArray &bytes, int src)
         : side(name + QStringLiteral(" side")), watch(name + QStringLiteral(" watch"))
     {
-        if (!open_session(side) || !open_session(watch))
+        if (!open_side_session(side) || !open_side_session(watch))
             return;
         QSqlQuery query(QSqlDatabase::database(side, false));
         // Its number apart from those the station's other stores take
@@ -224,16 +224,6 @@ public:
     bool inserted = false;
 
 private:
-    static bool open_session(const QString &name)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(test_pg::host());
-        db.setPort(test_pg::port());
-        db.setUserName(QStringLiteral("postgres"));
-        db.setDatabaseName(main_db);
-        db.setConnectOptions(QStringLiteral("connect_timeout=2"));
-        return db.open();
-    }
     QString side;
     QString watch;
     bool committed = false;
@@ -615,6 +605,17 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     // hear it.
     QList<made_capture> made;
     QHash<QString, int> index_of;
+    // A snapshot of the i-th step, filed among those made (its bytes as the
+    // station encodes them); the row as it goes to the outbox.
+    const auto new_snapshot = [&](int i, int serie_id, const QImage &picture) {
+        capture_row row = Outbox::new_row(QStringLiteral("s%1-%2").arg(seed).arg(i), QDateTime::currentDateTime(),
+                                          media_picture);
+        row.serie_id = serie_id;
+        row.description = QStringLiteral("камера %1").arg(i);
+        made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
+        index_of.insert(row.capture_id, made.size() - 1);
+        return row;
+    };
     // Deletions through the photo page, drawn apart from the other steps
     // so that a seed draws those as before.
     page_road page(w->db, pictures.get(), made, index_of);
@@ -774,13 +775,9 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // try's commit past the store's deadline.
             if (!test_pg::exec(main_db, {QStringLiteral("DELETE FROM lose_next_answer")}))
                 return QStringLiteral("the lost answer could not be disarmed");
-            capture_row row = Outbox::new_row(QStringLiteral("s%1-%2").arg(seed).arg(i), QDateTime::currentDateTime(),
-                                              media_picture);
-            row.description = QStringLiteral("камера %1").arg(i);
             const QImage picture = noise(26, 18, seed * 31 + i);
-            made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
+            const capture_row row = new_snapshot(i, -1, picture);
             const int index = made.size() - 1;
-            index_of.insert(row.capture_id, index);
             earlier_try earlier(QStringLiteral("earlier try %1").arg(seed), row, made.last().bytes,
                                 w->db->node_number());
             if (!earlier.inserted)
@@ -851,12 +848,8 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                 continue;
             if (!test_pg::exec(main_db, {QStringLiteral("INSERT INTO lose_next_answer VALUES (1)")}))
                 return QStringLiteral("the next answer could not be made to be lost");
-            capture_row row = Outbox::new_row(QStringLiteral("s%1-%2").arg(seed).arg(i), QDateTime::currentDateTime(),
-                                              media_picture);
-            row.description = QStringLiteral("камера %1").arg(i);
             const QImage picture = noise(30, 20, seed * 31 + i);
-            made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
-            index_of.insert(row.capture_id, made.size() - 1);
+            const capture_row row = new_snapshot(i, -1, picture);
             st->outbox.keep_picture(row, picture);
             QElapsedTimer held;
             held.start();
@@ -922,16 +915,11 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                     serie = serie_index + 1;
                 }
             }
-            capture_row row = Outbox::new_row(QStringLiteral("s%1-%2").arg(seed).arg(i), QDateTime::currentDateTime(),
-                                              media_picture);
             const bool in_serie = random.bounded(2) && serie_index >= 0;
-            row.serie_id = in_serie ? serie : -1;
-            row.description = QStringLiteral("камера %1").arg(i);
             const QImage picture = noise(24 + int(random.bounded(40)), 16 + int(random.bounded(30)), seed * 31 + i);
-            made << made_capture{row, picture_encoding::encode(picture, row.format, current_compression_level)};
+            const capture_row row = new_snapshot(i, in_serie ? serie : -1, picture);
             made.last().may_be_lost = full || journal_fails.armed() || outbox_down();
             made.last().series = in_serie ? serie_index : -1;
-            index_of.insert(row.capture_id, made.size() - 1);
             st->outbox.keep_picture(row, picture);
             steps << QStringLiteral("snapshot serie=%1").arg(row.serie_id);
         } else if (step < 30) {
