@@ -699,15 +699,12 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     // The doctor never loses sight of a capture waiting in the outbox,
     // whatever a refill meets: each picture told kept (the gallery files it
     // on that same word), neither deleted nor told stored, refused or not
-    // kept since, is in the gallery. Not once the outbox could not open in
-    // this sequence (what waited in it comes back by the next start's own
-    // road), nor of a journal the test damaged (what the start recovers of
-    // it is its own).
-    bool outbox_was_down = false;
+    // kept since, is in the gallery. Not while the outbox cannot open (what
+    // waited in it comes back by the next start's own road), nor of a
+    // journal the test damaged (what the start recovers of it is its own).
     const auto lost_from_view = [&] {
         QStringList lost;
-        outbox_was_down |= outbox_down();
-        if (outbox_was_down)
+        if (outbox_down())
             return QString();
         for (const made_capture &capture : qAsConst(made)) {
             if (capture.row.kind != media_picture || !capture.kept || capture.deleted || capture.stored ||

@@ -523,9 +523,9 @@ private slots:
 
     // A recording whose end the journal refused just before the close: the
     // close hears the refusal while the database can still take the
-    // recording, and the doctor is told once what became of it. What the
-    // next start files of the entry its beginning left is that same
-    // recording: one row, or none when it was told not kept.
+    // recording, stores it and tells the doctor so, once. What the next
+    // start files of the entry its beginning left is that same recording:
+    // one row.
     void recording_refused_by_the_journal_as_the_station_closes_is_told_once()
     {
         QTemporaryDir videos;
@@ -544,9 +544,8 @@ private slots:
             outbox->close();
             QVERIFY(disk.failed() >= 1);
         }
-        QCOMPARE(stored.count() + not_kept.count(), 1);
-        if (!not_kept.isEmpty())
-            QCOMPARE(not_kept.first().at(0).value<capture_row>().file_path, file);
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(not_kept.count(), 0);
         QVERIFY(QFile::exists(file));
         QVERIFY(w->settle());
         // The next start files whatever the journal kept of it, as the
@@ -559,7 +558,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
         QVERIFY(w->settle());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
-                 stored.count());
+                 1);
     }
 
     // As above, unanswered as the station closes, and the journal refuses
