@@ -52,6 +52,12 @@ bool capture_withdrawals::withdrawn() const
     return running_withdrawn();
 }
 
+bool capture_withdrawals::commit_unanswered(const QString &capture_id) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unanswered_.contains(capture_id);
+}
+
 void capture_withdrawals::store_ends(bool stored)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -42,6 +42,9 @@ public:
     bool send_commit_unless_withdrawn(const std::function<bool()> &send_commit);
     // Whether the running store's request was withdrawn.
     bool withdrawn() const;
+    // Whether a commit of the capture left and was never answered, and no
+    // try found it stored since: it may be stored although no try said so.
+    bool commit_unanswered(const QString &capture_id) const;
     // Called once the store's answer is on its way: stored tells whether
     // its row is committed.
     void store_ends(bool stored);

@@ -382,7 +382,11 @@ void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault
     // Told not kept, its file named: an entry its beginning left would file
     // it again at the next start.
     forget_recording_entry(row);
-    emit not_kept(row, fault);
+    // A try's commit left and its answer was lost (the connection dropped
+    // as the server hung); the last try did not reach the server to look.
+    const bool perhaps_stored = withdrawals && withdrawals->commit_unanswered(row.capture_id);
+    emit not_kept(row, perhaps_stored ? fault + tr(", и неизвестно, сохранена ли запись в базе данных") : fault,
+                  perhaps_stored);
 }
 
 void Outbox::forget_recording_entry(const capture_row &row)

@@ -7,6 +7,7 @@
 #include "noise_picture.h"
 #include "outbox.h"
 #include "own_pg_cluster.h"
+#include "test_pg.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,49 @@ struct server_back
     OwnPgCluster *cluster;
     ~server_back() { cluster->resume(); }
 };
+
+// A picture's commit held: armed by a row in lose_next_answer, the next
+// insert's commit takes hold_ms, whatever the client cancels or closes
+// meanwhile, and then goes through: a commit whose answer the client may
+// lose. False when it could not be set up.
+inline bool create_held_commit(int hold_ms)
+{
+    return test_pg::exec(
+        main_db,
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS lose_next_answer (armed integer)"),
+         QStringLiteral("DELETE FROM lose_next_answer"),
+         QStringLiteral("CREATE OR REPLACE FUNCTION lose_answer() RETURNS trigger AS $$ "
+                        "DECLARE armed integer; until timestamptz; BEGIN "
+                        "DELETE FROM lose_next_answer; GET DIAGNOSTICS armed = ROW_COUNT; "
+                        "IF armed = 0 THEN RETURN NULL; END IF; "
+                        "until := clock_timestamp() + interval '%1 milliseconds'; "
+                        "WHILE clock_timestamp() < until LOOP "
+                        "BEGIN PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN NULL; END; "
+                        "END LOOP; RETURN NULL; END $$ LANGUAGE plpgsql")
+             .arg(hold_ms),
+         QStringLiteral("DROP TRIGGER IF EXISTS lose_answer ON pictures"),
+         QStringLiteral("CREATE CONSTRAINT TRIGGER lose_answer AFTER INSERT ON pictures DEFERRABLE INITIALLY "
+                        "DEFERRED FOR EACH ROW EXECUTE FUNCTION lose_answer()")});
+}
+
+inline bool arm_held_commit()
+{
+    return test_pg::exec(main_db, {QStringLiteral("INSERT INTO lose_next_answer VALUES (1)")});
+}
+
+inline bool drop_held_commit()
+{
+    return test_pg::exec(main_db, {QStringLiteral("DROP TRIGGER IF EXISTS lose_answer ON pictures"),
+                                   QStringLiteral("DELETE FROM lose_next_answer")});
+}
+
+// Whether an armed commit is being held now.
+inline bool commit_held()
+{
+    return worker_harness::scalar(main_db,
+                                  QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"))
+               .toInt() > 0;
+}
 
 // An outbox in the folder, storing through the worker's database with
 // short retry pauses; null when it does not open.

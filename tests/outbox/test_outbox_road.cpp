@@ -357,6 +357,38 @@ private slots:
         QCOMPARE(rows_of(row.capture_id), 0);
     }
 
+    // A capture the disk could not keep, whose store's commit left while the
+    // server hung (its answer lost, the connection dropped) and whose second
+    // try found no server to look: it may be stored, and is, once the held
+    // commit goes through. Told so, not told lost.
+    void direct_store_whose_commit_answer_was_lost_is_told_perhaps_stored()
+    {
+        QVERIFY(create_held_commit(8000));
+        const auto unheld = qScopeGuard([] { drop_held_commit(); });
+        outbox.reset();
+        capture_file::simulate_full_disk(true);
+        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
+        outbox = connected_outbox(folder->path(), w->db);
+        QVERIFY(outbox);
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
+        server_back resume{cluster.get()};
+        QVERIFY(arm_held_commit());
+        const capture_row row = snapshot_row(QStringLiteral("answer lost"));
+        outbox->keep_picture(row, noise(40, 30, 34));
+        QTRY_VERIFY_WITH_TIMEOUT(commit_held(), 20000);
+        // No new connection is answered: the client's check of the server
+        // fails, and so does the second try's connection.
+        QVERIFY(cluster->pause_postmaster());
+        QTRY_COMPARE_WITH_TIMEOUT(not_kept.count(), 1, 60000);
+        QVERIFY(cluster->resume_postmaster());
+        QCOMPARE(stored.count(), 0);
+        const QString fault = not_kept.first().at(1).toString();
+        QVERIFY2(not_kept.first().at(2).toBool(), qPrintable(fault));
+        QVERIFY2(fault.contains(QStringLiteral("неизвестно, сохранена ли запись")), qPrintable(fault));
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(row.capture_id), 1, 20000);
+    }
+
     void capture_the_disk_cannot_keep_is_stored_directly_data()
     {
         QTest::addColumn<bool>("folder_is_a_file");
