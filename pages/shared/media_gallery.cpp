@@ -126,6 +126,8 @@ void MediaGallery::set_aside_unstored_pictures()
         }
     }
     unstored_pictures_aside += aside;
+    // Put back with the rest: a refill that fails takes their stored rows.
+    unstored_pictures_aside += std::exchange(waiting_twins, {});
 }
 
 void MediaGallery::put_back_unstored_pictures()
@@ -133,16 +135,45 @@ void MediaGallery::put_back_unstored_pictures()
     const QList<DataPreviewItem *> aside = std::exchange(unstored_pictures_aside, {});
     for (DataPreviewItem *item : aside) {
         // Stored meanwhile, and brought by the refill: shown once.
-        if (entries_of_capture(item->capture_id).isEmpty())
+        const QList<DataPreviewItem *> shown = entries_of_capture(item->capture_id);
+        if (shown.isEmpty())
             add_item_to_media_model(item);
         else
-            delete item;
+            set_aside_or_delete(item, shown.first());
     }
+}
+
+void MediaGallery::set_aside_or_delete(DataPreviewItem *extra, const DataPreviewItem *shown)
+{
+    // A capture whose store committed while the outbox has not heard so (an
+    // answer lost, a damaged journal's files taken in again) is shown by
+    // its stored row; its waiting entry is kept out of view, for a refill
+    // that fails takes the row away while the capture still waits on the
+    // station's disk.
+    if (!extra)
+        return;
+    if (is_waiting_capture(extra) && !is_waiting_capture(shown))
+        waiting_twins << extra;
+    else
+        delete extra;
 }
 
 void MediaGallery::forget_unstored_pictures()
 {
     qDeleteAll(std::exchange(unstored_pictures_aside, {}));
+    qDeleteAll(std::exchange(waiting_twins, {}));
+}
+
+void MediaGallery::drop_waiting_twins(const QString &capture_id)
+{
+    for (auto twin = waiting_twins.begin(); twin != waiting_twins.end();) {
+        if ((*twin)->capture_id == capture_id) {
+            delete *twin;
+            twin = waiting_twins.erase(twin);
+        } else {
+            ++twin;
+        }
+    }
 }
 
 bool MediaGallery::holds(const DataPreviewItem *entry) const
@@ -429,6 +460,7 @@ void MediaGallery::file_capture(const capture_row &row, const QImage &icon, cons
 
 void MediaGallery::on_capture_stored(const capture_row &row, int id, int src)
 {
+    drop_waiting_twins(row.capture_id);
     const QList<DataPreviewItem *> entries = entries_of_capture(row.capture_id);
     const bool row_shown = std::any_of(entries.cbegin(), entries.cend(),
                                        [](const DataPreviewItem *item) { return !is_waiting_capture(item); });
@@ -458,6 +490,7 @@ void MediaGallery::on_capture_discarded(const QString &capture_id)
     if (capture_id.isEmpty())
         return;
     discarded_captures.insert(capture_id);
+    drop_waiting_twins(capture_id);
     for (DataPreviewItem *item : entries_of_capture(capture_id))
         delete take_entry(item);
 }
@@ -490,7 +523,7 @@ void MediaGallery::drop_duplicate_captures()
     // A capture stored while the refill ran is its entry and the refill's
     // row: the stored one that came last (the refill's) stays.
     QHash<QString, DataPreviewItem *> kept;
-    QList<DataPreviewItem *> extra;
+    QList<QPair<DataPreviewItem *, DataPreviewItem *>> extra; // and the entry that stays
     for (int row = 0; row < recent_media->rowCount(); ++row) {
         auto *top = dynamic_cast<DataPreviewItem *>(recent_media->item(row));
         if (!top)
@@ -505,14 +538,14 @@ void MediaGallery::drop_duplicate_captures()
             if (!shown) {
                 shown = entry;
             } else if (is_waiting_capture(entry) && !is_waiting_capture(shown)) {
-                extra << entry;
+                extra << qMakePair(entry, shown);
             } else {
-                extra << std::exchange(shown, entry);
+                extra << qMakePair(std::exchange(shown, entry), entry);
             }
         }
     }
-    for (DataPreviewItem *entry : qAsConst(extra))
-        delete take_entry(entry);
+    for (const auto &duplicate : qAsConst(extra))
+        set_aside_or_delete(take_entry(duplicate.first), duplicate.second);
 }
 
 void MediaGallery::show_filed(DataPreviewItem *item, const shared_picture &picture)

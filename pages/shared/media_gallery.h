@@ -128,6 +128,10 @@ private:
     // Each capture is shown once: an entry whose capture a refill brought
     // as a stored row meanwhile goes.
     void drop_duplicate_captures();
+    // An entry of a capture another entry shows: a waiting one whose stored
+    // row is shown goes out of view, any other is freed.
+    void set_aside_or_delete(DataPreviewItem *extra, const DataPreviewItem *shown);
+    void drop_waiting_twins(const QString &capture_id);
     // The rows of captures deleted for good a refill brought go.
     void drop_discarded_captures();
     // Shows a new picture as the newest, off the GUI thread.
@@ -162,6 +166,8 @@ private:
     bool serie_check_sync_active = false;
     // Pictures the database does not hold, kept through a gallery refill.
     QList<DataPreviewItem *> unstored_pictures_aside;
+    // Waiting entries, out of view, of captures whose stored row is shown.
+    QList<DataPreviewItem *> waiting_twins;
     // Captures deleted for good in this session (their ids are never
     // reused).
     QSet<QString> discarded_captures;

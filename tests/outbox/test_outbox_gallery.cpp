@@ -195,6 +195,68 @@ private slots:
         st.reset();
     }
 
+    // A capture whose store committed while the outbox has not heard so (an
+    // answer lost, a damaged journal's files taken in again): a refill shows
+    // its stored row, not its waiting entry twice. A refill that fails then
+    // takes the row away, and the capture, still waiting on the station's
+    // disk, is in view all the same; once the outbox says stored, or the
+    // doctor deleted it, it is shown by its row alone.
+    void capture_stored_unheard_stays_in_view_through_a_failed_refill()
+    {
+        QVERIFY(clean_tables(true));
+        QTemporaryDir folder;
+        QStringList notices, warnings;
+        auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
+        const auto finish = qScopeGuard([&] {
+            if (st)
+                refill_over(st->gallery);
+        });
+        QVERIFY(refill_over(st->gallery));
+        // Filed as the outbox files what it keeps; stored by a try the outbox
+        // never heard.
+        const capture_row row = snapshot_row(QStringLiteral("stored unheard"));
+        const QImage picture = noise(32, 24, 41);
+        st->gallery.file_capture(row, picture);
+        const QByteArray data = picture_encoding::encode(picture, row.format, current_compression_level);
+        w->request([row, data](database *db) { db->store_capture(row, data, data); });
+        QVERIFY(w->settle());
+        QCOMPARE(rows_of(row.capture_id), 1);
+
+        const auto refill = [&] {
+            st->gallery.update_media_data();
+            return refill_over(st->gallery);
+        };
+        // How the gallery's views show it.
+        const auto shown_as = [&] {
+            const QList<DataPreviewItem *> entries = shown(st->gallery, row.capture_id);
+            if (entries.size() != 1)
+                return QStringLiteral("%1 entries").arg(entries.size());
+            return entries.first()->stored_in_db ? QStringLiteral("stored") : QStringLiteral("waiting");
+        };
+        QVERIFY(refill());
+        QCOMPARE(shown_as(), QStringLiteral("stored"));
+        {
+            table_lock lock(QStringLiteral("gallery lock"));
+            QVERIFY(lock.held);
+            QVERIFY(refill());
+            QCOMPARE(shown_as(), QStringLiteral("waiting")); // from the station's disk
+        }
+        QVERIFY(refill());
+        QCOMPARE(shown_as(), QStringLiteral("stored"));
+
+        // Settled: the row alone shows it, whatever a refill meets next.
+        const DataPreviewItem *stored = shown(st->gallery, row.capture_id).first();
+        st->gallery.on_capture_stored(row, stored->id, stored->src);
+        {
+            table_lock lock(QStringLiteral("gallery lock"));
+            QVERIFY(lock.held);
+            QVERIFY(refill());
+            QCOMPARE(shown_as(), QStringLiteral("0 entries")); // a stored row, gone with the failed refill
+        }
+        QVERIFY(refill());
+        QCOMPARE(shown_as(), QStringLiteral("stored"));
+    }
+
     // A capture an earlier run kept, stored while that run closed (its
     // answer lost): the journal still holds it. While the outbox's folder
     // is unusable the deletion of its row could not be marked there, and
