@@ -84,8 +84,9 @@ struct made_capture
     // Made while the station's disk could not keep it (full, the journal
     // failing, the outbox unusable): told not kept, or stored all the same.
     bool may_be_lost = false;
-    // Told not kept at a close that withdrew its store after a commit of it
-    // had left unanswered: stored or not, as the server had it.
+    // Told not kept and perhaps stored: a commit of it had left unanswered
+    // (at the close, or a direct store's try): stored or not, as the server
+    // had it.
     bool fate_unknown = false;
     // In the outbox when its journal was damaged: stored with what could be
     // recovered (its bytes), not every detail.
@@ -357,8 +358,10 @@ public:
         // A stored one is deleted until the worker's answer says otherwise.
         for (const auto &capture : qAsConst(stored))
             made[index_of.value(capture.first)].deleted = true;
-        if (asked.size() > asked_before)
+        if (asked.size() > asked_before) {
             asked.last().stored = stored;
+            asked.last().waiting = QSet<QString>(waiting.cbegin(), waiting.cend());
+        }
         else if (!stored.isEmpty())
             faults << QStringLiteral("the photo page did not ask the worker to delete %1 stored entries").arg(stored.size());
         return QStringLiteral("photo page delete %1 (%2 waiting, %3 stored)")
@@ -398,6 +401,10 @@ private:
         bool whole = false;
         QList<QPair<QString, media_key>> stored;
         bool own = false;
+        // Captures with a waiting entry among the ticked: deleted whatever
+        // the answer says of a stored entry of theirs (a damaged journal's
+        // start shows a capture stored before as waiting again).
+        QSet<QString> waiting;
     };
 
     photo_desk *desk_of(station &st)
@@ -431,7 +438,7 @@ private:
             const bool not_theirs = std::any_of(kept.cbegin(), kept.cend(), [&key](const media_key &other) {
                 return other.type == key.type && other.id == key.id && other.src == key.src;
             });
-            if (ok && !not_theirs)
+            if ((ok && !not_theirs) || deletion.waiting.contains(capture.first))
                 continue;
             made[index_of.value(capture.first)].deleted = false;
             unsure << capture.first;
@@ -489,17 +496,25 @@ struct step_log
 // first. A station closed under a refill would have the worker answer a
 // freed gallery, a crash that tells nothing; a refill that never ends is a
 // hang of its own, said as such.
-void wait_for_refill(const MediaGallery &gallery)
+void wait_for_refill(const MediaGallery &gallery, int limit_ms)
 {
     QElapsedTimer refill;
     refill.start();
-    while (gallery.is_refilling() && refill.elapsed() < 60000)
+    while (gallery.is_refilling() && refill.elapsed() < limit_ms)
         QTest::qWait(10);
     if (gallery.is_refilling()) {
-        say_now(QStringLiteral("the gallery's refill did not end within 60 s"));
-        qFatal("the gallery's refill did not end within 60 s");
+        const QString said = QStringLiteral("the gallery's refill did not end within %1 s").arg(limit_ms / 1000);
+        say_now(said);
+        qFatal("%s", qPrintable(said));
     }
 }
+
+// With the server answering, a refill ends within this.
+constexpr int refill_limit_ms = 60000;
+// With the server paused, every request queued on the worker before the
+// refill's end waits out a connect timeout of its own (the server takes the
+// connection and never answers), and a sequence's steps queue a dozen.
+constexpr int paused_refill_limit_ms = 300000;
 
 QtMessageHandler default_handler = nullptr;
 
@@ -556,23 +571,8 @@ private slots:
             w->db->set_request_deadlines(400, 600);
         });
         pictures = std::make_unique<OrderedWorker>(QStringLiteral("pictures"));
-        // A picture's commit held: armed by a row in lose_next_answer, the
-        // next insert's commit takes 4 s, whatever the client cancels or
-        // closes meanwhile, and then goes through.
-        QVERIFY(test_pg::exec(
-            main_db,
-            {QStringLiteral("CREATE TABLE IF NOT EXISTS lose_next_answer (armed integer)"),
-             QStringLiteral("CREATE OR REPLACE FUNCTION lose_answer() RETURNS trigger AS $$ "
-                            "DECLARE armed integer; until timestamptz; BEGIN "
-                            "DELETE FROM lose_next_answer; GET DIAGNOSTICS armed = ROW_COUNT; "
-                            "IF armed = 0 THEN RETURN NULL; END IF; "
-                            "until := clock_timestamp() + interval '4000 milliseconds'; "
-                            "WHILE clock_timestamp() < until LOOP "
-                            "BEGIN PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN NULL; END; "
-                            "END LOOP; RETURN NULL; END $$ LANGUAGE plpgsql"),
-             QStringLiteral("DROP TRIGGER IF EXISTS lose_answer ON pictures"),
-             QStringLiteral("CREATE CONSTRAINT TRIGGER lose_answer AFTER INSERT ON pictures DEFERRABLE INITIALLY "
-                            "DEFERRED FOR EACH ROW EXECUTE FUNCTION lose_answer()")}));
+        // A picture's commit held 4 s once armed.
+        QVERIFY(create_held_commit(4000));
     }
 
     void cleanupTestCase()
@@ -620,11 +620,15 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     // so that a seed draws those as before.
     page_road page(w->db, pictures.get(), made, index_of);
     QRandomGenerator page_random(seed ^ 0x9e3779b9u);
+    bool stopped = false, paused = false, full = false;
     auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
-    // The gallery lives until its refill is over, as the window's does.
+    // The gallery lives until its refill is over, as the window's does. A
+    // sequence that failed may have left the server paused, which would
+    // hold the refill and hide what failed behind a hang.
     const auto finish = qScopeGuard([&] {
+        cluster->resume();
         if (st)
-            wait_for_refill(st->gallery);
+            wait_for_refill(st->gallery, refill_limit_ms);
     });
     // The series numbers as the window keeps them: the database's word at
     // each refill and the series still waiting in the outbox; never lower.
@@ -649,12 +653,12 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             if (index_of.contains(row.capture_id))
                 made[index_of.value(row.capture_id)].refused = true;
         });
-        QObject::connect(&st->outbox, &Outbox::not_kept, &st->outbox, [&](const capture_row &row, const QString &fault) {
+        QObject::connect(&st->outbox, &Outbox::not_kept, &st->outbox, [&](const capture_row &row, const QString &, bool perhaps_stored) {
             if (!index_of.contains(row.capture_id))
                 return;
             made_capture &capture = made[index_of.value(row.capture_id)];
             capture.told_not_kept = true;
-            capture.fate_unknown = fault.contains(QStringLiteral("неизвестно, сохранена ли запись"));
+            capture.fate_unknown = perhaps_stored;
         });
     };
     watch_outbox();
@@ -681,7 +685,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         }
     };
     const auto station_close = [&] {
-        wait_for_refill(st->gallery);
+        wait_for_refill(st->gallery, paused ? paused_refill_limit_ms : refill_limit_ms);
         st.reset();
     };
     // The folder back in its place (a start of the station follows).
@@ -724,7 +728,6 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             folder_back();
         }
     });
-    bool stopped = false, paused = false, full = false;
     // Starts on a damaged journal: each may say so once, in a box.
     int damaged_starts = 0;
     int serie = -1;
@@ -843,16 +846,14 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // gone and drops the connection; the commit then goes on.
             if (stopped || paused || lock || full || outbox_down() || journal_fails.armed())
                 continue;
-            if (!test_pg::exec(main_db, {QStringLiteral("INSERT INTO lose_next_answer VALUES (1)")}))
+            if (!arm_held_commit())
                 return QStringLiteral("the next answer could not be made to be lost");
             const QImage picture = noise(30, 20, seed * 31 + i);
             const capture_row row = new_snapshot(i, -1, picture);
             st->outbox.keep_picture(row, picture);
             QElapsedTimer held;
             held.start();
-            while (scalar(main_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"))
-                           .toInt() == 0 &&
-                   held.elapsed() < 20000)
+            while (!commit_held() && held.elapsed() < 20000)
                 QTest::qWait(20);
             const bool caught = held.elapsed() < 20000;
             // Then, now and then, the server goes before it takes another

@@ -640,6 +640,14 @@ private slots:
         QSignalSpy kept(outbox.get(), &Outbox::kept);
         outbox->keep_picture(row, noise(40, 30, 24));
         QTRY_COMPARE_WITH_TIMEOUT((stored_first ? stored : kept).count(), 1, 30000);
+        // Its store asked: the entry's mark that it left is written after
+        // "kept", and must not be taken for the deletion's write below.
+        if (!stored_first)
+            QTRY_COMPARE_WITH_TIMEOUT(journal_value(folder, QStringLiteral("SELECT sent FROM captures WHERE "
+                                                                           "capture_id = '%1'")
+                                                                .arg(row.capture_id))
+                                          .toInt(),
+                                      1, 30000);
         QSignalSpy noted(outbox.get(), &Outbox::discard_noted);
         {
             // Every write after the deletion's own commit is refused.
