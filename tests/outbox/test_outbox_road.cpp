@@ -41,6 +41,17 @@ class TestOutboxRoad : public QObject
         QVERIFY(outbox);
     }
 
+    // The outbox opened again on a disk that keeps nothing, until the
+    // test's cleanup gives it room: every capture goes straight to the
+    // database.
+    bool reopen_on_a_full_disk()
+    {
+        outbox.reset();
+        capture_file::simulate_full_disk(true);
+        outbox = connected_outbox(folder->path(), w->db);
+        return bool(outbox);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -72,6 +83,7 @@ private slots:
 
     void cleanup()
     {
+        capture_file::simulate_full_disk(false);
         outbox.reset();
         QVERIFY(w->settle());
     }
@@ -295,11 +307,7 @@ private slots:
     // answer, so a store that committed is never told as lost.
     void direct_store_under_way_at_the_close_is_told_by_its_answer()
     {
-        outbox.reset();
-        capture_file::simulate_full_disk(true);
-        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
-        outbox = connected_outbox(folder->path(), w->db);
-        QVERIFY(outbox);
+        QVERIFY(reopen_on_a_full_disk());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         const capture_row row = snapshot_row(QStringLiteral("closed while stored directly"));
@@ -319,15 +327,11 @@ private slots:
     // afterwards (the worker still running) commits nothing of it.
     void direct_store_left_by_the_close_is_never_committed()
     {
-        outbox.reset();
-        capture_file::simulate_full_disk(true);
-        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
         // The worker waits on the hung server well past the close's wait.
         w->in_worker([this] { w->db->set_request_deadlines(1500, 30000); });
         const auto deadlines_back =
             qScopeGuard([this] { w->in_worker([this] { w->db->set_request_deadlines(1500, 3000); }); });
-        outbox = connected_outbox(folder->path(), w->db);
-        QVERIFY(outbox);
+        QVERIFY(reopen_on_a_full_disk());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         server_back resume{cluster.get()};
@@ -365,11 +369,7 @@ private slots:
     {
         QVERIFY(create_held_commit(8000));
         const auto unheld = qScopeGuard([] { drop_held_commit(); });
-        outbox.reset();
-        capture_file::simulate_full_disk(true);
-        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
-        outbox = connected_outbox(folder->path(), w->db);
-        QVERIFY(outbox);
+        QVERIFY(reopen_on_a_full_disk());
         QSignalSpy stored(outbox.get(), &Outbox::stored);
         QSignalSpy not_kept(outbox.get(), &Outbox::not_kept);
         server_back resume{cluster.get()};
@@ -406,7 +406,6 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
         capture_file::simulate_full_disk(!folder_is_a_file);
-        const auto room_again = qScopeGuard([] { capture_file::simulate_full_disk(false); });
         outbox = std::make_unique<Outbox>();
         QCOMPARE(outbox->open(path), !folder_is_a_file);
         outbox->set_retry_pauses(100, 400);
