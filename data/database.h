@@ -446,6 +446,12 @@ private:
     // The server answers, found so without a word to the doctor.
     bool reach_server_quietly();
     bool find_capture(const QString &capture_id, bool video, int &id, int &src, bool &found);
+    // Taken by a capture's store and by its deletion, each at the start of
+    // its transaction, so that one waits for the other to end: a deletion
+    // after a store whose connection was cut (its commit sent, its answer
+    // lost) finds the row once that commit is through. False (reported)
+    // when the wait ran past the request's deadline.
+    bool lock_capture(const QString &capture_id, const QString &failure_phrase);
     bool read_stored_capture(const QString &capture_id, QImage *img, QString *refused);
     // The key (id, src) of a lookup's first row, when it found one; false
     // (after the report) when the lookup failed.

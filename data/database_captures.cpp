@@ -40,6 +40,9 @@ namespace {
 const bool capture_types_registered = (register_capture_meta_types(), true);
 
 const char unique_violation[] = "23505";
+// The first key of the captures' advisory locks, setting them apart from
+// any other lock taken on the server.
+constexpr int capture_lock_space = 1667592304;
 // Tries of one store whose new number another writer took meanwhile.
 constexpr int number_tries = 5;
 
@@ -77,6 +80,16 @@ bool database::find_capture(const QString &capture_id, bool video, int &id, int 
               : pg_binary::exec(conn, "SELECT id, src FROM pictures WHERE capture_id = CAST($1 AS uuid)",
                                 {pg_binary::text(capture_id)});
     return take_found_key(match, id, src, found);
+}
+
+bool database::lock_capture(const QString &capture_id, const QString &failure_phrase)
+{
+    pg_binary::result lock = pg_binary::exec(pg_binary::native_handle(working_connection()),
+                                             "SELECT pg_advisory_xact_lock(CAST($1 AS integer), hashtext(CAST($2 AS text)))",
+                                             {pg_binary::integer(capture_lock_space), pg_binary::text(capture_id)});
+    if (!lock.ok())
+        report_query_failure(failure_phrase, lock.error());
+    return lock.ok();
 }
 
 bool database::insert_capture_video(capture_row &row, const QByteArray &icon, int &id)
@@ -151,7 +164,10 @@ capture_store_result database::store_capture_once(const capture_row &row, const 
     bool found = false;
     bool began = false;
     bool commit_sent = false;
-    bool stored = begin_work(began) && find_capture(row.capture_id, video, id, src, found);
+    bool stored = begin_work(began) &&
+                  lock_capture(row.capture_id, video ? QStringLiteral("Не удалось сохранить информацию о записанном видео: ")
+                                                     : QStringLiteral("Не удалось добавить новое изображение: ")) &&
+                  find_capture(row.capture_id, video, id, src, found);
     if (stored && !found) {
         if (video) {
             capture_row video_row = row;
@@ -238,7 +254,7 @@ void database::discard_capture(QString capture_id)
     held_reports_ = &held;
     pg_conn *conn = pg_binary::native_handle(working_connection());
     bool began = false;
-    bool done = begin_work(began);
+    bool done = begin_work(began) && lock_capture(capture_id, QStringLiteral("Не удалось удалить изображение: "));
     if (done) {
         pg_binary::result pictures = pg_binary::exec(conn, "DELETE FROM pictures WHERE capture_id = CAST($1 AS uuid)",
                                                      {pg_binary::text(capture_id)});

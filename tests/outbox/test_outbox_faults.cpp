@@ -620,6 +620,8 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     // so that a seed draws those as before.
     page_road page(w->db, pictures.get(), made, index_of);
     QRandomGenerator page_random(seed ^ 0x9e3779b9u);
+    // And the deletions that race a commit whose answer was lost.
+    QRandomGenerator racing_random(seed ^ 0x85ebca6bu);
     bool stopped = false, paused = false, full = false;
     auto st = std::make_unique<station>(folder.path(), w->db, pictures.get(), notices, warnings);
     // The gallery lives until its refill is over, as the window's does. A
@@ -861,7 +863,21 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             // and the doctor deletes the capture meanwhile.
             const bool stop_it = random.bounded(2) == 0;
             const bool delete_it = stop_it && random.bounded(2) == 0;
-            if (caught) {
+            // Or the server goes on while the commit is still held, and the
+            // doctor deletes the capture: the deletion reaches the server
+            // before the commit is through.
+            const bool delete_racing = !stop_it && racing_random.bounded(2) == 0;
+            if (caught && delete_racing) {
+                if (!cluster->pause_postmaster())
+                    return QStringLiteral("the server's postmaster could not be paused");
+                // Past the client's stall time and, mostly, its check of
+                // the server; well within the commit's hold (4 s).
+                QTest::qWait(1500 + int(racing_random.bounded(1000)));
+                if (!cluster->resume_postmaster())
+                    return QStringLiteral("the server's postmaster could not be resumed");
+                made.last().deleted = true;
+                st->outbox.discard(row.capture_id, row.kind);
+            } else if (caught) {
                 if (!cluster->pause_postmaster())
                     return QStringLiteral("the server's postmaster could not be paused");
                 // The commit's hold (4 s) outlasts the client's stall time
@@ -883,7 +899,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             steps << QStringLiteral("snapshot whose store's answer is lost%1%2%3")
                          .arg(caught ? QString() : QStringLiteral(" (not held)"),
                               caught && stop_it ? QStringLiteral(", server stop") : QString(),
-                              caught && delete_it ? QStringLiteral(", delete waiting") : QString());
+                              caught && (delete_it || delete_racing) ? QStringLiteral(", delete waiting") : QString());
         } else if (journal_step) {
             // Journal writes fail from a random one on: once, a few, or
             // until the disk has room again.

@@ -185,6 +185,35 @@ private slots:
         QVERIFY(outbox->held().isEmpty());
     }
 
+    // The doctor deletes a capture whose store's commit had left as the
+    // client dropped the connection (its answer lost): the commit goes
+    // through after the deletion reached the server, and no row stays.
+    void deletion_racing_a_commit_whose_answer_was_lost_leaves_no_row()
+    {
+        QVERIFY(create_held_commit(15000));
+        const auto unheld = qScopeGuard([] { drop_held_commit(); });
+        server_back resume{cluster.get()};
+        // The deletion's first try comes well before the commit is through.
+        outbox->set_retry_pauses(1000, 2000);
+        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
+        w->events.clear();
+        QSignalSpy discarded(outbox.get(), &Outbox::discarded);
+        QVERIFY(arm_held_commit());
+        const capture_row row = snapshot_row(QStringLiteral("deleted as its commit goes on"));
+        outbox->keep_picture(row, noise(40, 30, 36));
+        QTRY_VERIFY_WITH_TIMEOUT(commit_held(), 20000);
+        // The client's check finds no server and drops the connection.
+        QVERIFY(cluster->pause_postmaster());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->of(QStringLiteral("capture_stored")).isEmpty(), 30000);
+        QVERIFY(cluster->resume_postmaster());
+        QVERIFY2(commit_held(), "the commit ended before the deletion could race it");
+        outbox->discard(row.capture_id, media_picture);
+        QTRY_VERIFY_WITH_TIMEOUT(!commit_held(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder->path()), 0, 30000);
+        QCOMPARE(rows_of(row.capture_id), 0);
+    }
+
     // A lock held past the statement deadline: the capture is tried again
     // once it is released, not at the next program start.
     void capture_held_by_a_lock_is_stored_once_the_lock_goes()
