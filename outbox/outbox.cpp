@@ -226,7 +226,7 @@ void Outbox::keep_picture(const capture_row &row, const shared_picture &picture)
 
 void Outbox::begin_recording(const capture_row &row)
 {
-    recordings.insert(row.capture_id, recording_told{row, QImage(), false});
+    recordings.insert(row.capture_id, recording_told{row, QImage(), false, QString()});
     if (opened)
         in_core([row](OutboxCore *c) { c->begin_recording(row); });
 }

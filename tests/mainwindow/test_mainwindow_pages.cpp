@@ -734,9 +734,9 @@ private slots:
 
     void drive_page_lists_injected_volumes()
     {
-        for (const QString &name : {"a.jpg", "b.JPG", "c.jpeg", "d.JPEG", "e.bmp", "f.BMP"})
+        for (const QString name : {"a.jpg", "b.JPG", "c.jpeg", "d.JPEG", "e.bmp", "f.BMP"})
             QVERIFY(filled(Qt::red, QSize(60, 40)).save(volume_b.filePath(name), name[2] == 'b' || name[2] == 'B' ? "BMP" : "JPG"));
-        for (const QString &name : {"g.Jpg", "h.png", "notes.txt"})
+        for (const QString name : {"g.Jpg", "h.png", "notes.txt"})
             QVERIFY(filled(Qt::red, QSize(8, 8)).save(volume_b.filePath(name), "PNG"));
         QVERIFY(QDir(volume_b.path()).mkdir(QStringLiteral("folder.jpg")));
         QVERIFY(QDir(volume_b.path()).mkdir(QStringLiteral("sub")));

@@ -709,7 +709,7 @@ private slots:
                                                          where)
                                         .split(QLatin1Char('|'));
             QSqlRecord row;
-            for (const QString &name : {"id", "src", "index", "diagnosis", "atlas_number"})
+            for (const QString name : {"id", "src", "index", "diagnosis", "atlas_number"})
                 row.append(QSqlField(name, QVariant::Int));
             row.setValue(0, key.at(0).toInt());
             row.setValue(1, key.at(1).toInt());

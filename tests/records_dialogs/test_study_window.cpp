@@ -187,8 +187,8 @@ private slots:
         for (QStringList *states : {&before, &after})
             states->erase(std::remove_if(states->begin(), states->end(),
                                          [](const QString &s) { return s.startsWith(QLatin1String("editActDate")) ||
-                                                                       s.startsWith(QLatin1String("edit")) &&
-                                                                           s.contains(QLatin1String("Diagnosis")) ||
+                                                                       (s.startsWith(QLatin1String("edit")) &&
+                                                                        s.contains(QLatin1String("Diagnosis"))) ||
                                                                        s.startsWith(QLatin1String("editConclusion")); }),
                           states->end());
         QCOMPARE(after, before);
