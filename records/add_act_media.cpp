@@ -646,8 +646,7 @@ void add_act::schedule_aspect_ratio()
 
 void add_act::preview_aspect_ratio()
 {
-    const QPixmap *shown = ui->labelActImage->pixmap();
-    if (shown && !shown->isNull() && !picture_request) {
+    if (!ui->labelActImage->pixmap(Qt::ReturnByValue).isNull() && !picture_request) {
         ui->labelActImage->clear();
         show_shown_image();
     }
