@@ -254,7 +254,7 @@ public:
     }
 
     // The test's own deletion of stored rows goes to the worker next.
-    void expect_own_answer() { asked << asked_deletion{{}, false, {}, true}; }
+    void expect_own_answer() { asked << asked_deletion{{}, false, {}, true, {}}; }
 
     // One deletion through the page of the station; what it took, for the
     // steps (empty: nothing to take).
@@ -416,9 +416,9 @@ private:
         QObject::disconnect(db, &database::selected_media_data_deleted, page, nullptr);
         QObject::disconnect(db, &database::media_data_deleted, page, nullptr);
         QObject::connect(page, &PhotoPage::deleting_selected_media_data, &receiver,
-                         [this, page] { asked << asked_deletion{page, false, {}, false}; });
+                         [this, page] { asked << asked_deletion{page, false, {}, false, {}}; });
         QObject::connect(page, &PhotoPage::deleting_media_data, &receiver,
-                         [this, page] { asked << asked_deletion{page, true, {}, false}; });
+                         [this, page] { asked << asked_deletion{page, true, {}, false, {}}; });
         return desk;
     }
 
@@ -566,6 +566,9 @@ private slots:
         say_now(QStringLiteral("cluster: ") + cluster->state_file());
         w = start_worker();
         QVERIFY(w->db->is_connected());
+        // Told with a failure: whether a deletion left stayed unasked or
+        // unanswered, or the server kept saying no.
+        w->record(&database::capture_discarded, QStringLiteral("capture_discarded"));
         w->in_worker([this] {
             w->db->set_reconnect_delays(50, 200);
             w->db->set_request_deadlines(400, 600);
@@ -1183,11 +1186,13 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         QTest::qWait(20);
     const int left_in_journal = journal_entries(folder.path());
     if (left_in_journal != 0)
-        return QStringLiteral("the outbox's journal still holds %1 entries (name:kind:state:sent: %2)")
+        return QStringLiteral("the outbox's journal still holds %1 entries (capture:name:kind:state:sent: %2); "
+                              "the worker said: %3")
             .arg(left_in_journal)
-            .arg(journal_value(folder.path(), QStringLiteral("SELECT group_concat(name || ':' || kind || ':' || state "
-                                                             "|| ':' || sent, ' ') FROM captures"))
-                     .toString());
+            .arg(journal_value(folder.path(), QStringLiteral("SELECT group_concat(capture_id || ':' || name || ':' || "
+                                                             "kind || ':' || state || ':' || sent, ' ') FROM captures"))
+                     .toString())
+            .arg(w->describe().right(600));
     // Captures stored without the disk are told by their answers, which
     // cross two threads: in before the refresh that shows them.
     while (st->outbox.stores_without_disk_in_flight() > 0 && settle.elapsed() < 60000)
@@ -1741,6 +1746,9 @@ void TestOutboxFaults::run_seeds(qint64 default_budget_ms, int fewest_runs,
         step_log steps;
         const QString fault = sequence(seed, steps);
         ++ran;
+        // Whole here: the test's own message is cut to its length limit.
+        if (!fault.isEmpty())
+            say_now(QStringLiteral("fault: ") + fault);
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("seed %1 failed (replay: ORVANTA_FAULT_SEEDS=%1, %2)\n"
                                                             "steps: %3\n%4")
                                                  .arg(seed)
