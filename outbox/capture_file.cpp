@@ -58,15 +58,20 @@ QString deleted_path(const QString &path)
 
 bool mark_deleted(const QString &path, bool recording)
 {
-    const QByteArray mark = QFile::encodeName(deleted_path(path));
-    if (recording) {
-        const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-    } else if (::rename(QFile::encodeName(path).constData(), mark.constData()) != 0) {
+    if (recording)
+        return put_empty_mark(deleted_path(path));
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(deleted_path(path)).constData()) != 0)
         return false;
-    }
+    sync_folder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool put_empty_mark(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     sync_folder(QFileInfo(path).absolutePath());
     return true;
 }

@@ -32,6 +32,10 @@ bool mark_deleted(const QString &path, bool recording);
 // The mark is there (a picture: and no file holds its own name).
 bool is_marked_deleted(const QString &path, bool recording);
 
+// An empty file at the path, durably; false when it could not be made. It
+// takes no room for data, so a full disk still takes it.
+bool put_empty_mark(const QString &path);
+
 // Makes every write fail as a full disk does, until called with false: the
 // fault tests drive a disk that fills and frees at any step.
 void simulate_full_disk(bool full);

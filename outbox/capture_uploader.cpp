@@ -5,6 +5,7 @@
 #include "capture_withdrawals.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
+#include "deletion_marks.h"
 #include "picture_integrity.h"
 
 #include <QDir>
@@ -13,10 +14,14 @@
 
 #include <algorithm>
 
-CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &refused_folder, QObject *parent)
-    : QObject(parent), journal(journal), refused_folder(refused_folder), pause_timer(this), answer_timer(this)
+CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &outbox_folder, QObject *parent)
+    : QObject(parent), journal(journal), outbox_folder(outbox_folder),
+      refused_folder(QDir(outbox_folder).filePath(QStringLiteral("refused"))), pause_timer(this), answer_timer(this)
 {
     register_capture_meta_types();
+    // Ahead of anything stored: the first try notes them before it.
+    for (const deletion_marks::mark &mark : deletion_marks::in(outbox_folder))
+        discards_to_note << qMakePair(mark.capture_id, mark.kind);
     pause_timer.setSingleShot(true);
     answer_timer.setSingleShot(true);
     answer_timer.setInterval(answer_limit_ms);
@@ -74,9 +79,7 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
     // Behind a deletion the journal could not take yet, in the doctor's order.
     discards_to_note << qMakePair(capture_id, kind);
     if (!catch_up()) {
-        const bool waits = std::any_of(discards_to_note.cbegin(), discards_to_note.cend(),
-                                       [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
-        if (waits)
+        if (deletion_waits(capture_id))
             emit discard_delayed(capture_id, journal.fault());
         retry_journal_later();
         delete_unmarked_row();
@@ -156,7 +159,7 @@ bool CaptureUploader::catch_up()
         if (!note_discard(discard.first, discard.second))
             return false;
         discards_to_note.removeFirst();
-        emit discard_noted(discard.first);
+        deletion_noted(discard.first);
     }
     while (!stored_to_settle.isEmpty()) {
         const stored_capture capture = stored_to_settle.first();
@@ -416,7 +419,7 @@ void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
                                           [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
         if (waiting != discards_to_note.end()) {
             discards_to_note.erase(waiting);
-            emit discard_noted(capture_id);
+            deletion_noted(capture_id);
         }
     }
     CaptureJournal::entry entry;
@@ -472,18 +475,38 @@ void CaptureUploader::close()
     // Left in memory, the doctor's deletion would end with the program and
     // the next start would store the capture. Its file is marked deleted
     // instead (the picture's renamed, an empty mark beside the recording's:
-    // neither needs room for data), which the next start reads as the mark.
+    // neither needs room for data), so that nothing is stored or taken in
+    // again from it. A mark of the capture's own in the outbox's folder
+    // holds the deletion itself: it outlasts a journal damaged meanwhile,
+    // and stands for a capture with no file of the outbox's to mark
+    // (stored and gone from the journal, or the journal unreadable). The
+    // next start takes it up as the doctor's deletion again.
     for (const QPair<QString, int> &discard : qAsConst(discards_to_note)) {
         CaptureJournal::entry entry;
         const CaptureJournal::lookup lookup = journal.find(discard.first, &entry);
         const bool recording = entry.row.kind == media_video;
-        if (lookup == CaptureJournal::lookup::found && capture_file::is_marked_deleted(entry.row.file_path, recording))
-            continue; // marked at an earlier close
-        if (lookup != CaptureJournal::lookup::found || entry.row.file_path.isEmpty() ||
-            !capture_file::mark_deleted(entry.row.file_path, recording))
+        bool marked = lookup == CaptureJournal::lookup::found && !entry.row.file_path.isEmpty() &&
+                      (capture_file::is_marked_deleted(entry.row.file_path, recording) ||
+                       capture_file::mark_deleted(entry.row.file_path, recording));
+        marked = deletion_marks::put(outbox_folder, discard.first, discard.second) || marked;
+        if (!marked)
             qWarning("A deletion the outbox's journal could not take ends with the program: %s",
                      qUtf8Printable(discard.first));
     }
+}
+
+bool CaptureUploader::deletion_waits(const QString &capture_id) const
+{
+    return std::any_of(discards_to_note.cbegin(), discards_to_note.cend(),
+                       [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
+}
+
+void CaptureUploader::deletion_noted(const QString &capture_id)
+{
+    // Left, it would only ask the server once more at the next start.
+    if (!deletion_marks::remove(outbox_folder, capture_id))
+        qWarning("A deletion's mark stays until the next start: %s", qUtf8Printable(capture_id));
+    emit discard_noted(capture_id);
 }
 
 bool CaptureUploader::refuse(const capture_row &row, const QString &reason)

@@ -26,7 +26,9 @@ class CaptureUploader : public QObject
     Q_OBJECT
 
 public:
-    CaptureUploader(CaptureJournal &journal, const QString &refused_folder, QObject *parent = nullptr);
+    // Deletions the last run's close could not leave in the journal or on
+    // a capture's file are taken up again from the outbox's folder.
+    CaptureUploader(CaptureJournal &journal, const QString &outbox_folder, QObject *parent = nullptr);
 
     // Pauses after a try that failed: the first, doubled after each further
     // failure up to the longest (tests shorten them).
@@ -59,8 +61,11 @@ public:
     void forget_stored(const QString &capture_id);
 
     // The program closes: a deletion the journal still cannot take leaves
-    // its picture's file renamed as deleted, kept so by the next start.
+    // its picture's file renamed as deleted and a mark of its own in the
+    // outbox's folder, kept so by the next start.
     void close();
+    // The doctor's deletion of the capture waits for the journal.
+    bool deletion_waits(const QString &capture_id) const;
 
     // The capture is with the worker now.
     QString capture_in_flight() const { return in_flight; }
@@ -124,8 +129,12 @@ private:
     // the journal could not take; false when there is none (or the worker
     // is busy).
     bool delete_unmarked_row();
+    // The journal holds the deletion now, or the row it was for is gone:
+    // a mark the last close left of it goes, and the doctor hears it.
+    void deletion_noted(const QString &capture_id);
 
     CaptureJournal &journal;
+    QString outbox_folder;
     QString refused_folder;
     QString in_flight;
     // No earlier try of the capture in flight can have reached the server.

@@ -92,7 +92,7 @@ bool OutboxCore::open(const QString &folder, QString *fault)
                 capture_file::remove(QDir(folder).filePath(file));
         }
     }
-    uploader_ = std::make_unique<CaptureUploader>(*journal_, QDir(folder).filePath(QStringLiteral("refused")));
+    uploader_ = std::make_unique<CaptureUploader>(*journal_, folder);
     return true;
 }
 
@@ -185,7 +185,8 @@ QList<held_capture> OutboxCore::held(bool *read)
         qWarning("The outbox's journal cannot be read now: %s", qUtf8Printable(journal_->fault()));
     for (const CaptureJournal::entry &entry : qAsConst(entries)) {
         if (entry.state == CaptureJournal::deleted ||
-            capture_file::is_marked_deleted(entry.row.file_path, entry.row.kind == media_video))
+            capture_file::is_marked_deleted(entry.row.file_path, entry.row.kind == media_video) ||
+            uploader_->deletion_waits(entry.row.capture_id))
             continue;
         held_capture capture;
         capture.row = entry.row;

@@ -759,6 +759,132 @@ private slots:
         }
     }
 
+    // The doctor deletes a stored capture gone from the outbox, and before
+    // it a waiting one, while the journal refuses every write and the
+    // server is down: neither the journal's mark nor the row's deletion can
+    // hold the stored one's deletion, and it waits behind the other's in
+    // the doctor's order. The close leaves it a mark of its own; the next
+    // start deletes both (the row too) and shows neither, whether the disk
+    // has room then or not.
+    void deletion_of_a_capture_the_outbox_let_go_outlasts_the_close_data()
+    {
+        QTest::addColumn<bool>("full_at_next_start");
+        QTest::newRow("room at the next start") << false;
+        QTest::newRow("the disk still full") << true;
+    }
+    void deletion_of_a_capture_the_outbox_let_go_outlasts_the_close()
+    {
+        QFETCH(bool, full_at_next_start);
+        JournalDisk disk;
+        QVERIFY(open_connected());
+        const capture_row stored_row = snapshot_row(QStringLiteral("stored, then deleted on a full disk"));
+        const capture_row waiting_row = snapshot_row(QStringLiteral("waiting, deleted first"));
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy delayed(outbox.get(), &Outbox::discard_delayed);
+        outbox->keep_picture(stored_row, noise(40, 30, 27));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        bool down = false;
+        const auto server_back = qScopeGuard([this, &down] {
+            if (down)
+                cluster->start();
+        });
+        QVERIFY(cluster->stop());
+        down = true;
+        outbox->keep_picture(waiting_row, noise(40, 30, 28));
+        QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 2, 30000);
+        outbox->flush();
+        disk.fill_at(1);
+        outbox->discard(waiting_row.capture_id, media_picture);
+        outbox->discard(stored_row.capture_id, media_picture);
+        QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 2, 30000);
+        outbox.reset();
+        QVERIFY(cluster->start());
+        down = false;
+        if (full_at_next_start) {
+            // The stored one's row goes without the journal; the waiting
+            // one stays marked, never stored.
+            QVERIFY(open_connected());
+            QSignalSpy stored_meanwhile(outbox.get(), &Outbox::stored);
+            QCOMPARE(outbox->held().size(), 0);
+            outbox->wake();
+            QTRY_COMPARE_WITH_TIMEOUT(rows_of(stored_row.capture_id), 0, 30000);
+            QCOMPARE(stored_meanwhile.count(), 0);
+            outbox.reset();
+        }
+        disk.make_room();
+        QVERIFY(open_connected());
+        QSignalSpy stored_after(outbox.get(), &Outbox::stored);
+        QCOMPARE(outbox->held().size(), 0);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        outbox->flush();
+        QCOMPARE(stored_after.count(), 0);
+        QCOMPARE(rows_of(stored_row.capture_id), 0);
+        QCOMPARE(rows_of(waiting_row.capture_id), 0);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        QCOMPARE(left.filter(stored_row.capture_id), QStringList());
+        QCOMPARE(left.filter(waiting_row.capture_id), QStringList());
+    }
+
+    // A stored capture whose entry the journal could not let go, deleted
+    // while it refuses every write; the journal is damaged before the next
+    // start. The capture is not taken in again, and its row goes; a
+    // recording's file, the doctor's own, stays where it is.
+    void deletion_waiting_for_the_journal_outlasts_its_damage_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("picture") << false;
+        QTest::newRow("recording") << true;
+    }
+    void deletion_waiting_for_the_journal_outlasts_its_damage()
+    {
+        QFETCH(bool, recording);
+        QTemporaryDir videos;
+        const capture_row row = recording ? fake_recording(videos.filePath(QStringLiteral("удалённое.mp4")))
+                                          : snapshot_row(QStringLiteral("deleted, then the journal damaged"));
+        QVERIFY(!row.capture_id.isEmpty());
+        JournalDisk disk;
+        QVERIFY(open_connected());
+        QSignalSpy kept(outbox.get(), &Outbox::kept);
+        QSignalSpy delayed(outbox.get(), &Outbox::discard_delayed);
+        // The capture's entry, its end (a recording's) and its mark as
+        // offered are written; its entry's removal after the store is not.
+        disk.fill_at(recording ? 4 : 3);
+        if (recording) {
+            outbox->begin_recording(row);
+            outbox->end_recording(row.capture_id, row.file_path, recording_icon(),
+                                  QString::fromLatin1(CaptureJournal::ended_finished));
+            outbox->wake();
+        } else {
+            outbox->keep_picture(row, noise(40, 30, 29));
+            QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
+        }
+        const QString rows_sql = QStringLiteral("SELECT count(*) FROM %1 WHERE capture_id = '%2'")
+                                     .arg(recording ? QStringLiteral("video_previews") : QStringLiteral("pictures"),
+                                          row.capture_id);
+        QTRY_COMPARE_WITH_TIMEOUT(count(rows_sql), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(disk.failed() >= 1, 30000);
+        outbox->discard(row.capture_id, row.kind);
+        QTRY_COMPARE_WITH_TIMEOUT(delayed.count(), 1, 30000);
+        outbox.reset();
+        QVERIFY(damage_journal(folder));
+        disk.make_room();
+
+        QVERIFY(open_connected());
+        QSignalSpy stored_after(outbox.get(), &Outbox::stored);
+        QCOMPARE(outbox->held().size(), 0);
+        outbox->wake();
+        QTRY_COMPARE_WITH_TIMEOUT(count(rows_sql), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        outbox->flush();
+        QCOMPARE(stored_after.count(), 0);
+        QCOMPARE(outbox_files(folder).filter(row.capture_id), QStringList());
+        if (recording)
+            QVERIFY(QFile::exists(row.file_path));
+    }
+
     // The data folder moved whole between two runs (a new disk, another
     // account): the outbox finds its pictures and recordings, whether its
     // journal names them as this version does or by the absolute paths of
