@@ -43,6 +43,9 @@ const char unique_violation[] = "23505";
 // The first key of the captures' advisory locks, setting them apart from
 // any other lock taken on the server.
 constexpr int capture_lock_space = 1667592304;
+const QString picture_store_failure = QStringLiteral("Не удалось добавить новое изображение: ");
+const QString video_store_failure = QStringLiteral("Не удалось сохранить информацию о записанном видео: ");
+const QString deletion_failure = QStringLiteral("Не удалось удалить изображение: ");
 // Tries of one store whose new number another writer took meanwhile.
 constexpr int number_tries = 5;
 
@@ -95,10 +98,9 @@ bool database::lock_capture(const QString &capture_id, const QString &failure_ph
 bool database::insert_capture_video(capture_row &row, const QByteArray &icon, int &id)
 {
     pg_conn *conn = pg_binary::native_handle(working_connection());
-    const QString failure = QStringLiteral("Не удалось сохранить информацию о записанном видео: ");
     pg_binary::result id_result = pg_binary::exec(conn, "SELECT COALESCE((SELECT MAX(id) + 1 FROM video_previews), 1)", {});
     if (!id_result.ok()) {
-        report_query_failure(failure, id_result.error());
+        report_query_failure(video_store_failure, id_result.error());
         return false;
     }
     id = id_result.rows() > 0 ? int(id_result.integer(0, 0)) : 1;
@@ -111,7 +113,7 @@ bool database::insert_capture_video(capture_row &row, const QByteArray &icon, in
          pg_binary::text(row.file_path.isNull() ? QString::fromLatin1("") : row.file_path),
          pg_binary::integer(row.doctor_id), pg_binary::integer(row.doctor_src), pg_binary::text(row.capture_id)});
     if (!insert.ok()) {
-        report_query_failure(failure, insert.error());
+        report_query_failure(video_store_failure, insert.error());
         return false;
     }
     return true;
@@ -165,8 +167,7 @@ capture_store_result database::store_capture_once(const capture_row &row, const 
     bool began = false;
     bool commit_sent = false;
     bool stored = begin_work(began) &&
-                  lock_capture(row.capture_id, video ? QStringLiteral("Не удалось сохранить информацию о записанном видео: ")
-                                                     : QStringLiteral("Не удалось добавить новое изображение: ")) &&
+                  lock_capture(row.capture_id, video ? video_store_failure : picture_store_failure) &&
                   find_capture(row.capture_id, video, id, src, found);
     if (stored && !found) {
         if (video) {
@@ -254,13 +255,13 @@ void database::discard_capture(QString capture_id)
     held_reports_ = &held;
     pg_conn *conn = pg_binary::native_handle(working_connection());
     bool began = false;
-    bool done = begin_work(began) && lock_capture(capture_id, QStringLiteral("Не удалось удалить изображение: "));
+    bool done = begin_work(began) && lock_capture(capture_id, deletion_failure);
     if (done) {
         pg_binary::result pictures = pg_binary::exec(conn, "DELETE FROM pictures WHERE capture_id = CAST($1 AS uuid)",
                                                      {pg_binary::text(capture_id)});
         done = pictures.ok();
         if (!done)
-            report_query_failure(QStringLiteral("Не удалось удалить изображение: "), pictures.error());
+            report_query_failure(deletion_failure, pictures.error());
     }
     if (done) {
         pg_binary::result videos = pg_binary::exec(
