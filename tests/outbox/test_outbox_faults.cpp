@@ -56,6 +56,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -167,8 +168,13 @@ public:
     earlier_try(const QString &name, const capture_row &row, const QByteArray &bytes, int src)
         : side(name + QStringLiteral(" side")), watch(name + QStringLiteral(" watch"))
     {
-        if (!open_side_session(side) || !open_side_session(watch))
-            return;
+        for (const QString &name : {side, watch}) {
+            if (!open_side_session(name)) {
+                failure = QStringLiteral("its session did not open: ") +
+                          QSqlDatabase::database(name, false).lastError().text();
+                return;
+            }
+        }
         QSqlQuery query(QSqlDatabase::database(side, false));
         // Its number apart from those the station's other stores take
         // meanwhile (each the highest plus one, not counting this
@@ -179,8 +185,10 @@ public:
                        "src_doctor, capture_id, description) VALUES ((SELECT COALESCE(MAX(id), 0) + 1000 FROM "
                        "pictures WHERE src = :src), :src2, :serie, :date_time, :name, :bytes, 1, :icon, :doctor, "
                        ":doctor_src, CAST(:capture_id AS uuid), :description)"));
-        if (!inserted)
+        if (!inserted) {
+            failure = query.lastError().text();
             return;
+        }
         query.bindValue(QStringLiteral(":src"), src);
         query.bindValue(QStringLiteral(":src2"), src);
         query.bindValue(QStringLiteral(":serie"), row.serie_id == -1 ? QVariant(QVariant::Int) : QVariant(row.serie_id));
@@ -193,6 +201,8 @@ public:
         query.bindValue(QStringLiteral(":capture_id"), row.capture_id);
         query.bindValue(QStringLiteral(":description"), row.description);
         inserted = query.exec();
+        if (!inserted)
+            failure = query.lastError().text();
     }
     ~earlier_try()
     {
@@ -223,6 +233,8 @@ public:
         return committed;
     }
     bool inserted = false;
+    // Why the row is not there, when it is not.
+    QString failure;
 
 private:
     QString side;
@@ -786,7 +798,7 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
             earlier_try earlier(QStringLiteral("earlier try %1").arg(seed), row, made.last().bytes,
                                 w->db->node_number());
             if (!earlier.inserted)
-                return QStringLiteral("the earlier try's row could not be inserted");
+                return QStringLiteral("the earlier try's row could not be inserted: ") + earlier.failure;
             st->outbox.keep_picture(row, picture);
             // Committed as soon as the store waits (its request's deadline
             // cancels the wait, and the next try waits again), or, should
