@@ -1064,12 +1064,16 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
                                                   .arg(victim.row.capture_id)) == 0
                                       : rows_of(victim.row.capture_id) == 0;
                 // A refill may have freed the entries meanwhile: looked up
-                // again by the capture's id.
-                if (!gone)
+                // again by the capture's id. The outbox hears of it as from
+                // the photo page: it may hold the capture still (taken in
+                // again from a damaged journal), which is never stored now.
+                if (!gone) {
                     victim.deleted = false;
-                else
+                } else {
                     for (DataPreviewItem *shown : st->gallery.entries_of_capture(victim_id))
                         delete st->gallery.take_entry(shown);
+                    st->outbox.discard(victim_id, victim.row.kind);
+                }
             }
             steps << QStringLiteral("delete %1").arg(waiting ? QStringLiteral("waiting") : QStringLiteral("stored"));
         } else if (step < 60) {
