@@ -93,13 +93,22 @@ inline bool drop_held_commit()
                                    QStringLiteral("DELETE FROM lose_next_answer")});
 }
 
-// Whether an armed commit is being held now.
-inline bool commit_held()
+// How many armed commits are being held now; -1 when the server did not
+// say, which is not "none". A held commit is a COMMIT still running after
+// a moment: the hold's loop leaves its sleep between two naps, so a sample
+// of the sleep itself may miss it.
+inline int held_commits()
 {
-    return worker_harness::scalar(main_db,
-                                  QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"))
-               .toInt() > 0;
+    bool read = false;
+    const int held = worker_harness::scalar(
+                         main_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
+                                                 "query = 'COMMIT' AND clock_timestamp() - query_start > "
+                                                 "interval '200 milliseconds'"))
+                         .toInt(&read);
+    return read ? held : -1;
 }
+
+inline bool commit_held() { return held_commits() > 0; }
 
 // An outbox in the folder, storing through the worker's database with
 // short retry pauses; null when it does not open.

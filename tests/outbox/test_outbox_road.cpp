@@ -61,6 +61,8 @@ private slots:
             SKIP_OR_FAIL_UNDER_CI(QStringLiteral("no PostgreSQL server binaries for a cluster of the test's own"));
         w = start_worker();
         QVERIFY(w->db->is_connected());
+        // Recorded once: a second recording would hear each answer twice.
+        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
         w->in_worker([this] {
             w->db->set_reconnect_delays(200, 400);
             w->db->set_request_deadlines(1500, 3000);
@@ -114,7 +116,6 @@ private slots:
     // found, not added a second time.
     void a_store_tried_again_finds_its_committed_row()
     {
-        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
         capture_row row = snapshot_row(QStringLiteral("twice"));
         row.doctor_id = 0;
         row.doctor_src = 0;
@@ -195,7 +196,6 @@ private slots:
         server_back resume{cluster.get()};
         // The deletion's first try comes well before the commit is through.
         outbox->set_retry_pauses(1000, 2000);
-        w->record(&database::capture_stored, QStringLiteral("capture_stored"));
         w->events.clear();
         QSignalSpy discarded(outbox.get(), &Outbox::discarded);
         QVERIFY(arm_held_commit());
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(cluster->resume_postmaster());
         QVERIFY2(commit_held(), "the commit ended before the deletion could race it");
         outbox->discard(row.capture_id, media_picture);
-        QTRY_VERIFY_WITH_TIMEOUT(!commit_held(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(held_commits(), 0, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(discarded.count(), 1, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder->path()), 0, 30000);
         QCOMPARE(rows_of(row.capture_id), 0);
