@@ -76,7 +76,7 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
     // the worker learns it past its queue, and commits nothing of it.
     if (in_flight == capture_id && in_flight_is_store && withdrawals)
         withdrawals->withdraw(in_flight_request, capture_id);
-    // Behind a deletion the journal could not take yet, in the doctor's order.
+    // Noted with any deletion the journal could not take yet.
     discards_to_note << qMakePair(capture_id, kind);
     if (!catch_up()) {
         if (deletion_waits(capture_id))
@@ -154,13 +154,21 @@ bool CaptureUploader::delete_unmarked_row()
 
 bool CaptureUploader::catch_up()
 {
-    while (!discards_to_note.isEmpty()) {
-        const QPair<QString, int> discard = discards_to_note.first();
-        if (!note_discard(discard.first, discard.second))
-            return false;
-        discards_to_note.removeFirst();
+    // Each deletion on its own: one the journal cannot take yet holds back
+    // no other, so that a stored capture's row behind it goes at once.
+    bool noted_all = true;
+    for (int i = 0; i < discards_to_note.size();) {
+        const QPair<QString, int> discard = discards_to_note.at(i);
+        if (!note_discard(discard.first, discard.second)) {
+            noted_all = false;
+            ++i;
+            continue;
+        }
+        discards_to_note.removeAt(i);
         deletion_noted(discard.first);
     }
+    if (!noted_all)
+        return false;
     while (!stored_to_settle.isEmpty()) {
         const stored_capture capture = stored_to_settle.first();
         if (!settle(capture.row))

@@ -762,10 +762,10 @@ private slots:
     // The doctor deletes a stored capture gone from the outbox, and before
     // it a waiting one, while the journal refuses every write and the
     // server is down: neither the journal's mark nor the row's deletion can
-    // hold the stored one's deletion, and it waits behind the other's in
-    // the doctor's order. The close leaves it a mark of its own; the next
-    // start deletes both (the row too) and shows neither, whether the disk
-    // has room then or not.
+    // hold the stored one's deletion. The close leaves it a mark of its
+    // own; the next start deletes both (the row too, at once, whatever
+    // deletion the journal still cannot take) and shows neither, whether
+    // the disk has room then or not.
     void deletion_of_a_capture_the_outbox_let_go_outlasts_the_close_data()
     {
         QTest::addColumn<bool>("full_at_next_start");
@@ -802,6 +802,8 @@ private slots:
         outbox.reset();
         QVERIFY(cluster->start());
         down = false;
+        // The worker's tries while the server was down are over first.
+        QVERIFY(w->settle());
         if (full_at_next_start) {
             // The stored one's row goes without the journal; the waiting
             // one stays marked, never stored.
