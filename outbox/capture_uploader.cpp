@@ -14,6 +14,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// Matches a waiting deletion (capture id, kind) of the capture.
+auto of_capture(const QString &capture_id)
+{
+    return [&capture_id](const QPair<QString, int> &deletion) { return deletion.first == capture_id; };
+}
+
+} // namespace
+
 CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &outbox_folder, QObject *parent)
     : QObject(parent), journal(journal), outbox_folder(outbox_folder),
       refused_folder(QDir(outbox_folder).filePath(QStringLiteral("refused"))), pause_timer(this), answer_timer(this)
@@ -423,8 +433,7 @@ void CaptureUploader::on_capture_discarded(QString capture_id, bool done)
     if (unmarked_row_deletions.remove(capture_id)) {
         // Its row is gone and the journal never held it again: the
         // deletion holds without the mark it could not take.
-        const auto waiting = std::find_if(discards_to_note.begin(), discards_to_note.end(),
-                                          [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
+        const auto waiting = std::find_if(discards_to_note.begin(), discards_to_note.end(), of_capture(capture_id));
         if (waiting != discards_to_note.end()) {
             discards_to_note.erase(waiting);
             deletion_noted(capture_id);
@@ -505,8 +514,7 @@ void CaptureUploader::close()
 
 bool CaptureUploader::deletion_waits(const QString &capture_id) const
 {
-    return std::any_of(discards_to_note.cbegin(), discards_to_note.cend(),
-                       [&capture_id](const QPair<QString, int> &d) { return d.first == capture_id; });
+    return std::any_of(discards_to_note.cbegin(), discards_to_note.cend(), of_capture(capture_id));
 }
 
 void CaptureUploader::deletion_noted(const QString &capture_id)

@@ -30,11 +30,16 @@ QString canonical_id(const QString &text)
     return canonical == text ? canonical : QString();
 }
 
+bool is_capture_kind(int kind)
+{
+    return kind == media_picture || kind == media_video;
+}
+
 } // namespace
 
 bool put(const QString &folder, const QString &capture_id, int kind)
 {
-    if (canonical_id(capture_id).isEmpty() || (kind != media_picture && kind != media_video))
+    if (canonical_id(capture_id).isEmpty() || !is_capture_kind(kind))
         return false;
     return capture_file::put_empty_mark(QDir(folder).filePath(file_name(capture_id, kind)));
 }
@@ -50,7 +55,7 @@ QList<mark> in(const QString &folder)
             continue;
         const QString capture_id = canonical_id(match.captured(1));
         const int kind = match.captured(2).toInt();
-        if (capture_id.isEmpty() || (kind != media_picture && kind != media_video))
+        if (capture_id.isEmpty() || !is_capture_kind(kind))
             continue;
         marks << mark{capture_id, kind};
     }

@@ -72,6 +72,7 @@ inline bool create_held_commit(int hold_ms)
                         "DECLARE armed integer; until timestamptz; BEGIN "
                         "DELETE FROM lose_next_answer; GET DIAGNOSTICS armed = ROW_COUNT; "
                         "IF armed = 0 THEN RETURN NULL; END IF; "
+                        "PERFORM set_config('application_name', 'held commit', true); "
                         "until := clock_timestamp() + interval '%1 milliseconds'; "
                         "WHILE clock_timestamp() < until LOOP "
                         "BEGIN PERFORM pg_sleep(0.05); EXCEPTION WHEN query_canceled THEN NULL; END; "
@@ -94,16 +95,13 @@ inline bool drop_held_commit()
 }
 
 // How many armed commits are being held now; -1 when the server did not
-// say, which is not "none". A held commit is a COMMIT still running after
-// a moment: the hold's loop leaves its sleep between two naps, so a sample
-// of the sleep itself may miss it.
+// say, which is not "none". The hold names its session for as long as its
+// transaction lasts, naps or not.
 inline int held_commits()
 {
     bool read = false;
-    const int held = worker_harness::scalar(
-                         main_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                                                 "query = 'COMMIT' AND clock_timestamp() - query_start > "
-                                                 "interval '200 milliseconds'"))
+    const int held = worker_harness::scalar(main_db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                                    "application_name = 'held commit'"))
                          .toInt(&read);
     return read ? held : -1;
 }

@@ -125,6 +125,19 @@ class TestOutboxJournal : public QObject
         QMetaObject::invokeMethod(w->db, [held] { while (*held) QThread::msleep(10); }, Qt::QueuedConnection);
     }
 
+    // The capture handed to the outbox as the station hands it: a picture
+    // kept, or a recording begun and finished.
+    void hand_over(const capture_row &row, quint32 seed)
+    {
+        if (row.kind == media_video) {
+            outbox->begin_recording(row);
+            outbox->end_recording(row.capture_id, row.file_path, recording_icon(),
+                                  QString::fromLatin1(CaptureJournal::ended_finished));
+        } else {
+            outbox->keep_picture(row, noise(40, 30, seed));
+        }
+    }
+
     // A connected outbox with one recording begun in `videos`: its entry is
     // in the journal. An empty row when it could not be begun.
     capture_row recording_begun(const QTemporaryDir &videos)
@@ -705,14 +718,11 @@ private slots:
         // Stored first: the writes of the capture are its entry, its mark as
         // offered and its end, which the full disk refuses.
         disk.fill_at(stored_first ? 3 : 0);
+        hand_over(row, 26);
         if (recording) {
-            outbox->begin_recording(row);
-            outbox->end_recording(row.capture_id, row.file_path, recording_icon(),
-                                  QString::fromLatin1(CaptureJournal::ended_finished));
             outbox->flush();
             QCOMPARE(outbox->held().size(), 1);
         } else {
-            outbox->keep_picture(row, noise(40, 30, 26));
             QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
         }
         if (stored_first) {
@@ -854,15 +864,11 @@ private slots:
         // The capture's entry, its end (a recording's) and its mark as
         // offered are written; its entry's removal after the store is not.
         disk.fill_at(recording ? 4 : 3);
-        if (recording) {
-            outbox->begin_recording(row);
-            outbox->end_recording(row.capture_id, row.file_path, recording_icon(),
-                                  QString::fromLatin1(CaptureJournal::ended_finished));
+        hand_over(row, 29);
+        if (recording)
             outbox->wake();
-        } else {
-            outbox->keep_picture(row, noise(40, 30, 29));
+        else
             QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, 30000);
-        }
         const QString rows_sql = QStringLiteral("SELECT count(*) FROM %1 WHERE capture_id = '%2'")
                                      .arg(recording ? QStringLiteral("video_previews") : QStringLiteral("pictures"),
                                           row.capture_id);
