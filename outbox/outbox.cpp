@@ -87,7 +87,10 @@ void Outbox::close()
     OutboxCore *doomed = core;
     DirectStore *doomed_direct = direct;
     QThread *own = &thread;
-    QMetaObject::invokeMethod(core, [doomed, doomed_direct, own] {
+    const QList<QMetaObject::Connection> links = std::exchange(database_links, {});
+    QMetaObject::invokeMethod(core, [doomed, doomed_direct, own, links] {
+        for (const QMetaObject::Connection &link : links)
+            disconnect(link);
         delete doomed;
         delete doomed_direct;
         own->quit();
@@ -177,21 +180,25 @@ void Outbox::connect_database(database *db)
 {
     // What the disk does not keep is stored directly, whether the outbox
     // opened or not.
-    bool ok = bool(connect(direct, &DirectStore::storing_capture, db, &database::store_capture));
-    ok &= bool(connect(db, &database::capture_stored, direct, &DirectStore::on_capture_stored));
+    const auto link = [this](const QMetaObject::Connection &connection) {
+        database_links << connection;
+        return bool(connection);
+    };
+    bool ok = link(connect(direct, &DirectStore::storing_capture, db, &database::store_capture));
+    ok &= link(connect(db, &database::capture_stored, direct, &DirectStore::on_capture_stored));
     check_connected(ok, Q_FUNC_INFO);
     database_connected = true;
     withdrawals = db->withdrawals();
     if (!opened)
         return;
     CaptureUploader *uploader = core->uploader();
-    ok = bool(connect(uploader, &CaptureUploader::storing_capture, db, &database::store_capture));
-    ok &= bool(connect(uploader, &CaptureUploader::discarding_capture, db, &database::discard_capture));
-    ok &= bool(connect(db, &database::capture_stored, uploader, &CaptureUploader::on_capture_stored));
-    ok &= bool(connect(db, &database::capture_discarded, uploader, &CaptureUploader::on_capture_discarded));
+    ok = link(connect(uploader, &CaptureUploader::storing_capture, db, &database::store_capture));
+    ok &= link(connect(uploader, &CaptureUploader::discarding_capture, db, &database::discard_capture));
+    ok &= link(connect(db, &database::capture_stored, uploader, &CaptureUploader::on_capture_stored));
+    ok &= link(connect(db, &database::capture_discarded, uploader, &CaptureUploader::on_capture_discarded));
     // The server is back: what waits is tried now, not after the pause.
-    ok &= bool(connect(db, &database::connection_restored, uploader, &CaptureUploader::retry_now));
-    ok &= bool(connect(db, &database::database_connected, uploader, &CaptureUploader::retry_now));
+    ok &= link(connect(db, &database::connection_restored, uploader, &CaptureUploader::retry_now));
+    ok &= link(connect(db, &database::database_connected, uploader, &CaptureUploader::retry_now));
     check_connected(ok, Q_FUNC_INFO);
     std::shared_ptr<capture_withdrawals> marks = db->withdrawals();
     QMetaObject::invokeMethod(uploader, [uploader, marks] { uploader->set_withdrawals(marks); },

@@ -150,6 +150,10 @@ private:
     QThread thread;
     OutboxCore *core = nullptr;           // lives in thread
     DirectStore *direct = nullptr;        // lives in thread
+    // The database's signals to the objects in thread, undone by hand as
+    // they go: a receiver destroyed while the worker emits to it would leave
+    // its connection's slot object behind (Qt 5.15), once per close.
+    QList<QMetaObject::Connection> database_links;
     bool opened = false;
     bool closed = false;
     bool database_connected = false;
