@@ -5,7 +5,7 @@
 #include "capture_withdrawals.h"
 #include "connection_check.h"
 #include "data_preview_item.h"
-#include "deletion_marks.h"
+#include "outbox_marks.h"
 #include "picture_integrity.h"
 
 #include <QDir>
@@ -30,8 +30,12 @@ CaptureUploader::CaptureUploader(CaptureJournal &journal, const QString &outbox_
 {
     register_capture_meta_types();
     // Ahead of anything stored: the first try notes them before it.
-    for (const deletion_marks::mark &mark : deletion_marks::in(outbox_folder))
+    for (const outbox_marks::mark &mark : outbox_marks::in(outbox_folder, outbox_marks::meaning::deletion))
         discards_to_note << qMakePair(mark.capture_id, mark.kind);
+    for (const outbox_marks::mark &mark : outbox_marks::in(outbox_folder, outbox_marks::meaning::store)) {
+        stored_elsewhere << mark.capture_id;
+        known_stored.insert(mark.capture_id);
+    }
     pause_timer.setSingleShot(true);
     answer_timer.setSingleShot(true);
     answer_timer.setInterval(answer_limit_ms);
@@ -100,11 +104,26 @@ void CaptureUploader::discard(const QString &capture_id, int kind)
         next();
 }
 
-void CaptureUploader::forget_stored(const QString &capture_id)
+void CaptureUploader::forget_stored(const QString &capture_id, bool stored)
 {
     stored_elsewhere << capture_id;
-    if (!catch_up())
-        retry_journal_later();
+    if (stored)
+        known_stored.insert(capture_id);
+    if (catch_up())
+        return;
+    retry_journal_later();
+    // Left in the journal until the next start, the entry would be offered
+    // there as a recording the close cut off, and its row written again
+    // though the doctor may have deleted it meanwhile. The mark needs no
+    // room for data, and holds at once, also against a kill.
+    if (stored && stored_elsewhere.contains(capture_id) &&
+        !outbox_marks::put(outbox_folder, outbox_marks::meaning::store, capture_id, media_video))
+        qWarning("A stored recording's entry waits for the journal, unmarked: %s", qUtf8Printable(capture_id));
+}
+
+bool CaptureUploader::known_as_stored(const QString &capture_id) const
+{
+    return known_stored.contains(capture_id);
 }
 
 bool CaptureUploader::note_discard(const QString &capture_id, int kind)
@@ -189,9 +208,13 @@ bool CaptureUploader::catch_up()
     // Left behind, such an entry would be told at the next start as a
     // recording the close cut off, and offered again.
     while (!stored_elsewhere.isEmpty()) {
-        if (!journal.remove(stored_elsewhere.first()))
+        const QString capture_id = stored_elsewhere.first();
+        if (!journal.remove(capture_id))
             return false;
         stored_elsewhere.removeFirst();
+        if (known_stored.remove(capture_id) &&
+            !outbox_marks::remove(outbox_folder, outbox_marks::meaning::store, capture_id))
+            qWarning("A stored recording's mark stays until the next start: %s", qUtf8Printable(capture_id));
     }
     return true;
 }
@@ -505,7 +528,7 @@ void CaptureUploader::close()
         bool marked = lookup == CaptureJournal::lookup::found && !entry.row.file_path.isEmpty() &&
                       (capture_file::is_marked_deleted(entry.row.file_path, recording) ||
                        capture_file::mark_deleted(entry.row.file_path, recording));
-        marked = deletion_marks::put(outbox_folder, discard.first, discard.second) || marked;
+        marked = outbox_marks::put(outbox_folder, outbox_marks::meaning::deletion, discard.first, discard.second) || marked;
         if (!marked)
             qWarning("A deletion the outbox's journal could not take ends with the program: %s",
                      qUtf8Printable(discard.first));
@@ -520,7 +543,7 @@ bool CaptureUploader::deletion_waits(const QString &capture_id) const
 void CaptureUploader::deletion_noted(const QString &capture_id)
 {
     // Left, it would only ask the server once more at the next start.
-    if (!deletion_marks::remove(outbox_folder, capture_id))
+    if (!outbox_marks::remove(outbox_folder, outbox_marks::meaning::deletion, capture_id))
         qWarning("A deletion's mark stays until the next start: %s", qUtf8Printable(capture_id));
     emit discard_noted(capture_id);
 }

@@ -27,7 +27,8 @@ class CaptureUploader : public QObject
 
 public:
     // Deletions the last run's close could not leave in the journal or on
-    // a capture's file are taken up again from the outbox's folder.
+    // a capture's file, and entries of recordings stored without it that it
+    // could not let go, are taken up again from the outbox's folder.
     CaptureUploader(CaptureJournal &journal, const QString &outbox_folder, QObject *parent = nullptr);
 
     // Pauses after a try that failed: the first, doubled after each further
@@ -56,9 +57,13 @@ public:
     static constexpr int stuck_after_tries = 5;
     // The doctor deleted the capture: it is marked, and never stored.
     void discard(const QString &capture_id, int kind);
-    // The capture was stored without the disk (its entry could not be
+    // The capture went without the disk (its entry could not be
     // finished): its entry goes, now or once the journal takes writes.
-    void forget_stored(const QString &capture_id);
+    // `stored`: its row was written; an entry the journal cannot let go
+    // then leaves a mark, and is never offered again, nor listed.
+    void forget_stored(const QString &capture_id, bool stored);
+    // Stored without the disk, its entry still to go.
+    bool known_as_stored(const QString &capture_id) const;
 
     // The program closes: a deletion the journal still cannot take leaves
     // its picture's file renamed as deleted and a mark of its own in the
@@ -180,6 +185,9 @@ private:
         int src;
     };
     QList<stored_capture> stored_to_settle;
-    // Stored without the disk, their entries still to go.
+    // Gone without the disk, their entries still to go.
     QStringList stored_elsewhere;
+    // Among them, those whose rows were written (marked so on the disk
+    // while the journal holds them).
+    QSet<QString> known_stored;
 };

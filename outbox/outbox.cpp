@@ -131,7 +131,7 @@ void Outbox::forget_unanswered_recordings()
     QSet<QString> left;
     QMetaObject::invokeMethod(core, [target, ids, &left] {
         for (const QString &id : ids) {
-            if (!target->forget_stored_recording(id))
+            if (!target->forget_stored_recording(id, false))
                 left << id;
         }
     }, Qt::BlockingQueuedConnection);
@@ -370,7 +370,7 @@ void Outbox::on_stored_directly(const capture_row &row, const shared_picture &ic
     const recording_told recording = recordings.take(row.capture_id);
     if (row.kind == media_video) {
         remove_replaced(recording.former_file, row.file_path);
-        forget_recording_entry(row);
+        forget_recording_entry(row, true);
     }
     if (!disk_fault_told) {
         disk_fault_told = true;
@@ -388,7 +388,7 @@ void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault
         return; // its entry stays: the next start files it
     // Told not kept, its file named: an entry its beginning left would file
     // it again at the next start.
-    forget_recording_entry(row);
+    forget_recording_entry(row, false);
     // A try's commit left and its answer was lost (the connection dropped
     // as the server hung); the last try did not reach the server to look.
     const bool perhaps_stored = withdrawals && withdrawals->commit_unanswered(row.capture_id);
@@ -396,13 +396,13 @@ void Outbox::on_not_stored_directly(const capture_row &row, const QString &fault
                   perhaps_stored);
 }
 
-void Outbox::forget_recording_entry(const capture_row &row)
+void Outbox::forget_recording_entry(const capture_row &row, bool stored)
 {
     // Its beginning may have left an entry the end could not finish.
     if (row.kind != media_video || !opened)
         return;
     const QString capture_id = row.capture_id;
-    in_core([capture_id](OutboxCore *c) { c->forget_stored_recording(capture_id); });
+    in_core([capture_id, stored](OutboxCore *c) { c->forget_stored_recording(capture_id, stored); });
 }
 
 void Outbox::discard(const QString &capture_id, int kind)

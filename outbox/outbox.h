@@ -141,9 +141,9 @@ private:
     void on_stored_directly(const capture_row &row, const shared_picture &icon, const shared_picture &picture,
                             int id, int src);
     void on_not_stored_directly(const capture_row &row, const QString &fault);
-    // A recording stored or told not kept without the disk: the journal
-    // lets go of it.
-    void forget_recording_entry(const capture_row &row);
+    // A recording stored (`stored`) or told not kept without the disk:
+    // the journal lets go of it.
+    void forget_recording_entry(const capture_row &row, bool stored);
     // At the close, for the recordings whose direct store is unanswered.
     void forget_unanswered_recordings();
 

@@ -154,9 +154,9 @@ void OutboxCore::drop_recording(const QString &capture_id)
         qWarning("An empty recording's entry could not be removed: %s", qUtf8Printable(journal_->fault()));
 }
 
-bool OutboxCore::forget_stored_recording(const QString &capture_id)
+bool OutboxCore::forget_stored_recording(const QString &capture_id, bool stored)
 {
-    uploader_->forget_stored(capture_id);
+    uploader_->forget_stored(capture_id, stored);
     // A journal that cannot be read is not known to hold it.
     return journal_->find(capture_id) != CaptureJournal::lookup::found;
 }
@@ -186,7 +186,7 @@ QList<held_capture> OutboxCore::held(bool *read)
     for (const CaptureJournal::entry &entry : qAsConst(entries)) {
         if (entry.state == CaptureJournal::deleted ||
             capture_file::is_marked_deleted(entry.row.file_path, entry.row.kind == media_video) ||
-            uploader_->deletion_waits(entry.row.capture_id))
+            uploader_->deletion_waits(entry.row.capture_id) || uploader_->known_as_stored(entry.row.capture_id))
             continue;
         held_capture capture;
         capture.row = entry.row;

@@ -59,10 +59,10 @@ public:
     bool keep_recording_in_pieces(const QString &capture_id, const QString &ended_by);
     // A recording with nothing that plays: its entry goes.
     void drop_recording(const QString &capture_id);
-    // A recording the journal could not finish was stored without it, or
-    // told not kept: its entry goes. False while the journal still holds it
-    // (it goes once the journal takes writes again).
-    bool forget_stored_recording(const QString &capture_id);
+    // A recording the journal could not finish was stored without it
+    // (`stored`), or told not kept: its entry goes. False while the journal
+    // still holds it (it goes once the journal takes writes again).
+    bool forget_stored_recording(const QString &capture_id, bool stored);
     void discard(const QString &capture_id, int kind);
     // Backups of earlier versions move into the outbox; how many.
     int take_in_legacy_backups(const QString &images_folder, const QString &register_file);

@@ -138,6 +138,20 @@ class TestOutboxJournal : public QObject
         }
     }
 
+    // The start as the station makes it: the outbox woken, and the
+    // recordings it lists as cut off by the close filed, as the camera page
+    // takes them up. The captures it listed.
+    QList<held_capture> start_as_the_station()
+    {
+        outbox->wake();
+        const QList<held_capture> listed = outbox->held();
+        for (const held_capture &capture : listed) {
+            if (capture.recording)
+                outbox->end_recording(capture.row.capture_id, capture.row.file_path, recording_icon(), QString());
+        }
+        return listed;
+    }
+
     // A connected outbox with one recording begun in `videos`: its entry is
     // in the journal. An empty row when it could not be begun.
     capture_row recording_begun(const QTemporaryDir &videos)
@@ -561,13 +575,10 @@ private slots:
         QCOMPARE(not_kept.count(), 0);
         QVERIFY(QFile::exists(file));
         QVERIFY(w->settle());
-        // The next start files whatever the journal kept of it, as the
-        // camera page takes such entries up.
+        // The next start files whatever the journal lists; the entry of
+        // this stored one only goes.
         QVERIFY(open_connected());
-        for (const held_capture &capture : outbox->held()) {
-            if (capture.recording)
-                outbox->end_recording(capture.row.capture_id, capture.row.file_path, recording_icon(), QString());
-        }
+        start_as_the_station();
         QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
         QVERIFY(w->settle());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
@@ -632,6 +643,52 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
                  1);
         QVERIFY(QFile::exists(file));
+    }
+
+    // A recording stored without the disk whose entry the journal could not
+    // let go (a full disk from its end on) is stored: the next start does
+    // not offer it again, so a row the doctor deleted meanwhile stays
+    // deleted. The photo page that asked for that deletion may be gone
+    // before it is answered (the station closed), and tell the outbox
+    // nothing of it.
+    void recording_stored_without_the_journal_is_not_offered_again_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("kept by the doctor") << false;
+        QTest::newRow("deleted by the doctor") << true;
+    }
+    void recording_stored_without_the_journal_is_not_offered_again()
+    {
+        QFETCH(bool, deleted);
+        QTemporaryDir videos;
+        const capture_row row = recording_begun(videos);
+        QVERIFY(!row.capture_id.isEmpty());
+        QSignalSpy stored(outbox.get(), &Outbox::stored);
+        {
+            JournalDisk disk;
+            disk.fill_at(1);
+            outbox->end_recording(row.capture_id, row.file_path, recording_icon(),
+                                  QString::fromLatin1(CaptureJournal::ended_finished));
+            QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 1, 30000);
+            outbox->flush();
+            QCOMPARE(journal_entries(folder), 1);
+            if (deleted)
+                QVERIFY(test_pg::exec(main_db, {QStringLiteral("DELETE FROM video_previews WHERE capture_id = '%1'")
+                                                    .arg(row.capture_id)}));
+            outbox->close();
+        }
+        QVERIFY(w->settle());
+
+        QVERIFY(open_connected());
+        QSignalSpy stored_again(outbox.get(), &Outbox::stored);
+        QVERIFY(start_as_the_station().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(journal_entries(folder), 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList({QStringLiteral("*.mark")}, QDir::Files).isEmpty(), 30000);
+        QVERIFY(w->settle());
+        QCOMPARE(stored_again.count(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM video_previews WHERE capture_id = '%1'").arg(row.capture_id)),
+                 deleted ? 0 : 1);
+        QVERIFY(QFile::exists(row.file_path));
     }
 
     // The outbox says a deletion is taken once it is on the disk, as it

@@ -1,4 +1,4 @@
-#include "deletion_marks.h"
+#include "outbox_marks.h"
 
 #include "capture_file.h"
 #include "data_preview_item.h"
@@ -8,16 +8,20 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-namespace deletion_marks {
+namespace outbox_marks {
 
 namespace {
 
-const QString prefix = QStringLiteral("deletion-");
 const QString suffix = QStringLiteral(".mark");
 
-QString file_name(const QString &capture_id, int kind)
+QString prefix(meaning what)
 {
-    return prefix + capture_id + QLatin1Char('-') + QString::number(kind) + suffix;
+    return what == meaning::deletion ? QStringLiteral("deletion-") : QStringLiteral("stored-");
+}
+
+QString file_name(meaning what, const QString &capture_id, int kind)
+{
+    return prefix(what) + capture_id + QLatin1Char('-') + QString::number(kind) + suffix;
 }
 
 // The capture's id as the station writes it, or an empty string.
@@ -37,18 +41,19 @@ bool is_capture_kind(int kind)
 
 } // namespace
 
-bool put(const QString &folder, const QString &capture_id, int kind)
+bool put(const QString &folder, meaning what, const QString &capture_id, int kind)
 {
     if (canonical_id(capture_id).isEmpty() || !is_capture_kind(kind))
         return false;
-    return capture_file::put_empty_mark(QDir(folder).filePath(file_name(capture_id, kind)));
+    return capture_file::put_empty_mark(QDir(folder).filePath(file_name(what, capture_id, kind)));
 }
 
-QList<mark> in(const QString &folder)
+QList<mark> in(const QString &folder, meaning what)
 {
-    static const QRegularExpression pattern(QStringLiteral("^deletion-([0-9a-f-]{36})-(\\d{4})\\.mark$"));
+    const QRegularExpression pattern(QStringLiteral("^") + prefix(what) +
+                                     QStringLiteral("([0-9a-f-]{36})-(\\d{4})\\.mark$"));
     QList<mark> marks;
-    const QStringList files = QDir(folder).entryList({prefix + QStringLiteral("*") + suffix}, QDir::Files);
+    const QStringList files = QDir(folder).entryList({prefix(what) + QStringLiteral("*") + suffix}, QDir::Files);
     for (const QString &file : files) {
         const QRegularExpressionMatch match = pattern.match(file);
         if (!match.hasMatch())
@@ -62,17 +67,17 @@ QList<mark> in(const QString &folder)
     return marks;
 }
 
-bool remove(const QString &folder, const QString &capture_id)
+bool remove(const QString &folder, meaning what, const QString &capture_id)
 {
     if (canonical_id(capture_id).isEmpty())
         return true;
     bool gone = true;
     for (int kind : {int(media_picture), int(media_video)}) {
-        const QString path = QDir(folder).filePath(file_name(capture_id, kind));
+        const QString path = QDir(folder).filePath(file_name(what, capture_id, kind));
         if (QFileInfo::exists(path))
             gone &= capture_file::remove(path);
     }
     return gone;
 }
 
-} // namespace deletion_marks
+} // namespace outbox_marks
