@@ -65,6 +65,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <signal.h>
@@ -99,8 +100,26 @@ struct made_capture
     // The outbox said it stored it, or that the server refused it.
     bool stored = false;
     bool refused = false;
+    // The outbox said its fate was settled as deleted.
+    bool discarded = false;
     int series = -1; // the test's own count of series (-1: a single picture)
 };
+
+// What the gallery shows of a capture, for a fault's message: each entry
+// waiting or stored (its key), in view or set aside during a refill.
+QString describe_entries(const MediaGallery &gallery, const QString &capture_id)
+{
+    QStringList said;
+    for (const DataPreviewItem *entry : gallery.entries_of_capture(capture_id)) {
+        said << QStringLiteral("%1 %2/%3 %4")
+                    .arg(MediaGallery::is_waiting_capture(entry) ? QStringLiteral("waiting") : QStringLiteral("stored"))
+                    .arg(entry->id)
+                    .arg(entry->src)
+                    .arg(entry->model() == gallery.recent_media_model() ? QStringLiteral("in view")
+                                                                          : QStringLiteral("aside"));
+    }
+    return said.isEmpty() ? QStringLiteral("no entry") : said.join(QStringLiteral(", "));
+}
 
 // Kinds of steps and checks, all run unless ORVANTA_FAULT_STEPS names some
 // (a list, or "all"), to narrow a hunt down:
@@ -530,6 +549,31 @@ constexpr int paused_refill_limit_ms = 300000;
 
 QtMessageHandler default_handler = nullptr;
 
+// The last words kept quiet, for a sequence's failure: why a retry failed.
+class quieted_words
+{
+public:
+    void add(const QString &text)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        words << text;
+        while (words.size() > most)
+            words.removeFirst();
+    }
+    // The words since the last call.
+    QStringList take()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return std::exchange(words, {});
+    }
+
+private:
+    static constexpr int most = 6;
+    std::mutex mutex;
+    QStringList words;
+};
+quieted_words quieted;
+
 // The road's own words about each retry are expected by the hundred here:
 // only the rest is printed.
 void quiet_retries(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -540,8 +584,10 @@ void quiet_retries(QtMsgType type, const QMessageLogContext &context, const QStr
                                       QStringLiteral("QSqlDatabasePrivate::removeDatabase"),
                                       QStringLiteral("QSqlQuery::exec: database not open")};
     if (type == QtWarningMsg && std::any_of(expected.cbegin(), expected.cend(),
-                                            [&text](const QString &start) { return text.startsWith(start); }))
+                                            [&text](const QString &start) { return text.startsWith(start); })) {
+        quieted.add(text);
         return;
+    }
     default_handler(type, context, text);
 }
 
@@ -669,6 +715,10 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         QObject::connect(&st->outbox, &Outbox::refused, &st->outbox, [&](const capture_row &row, const QString &, const QString &) {
             if (index_of.contains(row.capture_id))
                 made[index_of.value(row.capture_id)].refused = true;
+        });
+        QObject::connect(&st->outbox, &Outbox::discarded, &st->outbox, [&](const QString &capture_id) {
+            if (index_of.contains(capture_id))
+                made[index_of.value(capture_id)].discarded = true;
         });
         QObject::connect(&st->outbox, &Outbox::not_kept, &st->outbox, [&](const capture_row &row, const QString &, bool perhaps_stored) {
             if (!index_of.contains(row.capture_id))
@@ -1290,8 +1340,13 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
         expected_rows += capture.deleted ? 0 : 1;
         if (capture.deleted) {
             if (rows != 0 || shown != 0)
-                faults << QStringLiteral("%1 was deleted but is stored %2 and shown %3 times").arg(capture.row.name)
-                              .arg(rows).arg(shown);
+                faults << QStringLiteral("%1 was deleted but is stored %2 and shown %3 times (%4; the outbox %5 "
+                                         "it discarded)")
+                              .arg(capture.row.name)
+                              .arg(rows)
+                              .arg(shown)
+                              .arg(describe_entries(st->gallery, id), capture.discarded ? QStringLiteral("told")
+                                                                                        : QStringLiteral("never told"));
             continue;
         }
         if (rows != 1 || shown != 1) {
@@ -1760,7 +1815,10 @@ void TestOutboxFaults::run_seeds(qint64 default_budget_ms, int fewest_runs,
             break;
         say_now(QStringLiteral("sequence: %1").arg(seed));
         step_log steps;
-        const QString fault = sequence(seed, steps);
+        quieted.take();
+        QString fault = sequence(seed, steps);
+        if (!fault.isEmpty())
+            fault += QStringLiteral("\nthe last retries said: ") + quieted.take().join(QStringLiteral(" | "));
         ++ran;
         // Whole here: the test's own message is cut to its length limit.
         if (!fault.isEmpty())
