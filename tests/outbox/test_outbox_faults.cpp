@@ -1250,6 +1250,10 @@ QString TestOutboxFaults::run_sequence(quint32 seed, step_log &steps)
     settle.start();
     while (journal_entries(folder.path()) != 0 && settle.elapsed() < 60000)
         QTest::qWait(20);
+    // An entry goes before the outbox tells of it (stored, deleted): what
+    // its thread still says of the last ones reaches the gallery first.
+    st->outbox.flush();
+    QCoreApplication::processEvents();
     const int left_in_journal = journal_entries(folder.path());
     if (left_in_journal != 0)
         return QStringLiteral("the outbox's journal still holds %1 entries (capture:name:kind:state:sent: %2); "
