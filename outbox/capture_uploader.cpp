@@ -116,8 +116,7 @@ void CaptureUploader::forget_stored(const QString &capture_id, bool stored)
     // there as a recording the close cut off, and its row written again
     // though the doctor may have deleted it meanwhile. The mark needs no
     // room for data, and holds at once, also against a kill.
-    if (stored && stored_elsewhere.contains(capture_id) &&
-        !outbox_marks::put(outbox_folder, outbox_marks::meaning::store, capture_id, media_video))
+    if (stored && !outbox_marks::put(outbox_folder, outbox_marks::meaning::store, capture_id, media_video))
         qWarning("A stored recording's entry waits for the journal, unmarked: %s", qUtf8Printable(capture_id));
 }
 
